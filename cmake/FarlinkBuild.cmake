@@ -1,0 +1,23 @@
+# Compiler settings shared by every target of the project.
+
+find_program(FARLINK_CCACHE ccache)
+if(FARLINK_CCACHE)
+  set(CMAKE_C_COMPILER_LAUNCHER "${FARLINK_CCACHE}")
+  set(CMAKE_CXX_COMPILER_LAUNCHER "${FARLINK_CCACHE}")
+endif()
+
+add_compile_options(-Wall -Wextra -Wpedantic)
+
+if(FARLINK_SANITIZE)
+  # Any sanitizer report ends the program with a failure, so a test that
+  # triggers one fails instead of printing a warning that nobody reads.
+  set(_farlink_san -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_compile_options(${_farlink_san})
+  add_link_options(${_farlink_san})
+endif()
+
+# Our own targets: one library per folder of src/, named farlink_<folder>.
+function(farlink_library name)
+  add_library(${name} ${ARGN})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+endfunction()

@@ -1,0 +1,27 @@
+# Third-party libraries, all from Debian packages (scripts/install-deps).
+
+find_package(Threads REQUIRED)
+find_package(OpenSSL 3 REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(CURL REQUIRED)
+find_package(LibXml2 REQUIRED)
+find_package(SQLite3 REQUIRED)
+find_package(fmt REQUIRED)
+find_package(spdlog REQUIRED)
+find_package(nlohmann_json 3 REQUIRED)
+find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets)
+
+# Standalone Asio is header-only and ships no CMake package.
+find_path(ASIO_INCLUDE_DIR asio.hpp REQUIRED)
+add_library(farlink_asio INTERFACE)
+target_include_directories(farlink_asio SYSTEM INTERFACE ${ASIO_INCLUDE_DIR})
+target_compile_definitions(farlink_asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED)
+target_link_libraries(farlink_asio INTERFACE Threads::Threads)
+
+if(FARLINK_BUILD_TESTS)
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+endif()
+if(FARLINK_BUILD_BENCH)
+  find_package(benchmark REQUIRED)
+endif()

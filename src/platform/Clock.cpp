@@ -1,0 +1,98 @@
+#include "platform/Clock.h"
+
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+class SystemClock final : public Clock {
+public:
+    SteadyTime now() const override { return std::chrono::steady_clock::now(); }
+    WallTime wallNow() const override { return std::chrono::system_clock::now(); }
+    bool followsRealTime() const override { return true; }
+    // Real time never jumps for a waiter: deadlines are waited for directly.
+    uint64_t addJumpListener(JumpListener) override { return 0; }
+    void removeJumpListener(uint64_t) override {}
+};
+
+std::mutex& sharedMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::shared_ptr<Clock>& sharedSlot() {
+    static std::shared_ptr<Clock> clock = Clock::system();
+    return clock;
+}
+
+}  // namespace
+
+std::shared_ptr<Clock> Clock::system() {
+    static const std::shared_ptr<Clock> clock = std::make_shared<SystemClock>();
+    return clock;
+}
+
+std::shared_ptr<Clock> Clock::shared() {
+    std::lock_guard lock(sharedMutex());
+    return sharedSlot();
+}
+
+void Clock::setShared(std::shared_ptr<Clock> clock) {
+    std::lock_guard lock(sharedMutex());
+    sharedSlot() = clock ? std::move(clock) : system();
+}
+
+FakeClock::FakeClock()
+    // A fixed, recognisable start: 2026-01-01 00:00:00 UTC.
+    : steady_(std::chrono::hours(1)), wall_(std::chrono::sys_days(std::chrono::year(2026) / 1 / 1)) {}
+
+SteadyTime FakeClock::now() const {
+    std::lock_guard lock(mutex_);
+    return steady_;
+}
+
+WallTime FakeClock::wallNow() const {
+    std::lock_guard lock(mutex_);
+    return wall_;
+}
+
+uint64_t FakeClock::addJumpListener(JumpListener listener) {
+    std::lock_guard lock(mutex_);
+    const uint64_t id = nextListenerId_++;
+    listeners_.emplace(id, std::move(listener));
+    return id;
+}
+
+void FakeClock::removeJumpListener(uint64_t id) {
+    std::lock_guard lock(mutex_);
+    listeners_.erase(id);
+}
+
+void FakeClock::advance(Duration by) {
+    {
+        std::lock_guard lock(mutex_);
+        steady_ += by;
+        wall_ += std::chrono::duration_cast<WallTime::duration>(by);
+    }
+    notifyJump();
+}
+
+void FakeClock::setWallTime(WallTime to) {
+    {
+        std::lock_guard lock(mutex_);
+        wall_ = to;
+    }
+    notifyJump();
+}
+
+void FakeClock::notifyJump() {
+    std::vector<JumpListener> toCall;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& [id, listener] : listeners_) toCall.push_back(listener);
+    }
+    for (auto& listener : toCall) listener();
+}
+
+}  // namespace platform
