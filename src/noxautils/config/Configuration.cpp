@@ -8,7 +8,7 @@
 #include <mutex>
 #include <sstream>
 
-#include <spdlog/spdlog.h>
+#include "noxautils/logger/Log.h"
 
 namespace noxa {
 
@@ -42,14 +42,14 @@ Configuration loadFromEnvironment() {
     if (path == nullptr || *path == '\0') return Configuration();
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        spdlog::error("Configuration - cannot read FARLINK_CONFIG file {}; using defaults", path);
+        noxa::log::error("Configuration::shared - cannot read FARLINK_CONFIG file {}; using defaults", path);
         return Configuration();
     }
     std::stringstream text;
     text << in.rdbuf();
     std::vector<std::string> problems;
     Configuration configuration = Configuration::fromText(text.str(), &problems);
-    for (const auto& problem : problems) spdlog::warn("Configuration - {}: {}", path, problem);
+    for (const auto& problem : problems) noxa::log::warning("Configuration::shared - {}: {}", path, problem);
     return configuration;
 }
 
@@ -95,7 +95,7 @@ void Configuration::setShared(Configuration configuration) {
 std::string Configuration::get(std::string_view key) const {
     const ConfigEntry* entry = findEntry(key);
     if (entry == nullptr) {
-        spdlog::error("Configuration - no such key \"{}\"", key);
+        noxa::log::error("Configuration::get - no such key \"{}\"", key);
         return {};
     }
     auto found = overrides_.find(key);
