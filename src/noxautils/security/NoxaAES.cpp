@@ -5,6 +5,7 @@
 #include <openssl/crypto.h>
 
 #include "noxautils/ByteOrder.h"
+#include "noxautils/security/AesHardware.h"
 #include "noxautils/logger/Log.h"
 
 namespace noxa {
@@ -178,6 +179,7 @@ NoxaAES::NoxaAES(ByteView key, uint32_t keySize, int direction) : keySize_(keySi
 NoxaAES::~NoxaAES() {
     OPENSSL_cleanse(key_.data(), key_.size());
     OPENSSL_cleanse(ctx_.rk.data(), sizeof ctx_.rk);
+    OPENSSL_cleanse(roundKeyBytes_.data(), roundKeyBytes_.size());
 }
 
 bool NoxaAES::supportedKey(ByteView key, uint32_t keySize) {
@@ -191,13 +193,25 @@ std::unique_ptr<NoxaAES> NoxaAES::initWithKey(ByteView key, uint32_t keySize, in
     return std::unique_ptr<NoxaAES>(new NoxaAES(key, keySize, direction));
 }
 
-void NoxaAES::processBlock(ConstAesBlock input, AesBlock output) const { aesCryptBlock(ctx_, direction_, input, output); }
+void NoxaAES::processBlock(ConstAesBlock input, AesBlock output) const {
+    if (!hardware_) {
+        aesCryptBlock(ctx_, direction_, input, output);
+    } else if (direction_ == kDecrypt) {
+        aes_hardware::decryptBlock(roundKeyBytes_.data(), ctx_.nr, input.data(), output.data());
+    } else {
+        aes_hardware::encryptBlock(roundKeyBytes_.data(), ctx_.nr, input.data(), output.data());
+    }
+}
 
 void NoxaAES::reset() {
     if (direction_ == kDecrypt) {
         aesExpandDecryptKey(ctx_, key_.data(), keySize_);
     } else {
         aesExpandEncryptKey(ctx_, key_.data(), keySize_);
+    }
+    hardware_ = aes_hardware::available();
+    if (hardware_) {
+        for (int i = 0; i < 4 * (ctx_.nr + 1); ++i) storeBE32(roundKeyBytes_.data() + 4 * i, ctx_.rk[i]);
     }
 }
 

@@ -33,7 +33,8 @@ public:
     // never concurrently. The 4-byte big-endian length goes out first
     // (write tag 0), then the enciphered frame (write tag `packetType`),
     // queued back to back without a time-out so that frames never
-    // interleave.
+    // interleave. Called while the encoder builds frames: it must not call
+    // back into the encoder.
     virtual void writeFrame(uint32_t packetType, std::array<uint8_t, 4> lengthPrefix, noxa::Bytes frame) = 0;
 };
 

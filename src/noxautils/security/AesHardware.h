@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+
+namespace noxa::aes_hardware {
+
+// AES through the processor's AES instructions, where it has them: several
+// times faster than the table core, and free of the table core's
+// key-dependent memory accesses. Round keys are the table core's schedules
+// written out as 16-byte blocks in byte order, `rounds` + 1 of them.
+
+bool available();
+void encryptBlock(const uint8_t* roundKeys, int rounds, const uint8_t* input, uint8_t* output);
+// With the schedule of the equivalent inverse cipher.
+void decryptBlock(const uint8_t* roundKeys, int rounds, const uint8_t* input, uint8_t* output);
+
+}  // namespace noxa::aes_hardware
