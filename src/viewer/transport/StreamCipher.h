@@ -8,6 +8,7 @@
 #include <openssl/crypto.h>
 
 #include "noxautils/Bytes.h"
+#include "noxautils/security/HMac_Sh256.h"
 #include "noxautils/security/NoxaAESCTRBase.h"
 #include "noxautils/security/VuRC4.h"
 
@@ -48,5 +49,10 @@ struct StreamCipher {
         return made;
     }
 };
+
+// The frame signer of one direction: HMAC-SHA256 keyed with the 32-byte
+// PBKDF2-HMAC-SHA256 of the master key. Nothing when the derivation is
+// refused (no iterations or an empty salt).
+std::optional<noxa::HmacSha256> makeFrameSigner(noxa::ByteView masterKey, noxa::ByteView salt, uint32_t iterations);
 
 }  // namespace viewer

@@ -8,7 +8,6 @@
 #include "noxautils/ByteOrder.h"
 #include "noxautils/logger/Log.h"
 #include "noxautils/security/Digest.h"
-#include "noxautils/security/PBKDF2_HMAC_SHA256.h"
 #include "viewer/transport/FrameFormat.h"
 
 namespace viewer {
@@ -164,15 +163,14 @@ bool VuPacketDecoder::SetEncryptionKey(ByteView keyMaterial, uint32_t cipher, bo
 
 bool VuPacketDecoder::SetHMACKeyFromMasterKey(ByteView masterKey, ByteView salt, uint32_t iterations,
                                               bool requirePacketAuth) {
-    std::array<uint8_t, noxa::HmacSha256::kSize> key;
-    if (noxa::PBKDF2_HMAC_SHA256(masterKey, salt, iterations, key) != 0) {
-        log::error("VuPacketDecoder::SetHMACKeyFromMasterKey - Key derivation refused, signing key unchanged");
+    auto signer = makeFrameSigner(masterKey, salt, iterations);
+    if (!signer) {
+        log::error("VuPacketDecoder::SetHMACKeyFromMasterKey - Key derivation refused, signing unchanged");
         return false;
     }
     std::lock_guard lock(mutex_);
-    signer_ = noxa::HmacSha256(key);
+    signer_ = std::move(*signer);
     FRequirePacketAuth = requirePacketAuth;
-    OPENSSL_cleanse(key.data(), key.size());
     return true;
 }
 

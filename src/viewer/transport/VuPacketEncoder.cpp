@@ -2,14 +2,12 @@
 
 #include <algorithm>
 
-#include <openssl/crypto.h>
 #include <zlib.h>
 
 #include "noxautils/ByteOrder.h"
 #include "noxautils/logger/Log.h"
 #include "noxautils/security/Digest.h"
 #include "noxautils/security/OpenSsl.h"
-#include "noxautils/security/PBKDF2_HMAC_SHA256.h"
 #include "viewer/transport/FrameFormat.h"
 
 namespace viewer {
@@ -237,14 +235,13 @@ bool VuPacketEncoder::SetEncryptionKey(ByteView keyMaterial, uint32_t cipher, bo
 }
 
 bool VuPacketEncoder::SetHMACKeyFromMasterKey(ByteView masterKey, ByteView salt, uint32_t iterations) {
-    std::array<uint8_t, noxa::HmacSha256::kSize> key;
-    if (noxa::PBKDF2_HMAC_SHA256(masterKey, salt, iterations, key) != 0) {
-        log::error("VuPacketEncoder::SetHMACKeyFromMasterKey - Key derivation refused, frames stay unsigned");
+    auto signer = makeFrameSigner(masterKey, salt, iterations);
+    if (!signer) {
+        log::error("VuPacketEncoder::SetHMACKeyFromMasterKey - Key derivation refused, signing unchanged");
         return false;
     }
     std::lock_guard lock(frameMutex_);
-    signer_.emplace(key);
-    OPENSSL_cleanse(key.data(), key.size());
+    signer_ = std::move(signer);
     return true;
 }
 
