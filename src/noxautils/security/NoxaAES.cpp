@@ -5,8 +5,8 @@
 #include <openssl/crypto.h>
 
 #include "noxautils/ByteOrder.h"
-#include "noxautils/security/AesHardware.h"
 #include "noxautils/logger/Log.h"
+#include "noxautils/security/AesHardware.h"
 
 namespace noxa {
 

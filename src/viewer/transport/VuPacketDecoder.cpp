@@ -125,7 +125,7 @@ std::optional<Bytes> VuPacketDecoder::inflate(ByteView compressed, uint32_t unco
     // zlib is given room beyond the announced length, so that a payload that
     // inflates to more is told apart from a short output buffer.
     const size_t room = static_cast<size_t>(static_cast<double>(uncompressedLength) * 1.1 + 32);
-    if (UnCompressedPtr.size() < room + 1) UnCompressedPtr.resize(room + 1);
+    if (UnCompressedPtr.size() < room) UnCompressedPtr.resize(room);
     uLongf length = room;
     const int result = uncompress(UnCompressedPtr.data(), &length, compressed.data(), compressed.size());
     if (result != Z_OK) {
