@@ -7,6 +7,7 @@
 #include "noxautils/security/VuCRC32.h"
 #include "platform/MainQueue.h"
 #include "support/Hex.h"
+#include "support/LogCapture.h"
 #include "viewer/transport/CodecTestSupport.h"
 #include "viewer/transport/FrameFormat.h"
 #include "viewer/transport/VuPacketDecoder.h"
@@ -282,6 +283,41 @@ TEST_F(Decoder, RefusesCompressedPayloadsThatDoNotInflateToTheirLength) {
     const auto packet = decodeWhole(*decoder, handFrame(1, size, 200, 0, compressed, deflated));
     ASSERT_TRUE(packet);
     EXPECT_EQ(packet->data, data);
+}
+
+TEST_F(Decoder, LogsEachRejectionWithItsLine) {
+    const Bytes good = encode({{3, test::toBytes("a plain payload")}})[0];
+    const auto changed = [&](size_t at) {
+        Bytes frame = good;
+        frame[at] ^= 0x01;
+        return frame;
+    };
+    const Bytes deflated = zlibCompress(Bytes(200, 'k'));
+    const uint32_t size = uint32_t(deflated.size());
+    const uint32_t compressed = viewer::frame::kFlagCompressed;
+    const struct {
+        Bytes frame;
+        const char* line;  // nullptr: refused without a line
+    } cases[] = {
+        {changed(0), "[ProcessInputStream] - Packet CRC mismatch - 0x"},
+        {changed(good.size() - 1), "[ProcessInputStream] - Packet hash check failed..."},
+        {Bytes(good.begin(), good.end() - 1), "[ProcessInputStream] - Stream is not long enough...0"},
+        {handFrame(1, size, viewer::frame::kSizeLimit + 1, 0, compressed, deflated),
+         "[ProcessInputStream] - Packet too large"},
+        {handFrame(1, size, 200, 0, compressed, test::randomBytes(size, 4)),
+         "[ProcessInputStream] - Z_DATA_ERROR invalid or incomplete compressed data..."},
+        {handFrame(1, size, 150, 0, compressed, deflated), "[ProcessInputStream] - Invalid compressed data..."},
+        {encode({{3, {}}, {3, {}}})[1], nullptr},  // out of sequence
+    };
+    for (const auto& c : cases) {
+        LogCapture log;
+        EXPECT_FALSE(decodeWhole(*decoder, c.frame));
+        if (c.line) {
+            EXPECT_TRUE(log.contains(c.line)) << c.line;
+        } else {
+            EXPECT_TRUE(log.lines().empty());
+        }
+    }
 }
 
 TEST_F(Decoder, DropsFramesOfASignedStreamWhoseSignatureFails) {
