@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace noxa::aes_hardware {
@@ -10,8 +11,10 @@ namespace noxa::aes_hardware {
 // written out as 16-byte blocks in byte order, `rounds` + 1 of them.
 
 bool available();
-void encryptBlock(const uint8_t* roundKeys, int rounds, const uint8_t* input, uint8_t* output);
+// `count` consecutive blocks, four at a time so that the rounds of
+// independent blocks overlap.
+void encryptBlocks(const uint8_t* roundKeys, int rounds, const uint8_t* input, uint8_t* output, size_t count);
 // With the schedule of the equivalent inverse cipher.
-void decryptBlock(const uint8_t* roundKeys, int rounds, const uint8_t* input, uint8_t* output);
+void decryptBlocks(const uint8_t* roundKeys, int rounds, const uint8_t* input, uint8_t* output, size_t count);
 
 }  // namespace noxa::aes_hardware

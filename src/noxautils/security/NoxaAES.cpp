@@ -193,13 +193,18 @@ std::unique_ptr<NoxaAES> NoxaAES::initWithKey(ByteView key, uint32_t keySize, in
     return std::unique_ptr<NoxaAES>(new NoxaAES(key, keySize, direction));
 }
 
-void NoxaAES::processBlock(ConstAesBlock input, AesBlock output) const {
+void NoxaAES::processBlock(ConstAesBlock input, AesBlock output) const { processBlocks(input, output); }
+
+void NoxaAES::processBlocks(ByteView input, std::span<uint8_t> output) const {
+    const size_t count = input.size() / 16;
     if (!hardware_) {
-        aesCryptBlock(ctx_, direction_, input, output);
+        for (size_t b = 0; b < count; ++b) {
+            aesCryptBlock(ctx_, direction_, input.subspan(16 * b).first<16>(), output.subspan(16 * b).first<16>());
+        }
     } else if (direction_ == kDecrypt) {
-        aes_hardware::decryptBlock(roundKeyBytes_.data(), ctx_.nr, input.data(), output.data());
+        aes_hardware::decryptBlocks(roundKeyBytes_.data(), ctx_.nr, input.data(), output.data(), count);
     } else {
-        aes_hardware::encryptBlock(roundKeyBytes_.data(), ctx_.nr, input.data(), output.data());
+        aes_hardware::encryptBlocks(roundKeyBytes_.data(), ctx_.nr, input.data(), output.data(), count);
     }
 }
 

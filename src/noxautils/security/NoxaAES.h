@@ -49,6 +49,9 @@ public:
     NoxaAES& operator=(const NoxaAES&) = delete;
 
     void processBlock(ConstAesBlock input, AesBlock output) const;
+    // Consecutive blocks: `input` holds a whole number of blocks, `output`
+    // at least as many bytes; both may be the same buffer.
+    void processBlocks(ByteView input, std::span<uint8_t> output) const;
     // Rebuilds the schedule from the stored key.
     void reset();
 
