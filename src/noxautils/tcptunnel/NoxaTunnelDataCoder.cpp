@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "noxautils/strings/Utf8.h"
+
 namespace noxa {
 
 namespace {
@@ -19,38 +21,6 @@ uint32_t readLittleEndian32(ByteView bytes, size_t offset) {
     uint32_t value = 0;
     for (size_t i = 0; i < 4; ++i) value |= static_cast<uint32_t>(bytes[offset + i]) << (8 * i);
     return value;
-}
-
-// Well-formed UTF-8: no stray continuation bytes, overlong forms,
-// surrogates or code points above U+10FFFF.
-bool isUtf8(ByteView bytes) {
-    size_t i = 0;
-    while (i < bytes.size()) {
-        const uint8_t lead = bytes[i];
-        size_t extra = 0;
-        uint32_t minimum = 0;
-        uint32_t codePoint = 0;
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        } else if ((lead & 0xE0) == 0xC0) {
-            extra = 1, minimum = 0x80, codePoint = lead & 0x1F;
-        } else if ((lead & 0xF0) == 0xE0) {
-            extra = 2, minimum = 0x800, codePoint = lead & 0x0F;
-        } else if ((lead & 0xF8) == 0xF0) {
-            extra = 3, minimum = 0x10000, codePoint = lead & 0x07;
-        } else {
-            return false;
-        }
-        if (bytes.size() - i <= extra) return false;
-        for (size_t k = 1; k <= extra; ++k) {
-            if ((bytes[i + k] & 0xC0) != 0x80) return false;
-            codePoint = codePoint << 6 | (bytes[i + k] & 0x3F);
-        }
-        if (codePoint < minimum || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) return false;
-        i += extra + 1;
-    }
-    return true;
 }
 
 }  // namespace
@@ -77,7 +47,7 @@ std::optional<NoxaTunnelDecodedData> NoxaTunnelDataCoder::decodeBuf(ByteView fra
     const uint64_t end = kHeaderSize + static_cast<uint64_t>(idLength) + payloadLength;
     if (end > frame.size()) return std::nullopt;
     const ByteView id = frame.subspan(kHeaderSize, idLength);
-    if (!isUtf8(id)) return std::nullopt;
+    if (!utf8::decode({reinterpret_cast<const char*>(id.data()), id.size()})) return std::nullopt;
     const ByteView payload = frame.subspan(kHeaderSize + idLength, payloadLength);
     return NoxaTunnelDecodedData{Bytes(payload.begin(), payload.end()), std::string(id.begin(), id.end())};
 }

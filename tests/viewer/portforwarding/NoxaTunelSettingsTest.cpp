@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "noxautils/tcptunnel/NoxaTcpTunelServer.h"
+#include "platform/net/NetworkThread.h"
 #include "platform/UserDefaults.h"
 #include "viewer/portforwarding/NoxaTunelSettingItem.h"
 #include "viewer/portforwarding/NoxaTunelSettingsManager.h"
@@ -50,7 +51,8 @@ protected:
         manager.setViewer(storage);
     }
 
-    noxa::NoxaTcpTunelServer server;
+    platform::NetworkThread network;
+    noxa::NoxaTcpTunelServer server{network};
     NoxaTunelSettingsManager manager{server};
     std::shared_ptr<MemoryStorage> storage = std::make_shared<MemoryStorage>();
     std::vector<SentPacket> sent;

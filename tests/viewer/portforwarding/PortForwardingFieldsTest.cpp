@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "noxautils/tcptunnel/NoxaTcpTunelServer.h"
+#include "platform/net/NetworkThread.h"
 #include "viewer/portforwarding/NoxaTunelSettingsManager.h"
 #include "viewer/portforwarding/PortForwardingFields.h"
 #include "viewer/portforwarding/PortForwardingListModel.h"
@@ -153,7 +154,8 @@ protected:
         return rule;
     }
 
-    noxa::NoxaTcpTunelServer server;
+    platform::NetworkThread network;
+    noxa::NoxaTcpTunelServer server{network};
     viewer::NoxaTunelSettingsManager manager{server};
     int saves = 0;
 };

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "noxautils/tcptunnel/NoxaTcpTunelServer.h"
+#include "platform/net/NetworkThread.h"
 #include "platform/qt/QtMainQueue.h"
 #include "support/QtApplication.h"
 #include "viewer/portforwarding/NoxaPortForwardingList.h"
@@ -104,7 +105,8 @@ protected:
     }
 
     std::map<std::string, std::string> texts = {{"yes", "Yes"}, {"no", "No"}, {"BT_OK", "Okay"}};
-    noxa::NoxaTcpTunelServer server;
+    platform::NetworkThread network;
+    noxa::NoxaTcpTunelServer server{network};
     viewer::NoxaTunelSettingsManager manager{server};
     std::vector<uint32_t> sentTypes;
     QPointer<NoxaPortForwardingList> list;
@@ -232,11 +234,17 @@ TEST_F(PortForwardingWindows, DeleteRemovesTheSelectedRuleAndSaves) {
 }
 
 TEST_F(PortForwardingWindows, ListFollowsTheListenStartNotice) {
+    // The server picks the port when it starts listening; the list shows it.
+    const auto rule = manager.portFowardItems()[0];
+    rule->localLowPort = 0;
+    rule->localHighPort = 0;
+    rule->localPort = 0;
     manager.saveSettings();
-    manager.portFowardItems()[0]->localPort = 8009;  // as the server does when it picks a port
     const std::string answer = "<is_tcp_tunnel_allowed>TRUE</is_tcp_tunnel_allowed>";
     server.processRemotePacket(noxa::NoxaTcpTunelServer::kPacketQuery, noxa::Bytes(answer.begin(), answer.end()));
-    EXPECT_TRUE(pumpUntil([&] { return table()->item(0, 0)->text() == "8009"; }));
+    EXPECT_TRUE(pumpUntil([&] {
+        return rule->localPort != 0 && table()->item(0, 0)->text() == QString::number(rule->localPort.load());
+    }));
 
     // A closed list is gone and no longer listens: a notice after it reaches
     // nothing (a window left observing would be used after its deletion).
