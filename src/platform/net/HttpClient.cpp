@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <map>
 #include <mutex>
@@ -65,6 +66,10 @@ bool equalsIgnoringCase(const std::string& a, const std::string& b) {
         return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
     });
 }
+
+// Attempt ids are unique in the process, so that removing one transfer's
+// attempt can never hit another's.
+std::atomic<uint64_t> gNextAttempt{1};
 
 std::once_flag gCurlInit;
 std::mutex gSharedMutex;
@@ -343,7 +348,7 @@ void HttpTransfer::launch() {
         finish({static_cast<int64_t>(HttpError::Cancelled), "the HTTP client is gone", 0, request_.url});
         return;
     }
-    ++attempt_;
+    attempt_ = gNextAttempt++;
     armTimeout();
     engine->add(shared_from_this(), attempt_, request_);
 }

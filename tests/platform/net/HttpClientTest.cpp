@@ -149,6 +149,21 @@ TEST_F(HttpClientTest, TimeOutRunsOnTheMainQueuesClock) {
     EXPECT_EQ(outcome->result->error, static_cast<int64_t>(HttpError::TimedOut));
 }
 
+TEST_F(HttpClientTest, EndingOneTransferLeavesTheNextAlone) {
+    server.enqueue({200, {}, {}, 0ms, true, false});
+    HttpRequest r = request();
+    r.timeout = 5s;
+    auto first = start(r);
+    ASSERT_TRUE(server.waitForRequests(1));
+    // The time-out and the next start reach the network thread together.
+    clock->advance(5s);
+    main->drain();
+    ASSERT_TRUE(first->result);
+    auto second = start(r);
+    ASSERT_TRUE(finished(second));
+    EXPECT_EQ(second->result->status, 200);
+}
+
 TEST_F(HttpClientTest, ConnectionDroppedWithoutAnswerIsAFailure) {
     server.enqueue({200, {}, {}, 0ms, false, true});
     auto outcome = start(request());
