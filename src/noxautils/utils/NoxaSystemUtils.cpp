@@ -10,47 +10,13 @@
 #include <cstring>
 
 #include "noxautils/logger/Log.h"
+#include "noxautils/strings/Utf8.h"
 
 extern char** environ;
 
 namespace noxa {
 
 namespace {
-
-bool isValidUtf8(const Bytes& bytes) {
-    size_t i = 0;
-    while (i < bytes.size()) {
-        const uint8_t lead = bytes[i];
-        size_t length = 0;
-        uint32_t codePoint = 0;
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        } else if ((lead & 0xE0) == 0xC0) {
-            length = 2;
-            codePoint = lead & 0x1F;
-        } else if ((lead & 0xF0) == 0xE0) {
-            length = 3;
-            codePoint = lead & 0x0F;
-        } else if ((lead & 0xF8) == 0xF0) {
-            length = 4;
-            codePoint = lead & 0x07;
-        } else {
-            return false;
-        }
-        if (i + length > bytes.size()) return false;
-        for (size_t k = 1; k < length; ++k) {
-            if ((bytes[i + k] & 0xC0) != 0x80) return false;
-            codePoint = (codePoint << 6) | (bytes[i + k] & 0x3F);
-        }
-        static constexpr uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (codePoint < kSmallest[length] || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
-            return false;
-        }
-        i += length;
-    }
-    return true;
-}
 
 int waitForChild(pid_t child) {
     int status = 0;
@@ -116,8 +82,10 @@ NoxaSystemUtils::CommandResult NoxaSystemUtils::runCommand(const std::vector<std
 std::optional<std::string> NoxaSystemUtils::runShellCommand(const std::vector<std::string>& arguments,
                                                             bool captureOutput) {
     auto bytes = runShellCommandData(arguments, captureOutput);
-    if (!bytes || !isValidUtf8(*bytes)) return std::nullopt;
-    return std::string(bytes->begin(), bytes->end());
+    if (!bytes) return std::nullopt;
+    std::string text(bytes->begin(), bytes->end());
+    if (!utf8::decode(text)) return std::nullopt;
+    return text;
 }
 
 std::optional<Bytes> NoxaSystemUtils::runShellCommandData(const std::vector<std::string>& arguments,

@@ -209,9 +209,7 @@ size_t HttpClient::Engine::onHeader(char* data, size_t size, size_t count, void*
         curl_easy_getinfo(attempt.easy, CURLINFO_RESPONSE_CODE, &status);
         if (status < 200) return size * count;  // an interim answer; the real one follows
         attempt.head.status = status;
-        const bool hasLocation = std::any_of(attempt.head.headers.begin(), attempt.head.headers.end(),
-                                             [](const auto& h) { return equalsIgnoringCase(h.first, "Location"); });
-        attempt.holdBody = status >= 300 && status < 400 && hasLocation;
+        attempt.holdBody = status >= 300 && status < 400 && headerValue(attempt.head.headers, "Location");
         if (!attempt.holdBody) {
             postToMain([transfer = attempt.transfer, id = attempt.id, head = attempt.head] {
                 transfer->deliverHead(id, head);
@@ -416,6 +414,23 @@ void HttpTransfer::finish(const HttpResult& result) {
     auto onComplete = std::move(handlers_.onComplete);
     handlers_ = {};
     if (onComplete) onComplete(result);
+}
+
+std::optional<std::string> headerValue(const HttpHeaders& headers, const std::string& name) {
+    auto found = std::find_if(headers.begin(), headers.end(),
+                              [&name](const auto& header) { return equalsIgnoringCase(header.first, name); });
+    if (found == headers.end()) return std::nullopt;
+    return found->second;
+}
+
+void setHeader(HttpHeaders& headers, const std::string& name, const std::string& value) {
+    auto found = std::find_if(headers.begin(), headers.end(),
+                              [&name](const auto& header) { return equalsIgnoringCase(header.first, name); });
+    if (found != headers.end()) {
+        found->second = value;
+    } else {
+        headers.emplace_back(name, value);
+    }
 }
 
 std::optional<UrlOrigin> urlOrigin(const std::string& url) {

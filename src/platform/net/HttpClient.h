@@ -36,6 +36,11 @@ enum class HttpError : int64_t {
 
 using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 
+// Header names compare without regard to case.
+std::optional<std::string> headerValue(const HttpHeaders& headers, const std::string& name);
+// Replaces the value of a header of that name, or adds the header.
+void setHeader(HttpHeaders& headers, const std::string& name, const std::string& value);
+
 struct HttpRequest {
     // "GET" or "POST"; a POST sends `body` ("application/x-www-form-urlencoded"
     // unless the headers name another type).

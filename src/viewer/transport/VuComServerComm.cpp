@@ -73,12 +73,6 @@ std::string escape(const std::string& text, noxa::TextEncoding encoding, bool fo
     return out;
 }
 
-bool equalsIgnoringCase(const std::string& a, const std::string& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-    });
-}
-
 }  // namespace
 
 VuComServerComm::VuComServerComm(std::weak_ptr<VuComServerCommDelegate> delegate, std::string comServer,
@@ -229,15 +223,7 @@ void VuComServerComm::SendUserLoggedIn(const std::string& url, const std::string
 }
 
 void VuComServerComm::applyOwnerHeaders(platform::HttpHeaders& headers) const {
-    for (const auto& [name, value] : postHeaders_) {
-        auto same = std::find_if(headers.begin(), headers.end(),
-                                 [&name](const auto& header) { return equalsIgnoringCase(header.first, name); });
-        if (same != headers.end()) {
-            same->second = value;
-        } else {
-            headers.emplace_back(name, value);
-        }
-    }
+    for (const auto& [name, value] : postHeaders_) platform::setHeader(headers, name, value);
 }
 
 void VuComServerComm::send(platform::HttpRequest request) {
