@@ -135,17 +135,20 @@ public:
     void cancel();
     bool finished() const { return finished_; }
 
+private:
+    friend class HttpClient;
+    friend struct HttpClient::Engine;
+
+    // Sends the request as a new network attempt.
+    void launch();
     // Reports from the network thread, delivered on the main queue; each
     // names the network attempt it belongs to, so that reports of an
-    // attempt replaced by a redirect are ignored.
-    void launch();
+    // attempt replaced by a redirect or ended by the time-out are ignored.
     void deliverHead(uint64_t attempt, const HttpResponseHead& head);
     void deliverData(uint64_t attempt, const std::vector<uint8_t>& data);
     void deliverRedirect(uint64_t attempt, const HttpResponseHead& head, const std::vector<uint8_t>& body,
                          const std::string& location);
     void deliverEnd(uint64_t attempt, HttpResult result);
-
-private:
     void armTimeout();
     void finish(const HttpResult& result);
 

@@ -32,7 +32,7 @@ std::mutex gLanguageMutex;
 std::string gLanguage = "en";
 
 bool hasContent(const std::string& text) {
-    return std::any_of(text.begin(), text.end(), [](unsigned char c) { return !std::isspace(c); });
+    return std::any_of(text.begin(), text.end(), [](char c) { return c != ' ' && c != '\t'; });
 }
 
 // The "x-vu-local-time" stamp: despite its name, the current time in GMT
@@ -298,7 +298,9 @@ void VuComServerComm::onComplete(const platform::HttpResult& result) {
     if (redirectRefused_) {
         reportFailure(status);
     } else if (status >= 200 && status <= 299) {
-        if (auto delegate = delegate_.lock()) delegate->VuComServerCommResponseReceived(*this, responseText(), comserverPort_);
+        if (auto delegate = delegate_.lock()) {
+            delegate->VuComServerCommResponseReceived(*this, responseText(), comserverPort_);
+        }
     } else if (status == 504) {
         failedAttempt(status);
     } else if ((status == 302 || status == 401) && !processUnauthorized_) {

@@ -116,7 +116,6 @@ public:
     int64_t httpResponseCode() const { return httpResponseCode_; }
     // When the current attempt started.
     platform::WallTime postTime() const { return postTime_; }
-    const std::string& page() const { return page_; }
 
     // The interface language sent as "lang" by every back-end request ("en"
     // until the language table sets it).
