@@ -275,7 +275,7 @@ void VuConnection::ProcessSessionPacket(uint32_t type, Bytes data) {
         deliverOn(queues_.remoteAudioQueue, std::move(data), [self, type](ByteView d) {
             const auto connection = self.lock();
             if (!connection) return;
-            if (const auto tunnels = connection->plugged(connection->tcpTunel)) tunnels->processRemotePacket(type, d);
+            if (auto* tunnels = connection->tcpTunel.load()) tunnels->processRemotePacket(type, d);
         });
         break;
     case Route::RemoteAudio:
@@ -392,10 +392,6 @@ void VuConnection::setSessionEventsDispatcher(std::shared_ptr<SessionEventSink> 
 }
 
 void VuConnection::setRemoteAudio(std::shared_ptr<RemoteAudioReceiver> audio) { plug(remoteAudio, std::move(audio)); }
-
-void VuConnection::setTcpTunel(std::weak_ptr<TunnelPacketReceiver> tunnelServer) {
-    plug(tcpTunel, std::move(tunnelServer));
-}
 
 std::shared_ptr<VoipCall> VuConnection::voipProcessor(bool create) {
     std::lock_guard lock(mutex_);

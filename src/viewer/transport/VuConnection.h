@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "noxautils/Bytes.h"
+#include "noxautils/tcptunnel/NoxaTcpTunelServer.h"
 #include "platform/net/TcpSocket.h"
 #include "viewer/admin/AdminToolsReceiver.h"
 #include "viewer/media/RemoteAudioReceiver.h"
@@ -24,7 +25,6 @@
 #include "viewer/transport/KeepAliveReceiver.h"
 #include "viewer/transport/LoginHandler.h"
 #include "viewer/transport/SocketFrameSink.h"
-#include "viewer/transport/TunnelPacketReceiver.h"
 #include "viewer/transport/VuPacketDecoder.h"
 #include "viewer/transport/VuPacketEncoder.h"
 
@@ -105,7 +105,9 @@ public:
     void setKeepAlive(std::shared_ptr<KeepAliveReceiver> keepAlive);
     void setSessionEventsDispatcher(std::shared_ptr<SessionEventSink> dispatcher);
     void setRemoteAudio(std::shared_ptr<RemoteAudioReceiver> remoteAudio);
-    void setTcpTunel(std::weak_ptr<TunnelPacketReceiver> tunnelServer);
+    // The port-forwarding server given the tunnel packets; the process's
+    // server lives as long as the process.
+    void setTcpTunel(noxa::NoxaTcpTunelServer* tunnelServer) { tcpTunel = tunnelServer; }
 
     // Voice call: the engine is made on first use.
     void StartVoIP();
@@ -178,11 +180,6 @@ private:
         return slot;
     }
     template <typename T>
-    std::shared_ptr<T> plugged(const std::weak_ptr<T>& slot) {
-        std::lock_guard lock(mutex_);
-        return slot.lock();
-    }
-    template <typename T>
     void plug(T& slot, T value) {
         std::lock_guard lock(mutex_);
         slot = std::move(value);
@@ -213,9 +210,9 @@ private:
     std::shared_ptr<KeepAliveReceiver> keepAliveThread;
     std::shared_ptr<SessionEventSink> sessionEventsDispatcher;
     std::shared_ptr<RemoteAudioReceiver> remoteAudio;
-    std::weak_ptr<TunnelPacketReceiver> tcpTunel;
     std::shared_ptr<VoipCall> voipProcessor_;
 
+    std::atomic<noxa::NoxaTcpTunelServer*> tcpTunel{nullptr};
     std::atomic<uint32_t> connectionState_{kLoginState};
     std::atomic<bool> waitingForUserInteraction_{false};
     std::atomic<bool> supportsImageFlowControl_{false};

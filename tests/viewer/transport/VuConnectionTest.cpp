@@ -16,6 +16,7 @@
 #include "fixtures/FakeAgent.h"
 #include "fixtures/FrameReader.h"
 #include "noxautils/ByteOrder.h"
+#include "noxautils/tcptunnel/NoxaTunnelDataCoder.h"
 #include "support/LogCapture.h"
 #include "viewer/transport/VuConnection.h"
 
@@ -210,12 +211,6 @@ public:
     void processRemotePacket(uint32_t type, ByteView data) override { calls_.add("audio", type, data); }
 };
 
-class FakeTunnels : public viewer::TunnelPacketReceiver, public Noting {
-public:
-    using Noting::Noting;
-    void processRemotePacket(uint32_t type, ByteView data) override { calls_.add("tunnel", type, data); }
-};
-
 class FakeKeepAlive : public viewer::KeepAliveReceiver, public Noting {
 public:
     using Noting::Noting;
@@ -289,7 +284,9 @@ protected:
         connection->setSessionEventsDispatcher(events);
         connection->setKeepAlive(keepAlive);
         connection->setRemoteAudio(audio);
-        connection->setTcpTunel(tunnels);
+        tunnels = std::make_unique<noxa::NoxaTcpTunelServer>(*network);
+        tunnels->setSendBlock([this](uint32_t type, Bytes payload) { calls.add("tunnel.sent", type, payload); });
+        connection->setTcpTunel(tunnels.get());
         creationCalls = calls.all();
         calls.clear();
     }
@@ -300,6 +297,7 @@ protected:
         std::atomic_store(&connection, std::shared_ptr<VuConnection>());
         network->sync([] {});
         main->drain();
+        tunnels.reset();
         agent.reset();
         reader.reset();
         socket.reset();
@@ -355,10 +353,10 @@ protected:
     std::shared_ptr<FakeEvents> events = std::make_shared<FakeEvents>(calls);
     std::shared_ptr<FakeKeepAlive> keepAlive = std::make_shared<FakeKeepAlive>(calls);
     std::shared_ptr<FakeRemoteAudio> audio = std::make_shared<FakeRemoteAudio>(calls);
-    std::shared_ptr<FakeTunnels> tunnels = std::make_shared<FakeTunnels>(calls);
     std::shared_ptr<fixtures::FakeAgent> agent;
     std::shared_ptr<platform::TcpSocket> socket;
     std::shared_ptr<fixtures::FrameReader> reader;
+    std::unique_ptr<noxa::NoxaTcpTunelServer> tunnels;
     std::shared_ptr<VuConnection> connection;
     std::atomic<int> framesRead{0};
     std::vector<Call> creationCalls;
@@ -396,7 +394,6 @@ TEST_F(VuConnectionTest, EveryPacketFamilyReachesItsReceiverOnItsQueue) {
         {{96, 97, 98, 99, 100, 101, 102, 103, 105}, "viewer.chat", "chat_queue"},
         {{112, 113, 114}, "viewer.mouse", "mouse_feedback"},
         {{146, 147, 148, 150}, "sysinfo", "sysinfo"},
-        {{256, 257, 258, 259, 260}, "tunnel", "remote_audio_queue"},
         {{272, 274, 276}, "admin.shell", "system_shell_queue"},
         {{288, 289, 290, 291}, "voip", "voip_queue"},
         {{305, 306}, "monitors.preview", "monitorsinfo"},
@@ -437,6 +434,28 @@ TEST_F(VuConnectionTest, EveryPacketFamilyReachesItsReceiverOnItsQueue) {
     EXPECT_EQ(calls.of("viewer.activity").size(), 4u) << "every clipboard packet counts as activity";
     EXPECT_EQ(log.count("VuConnection::ProcessSessionPacket - Received nickname 3..."), 1u);
     EXPECT_EQ(connection->firstBlock(), true) << "packet 93 starts a new first block";
+}
+
+TEST_F(VuConnectionTest, TunnelPacketsReachTheTunnelServerOnTheRemoteAudioQueue) {
+    connection->setConnectionState(VuConnection::kSessionState);
+    // Data for a tunnel that is not open is answered with its close; an
+    // open confirmation for an unknown tunnel and a close without an id are
+    // logged.
+    deliver({{258, noxa::NoxaTunnelDataCoder::encodeBuf(bytesOf("data"), "TNL20240131235959123")},
+             {256, bytesOf("<magicid>TNL1</magicid>")},
+             {259, bytesOf("<magicid></magicid>")}});
+    const auto sent = calls.of("tunnel.sent");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].type, 259u);
+    EXPECT_EQ(sent[0].data, "<magicid>TNL20240131235959123</magicid>");
+    EXPECT_EQ(sent[0].where, "remote_audio_queue");
+    EXPECT_TRUE(log.contains("Wrong params. MagicID - TNL1 not found."));
+    EXPECT_TRUE(log.contains("NoxaTcpTunelServer::handleTCPTunnelRemoteCloseMagicId - Wrong params. MagicID - "));
+
+    // Without a server the packets are dropped.
+    connection->setTcpTunel(nullptr);
+    deliver(258, noxa::NoxaTunnelDataCoder::encodeBuf(bytesOf("data"), "TNL2"));
+    EXPECT_EQ(calls.of("tunnel.sent").size(), 1u);
 }
 
 TEST_F(VuConnectionTest, FeaturePacketsKeepTheirArrivalOrderOnTheirQueue) {
