@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "noxautils/logger/Log.h"
+#include "noxautils/strings/TextUtils.h"
 #include "platform/Clock.h"
 
 namespace noxa {
@@ -82,18 +83,7 @@ std::string phpToCocoaDateFormat(std::string_view phpFormat) {
         {'O', "xx"},   {'P', "xxx"},    {'p', "XXX"},
     }};
     std::string text(phpFormat);
-    for (const auto& [letter, replacement] : kReplacements) {
-        std::string next;
-        next.reserve(text.size());
-        for (char c : text) {
-            if (c == letter) {
-                next += replacement;
-            } else {
-                next += c;
-            }
-        }
-        text = std::move(next);
-    }
+    for (const auto& [letter, replacement] : kReplacements) replaceAll(text, std::string_view(&letter, 1), replacement);
     return text;
 }
 
