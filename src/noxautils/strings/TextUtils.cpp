@@ -1,7 +1,5 @@
 #include "noxautils/strings/TextUtils.h"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -10,6 +8,7 @@
 
 #include "noxautils/files/FileIO.h"
 #include "noxautils/logger/Log.h"
+#include "noxautils/security/Digest.h"
 #include "noxautils/strings/Base64.h"
 #include "noxautils/strings/Hex.h"
 #include "noxautils/strings/Unicode.h"
@@ -20,14 +19,6 @@ namespace noxa {
 namespace {
 
 constexpr std::string_view kLettersAndDigits = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
-
-std::optional<Bytes> digest(const EVP_MD* algorithm, ByteView bytes) {
-    Bytes result(EVP_MAX_MD_SIZE);
-    unsigned int length = 0;
-    if (EVP_Digest(bytes.data(), bytes.size(), result.data(), &length, algorithm, nullptr) != 1) return std::nullopt;
-    result.resize(length);
-    return result;
-}
 
 void appendPercentEscaped(std::string& text, uint8_t byte) { text += fmt::format("%{:02X}", byte); }
 
@@ -58,14 +49,15 @@ void replaceAll(std::string& text, std::string_view from, std::string_view to) {
 std::optional<std::string> md5HexDigest(std::string_view text) {
     if (!utf8::decode(text)) return std::nullopt;
     const std::string_view untilZero = text.substr(0, text.find('\0'));
-    const auto bytes = digest(EVP_md5(), ByteView(reinterpret_cast<const uint8_t*>(untilZero.data()), untilZero.size()));
-    if (!bytes) return std::nullopt;
-    return uppercaseHexString(*bytes);
+    const auto digest = md5(ByteView(reinterpret_cast<const uint8_t*>(untilZero.data()), untilZero.size()));
+    if (!digest) return std::nullopt;
+    return uppercaseHexString(*digest);
 }
 
 std::string SHA256HexDigest(std::string_view text) {
     const Bytes bytes = encodeText(text, TextEncoding::WindowsCP1252).value_or(Bytes());
-    return lowercaseHexString(digest(EVP_sha256(), bytes).value_or(Bytes()));
+    const auto digest = sha256(bytes);
+    return digest ? lowercaseHexString(*digest) : std::string();
 }
 
 std::optional<std::string> base64DecodedStringUsingEncoding(std::string_view base64, TextEncoding encoding) {
