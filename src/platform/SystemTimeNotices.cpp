@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <chrono>
 #include <ctime>
-#include <vector>
 
 #include "platform/MainQueue.h"
 
@@ -58,31 +57,21 @@ SystemTimeNotices::~SystemTimeNotices() {
 }
 
 uint64_t SystemTimeNotices::addObserver(Observer observer) {
-    std::lock_guard lock(mutex_);
-    if (!watcher_.joinable()) {
-        stopFd_ = eventfd(0, EFD_CLOEXEC);
-        if (stopFd_ >= 0) watcher_ = std::thread([this, fd = stopFd_] { watch(fd); });
+    {
+        std::lock_guard lock(watcherMutex_);
+        if (!watcher_.joinable()) {
+            stopFd_ = eventfd(0, EFD_CLOEXEC);
+            if (stopFd_ >= 0) watcher_ = std::thread([this, fd = stopFd_] { watch(fd); });
+        }
     }
-    const uint64_t id = nextId_++;
-    observers_.emplace(id, std::move(observer));
-    return id;
+    return observers_.add(std::move(observer));
 }
 
-void SystemTimeNotices::removeObserver(uint64_t id) {
-    std::lock_guard lock(mutex_);
-    observers_.erase(id);
-}
+void SystemTimeNotices::removeObserver(uint64_t id) { observers_.remove(id); }
 
 void SystemTimeNotices::post(Notice notice) {
     if (!MainQueue::installed()) return;
-    MainQueue::shared().async([this, notice] {
-        std::vector<Observer> toCall;
-        {
-            std::lock_guard lock(mutex_);
-            for (const auto& [id, observer] : observers_) toCall.push_back(observer);
-        }
-        for (auto& observer : toCall) observer(notice);
-    });
+    MainQueue::shared().async([this, notice] { observers_.notify(notice); });
 }
 
 void SystemTimeNotices::watch(int stopFd) {

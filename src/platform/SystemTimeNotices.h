@@ -2,9 +2,10 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <mutex>
 #include <thread>
+
+#include "platform/ObserverList.h"
 
 namespace platform {
 
@@ -22,7 +23,7 @@ namespace platform {
 class SystemTimeNotices {
 public:
     enum class Notice { DidWake, ClockChanged };
-    using Observer = std::function<void(Notice)>;
+    using Observer = ObserverList<Notice>::Observer;
 
     static SystemTimeNotices& shared();
 
@@ -40,9 +41,8 @@ private:
     ~SystemTimeNotices();
     void watch(int stopFd);
 
-    std::mutex mutex_;
-    std::map<uint64_t, Observer> observers_;
-    uint64_t nextId_ = 1;
+    ObserverList<Notice> observers_;
+    std::mutex watcherMutex_;  // guards the watcher and its stop descriptor
     std::thread watcher_;
     int stopFd_ = -1;
 };
