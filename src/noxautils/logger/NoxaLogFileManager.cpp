@@ -61,11 +61,16 @@ void describeFromName(LogFileInfo& info, std::string_view stem) {
     info.attempt = attempt;
 }
 
+struct FileCloser {
+    void operator()(FILE* file) const { std::fclose(file); }
+};
+using FilePointer = std::unique_ptr<FILE, FileCloser>;
+
 // Writes `input` gzip-compressed to `output`; the error text on failure.
 std::optional<std::string> gzipFile(const fs::path& input, const fs::path& output) {
-    std::unique_ptr<FILE, int (*)(FILE*)> in(std::fopen(input.c_str(), "rb"), &std::fclose);
+    const FilePointer in(std::fopen(input.c_str(), "rb"));
     if (!in) return errnoText();
-    std::unique_ptr<FILE, int (*)(FILE*)> out(std::fopen(output.c_str(), "wb"), &std::fclose);
+    FilePointer out(std::fopen(output.c_str(), "wb"));
     if (!out) return errnoText();
 
     z_stream stream{};
@@ -76,7 +81,6 @@ std::optional<std::string> gzipFile(const fs::path& input, const fs::path& outpu
     std::array<unsigned char, kCompressionOutputArea> outArea{};
     std::optional<std::string> failure;
     int status = Z_OK;
-    int flush = Z_SYNC_FLUSH;
     while (!failure && status != Z_STREAM_END) {
         const size_t got = std::fread(inArea.data(), 1, inArea.size(), in.get());
         if (std::ferror(in.get())) {
@@ -84,7 +88,7 @@ std::optional<std::string> gzipFile(const fs::path& input, const fs::path& outpu
             break;
         }
         // Each read's bytes go out with a sync flush; the last with finish.
-        flush = std::feof(in.get()) ? Z_FINISH : Z_SYNC_FLUSH;
+        const int flush = std::feof(in.get()) ? Z_FINISH : Z_SYNC_FLUSH;
         stream.next_in = inArea.data();
         stream.avail_in = static_cast<uInt>(got);
         do {
@@ -355,7 +359,9 @@ void NoxaLogFileManager::rollOnQueue() {
 }
 
 void NoxaLogFileManager::didArchiveLogFile(const fs::path& path) {
-    if (upToDate_) compressLogFile(LogFileInfo{path});
+    // Never beside a running compression: the scan that follows it could
+    // pick the same file, and both would write one temporary file.
+    if (upToDate_ && !isCompressing_) compressLogFile(LogFileInfo{path});
 }
 
 void NoxaLogFileManager::compressNextLogFileOnQueue() {

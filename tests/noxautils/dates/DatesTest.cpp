@@ -107,6 +107,7 @@ TEST(Dates, PhpFormatsBecomePlatformPatterns) {
         {"X x L", "YYYY Y EEEE"},
         {"e I O P p", "VV VV xx xxx XXX"},
         {"\\d M", "\\dd MMM"},
+        {"h a", "hh a"},
         {"", ""},
     };
     for (const auto& [php, pattern] : cases) EXPECT_EQ(noxa::phpToCocoaDateFormat(php), pattern) << php;
