@@ -383,6 +383,26 @@ void VuConnection::sendPacketWithType(uint32_t type, std::string_view text) {
     sendPacketWithType(type, Bytes(text.begin(), text.end()));
 }
 
+void VuConnection::enableTcpTunel(NoxaTunelSettingsManager& rules) {
+    noxa::NoxaTcpTunelServer& server = rules.server();
+    server.setSendBlock([weak = weak_from_this()](uint32_t type, Bytes payload) {
+        platform::MainQueue::shared().async([weak, type, payload = std::move(payload)]() mutable {
+            if (auto connection = weak.lock()) connection->sendPacketWithType(type, std::move(payload));
+        });
+    });
+    tunnelRules_ = &rules;
+    setTcpTunel(&server);
+    updateTcpTunels();
+}
+
+void VuConnection::updateTcpTunels() {
+    NoxaTunelSettingsManager* rules = tunnelRules_.load();
+    if (rules == nullptr) return;
+    rules->loadSettings();
+    const NoxaTunelSettingItems items = rules->portFowardItems();
+    rules->server().startListeningForSettings(noxa::NoxaTcpTunelServer::Rules(items.begin(), items.end()));
+}
+
 void VuConnection::setLoginHandler(std::shared_ptr<LoginHandler> login) { plug(login_, std::move(login)); }
 
 void VuConnection::setKeepAlive(std::shared_ptr<KeepAliveReceiver> keepAlive) {

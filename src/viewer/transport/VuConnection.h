@@ -10,6 +10,7 @@
 
 #include "noxautils/Bytes.h"
 #include "noxautils/tcptunnel/NoxaTcpTunelServer.h"
+#include "viewer/portforwarding/NoxaTunelSettingsManager.h"
 #include "platform/net/TcpSocket.h"
 #include "viewer/admin/AdminToolsReceiver.h"
 #include "viewer/media/RemoteAudioReceiver.h"
@@ -118,6 +119,13 @@ public:
     // The port-forwarding server given the tunnel packets; the process's
     // server lives as long as the process.
     void setTcpTunel(noxa::NoxaTcpTunelServer* tunnelServer) { tcpTunel = tunnelServer; }
+    // Connects the rules' tunnel server to this session: its packets go out
+    // through this connection (held weakly, sent from the main queue), the
+    // tunnel packets received come to it, and listening starts for the
+    // computer's stored rules.
+    void enableTcpTunel(NoxaTunelSettingsManager& rules = NoxaTunelSettingsManager::defaultObject());
+    // Reloads the computer's rules and restarts listening with them.
+    void updateTcpTunels();
 
     // Voice call: the engine is made on first use.
     void StartVoIP();
@@ -255,6 +263,7 @@ private:
     std::shared_ptr<VoipCall> voipProcessor_;
 
     std::atomic<noxa::NoxaTcpTunelServer*> tcpTunel{nullptr};
+    std::atomic<NoxaTunelSettingsManager*> tunnelRules_{nullptr};
     std::atomic<uint32_t> connectionState_{kLoginState};
     std::atomic<bool> waitingForUserInteraction_{false};
     std::atomic<bool> supportsImageFlowControl_{false};

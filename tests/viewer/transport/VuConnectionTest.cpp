@@ -505,6 +505,37 @@ TEST_F(VuConnectionTest, TunnelPacketsReachTheTunnelServerOnTheRemoteAudioQueue)
     EXPECT_EQ(calls.of("tunnel.sent").size(), 1u);
 }
 
+TEST_F(VuConnectionTest, EnabledTunnelsAskTheAgentThroughThisConnection) {
+    // No stored rules: the server still asks whether tunnels are allowed,
+    // and the question must reach the agent over this session.
+    struct NoRules : viewer::TunelSettingsStorage {
+        std::optional<std::string> readTunelSettingsFromSettings() override { return std::nullopt; }
+        void saveTunelInSettings(const std::string&) override {}
+    };
+    auto storage = std::make_shared<NoRules>();
+    viewer::NoxaTunelSettingsManager rules(*tunnels);
+    rules.setViewer(storage);
+    connection->setConnectionState(VuConnection::kSessionState);
+    connection->enableTcpTunel(rules);
+    ASSERT_TRUE(agent->waitUntil(
+        [](const auto& packets) {
+            return std::any_of(packets.begin(), packets.end(),
+                               [](const auto& p) { return p.type == noxa::NoxaTcpTunelServer::kPacketQuery; });
+        },
+        main.get()));
+    const auto query = agent->receivedOfType(noxa::NoxaTcpTunelServer::kPacketQuery);
+    EXPECT_NE(std::string(query[0].data.begin(), query[0].data.end()).find("is_tcp_tunnel_allowed"),
+              std::string::npos);
+    // Packets received afterwards go to the same server.
+    deliver(258, noxa::NoxaTunnelDataCoder::encodeBuf(bytesOf("data"), "TNL20240131235959124"));
+    EXPECT_TRUE(agent->waitUntil(
+        [](const auto& packets) {
+            return std::any_of(packets.begin(), packets.end(),
+                               [](const auto& p) { return p.type == noxa::NoxaTcpTunelServer::kPacketClose; });
+        },
+        main.get()));
+}
+
 TEST_F(VuConnectionTest, FeaturePacketsKeepTheirArrivalOrderOnTheirQueue) {
     connection->setConnectionState(VuConnection::kSessionState);
     std::vector<std::pair<uint32_t, Bytes>> packets;
