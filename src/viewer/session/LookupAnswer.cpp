@@ -6,6 +6,7 @@
 
 #include "noxautils/logger/Log.h"
 #include "noxautils/strings/TextEncoding.h"
+#include "noxautils/strings/TextUtils.h"
 #include "noxautils/xml/TextScan.h"
 #include "platform/XmlElement.h"
 
@@ -15,26 +16,6 @@ namespace log = noxa::log;
 using platform::XmlElement;
 
 namespace {
-
-// Stand-in for the text helpers' content test (`noxa::hasContent`), to be
-// replaced by it once those helpers are on main.
-bool hasContent(std::string_view text) {
-    static constexpr std::string_view kBlanks[] = {" ",  "\t", "\u00A0", "\u1680", "\u2000", "\u2001",
-                                                   "\u2002", "\u2003", "\u2004", "\u2005", "\u2006", "\u2007",
-                                                   "\u2008", "\u2009", "\u200A", "\u202F", "\u205F", "\u3000"};
-    while (!text.empty()) {
-        bool blank = false;
-        for (const std::string_view b : kBlanks) {
-            if (text.starts_with(b)) {
-                text.remove_prefix(b.size());
-                blank = true;
-                break;
-            }
-        }
-        if (!blank) return true;
-    }
-    return false;
-}
 
 // The text of the root's first direct child of that name; absent when none.
 OptionalText childText(const XmlElement& parent, std::string_view name) {
@@ -183,7 +164,7 @@ ServerInfo readServer(const XmlElement& server, OptionalText& smp) {
     for (const auto& ips : server.elementsForName("ips")) {
         for (const auto& ip : ips.elementsForName("ip")) {
             std::string address = ip.stringValue();
-            if (hasContent(address)) info.AvailableIPAddresses.push_back(std::move(address));
+            if (noxa::hasContent(address)) info.AvailableIPAddresses.push_back(std::move(address));
         }
         break;  // the first "ips" only
     }
@@ -194,7 +175,7 @@ ServerInfo readServer(const XmlElement& server, OptionalText& smp) {
 
 }  // namespace
 
-bool isBlank(const OptionalText& text) { return !text || !hasContent(*text); }
+bool isBlank(const OptionalText& text) { return !text || !noxa::hasContent(*text); }
 
 int32_t integerValue(const OptionalText& text) {
     if (!text) return 0;

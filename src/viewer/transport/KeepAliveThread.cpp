@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "noxautils/logger/Log.h"
-#include "noxautils/security/NoxaRandomUtils.h"
+#include "noxautils/strings/TextUtils.h"
 #include "platform/MainQueue.h"
 #include "viewer/transport/VuConnection.h"
 
@@ -12,15 +12,6 @@ namespace viewer {
 namespace log = noxa::log;
 
 namespace {
-
-// Stand-in for the text helpers' `randomStringOfLen` (letters and digits),
-// to be replaced by it once those helpers are on main.
-std::string randomStringOfLen(size_t length) {
-    static constexpr std::string_view kSymbols = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    std::string text(length, '0');
-    for (char& c : text) c = kSymbols[noxa::NoxaRandomUtils::randomRangeFromMin(0, kSymbols.size() - 1)];
-    return text;
-}
 
 platform::SteadyTime now() { return platform::Clock::shared()->now(); }
 
@@ -63,8 +54,8 @@ void KeepAliveThread::StopKeepAlive() {
 
 std::string KeepAliveThread::getKeepAliveContent(int32_t seq) const {
     if (sessionType != kMonitoringSessionType) return "<OK>";
-    return fmt::format("<P>{}</P><ALIVE/><SEQ>{}</SEQ><S>{}</S>", randomStringOfLen(kRandomTextLength), seq,
-                       randomStringOfLen(kRandomTextLength));
+    return fmt::format("<P>{}</P><ALIVE/><SEQ>{}</SEQ><S>{}</S>", noxa::randomStringOfLen(kRandomTextLength), seq,
+                       noxa::randomStringOfLen(kRandomTextLength));
 }
 
 void KeepAliveThread::KeepAlive() {
