@@ -26,6 +26,8 @@ public:
     // An image-cache reply (0x20000002), on the receiving thread; dropped
     // while there is no image decoder.
     virtual void processCacheFlushResponse(noxa::ByteView data) = 0;
+    // Destroys the block cache; at the end of the connection.
+    virtual void disposeCache() = 0;
 
     // The draw loop's CPU controller and the draw loop itself, for the
     // remote-desktop pause and resume.

@@ -14,6 +14,9 @@ public:
 
     virtual void addEvent(uint32_t event, const std::string& textValue, int64_t intValue, double doubleValue,
                           std::chrono::system_clock::time_point dateTimeValue) = 0;
+    // Stops taking events and sends the pending ones; when `final`, the
+    // process ends after the last post.
+    virtual void stop(bool final) = 0;
 };
 
 }  // namespace viewer

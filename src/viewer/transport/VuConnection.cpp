@@ -16,6 +16,7 @@ namespace {
 // Session events of this class.
 constexpr uint32_t kEventRemoteDesktopResumed = 300;
 constexpr uint32_t kEventRemoteDesktopSuspended = 301;
+constexpr uint32_t kEventRecordingStopped = 311;
 constexpr uint32_t kEventImageFormatChange = 5120;
 constexpr uint32_t kEventProviderLoaded = 6480;
 constexpr uint32_t kEventProviderUnloaded = 6481;
@@ -184,35 +185,36 @@ void VuConnection::deliverOn(platform::SerialQueue& queue, Bytes data, std::func
 void VuConnection::ProcessSessionPacket(uint32_t type, Bytes data) {
     const std::weak_ptr<SessionWindowReceiver> viewer = receivers_.sessionWindow;
     const std::weak_ptr<VuConnection> self = weak_from_this();
+    const auto screen = plugged(ImgDecoder);
     switch (routeOf(type)) {
     case Route::Image:
-        if (ImgDecoder) {
+        if (screen) {
             deliverOn(queues_.queue, std::move(data),
-                      [screen = ImgDecoder, type](ByteView d) { screen->ProcessImagePacket(type, d); });
+                      [screen, type](ByteView d) { screen->ProcessImagePacket(type, d); });
         }
         break;
     case Route::Control:
-        if (ImgDecoder) {
+        if (screen) {
             deliverOn(queues_.queueControl, std::move(data),
-                      [screen = ImgDecoder, type](ByteView d) { screen->ProcessControlPacket(type, d); });
+                      [screen, type](ByteView d) { screen->ProcessControlPacket(type, d); });
         }
         break;
     case Route::SharingScreenStop:
         timeToDie_ = false;
         firstBlock_ = true;
-        if (ImgDecoder) {
+        if (screen) {
             deliverOn(queues_.queue, std::move(data),
-                      [screen = ImgDecoder, type](ByteView d) { screen->ProcessSharingScreenPacket(type, d); });
+                      [screen, type](ByteView d) { screen->ProcessSharingScreenPacket(type, d); });
         }
         break;
     case Route::CaptureStatus:
-        if (ImgDecoder) {
+        if (screen) {
             deliverOn(queues_.queue, std::move(data),
-                      [screen = ImgDecoder, type](ByteView d) { screen->ProcessCaptureStatusPacket(type, d); });
+                      [screen, type](ByteView d) { screen->ProcessCaptureStatusPacket(type, d); });
         }
         break;
     case Route::ImageCacheReply:
-        if (ImgDecoder) ImgDecoder->processCacheFlushResponse(data);
+        if (screen) screen->processCacheFlushResponse(data);
         break;
     case Route::FileTransfer:
         deliverOn(queues_.ftp_queue, std::move(data), [viewer, type](ByteView d) {
@@ -413,6 +415,10 @@ void VuConnection::setSessionEventsDispatcher(std::shared_ptr<SessionEventSink> 
 
 void VuConnection::setRemoteAudio(std::shared_ptr<RemoteAudioReceiver> audio) { plug(remoteAudio, std::move(audio)); }
 
+void VuConnection::setFlvRecorder(std::shared_ptr<SessionRecorder> recorder) {
+    plug(flvRecorder, std::move(recorder));
+}
+
 std::shared_ptr<VoipCall> VuConnection::voipProcessor(bool create) {
     std::lock_guard lock(mutex_);
     if (!voipProcessor_ && create && receivers_.makeVoipProcessor) voipProcessor_ = receivers_.makeVoipProcessor();
@@ -469,7 +475,7 @@ void VuConnection::suspendRD() {
         isRDActive_ = false;
     }
     timeToDie_ = true;
-    if (ImgDecoder) ImgDecoder->stopCpuControllerTimer();
+    if (const auto screen = plugged(ImgDecoder)) screen->stopCpuControllerTimer();
 }
 
 void VuConnection::resumeRD() {
@@ -481,9 +487,9 @@ void VuConnection::resumeRD() {
         log::info("VuConnection::resumeRD - RD was resumed...");
     }
     timeToDie_ = false;
-    if (ImgDecoder) {
-        ImgDecoder->resumeDrawThread();
-        ImgDecoder->startCpuControllerTimer();
+    if (const auto screen = plugged(ImgDecoder)) {
+        screen->resumeDrawThread();
+        screen->startCpuControllerTimer();
     }
 }
 
@@ -491,6 +497,120 @@ void VuConnection::setPingLabel(uint32_t milliseconds) {
     if (const auto viewer = receivers_.sessionWindow.lock()) viewer->HandlePingUpdate(milliseconds);
     totalPing_ += milliseconds;
     ++pingCount_;
+}
+
+void VuConnection::HandleConnectionLost() { CloseSocketConnection(); }
+
+void VuConnection::CloseSocketConnection() {
+    log::info("VuConnection::CloseSocketConnection - Called...");
+    if (socket_ && socket_->isConnected()) {
+        platform::MainQueue::shared().after(kDisconnectDelay, [self = weak_from_this()] {
+            if (const auto connection = self.lock()) connection->disconnectAfterDelay();
+        });
+    } else if (const auto viewer = receivers_.sessionClose.lock()) {
+        viewer->onGatewayConnectionEnded();
+    }
+}
+
+void VuConnection::disconnectAfterDelay() {
+    log::info("VuConnection::disconnectAfterDelay - Called...");
+    socket_->disconnect();
+}
+
+void VuConnection::FlushConnectionData() {
+    log::info("VuConnection::FlushConnectionData - Called...");
+    const auto viewer = receivers_.sessionClose.lock();
+    if (viewer) viewer->StopFTPThread();
+    StopTimers();
+    if (plugged(flvRecorder)) {
+        log::info("VuConnection::FlushConnectionData - Releasing flv Recoder...");
+        if (viewer) viewer->StopVideoRecording();
+    }
+    if (const auto screen = plugged(ImgDecoder)) screen->disposeCache();
+    FreeImageArray();
+    StopVoipEngine();
+    videoChatStop();
+    codec_->packetDecoder->stop();
+    codec_->packetEncoder->stop();
+    if (viewer) {
+        viewer->SaveWindowParametersOnIni();
+        viewer->RemoveTemporaryFiles();
+    }
+}
+
+void VuConnection::StopTimers() {
+    std::shared_ptr<KeepAliveReceiver> keepAlive;
+    {
+        std::lock_guard lock(mutex_);
+        keepAlive = std::move(keepAliveThread);
+        keepAliveThread.reset();
+    }
+    if (keepAlive) keepAlive->StopKeepAlive();
+    if (const auto screen = plugged(ImgDecoder)) screen->stopCpuControllerTimer();
+}
+
+void VuConnection::FreeImageArray() {
+    // The draw loop stops at its next tick. Work still queued for the
+    // decoder holds it, so it can be let go of at once.
+    timeToDie_ = true;
+    plug(ImgDecoder, std::shared_ptr<ScreenReceiver>());
+    if (releaseRecorder()) log::info("VuConnection::FreeImageArray - Releasing flv Recoder...");
+}
+
+bool VuConnection::releaseRecorder() {
+    std::shared_ptr<SessionRecorder> recorder;
+    {
+        std::lock_guard lock(mutex_);
+        recorder = std::move(flvRecorder);
+        flvRecorder.reset();
+    }
+    if (!recorder) return false;
+    recorder->setTimeToDie(true);
+    recorder->releaseVideoComponents();
+    return true;
+}
+
+void VuConnection::releaseVideoComponents() {
+    if (!releaseRecorder()) return;
+    log::info("VuConnection::releaseVideoComponents - Releasing flv Recoder...");
+    if (const auto dispatcher = plugged(sessionEventsDispatcher)) {
+        dispatcher->addEvent(kEventRecordingStopped, "", 0, 0.0, platform::Clock::shared()->wallNow());
+        log::info("VuConnection::releaseVideoComponents - Added stop record event successfully");
+    } else {
+        log::error("VuConnection::releaseVideoComponents - Error adding event, event recorder is nil!!");
+    }
+}
+
+void VuConnection::DispatchEvents(bool final) {
+    if (const auto dispatcher = plugged(sessionEventsDispatcher)) dispatcher->stop(final);
+    if (final) logSessionStatistics();
+}
+
+void VuConnection::logSessionStatistics() {
+    const FeatureBytes sent = codec_->packetEncoder->bytesSent();
+    const FeatureBytes received = codec_->packetDecoder->bytesReceived();
+    const uint64_t pings = pingCount_;
+    // A session that never measured a round trip averages 0.
+    const uint64_t averagePing = pings == 0 ? 0 : totalPing_ / pings;
+    constexpr auto total = [](const FeatureBytes& b) {
+        return b.chat + b.remoteDesktop + b.systemShell + b.ftp + b.systemInfo;
+    };
+    constexpr std::string_view kPrefix = "VuConnection::logSessionStatistics - ";
+    log::info("{}------------------Farlink Session Statistics------------------", kPrefix);
+    log::info("{}Chat Sent - {} bytes", kPrefix, sent.chat);
+    log::info("{}Chat Received - {} bytes", kPrefix, received.chat);
+    log::info("{}Remote Desktop Sent - {} bytes", kPrefix, sent.remoteDesktop);
+    log::info("{}Remote Desktop Received - {} bytes", kPrefix, received.remoteDesktop);
+    log::info("{}System Shell Sent - {} bytes", kPrefix, sent.systemShell);
+    log::info("{}System Shell Received - {} bytes", kPrefix, received.systemShell);
+    log::info("{}File Transfer Sent - {} bytes", kPrefix, sent.ftp);
+    log::info("{}File Transfer Receive - {} bytes", kPrefix, received.ftp);
+    log::info("{}System Info Sent - {} bytes", kPrefix, sent.systemInfo);
+    log::info("{}System Info Received - {} bytes", kPrefix, received.systemInfo);
+    log::info("{}Total Sent - {} bytes", kPrefix, total(sent));
+    log::info("{}Total Received - {} bytes", kPrefix, total(received));
+    log::info("{}Average Ping - {} ms", kPrefix, averagePing);
+    log::info("{}-----------------------------------------------------------------", kPrefix);
 }
 
 std::string VuConnection::xmlSimpleEscape(std::string text) {

@@ -18,6 +18,8 @@
 #include "viewer/media/VoipCall.h"
 #include "viewer/screen/MonitorsReceiver.h"
 #include "viewer/screen/ScreenReceiver.h"
+#include "viewer/screen/SessionRecorder.h"
+#include "viewer/session/SessionCloseReceiver.h"
 #include "viewer/session/SessionEventSink.h"
 #include "viewer/session/SessionWindowReceiver.h"
 #include "viewer/sysinfo/ProviderStatusDelegate.h"
@@ -25,6 +27,7 @@
 #include "viewer/transport/FeatureQueues.h"
 #include "viewer/transport/KeepAliveReceiver.h"
 #include "viewer/transport/LoginHandler.h"
+#include "viewer/transport/Percentile.h"
 #include "viewer/transport/SocketFrameSink.h"
 #include "viewer/transport/VuPacketDecoder.h"
 #include "viewer/transport/VuPacketEncoder.h"
@@ -37,10 +40,11 @@ class VuConnection;
 // makes the feature objects it owns. Any member may be empty: packets for a
 // missing receiver are dropped.
 struct VuConnectionReceivers {
-    // The `Viewer` that creates the connection, in its three roles.
+    // The `Viewer` that creates the connection, in its four roles.
     std::weak_ptr<SessionWindowReceiver> sessionWindow;
     std::weak_ptr<AdminToolsReceiver> adminTools;
     std::weak_ptr<ProviderStatusDelegate> delegate;
+    std::weak_ptr<SessionCloseReceiver> sessionClose;
 
     // Made with the connection; the connection is passed so that they can
     // hold it weakly and send through it.
@@ -68,8 +72,12 @@ struct VuConnectionReceivers {
 //
 // Threads: `ProcessRawPacket` and the synchronous routes run on the socket's
 // network thread, one frame at a time; the routed work on the feature
-// queues; sending is safe from any thread. The plugged-in objects and the
-// voice-call engine are guarded by one mutex; flags are atomic.
+// queues; sending is safe from any thread. The plugged-in objects, the
+// screen decoder, the recorder and the voice-call engine are guarded by one
+// mutex; flags are atomic. The close path runs on the main thread.
+//
+// Work queued for the screen decoder holds it, so the close path lets go
+// of the decoder at once: queued work still finishes on a live decoder.
 class VuConnection : public std::enable_shared_from_this<VuConnection> {
 public:
     // Connection states: the login, then the running session.
@@ -106,6 +114,8 @@ public:
     void setKeepAlive(std::shared_ptr<KeepAliveReceiver> keepAlive);
     void setSessionEventsDispatcher(std::shared_ptr<SessionEventSink> dispatcher);
     void setRemoteAudio(std::shared_ptr<RemoteAudioReceiver> remoteAudio);
+    // The running session recording, or none.
+    void setFlvRecorder(std::shared_ptr<SessionRecorder> recorder);
     // The port-forwarding server given the tunnel packets; the process's
     // server lives as long as the process.
     void setTcpTunel(noxa::NoxaTcpTunelServer* tunnelServer) { tcpTunel = tunnelServer; }
@@ -138,6 +148,31 @@ public:
     // A round-trip time from the keep-alive, in milliseconds.
     void setPingLabel(uint32_t milliseconds);
 
+    // Closing, in two steps: the socket closes half a second after
+    // `CloseSocketConnection`; the session window's end handler then calls
+    // `FlushConnectionData` and `DispatchEvents`. All on the main thread.
+    static constexpr platform::Duration kDisconnectDelay = std::chrono::milliseconds(500);
+    // Five keep-alives went unanswered.
+    void HandleConnectionLost();
+    // Disconnects the socket after the delay; when it is not connected,
+    // reports the end to `Viewer` at once.
+    void CloseSocketConnection();
+    // Stops and lets go of every timer and feature the connection drives
+    // and stops the frame codec; queued packets are dropped.
+    void FlushConnectionData();
+    // Stops the keep-alive and the draw loop's CPU controller.
+    void StopTimers();
+    // Stops the draw loop and lets go of the screen decoder and the recorder.
+    void FreeImageArray();
+    // Lets go of the recorder and records the stop event.
+    void releaseVideoComponents();
+    // Stops the session events dispatcher; when `final`, logs the
+    // statistics.
+    void DispatchEvents(bool final);
+    // The session's byte counts by feature and its average ping, at info
+    // level.
+    void logSessionStatistics();
+
     // Escapes "&", the double quote, "'", ">" and "<" for an XML text.
     static std::string xmlSimpleEscape(std::string text);
 
@@ -165,6 +200,9 @@ public:
     VuPacketEncoder& packetEncoder() { return *codec_->packetEncoder; }
     VuPacketDecoder& packetDecoder() { return *codec_->packetDecoder; }
     FeatureQueues& queues() { return queues_; }
+    // The session quality calculators.
+    Percentile& SessionGlobalIndexPercentileCalc() { return sessionGlobalIndexPercentileCalc_; }
+    WeightedAvg& SessionGlobalIndexWeightedAvgCalc() { return sessionGlobalIndexWeightedAvgCalc_; }
 
 private:
     VuConnection(std::shared_ptr<platform::TcpSocket> socket, uint64_t maxBandwidth, bool isP2P,
@@ -174,6 +212,9 @@ private:
     void deliverLoginPacket(VuPacket packet);
     void ProcessSystemCommandResult(noxa::ByteView data);
     void ProcessProviderStatus(noxa::ByteView data);
+    void disconnectAfterDelay();
+    // Stops and drops the recorder; answers whether there was one.
+    bool releaseRecorder();
     // Runs `handle` with the packet on a feature queue, which holds the
     // packet until then.
     static void deliverOn(platform::SerialQueue& queue, noxa::Bytes data,
@@ -208,12 +249,13 @@ private:
     const VuConnectionReceivers receivers_;
     const bool isP2PConnection_;
 
-    std::shared_ptr<ScreenReceiver> ImgDecoder;
     std::shared_ptr<MonitorsReceiver> monitorsModel;
     std::shared_ptr<SystemInfoReceiver> systemInfo;
     std::shared_ptr<VideoChatLink> videoChat;
 
     std::mutex mutex_;  // guards the plugged-in objects and the voice-call engine
+    std::shared_ptr<ScreenReceiver> ImgDecoder;
+    std::shared_ptr<SessionRecorder> flvRecorder;
     std::shared_ptr<LoginHandler> login_;
     std::shared_ptr<KeepAliveReceiver> keepAliveThread;
     std::shared_ptr<SessionEventSink> sessionEventsDispatcher;
@@ -233,6 +275,9 @@ private:
     std::atomic<uint64_t> pingCount_{0};
     // Network thread only.
     uint64_t totalImageBytesReceived = 0;
+
+    Percentile sessionGlobalIndexPercentileCalc_;
+    WeightedAvg sessionGlobalIndexWeightedAvgCalc_;
 
     // Last, so that it drains before the members its work uses go.
     FeatureQueues queues_;

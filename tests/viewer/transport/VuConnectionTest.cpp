@@ -1,10 +1,12 @@
 // The session connection end to end: a connection on a real loopback socket,
 // a simulated agent at the other end, and fake receivers that note which
-// thread or queue each packet reached them on.
+// thread or queue each packet reached them on. Timers run on a fake clock.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <condition_variable>
 #include <future>
 #include <map>
@@ -18,6 +20,7 @@
 #include "noxautils/ByteOrder.h"
 #include "noxautils/tcptunnel/NoxaTunnelDataCoder.h"
 #include "support/LogCapture.h"
+#include "viewer/transport/KeepAliveThread.h"
 #include "viewer/transport/VuConnection.h"
 
 using namespace std::chrono_literals;
@@ -105,6 +108,7 @@ public:
         calls_.add("screen.captureStatus", type, data);
     }
     void processCacheFlushResponse(ByteView data) override { calls_.add("screen.cacheReply", 0, data); }
+    void disposeCache() override { calls_.add("screen.disposeCache"); }
     void startCpuControllerTimer() override { calls_.add("screen.startCpu"); }
     void stopCpuControllerTimer() override { calls_.add("screen.stopCpu"); }
     void resumeDrawThread() override { calls_.add("screen.resumeDraw"); }
@@ -129,10 +133,11 @@ public:
     void handleRegEditPacket(uint32_t type, ByteView data) override { calls_.add("registry", type, data); }
 };
 
-// The `Viewer` in its three roles.
+// The `Viewer` in its four roles.
 class FakeViewer : public viewer::SessionWindowReceiver,
                    public viewer::AdminToolsReceiver,
                    public viewer::ProviderStatusDelegate,
+                   public viewer::SessionCloseReceiver,
                    public Noting {
 public:
     using Noting::Noting;
@@ -154,6 +159,12 @@ public:
 
     void didProviderStatusChanged(bool active) override { calls_.add(active ? "provider.active" : "provider.inactive"); }
 
+    void StopFTPThread() override { calls_.add("viewer.stopFTP"); }
+    void StopVideoRecording() override { calls_.add("viewer.stopRecording"); }
+    void SaveWindowParametersOnIni() override { calls_.add("viewer.saveWindow"); }
+    void RemoveTemporaryFiles() override { calls_.add("viewer.removeTemporaryFiles"); }
+    void onGatewayConnectionEnded() override { calls_.add("viewer.connectionEnded"); }
+
     std::atomic<bool> showsRemoteCursor{true};
     std::atomic<bool> vaultDisabled{false};
     std::shared_ptr<viewer::ClipboardReceiver> clipboard;
@@ -173,6 +184,7 @@ public:
                   std::chrono::system_clock::time_point) override {
         calls_.add("event " + std::to_string(event) + " '" + text + "' " + std::to_string(number));
     }
+    void stop(bool final) override { calls_.add(final ? "events.stop final" : "events.stop"); }
 };
 
 class FakeVoip : public viewer::VoipCall, public Noting {
@@ -215,6 +227,14 @@ class FakeKeepAlive : public viewer::KeepAliveReceiver, public Noting {
 public:
     using Noting::Noting;
     void ProcessKeepAlive(ByteView data) override { calls_.add("keepalive", 0, data); }
+    void StopKeepAlive() override { calls_.add("keepalive.stop"); }
+};
+
+class FakeRecorder : public viewer::SessionRecorder, public Noting {
+public:
+    using Noting::Noting;
+    void setTimeToDie(bool stop) override { calls_.add(stop ? "recorder.timeToDie" : "recorder.live"); }
+    void releaseVideoComponents() override { calls_.add("recorder.release"); }
 };
 
 // A login that installs the stream keys the way the real one does, and
@@ -243,6 +263,7 @@ private:
 class VuConnectionTest : public testing::Test {
 protected:
     void SetUp() override {
+        platform::Clock::setShared(clock);
         platform::MainQueue::install(main);
         network = std::make_unique<platform::NetworkThread>();
         calls.where = [this] {
@@ -269,7 +290,12 @@ protected:
         receivers.sessionWindow = viewerObject;
         receivers.adminTools = viewerObject;
         receivers.delegate = viewerObject;
-        receivers.makeScreen = [this](const auto&) { return std::make_shared<FakeScreen>(calls); };
+        receivers.sessionClose = viewerObject;
+        receivers.makeScreen = [this](const auto&) {
+            auto made = std::make_shared<FakeScreen>(calls);
+            screen = made;
+            return made;
+        };
         receivers.makeMonitorsModel = [this](const auto&) { return std::make_shared<FakeMonitors>(calls); };
         receivers.makeSystemInfo = [this](const auto&) { return std::make_shared<FakeSystemInfo>(calls); };
         receivers.makeVideoChat = [this](const auto&, const std::string& logLevel, const std::string& bitRate) {
@@ -304,6 +330,7 @@ protected:
         network.reset();
         main->drain();
         platform::MainQueue::install(nullptr);
+        platform::Clock::setShared(nullptr);
     }
 
     // Sends the packets from the agent, then a marker (an image-cache reply,
@@ -332,6 +359,24 @@ protected:
     }
     void deliver(uint32_t type, Bytes data) { deliver({{type, std::move(data)}}); }
 
+    // Moves the fake time on and runs the main queue's timers that fell due.
+    void advance(platform::Duration by) {
+        clock->advance(by);
+        main->drain();
+    }
+    // Waits until the agent has received `count` packets of `type`.
+    bool agentReceived(uint32_t type, size_t count) {
+        return agent->waitUntil(
+            [type, count](const std::vector<viewer::VuPacket>& got) {
+                return size_t(std::count_if(got.begin(), got.end(), [type](const auto& p) { return p.type == type; })) >=
+                       count;
+            },
+            main.get());
+    }
+    bool callsReach(const std::string& what, size_t count) {
+        return main->runUntil([&] { return calls.of(what).size() >= count; }, 5s);
+    }
+
     // What reached the fakes, markers left out.
     std::vector<Call> delivered() const {
         std::vector<Call> result;
@@ -344,7 +389,8 @@ protected:
     static constexpr uint32_t kImageCacheReply = 0x20000002;
     int markers_ = 0;
 
-    std::shared_ptr<platform::HeadlessMainQueue> main = std::make_shared<platform::HeadlessMainQueue>();
+    std::shared_ptr<platform::FakeClock> clock = std::make_shared<platform::FakeClock>();
+    std::shared_ptr<platform::HeadlessMainQueue> main = std::make_shared<platform::HeadlessMainQueue>(clock);
     std::unique_ptr<platform::NetworkThread> network;
     CountingLog log;
     Calls calls;
@@ -358,6 +404,7 @@ protected:
     std::shared_ptr<fixtures::FrameReader> reader;
     std::unique_ptr<noxa::NoxaTcpTunelServer> tunnels;
     std::shared_ptr<VuConnection> connection;
+    std::weak_ptr<FakeScreen> screen;
     std::atomic<int> framesRead{0};
     std::vector<Call> creationCalls;
 };
@@ -797,4 +844,240 @@ TEST(VuConnectionText, XmlSimpleEscapeReplacesTheFiveCharactersAmpersandFirst) {
     EXPECT_EQ(VuConnection::xmlSimpleEscape("a&b\"c'd>e<f"), "a&amp;b&quot;c&#x27;d&gt;e&lt;f");
     EXPECT_EQ(VuConnection::xmlSimpleEscape("&lt;&&"), "&amp;lt;&amp;&amp;");
     EXPECT_EQ(VuConnection::xmlSimpleEscape("plain"), "plain");
+}
+
+// The keep-alive over the loopback session, on the fake clock.
+class KeepAliveTest : public VuConnectionTest {
+protected:
+    void start(int64_t launchSessionType) {
+        connection->setConnectionState(VuConnection::kSessionState);
+        connection->setKeepAlive(keepAliveThread);
+        keepAliveThread->StartKeepAlive(launchSessionType, connection);
+        main->drain();  // the repeating timer is scheduled on the main queue
+    }
+    // The agent answers; waits until the answer has been measured.
+    void answer() {
+        const size_t before = calls.of("viewer.ping").size();
+        ASSERT_TRUE(agent->send(kKeepAlive, bytesOf("<OK>")));
+        ASSERT_TRUE(callsReach("viewer.ping", before + 1));
+    }
+    size_t closeLines() const { return log.count("VuConnection::CloseSocketConnection - Called..."); }
+
+    static constexpr uint32_t kKeepAlive = 0x81000000;
+    std::shared_ptr<viewer::KeepAliveThread> keepAliveThread = viewer::KeepAliveThread::create();
+};
+
+TEST_F(KeepAliveTest, FiveUnansweredKeepAlivesCloseTheConnectionHalfASecondLater) {
+    start(1);
+    ASSERT_TRUE(agentReceived(kKeepAlive, 1)) << "the first goes out at once";
+    EXPECT_TRUE(log.contains("KeepAliveThread::KeepAlive - Sending keep alive... | SEQ - 0 | Pending - 1"));
+    for (size_t sent = 2; sent <= 5; ++sent) {
+        EXPECT_EQ(closeLines(), 0u) << sent;
+        advance(4999ms);
+        EXPECT_EQ(keepAliveThread->keepAliveSeq(), int32_t(sent - 1)) << "not before 5 s";
+        advance(1ms);
+        ASSERT_TRUE(agentReceived(kKeepAlive, sent));
+    }
+    EXPECT_TRUE(log.contains("KeepAliveThread::KeepAlive - Sending keep alive... | SEQ - 4 | Pending - 5"));
+    EXPECT_EQ(closeLines(), 1u) << "lost at the fifth send, 20 s after the start";
+    EXPECT_EQ(keepAliveThread->pendingKeepAlive(), 0);
+
+    advance(499ms);
+    EXPECT_TRUE(socket->isConnected()) << "the socket closes half a second later";
+    advance(1ms);
+    EXPECT_TRUE(main->runUntil([this] { return reader->closed(); }, 5s));
+    EXPECT_TRUE(log.contains("VuConnection::disconnectAfterDelay - Called..."));
+}
+
+TEST_F(KeepAliveTest, OneAnswerPerSendKeepsTheConnection) {
+    start(1);
+    for (size_t sent = 1; sent <= 8; ++sent) {
+        ASSERT_TRUE(agentReceived(kKeepAlive, sent));
+        advance(70ms);
+        answer();
+        EXPECT_EQ(keepAliveThread->pendingKeepAlive(), 0);
+        advance(5s - 70ms);
+    }
+    EXPECT_EQ(closeLines(), 0u);
+    for (const auto& ping : calls.of("viewer.ping")) EXPECT_EQ(ping.type, 70u);
+}
+
+TEST_F(KeepAliveTest, ThePingIsTheMeanOfTheLastFiveRoundTrips) {
+    start(1);
+    ASSERT_TRUE(agentReceived(kKeepAlive, 1));
+    // Every answer measures the time since the last send or answer.
+    const struct {
+        platform::Duration wait;
+        uint32_t ping;
+    } steps[] = {{100ms, 100}, {300ms, 200}, {200ms, 200}, {400ms, 250}, {500ms, 300}, {600ms, 400}, {7ms, 341}};
+    for (const auto& step : steps) {
+        advance(step.wait);
+        answer();
+        EXPECT_EQ(calls.of("viewer.ping").back().type, step.ping);
+    }
+    EXPECT_EQ(keepAliveThread->pendingKeepAlive(), 1 - 7) << "answers are not matched to sends";
+    EXPECT_EQ(connection->pingCount(), 7u);
+    EXPECT_EQ(connection->totalPing(), 100u + 200 + 200 + 250 + 300 + 400 + 341);
+}
+
+TEST_F(KeepAliveTest, TheMonitoringFlavourSendsRandomTextsAroundTheSequence) {
+    start(5);
+    ASSERT_TRUE(agentReceived(kKeepAlive, 1));
+    advance(5s);
+    ASSERT_TRUE(agentReceived(kKeepAlive, 2));
+    const auto sent = agent->receivedOfType(kKeepAlive);
+    std::set<std::string> texts;
+    for (size_t i = 0; i < 2; ++i) {
+        const std::string text = textOf(sent[i].data);
+        const std::string middle = "</P><ALIVE/><SEQ>" + std::to_string(i) + "</SEQ><S>";
+        ASSERT_EQ(text.size(), 3 + 128 + middle.size() + 128 + 4) << text;
+        const std::string first = text.substr(3, 128);
+        const std::string second = text.substr(3 + 128 + middle.size(), 128);
+        EXPECT_EQ(text, "<P>" + first + middle + second + "</S>");
+        for (const std::string& random : {first, second}) {
+            EXPECT_TRUE(std::all_of(random.begin(), random.end(), [](char c) { return std::isalnum(uint8_t(c)); }))
+                << random;
+            texts.insert(random);
+        }
+    }
+    EXPECT_EQ(texts.size(), 4u) << "fresh texts every time";
+}
+
+TEST_F(KeepAliveTest, OtherFlavoursSendOk) {
+    for (int64_t flavour : {-1, 0, 1, 2, 3, 6, 7}) {
+        const size_t before = agent->receivedOfType(kKeepAlive).size();
+        keepAliveThread->StopKeepAlive();
+        keepAliveThread = viewer::KeepAliveThread::create();  // each starts with nothing pending
+        start(flavour);
+        ASSERT_TRUE(agentReceived(kKeepAlive, before + 1));
+        EXPECT_EQ(textOf(agent->receivedOfType(kKeepAlive).back().data), "<OK>") << flavour;
+    }
+    keepAliveThread->StopKeepAlive();
+    const size_t stopped = agent->receivedOfType(kKeepAlive).size();
+    advance(10s);
+    connection->sendPacketWithType(999, bytesOf("after"));
+    ASSERT_TRUE(agentReceived(999, 1));
+    EXPECT_EQ(agent->receivedOfType(kKeepAlive).size(), stopped) << "a stopped keep-alive sends nothing";
+}
+
+TEST_F(VuConnectionTest, ClosingAConnectedSocketWaitsHalfASecondAClosedOneReportsAtOnce) {
+    connection->CloseSocketConnection();
+    advance(499ms);
+    EXPECT_TRUE(socket->isConnected());
+    EXPECT_TRUE(calls.of("viewer.connectionEnded").empty());
+    advance(1ms);
+    ASSERT_TRUE(main->runUntil([this] { return reader->closed() && !socket->isConnected(); }, 5s));
+
+    connection->CloseSocketConnection();
+    EXPECT_EQ(calls.of("viewer.connectionEnded").size(), 1u) << "at once, no timer";
+}
+
+TEST_F(VuConnectionTest, FlushStopsEverythingInOrderAndStopsTheCodec) {
+    connection->StartVoIP();
+    connection->setFlvRecorder(std::make_shared<FakeRecorder>(calls));
+    calls.clear();
+    connection->FlushConnectionData();
+    std::vector<std::string> order;
+    for (const auto& call : calls.all()) order.push_back(call.what);
+    EXPECT_EQ(order, (std::vector<std::string>{"viewer.stopFTP", "keepalive.stop", "screen.stopCpu",
+                                               "viewer.stopRecording", "screen.disposeCache", "recorder.timeToDie",
+                                               "recorder.release", "voip.stop", "videochat.stop", "viewer.saveWindow",
+                                               "viewer.removeTemporaryFiles"}));
+    EXPECT_TRUE(connection->timeToDie());
+    EXPECT_EQ(log.count("VuConnection::FlushConnectionData - Releasing flv Recoder..."), 1u);
+    EXPECT_EQ(log.count("VuConnection::FreeImageArray - Releasing flv Recoder..."), 1u);
+
+    // Nothing is left to stop a second time.
+    calls.clear();
+    connection->FlushConnectionData();
+    for (const auto& call : calls.all()) {
+        EXPECT_TRUE(call.what.starts_with("viewer.") || call.what.starts_with("voip.") || call.what == "videochat.stop")
+            << call.what;
+    }
+    // The encoder is stopped: queued packets are dropped.
+    connection->sendPacketWithType(96, bytesOf("late"));
+    main->drain();
+    EXPECT_TRUE(agent->receivedOfType(96).empty());
+}
+
+TEST_F(VuConnectionTest, WorkQueuedForTheScreenDecoderOutlivesTheFlush) {
+    connection->setConnectionState(VuConnection::kSessionState);
+    std::promise<void> release;
+    connection->queues().queue.async([held = release.get_future().share()] { held.wait(); });
+    ASSERT_TRUE(agent->send(1, bytesOf("queued image")));
+    ASSERT_TRUE(agent->send(kImageCacheReply, bytesOf("marker")));
+    ASSERT_TRUE(callsReach("screen.cacheReply", 1));
+
+    connection->FlushConnectionData();  // does not wait for the queue
+    EXPECT_FALSE(screen.expired()) << "the queued work still holds the decoder";
+    release.set_value();
+    connection->queues().queue.sync([] {});
+    ASSERT_EQ(calls.of("screen.image").size(), 1u);
+    EXPECT_EQ(calls.of("screen.image")[0].data, "queued image");
+    EXPECT_TRUE(screen.expired()) << "let go of once the work ran";
+}
+
+TEST_F(VuConnectionTest, ReleasingTheRecordingRecordsItsStopEvent) {
+    connection->releaseVideoComponents();
+    EXPECT_TRUE(calls.all().empty()) << "no recorder: nothing";
+    EXPECT_EQ(log.count("VuConnection::releaseVideoComponents - Releasing flv Recoder..."), 0u);
+
+    connection->setFlvRecorder(std::make_shared<FakeRecorder>(calls));
+    connection->releaseVideoComponents();
+    std::vector<std::string> order;
+    for (const auto& call : calls.all()) order.push_back(call.what);
+    EXPECT_EQ(order, (std::vector<std::string>{"recorder.timeToDie", "recorder.release", "event 311 '' 0"}));
+    EXPECT_EQ(log.count("VuConnection::releaseVideoComponents - Added stop record event successfully"), 1u);
+
+    connection->setFlvRecorder(std::make_shared<FakeRecorder>(calls));
+    connection->setSessionEventsDispatcher(nullptr);
+    connection->releaseVideoComponents();
+    EXPECT_EQ(log.count("VuConnection::releaseVideoComponents - Error adding event, event recorder is nil!!"), 1u);
+}
+
+TEST_F(VuConnectionTest, StatisticsAreWrittenOnlyForTheFinalDispatch) {
+    connection->DispatchEvents(false);
+    EXPECT_EQ(calls.of("events.stop").size(), 1u);
+    EXPECT_FALSE(log.contains("Farlink Session Statistics"));
+    connection->DispatchEvents(true);
+    EXPECT_EQ(calls.of("events.stop final").size(), 1u);
+    EXPECT_TRUE(log.contains("Farlink Session Statistics"));
+    EXPECT_TRUE(log.contains("Average Ping - 0 ms")) << "no round trip measured";
+}
+
+TEST_F(VuConnectionTest, StatisticsCountEachFeaturesBytesLineForLine) {
+    connection->setConnectionState(VuConnection::kSessionState);
+    // Screen traffic from the agent (short payloads go uncompressed) and a
+    // chat message from the viewer.
+    deliver({{1, Bytes(10, 'a')}, {1, Bytes(20, 'b')}, {2, Bytes(5, 'c')}});
+    connection->sendPacketWithType(96, bytesOf("hello!!"));
+    ASSERT_TRUE(agentReceived(96, 1));
+    connection->setPingLabel(40);
+    connection->setPingLabel(61);
+
+    connection->logSessionStatistics();
+    std::vector<std::string> lines;
+    const std::string prefix = "VuConnection::logSessionStatistics - ";
+    for (auto line : log.lines()) {
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+        if (line.starts_with(prefix)) lines.push_back(line.substr(prefix.size()));
+    }
+    // The image-cache marker replies of `deliver` are not screen traffic.
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "------------------Farlink Session Statistics------------------",
+                         "Chat Sent - 7 bytes",
+                         "Chat Received - 0 bytes",
+                         "Remote Desktop Sent - 0 bytes",
+                         "Remote Desktop Received - 35 bytes",
+                         "System Shell Sent - 0 bytes",
+                         "System Shell Received - 0 bytes",
+                         "File Transfer Sent - 0 bytes",
+                         "File Transfer Receive - 0 bytes",
+                         "System Info Sent - 0 bytes",
+                         "System Info Received - 0 bytes",
+                         "Total Sent - 7 bytes",
+                         "Total Received - 35 bytes",
+                         "Average Ping - 50 ms",
+                         "-----------------------------------------------------------------",
+                     }));
 }
