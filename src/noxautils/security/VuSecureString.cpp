@@ -90,7 +90,9 @@ bool VuSecureString::SaveToString(std::string_view text, int answerMode) {
         log::error("VuSecureString::SaveToString - Can't use encryption");
         return false;
     }
-    std::string prepared(text);
+    std::string prepared;
+    prepared.reserve(text.size() + 1);  // no reallocation leaves a copy behind
+    prepared.assign(text);
     if (answerMode == 0) prepared.push_back('\0');
     const auto encoding =
         CipherType == kCipherAES ? TextEncoding::WindowsCP1252 : TextEncoding::UTF16LittleEndian;

@@ -26,7 +26,7 @@ using test::bytesOf;
 
 namespace {
 
-const Bytes kKey(bytesOf("0123456789ABCDEF").begin(), bytesOf("0123456789ABCDEF").end());
+const Bytes kKey = test::toBytes("0123456789ABCDEF");
 
 Bytes protect(int cipher, std::string_view text, int answerMode) {
     VuSecureString secure(kKey, cipher);
@@ -186,7 +186,8 @@ TEST(VuSecureString, EveryChangedByteFailsTheHmacAndExtraBytesTheSize) {
             tampered[i] ^= 0x01;
             LogCapture log;
             EXPECT_FALSE(load(cipher, tampered)) << cipher << " byte " << i;
-            EXPECT_EQ(log.lines(), std::vector<std::string>{"VuSecureString::LoadFromBuffer - Error: checksum mismatch!"});
+            EXPECT_EQ(log.lines(),
+                      std::vector<std::string>{"VuSecureString::LoadFromBuffer - Error: checksum mismatch!"});
         }
         Bytes extended = buffer;
         extended.push_back(0);
