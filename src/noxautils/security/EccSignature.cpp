@@ -1,7 +1,5 @@
 #include "noxautils/security/EccSignature.h"
 
-#include <climits>
-
 #include <openssl/err.h>
 #include <openssl/pem.h>
 
