@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 #include <vector>
 
 namespace noxa {
@@ -9,5 +10,10 @@ namespace noxa {
 // Byte buffers as every layer passes them: owned, and viewed.
 using Bytes = std::vector<uint8_t>;
 using ByteView = std::span<const uint8_t>;
+
+// The bytes of a text as they are (UTF-8 inside the process).
+inline ByteView bytesOf(std::string_view text) {
+    return ByteView(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
 
 }  // namespace noxa

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <spdlog/pattern_formatter.h>
 #include <spdlog/sinks/ringbuffer_sink.h>
 #include <spdlog/spdlog.h>
 
@@ -15,7 +16,8 @@ public:
     LogCapture()
         : previous_(spdlog::default_logger()),
           sink_(std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(256)) {
-        sink_->set_pattern("%v");
+        // No line end: lines() gives the messages as the code wrote them.
+        sink_->set_formatter(std::make_unique<spdlog::pattern_formatter>("%v", spdlog::pattern_time_type::local, ""));
         auto logger = std::make_shared<spdlog::logger>("capture", sink_);
         logger->set_level(spdlog::level::trace);
         spdlog::set_default_logger(std::move(logger));

@@ -122,12 +122,54 @@ const CodePage* codePage(TextEncoding encoding) {
     return found->second ? &*found->second : nullptr;
 }
 
+Bytes encodeUtf16LE(std::u32string_view codePoints) {
+    Bytes bytes;
+    bytes.reserve(codePoints.size() * 2);
+    const auto unit = [&](char32_t value) {
+        bytes.push_back(static_cast<uint8_t>(value));
+        bytes.push_back(static_cast<uint8_t>(value >> 8));
+    };
+    for (char32_t codePoint : codePoints) {
+        if (codePoint < 0x10000) {
+            unit(codePoint);
+        } else {
+            unit(0xD800 + ((codePoint - 0x10000) >> 10));
+            unit(0xDC00 + ((codePoint - 0x10000) & 0x3FF));
+        }
+    }
+    return bytes;
+}
+
+std::optional<std::string> decodeUtf16LE(ByteView bytes) {
+    if (bytes.size() % 2 != 0) return std::nullopt;
+    std::string text;
+    text.reserve(bytes.size());
+    const auto unit = [&](size_t i) { return char32_t{bytes[2 * i]} | char32_t{bytes[2 * i + 1]} << 8; };
+    const size_t units = bytes.size() / 2;
+    for (size_t i = 0; i < units; ++i) {
+        char32_t codePoint = unit(i);
+        if (codePoint >= 0xDC00 && codePoint <= 0xDFFF) return std::nullopt;
+        if (codePoint >= 0xD800 && codePoint <= 0xDBFF) {
+            if (i + 1 == units || unit(i + 1) < 0xDC00 || unit(i + 1) > 0xDFFF) return std::nullopt;
+            codePoint = 0x10000 + ((codePoint - 0xD800) << 10) + (unit(i + 1) - 0xDC00);
+            ++i;
+        }
+        utf8::append(text, codePoint);
+    }
+    return text;
+}
+
 }  // namespace
 
 std::optional<Bytes> encodeText(std::string_view text, TextEncoding encoding) {
     if (encoding == TextEncoding::UTF8) {
         if (!utf8::decode(text)) return std::nullopt;
         return Bytes(text.begin(), text.end());
+    }
+    if (encoding == TextEncoding::UTF16LittleEndian) {
+        const auto codePoints = utf8::decode(text);
+        if (!codePoints) return std::nullopt;
+        return encodeUtf16LE(*codePoints);
     }
     const CodePage* page = codePage(encoding);
     if (page == nullptr) return std::nullopt;
@@ -149,6 +191,7 @@ std::optional<std::string> decodeText(ByteView bytes, TextEncoding encoding) {
         if (!utf8::decode(text)) return std::nullopt;
         return text;
     }
+    if (encoding == TextEncoding::UTF16LittleEndian) return decodeUtf16LE(bytes);
     const CodePage* page = codePage(encoding);
     if (page == nullptr) return std::nullopt;
     std::string text;

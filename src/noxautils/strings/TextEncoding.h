@@ -22,6 +22,9 @@ enum class TextEncoding : unsigned long {
     WindowsCP1253 = 13,
     WindowsCP1254 = 14,
     WindowsCP1250 = 15,
+    // Two bytes per UTF-16 code unit, low byte first, no byte-order mark;
+    // characters above U+FFFF take a surrogate pair.
+    UTF16LittleEndian = 0x94000100,
 };
 
 // The bytes of a UTF-8 text in `encoding`; nullopt when the text is not
@@ -29,7 +32,7 @@ enum class TextEncoding : unsigned long {
 std::optional<Bytes> encodeText(std::string_view text, TextEncoding encoding);
 
 // The UTF-8 text of bytes in `encoding`; nullopt when the bytes are not
-// valid in it. Windows-1252 and ISO-8859-1 give every byte a character
+// valid in it (for UTF-16, an odd count or a surrogate without its pair). Windows-1252 and ISO-8859-1 give every byte a character
 // (Windows-1252's five unassigned bytes 0x81, 0x8D, 0x8F, 0x90 and 0x9D stand
 // for U+0081 and so on), so those two never fail and every byte string
 // survives a round trip through text.

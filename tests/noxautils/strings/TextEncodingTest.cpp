@@ -87,3 +87,17 @@ TEST(TextEncoding, FilterRefusesAnUnsupportedEncodingWithItsNumber) {
     EXPECT_EQ(filterSymbolsForEncoding("abc", TextEncoding::ASCII), std::nullopt);
     EXPECT_TRUE(log.contains("Encoding '1' isn't supported"));
 }
+
+TEST(TextEncoding, Utf16LittleEndianUsesSurrogatePairsAboveTheBasicPlane) {
+    const Bytes bytes = {'a', 0, 0xE9, 0, 0xAC, 0x20, 0x3D, 0xD8, 0x00, 0xDE, 0, 0};
+    EXPECT_EQ(encodeText(std::string("a\u00E9\u20AC\U0001F600", 10) + '\0', TextEncoding::UTF16LittleEndian),
+              bytes);
+    EXPECT_EQ(decodeText(bytes, TextEncoding::UTF16LittleEndian),
+              std::string("a\u00E9\u20AC\U0001F600", 10) + '\0');
+
+    EXPECT_EQ(decodeText(Bytes{'a', 0, 'b'}, TextEncoding::UTF16LittleEndian), std::nullopt);  // odd count
+    EXPECT_EQ(decodeText(Bytes{0x3D, 0xD8}, TextEncoding::UTF16LittleEndian), std::nullopt);    // cut pair
+    EXPECT_EQ(decodeText(Bytes{0x3D, 0xD8, 'a', 0}, TextEncoding::UTF16LittleEndian), std::nullopt);
+    EXPECT_EQ(decodeText(Bytes{0x00, 0xDE}, TextEncoding::UTF16LittleEndian), std::nullopt);  // lone low half
+    EXPECT_EQ(encodeText("a\xFF", TextEncoding::UTF16LittleEndian), std::nullopt);
+}
