@@ -1,0 +1,86 @@
+#include "platform/net/TcpListener.h"
+
+#include "platform/net/NetworkCore.h"
+
+namespace platform {
+
+struct TcpListener::State : std::enable_shared_from_this<TcpListener::State> {
+    explicit State(NetworkThread::Core& core) : core(core), acceptor(core.io) {}
+
+    void acceptNext() {
+        acceptor.async_accept([self = shared_from_this()](const std::error_code& error, asio::ip::tcp::socket peer) {
+            if (error || !self->acceptor.is_open()) return;
+            auto socketState = std::make_shared<TcpSocket::State>(self->core, std::move(peer),
+                                                                  TcpSocket::State::Phase::Idle);
+            socketState->connectRequested = true;
+            socketState->markConnected();
+            auto accepted = TcpSocket::wrap(std::move(socketState));
+            std::shared_ptr<TcpListener> listener;
+            std::shared_ptr<TcpListenerDelegate> target;
+            {
+                std::lock_guard lock(self->mutex);
+                listener = self->owner.lock();
+                target = self->delegate.lock();
+            }
+            if (listener && target) target->listenerDidAccept(*listener, std::move(accepted));
+            self->acceptNext();
+        });
+    }
+
+    void close() {
+        std::error_code ignored;
+        acceptor.close(ignored);
+    }
+
+    NetworkThread::Core& core;
+    asio::ip::tcp::acceptor acceptor;
+    std::atomic<uint16_t> port{0};
+    std::mutex mutex;  // guards the two fields below
+    std::weak_ptr<TcpListener> owner;
+    std::weak_ptr<TcpListenerDelegate> delegate;
+};
+
+std::shared_ptr<TcpListener> TcpListener::create(NetworkThread& network, std::weak_ptr<TcpListenerDelegate> delegate) {
+    auto state = std::make_shared<State>(network.core());
+    auto listener = std::shared_ptr<TcpListener>(new TcpListener(state));
+    std::lock_guard lock(state->mutex);
+    state->owner = listener;
+    state->delegate = std::move(delegate);
+    return listener;
+}
+
+TcpListener::~TcpListener() {
+    onNetworkThread(state_->core, [state = state_] { state->close(); });
+}
+
+bool TcpListener::listen(uint16_t port, std::string* error) {
+    std::error_code failure;
+    state_->core.sync([&] {
+        auto& acceptor = state_->acceptor;
+        if (acceptor.is_open()) {
+            failure = asio::error::already_open;
+            return;
+        }
+        const asio::ip::tcp::endpoint endpoint(asio::ip::tcp::v4(), port);
+        acceptor.open(endpoint.protocol(), failure);
+        if (!failure) acceptor.set_option(asio::socket_base::reuse_address(true), failure);
+        if (!failure) acceptor.bind(endpoint, failure);
+        if (!failure) acceptor.listen(asio::socket_base::max_listen_connections, failure);
+        if (failure) {
+            state_->close();
+            return;
+        }
+        state_->port = acceptor.local_endpoint(failure).port();
+        state_->acceptNext();
+    });
+    if (failure && error) *error = failure.message();
+    return !failure;
+}
+
+uint16_t TcpListener::localPort() const { return state_->port; }
+
+void TcpListener::close() {
+    onNetworkThread(state_->core, [state = state_] { state->close(); });
+}
+
+}  // namespace platform
