@@ -6,6 +6,7 @@
 
 #include "noxautils/ByteOrder.h"
 #include "noxautils/logger/Log.h"
+#include "noxautils/security/AesHardware.h"
 
 namespace noxa {
 
@@ -178,6 +179,7 @@ NoxaAES::NoxaAES(ByteView key, uint32_t keySize, int direction) : keySize_(keySi
 NoxaAES::~NoxaAES() {
     OPENSSL_cleanse(key_.data(), key_.size());
     OPENSSL_cleanse(ctx_.rk.data(), sizeof ctx_.rk);
+    OPENSSL_cleanse(roundKeyBytes_.data(), roundKeyBytes_.size());
 }
 
 bool NoxaAES::supportedKey(ByteView key, uint32_t keySize) {
@@ -191,13 +193,30 @@ std::unique_ptr<NoxaAES> NoxaAES::initWithKey(ByteView key, uint32_t keySize, in
     return std::unique_ptr<NoxaAES>(new NoxaAES(key, keySize, direction));
 }
 
-void NoxaAES::processBlock(ConstAesBlock input, AesBlock output) const { aesCryptBlock(ctx_, direction_, input, output); }
+void NoxaAES::processBlock(ConstAesBlock input, AesBlock output) const { processBlocks(input, output); }
+
+void NoxaAES::processBlocks(ByteView input, std::span<uint8_t> output) const {
+    const size_t count = input.size() / 16;
+    if (!hardware_) {
+        for (size_t b = 0; b < count; ++b) {
+            aesCryptBlock(ctx_, direction_, input.subspan(16 * b).first<16>(), output.subspan(16 * b).first<16>());
+        }
+    } else if (direction_ == kDecrypt) {
+        aes_hardware::decryptBlocks(roundKeyBytes_.data(), ctx_.nr, input.data(), output.data(), count);
+    } else {
+        aes_hardware::encryptBlocks(roundKeyBytes_.data(), ctx_.nr, input.data(), output.data(), count);
+    }
+}
 
 void NoxaAES::reset() {
     if (direction_ == kDecrypt) {
         aesExpandDecryptKey(ctx_, key_.data(), keySize_);
     } else {
         aesExpandEncryptKey(ctx_, key_.data(), keySize_);
+    }
+    hardware_ = aes_hardware::available();
+    if (hardware_) {
+        for (int i = 0; i < 4 * (ctx_.nr + 1); ++i) storeBE32(roundKeyBytes_.data() + 4 * i, ctx_.rk[i]);
     }
 }
 

@@ -30,7 +30,9 @@ void aesExpandDecryptKey(TAESContext& context, const uint8_t* key, uint32_t keyB
 // schedule. Input and output may be the same block.
 void aesCryptBlock(const TAESContext& context, int mode, ConstAesBlock input, AesBlock output);
 
-// One AES key in one direction.
+// One AES key in one direction. Blocks go through the processor's AES
+// instructions where it has them, else through the table core; both give
+// the same results.
 //
 // Thread safety: `processBlock` may run on several threads at once; `reset`
 // must not run beside it.
@@ -47,6 +49,9 @@ public:
     NoxaAES& operator=(const NoxaAES&) = delete;
 
     void processBlock(ConstAesBlock input, AesBlock output) const;
+    // Consecutive blocks: `input` holds a whole number of blocks, `output`
+    // at least as many bytes; both may be the same buffer.
+    void processBlocks(ByteView input, std::span<uint8_t> output) const;
     // Rebuilds the schedule from the stored key.
     void reset();
 
@@ -62,6 +67,10 @@ private:
     uint32_t keySize_;
     int direction_;
     TAESContext ctx_;
+    // The schedule as 16-byte blocks, for the AES instructions; unused
+    // without them.
+    std::array<uint8_t, 16 * 15> roundKeyBytes_{};
+    bool hardware_ = false;
 };
 
 // AES fixed to one direction.

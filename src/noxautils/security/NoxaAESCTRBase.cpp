@@ -1,7 +1,6 @@
 #include "noxautils/security/NoxaAESCTRBase.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include <openssl/crypto.h>
 
@@ -15,7 +14,6 @@ namespace noxa {
 NoxaAESCTRBase::NoxaAESCTRBase(ConstAesBlock iv, std::unique_ptr<TAESEncrypt> aes, bool signedStream)
     : AES_(std::move(aes)), signedStream_(signedStream) {
     std::copy(iv.begin(), iv.end(), IV_.begin());
-    counterBlock_ = IV_;
     setHMACKey(AES_->key());
 }
 
@@ -29,23 +27,29 @@ std::unique_ptr<Stream> NoxaAESCTRBase::make(ConstAesBlock iv, ByteView key, uin
 }
 
 void NoxaAESCTRBase::processData(ByteView input, std::span<uint8_t> output) {
-    std::array<uint8_t, 16> keystream;
-    std::array<uint8_t, 16> block;
-    for (size_t offset = 0; offset < input.size(); offset += block.size()) {
-        AES_->processBlock(counterBlock_, keystream);
-        const size_t n = std::min(block.size(), input.size() - offset);
-        std::memcpy(block.data(), input.data() + offset, n);
-        for (size_t i = 0; i < block.size(); ++i) block[i] ^= keystream[i];
-        std::memcpy(output.data() + offset, block.data(), n);
-
-        ++fCounter_;
-        std::array<uint8_t, 4> counter;
-        storeLE32(counter.data(), fCounter_);
-        counterBlock_ = IV_;
-        for (size_t i = 0; i < counter.size(); ++i) counterBlock_[i] ^= counter[i];
+    // Keystream is made a few blocks at a time, so that the cipher can work
+    // on independent blocks together; what a call leaves of its last block
+    // is dropped.
+    constexpr size_t kBlock = 16;
+    constexpr size_t kBatch = 4;
+    std::array<uint8_t, kBlock * kBatch> counters;
+    std::array<uint8_t, kBlock * kBatch> keystream;
+    for (size_t offset = 0; offset < input.size();) {
+        const size_t blocks = std::min(kBatch, (input.size() - offset + kBlock - 1) / kBlock);
+        for (size_t b = 0; b < blocks; ++b) {
+            uint8_t* counter = counters.data() + kBlock * b;
+            std::copy(IV_.begin(), IV_.end(), counter);
+            std::array<uint8_t, 4> count;
+            storeLE32(count.data(), fCounter_ + static_cast<uint32_t>(b));
+            for (size_t i = 0; i < count.size(); ++i) counter[i] ^= count[i];
+        }
+        AES_->processBlocks(ByteView(counters).first(kBlock * blocks), keystream);
+        const size_t n = std::min(kBlock * blocks, input.size() - offset);
+        for (size_t i = 0; i < n; ++i) output[offset + i] = input[offset + i] ^ keystream[i];
+        offset += n;
+        fCounter_ += static_cast<uint32_t>(blocks);
     }
     OPENSSL_cleanse(keystream.data(), keystream.size());
-    OPENSSL_cleanse(block.data(), block.size());
 }
 
 void NoxaAESCTRBase::reset() { AES_->reset(); }

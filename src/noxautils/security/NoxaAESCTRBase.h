@@ -61,7 +61,8 @@ protected:
 
 private:
     std::array<uint8_t, 16> IV_;
-    std::array<uint8_t, 16> counterBlock_;
+    // Keystream blocks produced so far; the next one enciphers the IV with
+    // this count XORed into its first four bytes.
     uint32_t fCounter_ = 0;
     std::unique_ptr<TAESEncrypt> AES_;
     Bytes HMACKey_;

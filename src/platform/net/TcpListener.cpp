@@ -54,14 +54,23 @@ TcpListener::~TcpListener() {
 }
 
 bool TcpListener::listen(uint16_t port, std::string* error) {
+    return listen(asio::ip::address_v4::any().to_string(), port, error);
+}
+
+bool TcpListener::listen(const std::string& address, uint16_t port, std::string* error) {
     std::error_code failure;
+    const auto interfaceAddress = asio::ip::make_address_v4(address, failure);
+    if (failure) {
+        if (error) *error = failure.message();
+        return false;
+    }
     state_->core.sync([&] {
         auto& acceptor = state_->acceptor;
         if (acceptor.is_open()) {
             failure = asio::error::already_open;
             return;
         }
-        const asio::ip::tcp::endpoint endpoint(asio::ip::tcp::v4(), port);
+        const asio::ip::tcp::endpoint endpoint(interfaceAddress, port);
         acceptor.open(endpoint.protocol(), failure);
         if (!failure) acceptor.set_option(asio::socket_base::reuse_address(true), failure);
         if (!failure) acceptor.bind(endpoint, failure);

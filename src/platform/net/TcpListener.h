@@ -18,7 +18,7 @@ public:
     virtual void listenerDidAccept(TcpListener& listener, std::shared_ptr<TcpSocket> socket) = 0;
 };
 
-// A listening TCP socket on all local interfaces: the stand-in for the
+// A listening TCP socket on all local interfaces or one of them: the stand-in for the
 // socket library's accepting socket. Dropping the last reference closes it.
 // Thread safety: every member may be called from any thread.
 class TcpListener {
@@ -32,6 +32,9 @@ public:
     // and starts accepting. False with the reason in `error` when the port
     // cannot be bound or the listener listened before.
     bool listen(uint16_t port, std::string* error = nullptr);
+    // The same on one local IPv4 address only ("127.0.0.1" takes connections
+    // from this computer alone). False also when `address` is not one.
+    bool listen(const std::string& address, uint16_t port, std::string* error = nullptr);
     // The bound port; 0 before `listen`.
     uint16_t localPort() const;
     // Stops accepting; connections accepted before stay open.

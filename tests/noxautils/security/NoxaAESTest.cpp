@@ -47,6 +47,17 @@ TEST(NoxaAES, MatchesFips197AppendixC) {
         encrypt->reset();
         encrypt->processBlock(plain, out);
         EXPECT_EQ(test::toHex(out), c.cipher);
+
+        // The table core on its own (the objects use the processor's AES
+        // instructions where it has them).
+        noxa::TAESContext encryption;
+        noxa::TAESContext decryption;
+        noxa::aesExpandEncryptKey(encryption, key.data(), c.bits);
+        noxa::aesExpandDecryptKey(decryption, key.data(), c.bits);
+        noxa::aesCryptBlock(encryption, 1, plain, out);
+        EXPECT_EQ(test::toHex(out), c.cipher);
+        noxa::aesCryptBlock(decryption, 0, out, out);
+        EXPECT_EQ(out, plain);
     }
 }
 

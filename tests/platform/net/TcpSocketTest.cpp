@@ -153,6 +153,23 @@ TEST_F(TcpSocketTest, RefusedConnectionAndBadArguments) {
     EXPECT_FALSE(client->setNoDelay(true));
 }
 
+TEST_F(TcpSocketTest, ListenerOnOneAddressTakesConnectionsThereOnly) {
+    listener = TcpListener::create(*network, accepts);
+    std::string error;
+    EXPECT_FALSE(TcpListener::create(*network, accepts)->listen("localhost", 0, &error));
+    EXPECT_FALSE(error.empty());
+    ASSERT_TRUE(listener->listen("127.0.0.1", 0));
+
+    // 127.0.0.2 is this computer too, but not the address listened on.
+    auto other = TcpSocket::create(*network, serverEvents);
+    ASSERT_TRUE(other->connect("127.0.0.2", listener->localPort(), 2s));
+    EXPECT_TRUE(serverEvents->log.waitFor("close refused"));
+
+    client = TcpSocket::create(*network, clientEvents);
+    ASSERT_TRUE(client->connect("127.0.0.1", listener->localPort(), 2s));
+    EXPECT_TRUE(accepts->log.waitFor("accept"));
+}
+
 TEST_F(TcpSocketTest, NoDelayCanBeSwitchedOnAConnectedSocket) {
     connectPair();
     EXPECT_TRUE(client->setNoDelay(true));
