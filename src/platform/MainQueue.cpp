@@ -47,6 +47,11 @@ bool MainQueue::installed() {
     return gMain != nullptr;
 }
 
+std::shared_ptr<MainQueue> MainQueue::current() {
+    std::lock_guard lock(gMainMutex);
+    return gMain;
+}
+
 HeadlessMainQueue::HeadlessMainQueue(std::shared_ptr<Clock> clock)
     : scheduler_(std::move(clock)), mainThread_(std::this_thread::get_id()) {}
 

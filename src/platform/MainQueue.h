@@ -35,6 +35,10 @@ public:
     static MainQueue& shared();
     static void install(std::shared_ptr<MainQueue> queue);
     static bool installed();
+    // The installed queue, or none. For threads that may still post while
+    // the program is ending (network threads): holding the pointer keeps
+    // the queue alive while posting.
+    static std::shared_ptr<MainQueue> current();
 };
 
 // A main queue pumped by its owner: the thread that creates it is its main

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "noxautils/logger/Log.h"
+#include "noxautils/xml/VuSimpleXML.h"
 #include "noxautils/tcptunnel/NoxaTCPTunelConnection.h"
 #include "noxautils/tcptunnel/NoxaTunnelDataCoder.h"
 #include "noxautils/tcptunnel/TunnelPortChoice.h"
@@ -24,26 +25,12 @@ constexpr const char* kLoopbackAddress = "127.0.0.1";
 
 std::string_view asText(ByteView data) { return {reinterpret_cast<const char*>(data.data()), data.size()}; }
 
-std::string lowerCased(std::string_view text) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower;
-}
-
-// The value of the first "<name>...</name>" of a packet text, the tag
-// matched regardless of case and the value kept as written (or lower-cased
-// on request); empty when there is none. The agent writes these texts
-// without attributes or nesting.
+// The value of the first "<name>...</name>" of a packet text (lower-cased
+// on request); empty when there is none.
 std::string elementValue(ByteView data, std::string_view name, bool lowerCase = false) {
-    const std::string_view text = asText(data);
-    const std::string lower = lowerCased(text);
-    const std::string tag = lowerCased(name);
-    const size_t open = lower.find("<" + tag + ">");
-    const size_t close = lower.find("</" + tag + ">");
-    if (open == std::string::npos || close == std::string::npos || open >= close) return {};
-    const size_t start = open + tag.size() + 2;
-    return lowerCase ? lower.substr(start, close - start) : std::string(text.substr(start, close - start));
+    std::string value;
+    VuSimpleXML::FindVariableString(asText(data), name, value, "", lowerCase);
+    return value;
 }
 
 // "yyyyMMddHHmmssSSS" in GMT.

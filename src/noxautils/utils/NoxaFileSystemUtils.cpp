@@ -1,0 +1,36 @@
+#include "noxautils/utils/NoxaFileSystemUtils.h"
+
+#include <algorithm>
+
+#include "noxautils/logger/Log.h"
+#include "noxautils/utils/NoxaSystemUtils.h"
+#include "platform/Paths.h"
+
+namespace noxa {
+
+namespace {
+
+bool hasContent(const std::string& text) {
+    return std::any_of(text.begin(), text.end(), [](char c) { return c != ' ' && c != '\t'; });
+}
+
+}  // namespace
+
+std::filesystem::path NoxaFileSystemUtils::libraryPath() { return platform::Paths::library(); }
+
+bool NoxaFileSystemUtils::decompressFileOnPath(const std::string& archivePath, const std::string& destinationPath) {
+    if (!hasContent(archivePath) || !hasContent(destinationPath)) {
+        noxa::log::info("NoxaFileSystemUtils::decompressFileOnPath - Path is empty...");
+        return false;
+    }
+    // Quiet, overwriting existing files; unzip itself refuses entries that
+    // would land outside the destination.
+    const auto result = NoxaSystemUtils::runCommand({"unzip", "-q", "-o", archivePath, "-d", destinationPath}, true);
+    if (result.exitStatus != 0) {
+        noxa::log::error("NoxaFileSystemUtils::decompressFileOnPath - unzip ended with status {}", result.exitStatus);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace noxa
