@@ -9,6 +9,8 @@ find_package(SQLite3 REQUIRED)
 find_package(fmt REQUIRED)
 find_package(spdlog REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)
+# Unicode character classes (digits, spaces, letters of every script).
+find_package(ICU REQUIRED COMPONENTS uc)
 find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets)
 
 # PAM (libpam0g-dev) ships no CMake package either.

@@ -1,7 +1,5 @@
 #include "platform/Clock.h"
 
-#include <vector>
-
 namespace platform {
 
 namespace {
@@ -57,17 +55,9 @@ WallTime FakeClock::wallNow() const {
     return wall_;
 }
 
-uint64_t FakeClock::addJumpListener(JumpListener listener) {
-    std::lock_guard lock(mutex_);
-    const uint64_t id = nextListenerId_++;
-    listeners_.emplace(id, std::move(listener));
-    return id;
-}
+uint64_t FakeClock::addJumpListener(JumpListener listener) { return listeners_.add(std::move(listener)); }
 
-void FakeClock::removeJumpListener(uint64_t id) {
-    std::lock_guard lock(mutex_);
-    listeners_.erase(id);
-}
+void FakeClock::removeJumpListener(uint64_t id) { listeners_.remove(id); }
 
 void FakeClock::advance(Duration by) {
     {
@@ -75,7 +65,7 @@ void FakeClock::advance(Duration by) {
         steady_ += by;
         wall_ += std::chrono::duration_cast<WallTime::duration>(by);
     }
-    notifyJump();
+    listeners_.notify();
 }
 
 void FakeClock::setWallTime(WallTime to) {
@@ -83,16 +73,7 @@ void FakeClock::setWallTime(WallTime to) {
         std::lock_guard lock(mutex_);
         wall_ = to;
     }
-    notifyJump();
-}
-
-void FakeClock::notifyJump() {
-    std::vector<JumpListener> toCall;
-    {
-        std::lock_guard lock(mutex_);
-        for (const auto& [id, listener] : listeners_) toCall.push_back(listener);
-    }
-    for (auto& listener : toCall) listener();
+    listeners_.notify();
 }
 
 }  // namespace platform

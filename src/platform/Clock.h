@@ -3,9 +3,10 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
+
+#include "platform/ObserverList.h"
 
 namespace platform {
 
@@ -58,13 +59,10 @@ public:
     void setWallTime(WallTime to);
 
 private:
-    void notifyJump();
-
     mutable std::mutex mutex_;
     SteadyTime steady_;
     WallTime wall_;
-    uint64_t nextListenerId_ = 1;
-    std::map<uint64_t, JumpListener> listeners_;
+    ObserverList<> listeners_;
 };
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include "noxautils/logger/Log.h"
 #include "noxautils/security/OpenSsl.h"
+#include "noxautils/strings/Hex.h"
 
 namespace noxa {
 
@@ -23,25 +24,14 @@ std::optional<Md5Digest> md5(ByteView data) { return digest<16>(openssl::md5Meth
 
 std::optional<Sha256Digest> sha256(ByteView data) { return digest<32>(openssl::sha256Method(), data, "SHA-256"); }
 
-std::string upperHex(ByteView data) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string text;
-    text.reserve(data.size() * 2);
-    for (uint8_t byte : data) {
-        text.push_back(kDigits[byte >> 4]);
-        text.push_back(kDigits[byte & 0x0F]);
-    }
-    return text;
-}
-
 std::string sha256UpperHex(ByteView data) {
     const auto digest = sha256(data);
-    return digest ? upperHex(*digest) : std::string();
+    return digest ? uppercaseHexString(*digest) : std::string();
 }
 
 std::string VuMD5::md5HexDigestData(ByteView data) {
     const auto digest = md5(data);
-    return digest ? upperHex(*digest) : std::string();
+    return digest ? uppercaseHexString(*digest) : std::string();
 }
 
 std::string VuMD5::md5HexDigestString(std::string_view text) {

@@ -21,9 +21,6 @@ using Sha256Digest = std::array<uint8_t, 32>;
 std::optional<Md5Digest> md5(ByteView data);
 std::optional<Sha256Digest> sha256(ByteView data);
 
-// Two upper-case hexadecimal digits per byte, first byte first.
-std::string upperHex(ByteView data);
-
 // Upper-case hex of the SHA-256; the empty text when the digest fails.
 std::string sha256UpperHex(ByteView data);
 

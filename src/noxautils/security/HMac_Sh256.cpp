@@ -8,6 +8,7 @@
 #include "noxautils/logger/Log.h"
 #include "noxautils/security/Digest.h"
 #include "noxautils/security/OpenSsl.h"
+#include "noxautils/strings/Hex.h"
 
 namespace noxa {
 
@@ -60,7 +61,7 @@ std::string HMac_Sh256::HMAC_SHA256(ByteView message, ByteView key) {
         log::error("[HMac] - Error: {}", openssl::takeError());
         return {};
     }
-    return upperHex(value);
+    return uppercaseHexString(value);
 }
 
 bool HMac_Sh256::HMAC_SHA256(ByteView message, ByteView key, std::span<uint8_t, HmacSha256::kSize> value) {

@@ -1,0 +1,255 @@
+#include "noxautils/strings/TextUtils.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+
+#include <fmt/format.h>
+
+#include "noxautils/files/FileIO.h"
+#include "noxautils/logger/Log.h"
+#include "noxautils/security/Digest.h"
+#include "noxautils/strings/Base64.h"
+#include "noxautils/strings/Hex.h"
+#include "noxautils/strings/Unicode.h"
+#include "noxautils/strings/Utf8.h"
+
+namespace noxa {
+
+namespace {
+
+constexpr std::string_view kLettersAndDigits = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+
+void appendPercentEscaped(std::string& text, uint8_t byte) { text += fmt::format("%{:02X}", byte); }
+
+bool isOneOf(char32_t codePoint, std::string_view characters) {
+    return codePoint < 0x80 && characters.find(static_cast<char>(codePoint)) != std::string_view::npos;
+}
+
+bool isAsciiAlphanumeric(uint8_t byte) {
+    return (byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z');
+}
+
+size_t characterCount(std::string_view text) { return utf8::decodeDroppingInvalid(text).size(); }
+
+}  // namespace
+
+bool hasContent(std::string_view text) {
+    const auto codePoints = utf8::decodeDroppingInvalid(text);
+    return !std::all_of(codePoints.begin(), codePoints.end(), unicode::isBlank);
+}
+
+void replaceAll(std::string& text, std::string_view from, std::string_view to) {
+    if (from.empty()) return;
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+}
+
+std::optional<std::string> md5HexDigest(std::string_view text) {
+    if (!utf8::decode(text)) return std::nullopt;
+    const std::string_view untilZero = text.substr(0, text.find('\0'));
+    const auto digest = md5(ByteView(reinterpret_cast<const uint8_t*>(untilZero.data()), untilZero.size()));
+    if (!digest) return std::nullopt;
+    return uppercaseHexString(*digest);
+}
+
+std::string SHA256HexDigest(std::string_view text) {
+    const Bytes bytes = encodeText(text, TextEncoding::WindowsCP1252).value_or(Bytes());
+    const auto digest = sha256(bytes);
+    return digest ? lowercaseHexString(*digest) : std::string();
+}
+
+std::optional<std::string> base64DecodedStringUsingEncoding(std::string_view base64, TextEncoding encoding) {
+    const auto bytes = base64Decode(base64, Base64Padding::Dash);
+    if (!bytes) return std::nullopt;
+    return decodeText(*bytes, encoding);
+}
+
+bool isValidEmail(std::string_view text) {
+    const auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    const auto isLocal = [&](char c) { return isLetter(c) || isDigit(c) || isOneOf(static_cast<uint8_t>(c), "._%+-"); };
+    const auto isDomain = [&](char c) { return isLetter(c) || isDigit(c) || c == '.' || c == '-'; };
+
+    // Neither part may hold "@", so the pattern has exactly one; the top
+    // level holds no ".", so it follows the last one.
+    const size_t at = text.find('@');
+    if (at == std::string_view::npos || at == 0) return false;
+    const std::string_view local = text.substr(0, at);
+    const std::string_view domain = text.substr(at + 1);
+    const size_t dot = domain.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return false;
+    const std::string_view host = domain.substr(0, dot);
+    const std::string_view top = domain.substr(dot + 1);
+    return std::all_of(local.begin(), local.end(), isLocal) && std::all_of(host.begin(), host.end(), isDomain) &&
+           top.size() >= 2 && top.size() <= 64 && std::all_of(top.begin(), top.end(), isLetter);
+}
+
+std::optional<Bytes> convertToUnsignedCharBuffer(std::string_view text) {
+    if (!hasContent(text)) {
+        log::info("TextUtils::convertToUnsignedCharBuffer - String is empty...");
+        return std::nullopt;
+    }
+    Bytes buffer = encodeText(text, TextEncoding::ASCII).value_or(Bytes());
+    buffer.push_back(0);
+    return buffer;
+}
+
+std::string xmlSimpleEscape(std::string_view text) {
+    std::string escaped(text);
+    replaceAll(escaped, "&", "&amp;");
+    replaceAll(escaped, "\"", "&quot;");
+    replaceAll(escaped, "'", "&#x27;");
+    replaceAll(escaped, ">", "&gt;");
+    replaceAll(escaped, "<", "&lt;");
+    return escaped;
+}
+
+std::string xmlSimpleUnescape(std::string_view text) {
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 8> kSteps = {{
+        {"&amp;", "&"},
+        {"&quot;", "\""},
+        {"&#x27;", "'"},
+        {"&#x39;", "'"},
+        {"&#x92;", "'"},
+        {"&#x96;", "'"},
+        {"&gt;", ">"},
+        {"&lt;", "<"},
+    }};
+    std::string unescaped(text);
+    for (const auto& [entity, character] : kSteps) replaceAll(unescaped, entity, character);
+    return unescaped;
+}
+
+std::string stringByAddingPercentEncodingForRFC3986(std::string_view text) {
+    std::string encoded;
+    for (char32_t codePoint : utf8::decodeDroppingInvalid(text)) {
+        if (unicode::isAlphanumeric(codePoint) || isOneOf(codePoint, "-._~")) {
+            utf8::append(encoded, codePoint);
+            continue;
+        }
+        std::string character;
+        utf8::append(character, codePoint);
+        for (char byte : character) appendPercentEscaped(encoded, static_cast<uint8_t>(byte));
+    }
+    return encoded;
+}
+
+std::optional<std::string> stringByEscapingForEncoding(std::string_view text, TextEncoding encoding) {
+    const auto filtered = filterSymbolsForEncoding(text, encoding);
+    if (!filtered) return std::nullopt;
+    // Only a UTF-8 text that is not valid UTF-8 fails here.
+    const auto bytes = encodeText(*filtered, encoding);
+    if (!bytes) return std::nullopt;
+    std::string escaped;
+    for (uint8_t byte : *bytes) {
+        if (isAsciiAlphanumeric(byte) || isOneOf(byte, "!$&'()*+,-./:;=?@_~")) {
+            escaped += static_cast<char>(byte);
+        } else {
+            appendPercentEscaped(escaped, byte);
+        }
+    }
+    return escaped;
+}
+
+std::string intToHexString(int32_t value) { return fmt::format("0x{:08x}", static_cast<uint32_t>(value)); }
+
+std::string randomStringOfLen(size_t length, std::string_view symbols) {
+    std::string text;
+    text.reserve(length);
+    for (size_t i = 0; i < length; ++i) text += symbols[arc4random() % symbols.size()];
+    return text;
+}
+
+std::string randomStringOfLen(size_t length) { return randomStringOfLen(length, kLettersAndDigits); }
+
+std::string randomStringWithSymbolsOfLen(size_t length) {
+    static const std::string symbols = [] {
+        std::string all;
+        for (char c = 0x21; c <= 0x7E; ++c) {
+            if (c != '@') all += c;
+        }
+        return all;
+    }();
+    return randomStringOfLen(length, symbols);
+}
+
+std::vector<std::string> splitCommandLineArguments(std::string_view text) {
+    // Blanks split words; single quotes keep everything literally; double
+    // quotes keep everything but a backslash before $ ` " \ or a line
+    // feed; outside quotes a backslash keeps the next character. A
+    // backslash before a line feed joins the lines. Nothing is expanded.
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == ' ' || c == '\t' || c == '\n') {
+            if (inWord) words.push_back(std::move(word));
+            word.clear();
+            inWord = false;
+            continue;
+        }
+        inWord = true;
+        if (c == '\\') {
+            if (++i == text.size()) return {};
+            if (text[i] != '\n') word += text[i];
+        } else if (c == '\'') {
+            const size_t close = text.find('\'', i + 1);
+            if (close == std::string_view::npos) return {};
+            word.append(text.substr(i + 1, close - i - 1));
+            i = close;
+        } else if (c == '"') {
+            for (++i;; ++i) {
+                if (i == text.size()) return {};
+                if (text[i] == '"') break;
+                if (text[i] == '\\' && i + 1 < text.size() && isOneOf(static_cast<uint8_t>(text[i + 1]), "$`\"\\\n")) {
+                    if (text[++i] != '\n') word += text[i];
+                } else {
+                    word += text[i];
+                }
+            }
+        } else {
+            word += c;
+        }
+    }
+    if (inWord) words.push_back(std::move(word));
+    return words;
+}
+
+std::optional<std::string> verboseStringWithContentOfFile(const std::filesystem::path& path) {
+    std::error_code error;
+    auto content = readFileContent(path, error);
+    if (content && !utf8::decode(*content)) {
+        content.reset();
+        error = std::make_error_code(std::errc::illegal_byte_sequence);
+    }
+    if (!content) {
+        log::error("TextUtils::verboseStringWithContentOfFile - Failed to read file '{}': {}", path.string(), error.message());
+        return std::nullopt;
+    }
+    log::info("TextUtils::verboseStringWithContentOfFile - File '{} was successfully read with size: {}", path.string(),
+              characterCount(*content));
+    return content;
+}
+
+bool verboseWriteToFile(std::string_view text, const std::filesystem::path& path) {
+    if (const std::error_code error = writeFileAtomically(path, text)) {
+        log::error("TextUtils::verboseWriteToFile - Failed to create '{}': {}", path.string(), error.message());
+        return false;
+    }
+    log::info("TextUtils::verboseWriteToFile - File '{}' was successfully written with size: {}", path.string(),
+              characterCount(text));
+    return true;
+}
+
+void safeAppendCSVString(std::string& text, std::string_view value) {
+    if (!hasContent(value)) return;
+    text += value;
+    text += ", ";
+}
+
+void appendNewline(std::string& text) { text += '\n'; }
+
+}  // namespace noxa

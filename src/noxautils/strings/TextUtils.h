@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "noxautils/Bytes.h"
+#include "noxautils/strings/TextEncoding.h"
+
+namespace noxa {
+
+// True when a character other than blanks (tab and the Unicode space
+// separators; line ends count as content) remains after trimming both ends.
+bool hasContent(std::string_view text);
+
+// Every occurrence of `from` (exact, left to right, not overlapping) replaced.
+void replaceAll(std::string& text, std::string_view from, std::string_view to);
+
+// MD5 of the UTF-8 bytes up to the first zero byte, 32 upper-case hex
+// digits; nullopt for a text that is not valid UTF-8.
+std::optional<std::string> md5HexDigest(std::string_view text);
+// SHA-256 of the Windows-1252 bytes, 64 lower-case hex digits; a text that
+// Windows-1252 cannot hold is hashed as no bytes.
+std::string SHA256HexDigest(std::string_view text);
+
+// The products' base64 (either padding form) read as text in `encoding`.
+std::optional<std::string> base64DecodedStringUsingEncoding(std::string_view base64, TextEncoding encoding);
+
+// The whole text matches [A-Z0-9a-z._%+-]+@[A-Za-z0-9.-]+\.[A-Za-z]{2,64}.
+bool isValidEmail(std::string_view text);
+
+// The ASCII bytes of a text followed by one zero byte (just the zero byte
+// when the text holds anything else); nullopt, with an info line, for a
+// text without content.
+std::optional<Bytes> convertToUnsignedCharBuffer(std::string_view text);
+
+// "&" "\"" "'" ">" "<" as entities, in that order.
+std::string xmlSimpleEscape(std::string_view text);
+// "&amp;" first, so "&amp;lt;" ends as "<"; "&#x39;", "&#x92;" and "&#x96;"
+// are read as apostrophes too.
+std::string xmlSimpleUnescape(std::string_view text);
+
+// Percent-encodes, as UTF-8 bytes, every character but letters, marks and
+// digits of any script and "-._~".
+std::string stringByAddingPercentEncodingForRFC3986(std::string_view text);
+
+// A form value for a back-end page: what the code page cannot hold dropped,
+// then every byte outside RFC 2396's unescaped set ("&", "=" and "+" among
+// them) written as "%XX". nullopt for an encoding the filter refuses.
+std::optional<std::string> stringByEscapingForEncoding(std::string_view text, TextEncoding encoding);
+
+// "0x%08x".
+std::string intToHexString(int32_t value);
+
+// `length` characters, each symbols[r mod n] for a fresh 32-bit value r of
+// the system's cryptographic random source; letters and digits by default.
+std::string randomStringOfLen(size_t length, std::string_view symbols);
+std::string randomStringOfLen(size_t length);
+// From the 93 printable ASCII characters other than "@".
+std::string randomStringWithSymbolsOfLen(size_t length);
+
+// The words of a command-line text as a shell would split them, quotes and
+// backslashes included, but nothing in it is expanded or run: "$HOME",
+// "$(cmd)", "`cmd`", "~" and "*" stay as they are. An empty list for an
+// unterminated quote or a trailing backslash.
+std::vector<std::string> splitCommandLineArguments(std::string_view text);
+
+// A UTF-8 file's text, logged either way; nullopt when it cannot be read or
+// is not UTF-8.
+std::optional<std::string> verboseStringWithContentOfFile(const std::filesystem::path& path);
+// Writes the text atomically, logged either way.
+bool verboseWriteToFile(std::string_view text, const std::filesystem::path& path);
+
+// Appends the value and ", " when the value has content.
+void safeAppendCSVString(std::string& text, std::string_view value);
+void appendNewline(std::string& text);
+
+}  // namespace noxa

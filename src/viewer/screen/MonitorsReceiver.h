@@ -1,0 +1,19 @@
+#pragma once
+
+#include "noxautils/Bytes.h"
+
+namespace viewer {
+
+// The remote monitors model's packets, both on "monitorsinfo". The
+// subsystem creates the model once per connection.
+class MonitorsReceiver {
+public:
+    virtual ~MonitorsReceiver() = default;
+
+    // Monitor-change acknowledgement XML (95).
+    virtual void HandleMonitorACK(noxa::ByteView data) = 0;
+    // Monitor preview replies (305, 306).
+    virtual void HandleMonitorPreviewResponse(noxa::ByteView data) = 0;
+};
+
+}  // namespace viewer

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+
+#include "noxautils/Bytes.h"
+
+namespace viewer {
+
+// What the session connection hands to the remote-screen subsystem (the
+// screen decoder and the shared-screen side) and asks of its draw loop. The
+// subsystem creates one per connection.
+class ScreenReceiver {
+public:
+    virtual ~ScreenReceiver() = default;
+
+    // Image packets (1): image-format records or image blocks; on "rd".
+    virtual void ProcessImagePacket(uint32_t type, noxa::ByteView data) = 0;
+    // Control records (2) of the remote user driving the technician's shared
+    // screen; on "rd_sharing".
+    virtual void ProcessControlPacket(uint32_t type, noxa::ByteView data) = 0;
+    // Packet 93: the agent stops the sharing of the technician's screen; on
+    // "rd", after the connection has cleared `timeToDie` and set `firstBlock`.
+    virtual void ProcessSharingScreenPacket(uint32_t type, noxa::ByteView data) = 0;
+    // Packet 94: the capture status text; on "rd".
+    virtual void ProcessCaptureStatusPacket(uint32_t type, noxa::ByteView data) = 0;
+    // An image-cache reply (0x20000002), on the receiving thread; dropped
+    // while there is no image decoder.
+    virtual void processCacheFlushResponse(noxa::ByteView data) = 0;
+
+    // The draw loop's CPU controller and the draw loop itself, for the
+    // remote-desktop pause and resume.
+    virtual void startCpuControllerTimer() = 0;
+    virtual void stopCpuControllerTimer() = 0;
+    virtual void resumeDrawThread() = 0;
+};
+
+}  // namespace viewer

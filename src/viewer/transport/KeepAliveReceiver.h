@@ -1,0 +1,16 @@
+#pragma once
+
+#include "noxautils/Bytes.h"
+
+namespace viewer {
+
+// The keep-alive of a live session, given the agent's keep-alive answers
+// (0x81000000) on the "keepalive" queue.
+class KeepAliveReceiver {
+public:
+    virtual ~KeepAliveReceiver() = default;
+
+    virtual void ProcessKeepAlive(noxa::ByteView data) = 0;
+};
+
+}  // namespace viewer

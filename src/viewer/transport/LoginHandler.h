@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+
+#include "noxautils/Bytes.h"
+
+namespace viewer {
+
+// The login handshake of a connection: every packet that arrives before the
+// connection reaches its session state goes here.
+class LoginHandler {
+public:
+    virtual ~LoginHandler() = default;
+
+    // The first step of a session-start answer (0x80000004), on the receiving
+    // thread: installs the stream keys when the answer calls for it. No
+    // further frame is deciphered before it returns, so the frames that the
+    // agent enciphers right after its answer meet the keys; it must not wait.
+    virtual void installSessionKeys(noxa::ByteView answer) = 0;
+    // One login packet. The session-start answer comes after
+    // `installSessionKeys`, on a global background queue, because its
+    // handling may wait for a prompt; every other packet on the receiving
+    // thread.
+    virtual void ProcessLoginPacket(uint32_t type, noxa::ByteView data) = 0;
+};
+
+}  // namespace viewer

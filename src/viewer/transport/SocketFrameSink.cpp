@@ -1,0 +1,10 @@
+#include "viewer/transport/SocketFrameSink.h"
+
+namespace viewer {
+
+void SocketFrameSink::writeFrame(uint32_t packetType, std::array<uint8_t, 4> lengthPrefix, noxa::Bytes frame) {
+    socket_->write(noxa::Bytes(lengthPrefix.begin(), lengthPrefix.end()), std::nullopt, 0);
+    socket_->write(std::move(frame), std::nullopt, packetType);
+}
+
+}  // namespace viewer

@@ -1,0 +1,241 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "noxautils/Bytes.h"
+#include "noxautils/tcptunnel/NoxaTcpTunelServer.h"
+#include "viewer/portforwarding/NoxaTunelSettingsManager.h"
+#include "platform/net/TcpSocket.h"
+#include "viewer/admin/AdminToolsReceiver.h"
+#include "viewer/media/RemoteAudioReceiver.h"
+#include "viewer/media/VideoChatLink.h"
+#include "viewer/media/VoipCall.h"
+#include "viewer/screen/MonitorsReceiver.h"
+#include "viewer/screen/ScreenReceiver.h"
+#include "viewer/session/SessionEventSink.h"
+#include "viewer/session/SessionWindowReceiver.h"
+#include "viewer/sysinfo/ProviderStatusDelegate.h"
+#include "viewer/sysinfo/SystemInfoReceiver.h"
+#include "viewer/transport/FeatureQueues.h"
+#include "viewer/transport/KeepAliveReceiver.h"
+#include "viewer/transport/LoginHandler.h"
+#include "viewer/transport/SocketFrameSink.h"
+#include "viewer/transport/VuPacketDecoder.h"
+#include "viewer/transport/VuPacketEncoder.h"
+
+namespace viewer {
+
+class VuConnection;
+
+// Where a connection delivers what it does not handle itself, and how it
+// makes the feature objects it owns. Any member may be empty: packets for a
+// missing receiver are dropped.
+struct VuConnectionReceivers {
+    // The `Viewer` that creates the connection, in its three roles.
+    std::weak_ptr<SessionWindowReceiver> sessionWindow;
+    std::weak_ptr<AdminToolsReceiver> adminTools;
+    std::weak_ptr<ProviderStatusDelegate> delegate;
+
+    // Made with the connection; the connection is passed so that they can
+    // hold it weakly and send through it.
+    using Connection = const std::shared_ptr<VuConnection>&;
+    std::function<std::shared_ptr<ScreenReceiver>(Connection)> makeScreen;
+    std::function<std::shared_ptr<MonitorsReceiver>(Connection)> makeMonitorsModel;
+    std::function<std::shared_ptr<SystemInfoReceiver>(Connection)> makeSystemInfo;
+    // Given the viewer settings "videochat_loglevel" and "videochat_bitrate".
+    std::function<std::shared_ptr<VideoChatLink>(Connection, const std::string& logLevel, const std::string& bitRate)>
+        makeVideoChat;
+    // Made on first use.
+    std::function<std::shared_ptr<VoipCall>()> makeVoipProcessor;
+};
+
+// One viewer-to-agent session over one connected TCP socket. Every received
+// frame passes through `ProcessRawPacket`: during the login its packets go
+// to the login handler, in the session state they are routed by type to the
+// feature that owns them, each on that feature's serial queue. Every
+// outgoing packet of every feature goes through `sendPacketWithType`.
+//
+// The login handshake, the keep-alive, the session events, the remote audio
+// and the tunnel server are plugged in by their owners as the session
+// progresses; features keep their handlers and request builders in their
+// own folders and reach the wire only through `sendPacketWithType`.
+//
+// Threads: `ProcessRawPacket` and the synchronous routes run on the socket's
+// network thread, one frame at a time; the routed work on the feature
+// queues; sending is safe from any thread. The plugged-in objects and the
+// voice-call engine are guarded by one mutex; flags are atomic.
+class VuConnection : public std::enable_shared_from_this<VuConnection> {
+public:
+    // Connection states: the login, then the running session.
+    static constexpr uint32_t kLoginState = 1;
+    static constexpr uint32_t kSessionState = 3;
+
+    // The packet types the connection itself speaks.
+    static constexpr uint32_t PACKET_SESSION_START = 0x80000004;
+    static constexpr uint32_t kKeepAlivePacket = 0x81000000;
+    static constexpr uint32_t kImageFlowControlPacket = 0x82000003;
+    static constexpr uint32_t kImagePacket = 1;
+    static constexpr uint32_t kRemoteDesktopPausePacket = 85;
+
+    // Takes over a connected socket: makes the codec, the feature queues and
+    // the feature objects. The creator then sends the first login packet.
+    static std::shared_ptr<VuConnection> initWithSocket(std::shared_ptr<platform::TcpSocket> socket,
+                                                         uint64_t maxBandwidth, bool isP2P,
+                                                         VuConnectionReceivers receivers);
+    ~VuConnection();
+    VuConnection(const VuConnection&) = delete;
+    VuConnection& operator=(const VuConnection&) = delete;
+
+    // One received frame (without its length prefix), on the network thread.
+    void ProcessRawPacket(noxa::Bytes frame);
+
+    // Queues one packet on the encoder and returns at once; the text form
+    // sends the text's bytes without a terminating zero.
+    void sendPacketWithType(uint32_t type, noxa::Bytes data);
+    void sendPacketWithType(uint32_t type, const uint8_t* bytes, uint32_t length);
+    void sendPacketWithType(uint32_t type, std::string_view text);
+
+    // Where the session's later stages plug in.
+    void setLoginHandler(std::shared_ptr<LoginHandler> login);
+    void setKeepAlive(std::shared_ptr<KeepAliveReceiver> keepAlive);
+    void setSessionEventsDispatcher(std::shared_ptr<SessionEventSink> dispatcher);
+    void setRemoteAudio(std::shared_ptr<RemoteAudioReceiver> remoteAudio);
+    // The port-forwarding server given the tunnel packets; the process's
+    // server lives as long as the process.
+    void setTcpTunel(noxa::NoxaTcpTunelServer* tunnelServer) { tcpTunel = tunnelServer; }
+    // Connects the rules' tunnel server to this session: its packets go out
+    // through this connection (held weakly, sent from the main queue), the
+    // tunnel packets received come to it, and listening starts for the
+    // computer's stored rules.
+    void enableTcpTunel(NoxaTunelSettingsManager& rules = NoxaTunelSettingsManager::defaultObject());
+    // Reloads the computer's rules and restarts listening with them.
+    void updateTcpTunels();
+
+    // Voice call: the engine is made on first use.
+    void StartVoIP();
+    void StopVoIP();
+    // Starts a call, or ends the running one.
+    void HandleVoIPAction();
+    // Closes the local call without telling the peer.
+    void StopVoipEngine();
+    bool voipCallIsRunning();
+
+    bool videoChatIsRunning();
+    void videoChatStart();
+    void videoChatStop();
+    void videoChatProcessRemotePacket(uint32_t type, noxa::ByteView data);
+
+    // Remote-desktop pause and resume (packet 85, once per change of state).
+    void suspendRD();
+    void resumeRD();
+
+    // A round-trip time from the keep-alive, in milliseconds.
+    void setPingLabel(uint32_t milliseconds);
+
+    // Escapes "&", the double quote, "'", ">" and "<" for an XML text.
+    static std::string xmlSimpleEscape(std::string text);
+
+    uint32_t ConnectionState() const { return connectionState_; }
+    void setConnectionState(uint32_t state) { connectionState_ = state; }
+    bool isPeer2Peer() const { return isP2PConnection_; }
+    // Whether the login waits for the remote user (the transport then
+    // extends its time-outs).
+    bool WaitingForUserInteration() const { return waitingForUserInteraction_; }
+    void setWaitingForUserInteration(bool waiting) { waitingForUserInteraction_ = waiting; }
+    bool SupportsImageFlowControl() const { return supportsImageFlowControl_; }
+    void setSupportsImageFlowControl(bool supported) { supportsImageFlowControl_ = supported; }
+    uint8_t CurrentImgFormat() const { return currentImgFormat_; }
+    void setCurrentImgFormat(uint8_t format) { currentImgFormat_ = format; }
+    // The draw loop's stop flag and the screen decoding's first-block state.
+    bool timeToDie() const { return timeToDie_; }
+    void setTimeToDie(bool stop) { timeToDie_ = stop; }
+    bool firstBlock() const { return firstBlock_; }
+    void setFirstBlock(bool first) { firstBlock_ = first; }
+    // The sum and count of the keep-alive's round-trip times.
+    uint64_t totalPing() const { return totalPing_; }
+    uint64_t pingCount() const { return pingCount_; }
+
+    const std::shared_ptr<platform::TcpSocket>& Socket() const { return socket_; }
+    VuPacketEncoder& packetEncoder() { return *codec_->packetEncoder; }
+    VuPacketDecoder& packetDecoder() { return *codec_->packetDecoder; }
+    FeatureQueues& queues() { return queues_; }
+
+private:
+    VuConnection(std::shared_ptr<platform::TcpSocket> socket, uint64_t maxBandwidth, bool isP2P,
+                 VuConnectionReceivers receivers);
+
+    void ProcessSessionPacket(uint32_t type, noxa::Bytes data);
+    void deliverLoginPacket(VuPacket packet);
+    void ProcessSystemCommandResult(noxa::ByteView data);
+    void ProcessProviderStatus(noxa::ByteView data);
+    // Runs `handle` with the packet on a feature queue, which holds the
+    // packet until then.
+    static void deliverOn(platform::SerialQueue& queue, noxa::Bytes data,
+                          std::function<void(noxa::ByteView)> handle);
+    void addSessionEvent(uint32_t event, const std::string& text, int64_t number);
+    std::shared_ptr<VoipCall> voipProcessor(bool create);
+
+    // Reading and replacing the plugged-in objects.
+    template <typename T>
+    std::shared_ptr<T> plugged(const std::shared_ptr<T>& slot) {
+        std::lock_guard lock(mutex_);
+        return slot;
+    }
+    template <typename T>
+    void plug(T& slot, T value) {
+        std::lock_guard lock(mutex_);
+        slot = std::move(value);
+    }
+
+    // The frame codec and the socket writer its encoder frames into. The
+    // encoder frames on the main queue, so the connection lets go of them
+    // there: a frame being built never loses its writer.
+    struct Codec {
+        Codec(const std::shared_ptr<platform::TcpSocket>& socket, uint64_t maxBandwidth);
+        SocketFrameSink frameSink;
+        const std::shared_ptr<VuPacketEncoder> packetEncoder;
+        const std::shared_ptr<VuPacketDecoder> packetDecoder;
+    };
+
+    const std::shared_ptr<platform::TcpSocket> socket_;
+    std::shared_ptr<Codec> codec_;
+    const VuConnectionReceivers receivers_;
+    const bool isP2PConnection_;
+
+    std::shared_ptr<ScreenReceiver> ImgDecoder;
+    std::shared_ptr<MonitorsReceiver> monitorsModel;
+    std::shared_ptr<SystemInfoReceiver> systemInfo;
+    std::shared_ptr<VideoChatLink> videoChat;
+
+    std::mutex mutex_;  // guards the plugged-in objects and the voice-call engine
+    std::shared_ptr<LoginHandler> login_;
+    std::shared_ptr<KeepAliveReceiver> keepAliveThread;
+    std::shared_ptr<SessionEventSink> sessionEventsDispatcher;
+    std::shared_ptr<RemoteAudioReceiver> remoteAudio;
+    std::shared_ptr<VoipCall> voipProcessor_;
+
+    std::atomic<noxa::NoxaTcpTunelServer*> tcpTunel{nullptr};
+    std::atomic<NoxaTunelSettingsManager*> tunnelRules_{nullptr};
+    std::atomic<uint32_t> connectionState_{kLoginState};
+    std::atomic<bool> waitingForUserInteraction_{false};
+    std::atomic<bool> supportsImageFlowControl_{false};
+    std::atomic<uint8_t> currentImgFormat_{6};
+    std::atomic<bool> timeToDie_{false};
+    std::atomic<bool> firstBlock_{false};
+    std::atomic<bool> isRDActive_{false};
+    std::atomic<uint64_t> totalPing_{0};
+    std::atomic<uint64_t> pingCount_{0};
+    // Network thread only.
+    uint64_t totalImageBytesReceived = 0;
+
+    // Last, so that it drains before the members its work uses go.
+    FeatureQueues queues_;
+};
+
+}  // namespace viewer

@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "noxautils/strings/Base64.h"
+#include "noxautils/strings/Hex.h"
+#include "noxautils/strings/TextUtils.h"
+#include "noxautils/strings/Util.h"
+#include "platform/Paths.h"
+#include "support/LogCapture.h"
+
+using namespace noxa;
+
+TEST(TextUtils, HasContent) {
+    const std::pair<const char*, bool> cases[] = {
+        {"", false}, {" \t \t", false}, {"\u00A0\u3000\u2009", false}, {"\n", true},
+        {" x ", true}, {"\r", true}, {"\t\u2003a", true},
+    };
+    for (const auto& [text, content] : cases) EXPECT_EQ(hasContent(text), content) << text;
+}
+
+TEST(TextUtils, DigestsAreHexOfTheirEncodings) {
+    // MD5 of the UTF-8 bytes up to a zero byte, upper case.
+    EXPECT_EQ(md5HexDigest("abc"), "900150983CD24FB0D6963F7D28E17F72");
+    EXPECT_EQ(md5HexDigest(std::string("abc\0def", 7)), "900150983CD24FB0D6963F7D28E17F72");
+    EXPECT_EQ(md5HexDigest("\u00E9"), "66DDCD97CFDEABB2F6FB8A999B4BC76F");
+    EXPECT_EQ(md5HexDigest("a\xFF"), std::nullopt);
+    // SHA-256 of the Windows-1252 bytes, lower case: "\u00E9" is the one
+    // byte 0xE9, and a text the code page cannot hold is no bytes.
+    EXPECT_EQ(SHA256HexDigest("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(SHA256HexDigest("\u00E9"), "de2e331d891ae267a7009cb45b4e8830f170e0c937288ea2731a1941c7a53b0d");
+    EXPECT_EQ(SHA256HexDigest("\u0416"), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+}
+
+TEST(TextUtils, Base64TextsDecodeInTheGivenEncoding) {
+    EXPECT_EQ(base64DecodedStringUsingEncoding("YWI-", TextEncoding::WindowsCP1252), "ab");
+    EXPECT_EQ(base64DecodedStringUsingEncoding("6Q==", TextEncoding::WindowsCP1252), "\u00E9");
+    EXPECT_EQ(base64DecodedStringUsingEncoding("6Q--", TextEncoding::UTF8), std::nullopt);  // 0xE9 is no UTF-8
+    EXPECT_EQ(base64DecodedStringUsingEncoding("not base64", TextEncoding::UTF8), std::nullopt);
+}
+
+TEST(TextUtils, EmailPattern) {
+    const std::pair<const char*, bool> cases[] = {
+        {"jane.doe+tag@example.co.uk", true}, {"a_b%c-d@sub-domain.example.com", true},
+        {"x@y.zz", true},                     {"jane doe@example.com", false},
+        {"jane@example.c", false},            {"jane@example", false},
+        {"@example.com", false},              {"jane@.com", false},
+        {"jane@@example.com", false},         {"jane@example.c0m", false},
+        {"j\u00E9@example.com", false},       {"", false},
+        {"jane@example.com\n", false},
+    };
+    for (const auto& [text, valid] : cases) EXPECT_EQ(isValidEmail(text), valid) << text;
+    EXPECT_TRUE(isValidEmail("a@b." + std::string(64, 'x')));
+    EXPECT_FALSE(isValidEmail("a@b." + std::string(65, 'x')));
+}
+
+TEST(TextUtils, UnsignedCharBufferHoldsAsciiAndAZero) {
+    LogCapture log;
+    EXPECT_EQ(convertToUnsignedCharBuffer("ab"), (Bytes{'a', 'b', 0}));
+    EXPECT_EQ(convertToUnsignedCharBuffer("a\u00E9"), Bytes{0});
+    EXPECT_EQ(convertToUnsignedCharBuffer(" \t"), std::nullopt);
+    EXPECT_TRUE(log.contains("String is empty..."));
+}
+
+TEST(TextUtils, XmlEscapingAndItsOrder) {
+    EXPECT_EQ(xmlSimpleEscape("a&b\"c'd>e<f"), "a&amp;b&quot;c&#x27;d&gt;e&lt;f");
+    EXPECT_EQ(xmlSimpleEscape("&lt;"), "&amp;lt;");
+    EXPECT_EQ(xmlSimpleEscape(""), "");
+    EXPECT_EQ(xmlSimpleUnescape("a&amp;b&quot;c&#x27;d&#x39;e&#x92;f&#x96;g&gt;h&lt;i"), "a&b\"c'd'e'f'g>h<i");
+    // "&amp;" goes first, so a doubly escaped "<" comes out unescaped.
+    EXPECT_EQ(xmlSimpleUnescape("&amp;lt;"), "<");
+    EXPECT_EQ(xmlSimpleUnescape(xmlSimpleEscape("x < y & 'z'")), "x < y & 'z'");
+}
+
+TEST(TextUtils, PercentEncodings) {
+    EXPECT_EQ(stringByAddingPercentEncodingForRFC3986("a-b._~c d/e?f=g&h+\u00E9\u0416\u0663"),
+              "a-b._~c%20d%2Fe%3Ff%3Dg%26h%2B\u00E9\u0416\u0663");
+    EXPECT_EQ(stringByAddingPercentEncodingForRFC3986("\u20AC!"), "%E2%82%AC%21");
+
+    struct Case {
+        const char* text;
+        TextEncoding encoding;
+        const char* escaped;
+    };
+    const Case cases[] = {
+        {"a b#c&d=e+f", TextEncoding::WindowsCP1252, "a%20b%23c&d=e+f"},
+        {"!$'()*,-./:;?@_~", TextEncoding::WindowsCP1252, "!$'()*,-./:;?@_~"},
+        {"%\"<>[]\\^`{}|\x7F\n", TextEncoding::WindowsCP1252, "%25%22%3C%3E%5B%5D%5C%5E%60%7B%7D%7C%7F%0A"},
+        {"\u00E9\u20AC\u0416", TextEncoding::WindowsCP1252, "%E9%80"},
+        {"\u00E9\u20AC", TextEncoding::ISOLatin1, "%E9"},
+        {"\u00E9", TextEncoding::UTF8, "%C3%A9"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(stringByEscapingForEncoding(c.text, c.encoding), c.escaped) << c.text;
+    EXPECT_EQ(stringByEscapingForEncoding("x", TextEncoding::ASCII), std::nullopt);
+}
+
+TEST(TextUtils, IntegersAsHex) {
+    EXPECT_EQ(intToHexString(1), "0x00000001");
+    EXPECT_EQ(intToHexString(-1), "0xffffffff");
+    EXPECT_EQ(intToHexString(0x7ABCDEF0), "0x7abcdef0");
+}
+
+TEST(TextUtils, RandomTextsUseTheirSymbols) {
+    const std::string letters = randomStringOfLen(2000);
+    EXPECT_EQ(letters.size(), 2000u);
+    EXPECT_EQ(letters.find_first_not_of("0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"), std::string::npos);
+    const std::string symbols = randomStringWithSymbolsOfLen(5000);
+    EXPECT_EQ(symbols.find('@'), std::string::npos);
+    const std::set<char> seen(symbols.begin(), symbols.end());
+    EXPECT_EQ(seen.size(), 93u);  // 5000 draws from 93 miss one with odds far below 1e-20
+    EXPECT_EQ(*seen.begin(), '!');
+    EXPECT_EQ(*seen.rbegin(), '~');
+    EXPECT_NE(randomStringOfLen(32), randomStringOfLen(32));
+    EXPECT_EQ(randomStringOfLen(3, "x"), "xxx");
+}
+
+TEST(TextUtils, CommandLinesSplitWithoutRunningOrExpandingAnything) {
+    // A command substitution would create this file.
+    const auto witness = platform::Paths::home() / "ran";
+    const std::string touch = "touch " + witness.string();
+    struct Case {
+        std::string text;
+        std::vector<std::string> words;
+    };
+    const Case cases[] = {
+        {"-s 123  -bu\tjohn", {"-s", "123", "-bu", "john"}},
+        {"a 'b c' \"d e\" f\\ g", {"a", "b c", "d e", "f g"}},
+        {"x$(" + touch + ")y", {"x$(touch", witness.string() + ")y"}},
+        {"\"$(" + touch + ")\"", {"$(" + touch + ")"}},
+        {"`" + touch + "` $HOME ~ * ${PATH}", {"`touch", witness.string() + "`", "$HOME", "~", "*", "${PATH}"}},
+        {"'$(" + touch + ")'", {"$(" + touch + ")"}},
+        {"\"a\\\"b\\\\c\\$d\\`e\\x\"", {"a\"b\\c$d`e\\x"}},
+        {"'it''s' \"\" ''", {"its", "", ""}},
+        {"a\\\nb c\n d", {"ab", "c", "d"}},
+        {"a;b|c&d<e>(f)", {"a;b|c&d<e>(f)"}},
+        {"  ", {}},
+        {"'unterminated", {}},
+        {"\"unterminated", {}},
+        {"trailing\\", {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(splitCommandLineArguments(c.text), c.words) << c.text;
+    EXPECT_FALSE(std::filesystem::exists(witness));
+}
+
+TEST(TextUtils, VerboseFileReadingAndWriting) {
+    LogCapture log;
+    const auto folder = platform::Paths::home() / "verbose";
+    std::filesystem::create_directories(folder);
+    const auto path = folder / "note.txt";
+    EXPECT_TRUE(verboseWriteToFile("h\u00E9llo", path));
+    EXPECT_TRUE(log.contains("File '" + path.string() + "' was successfully written with size: 5"));
+    EXPECT_EQ(verboseStringWithContentOfFile(path), "h\u00E9llo");
+    EXPECT_TRUE(log.contains("File '" + path.string() + " was successfully read with size: 5"));
+    // Replaced whole, with no temporary left beside it.
+    EXPECT_TRUE(verboseWriteToFile("new", path));
+    EXPECT_EQ(verboseStringWithContentOfFile(path), "new");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
+
+    EXPECT_EQ(verboseStringWithContentOfFile(folder / "missing"), std::nullopt);
+    EXPECT_TRUE(log.contains("Failed to read file '" + (folder / "missing").string() + "': "));
+    std::ofstream(folder / "latin1") << "\xE9";
+    EXPECT_EQ(verboseStringWithContentOfFile(folder / "latin1"), std::nullopt);
+    EXPECT_FALSE(verboseWriteToFile("x", folder / "no" / "such" / "folder"));
+    EXPECT_TRUE(log.contains("Failed to create '" + (folder / "no" / "such" / "folder").string() + "': "));
+}
+
+TEST(TextUtils, CsvAndNewlines) {
+    std::string text;
+    safeAppendCSVString(text, "a");
+    safeAppendCSVString(text, " ");
+    safeAppendCSVString(text, "b,c");
+    appendNewline(text);
+    EXPECT_EQ(text, "a, b,c, \n");
+}
+
+TEST(Hex, WritesAndReads) {
+    const Bytes bytes{0x00, 0x0A, 0xFF, 0x7B};
+    EXPECT_EQ(uppercaseHexString(bytes), "000AFF7B");
+    EXPECT_EQ(lowercaseHexString(bytes), "000aff7b");
+    EXPECT_EQ(hexStringWithHexChars(Bytes{0x1F}, "zyxwvutsrqponmlk"), "yk");
+    EXPECT_EQ(lowercaseHexString(Bytes{}), "");
+
+    const std::pair<const char*, Bytes> cases[] = {
+        {"0aFf", {0x0A, 0xFF}}, {"0aF", {0x0A}}, {"", {}},          {"zz", {0x00}}, {"a", {}},
+        {" f", {0x0F}},         {"-1", {0xFF}},  {"1z", {0x01}},   {"0x", {0x00}},
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(dataWithHexString(text), expected) << text;
+}
+
+TEST(Util, NamesUrlsNumbersAndRates) {
+    EXPECT_TRUE(Util::FileNameIsValid("report 2024.txt"));
+    EXPECT_FALSE(Util::FileNameIsValid(""));
+    for (char forbidden : std::string("[\\/:*?\"<>|]")) {
+        EXPECT_FALSE(Util::FileNameIsValid(std::string("a") + forbidden + "b")) << forbidden;
+    }
+
+    EXPECT_TRUE(Util::URL_is_valid("https://example.com"));
+    EXPECT_TRUE(Util::URL_is_valid("http://x"));
+    EXPECT_FALSE(Util::URL_is_valid("HTTPS://example.com"));
+    EXPECT_FALSE(Util::URL_is_valid("ftp://example.com"));
+
+    EXPECT_TRUE(Util::isNumeric(""));
+    EXPECT_TRUE(Util::isNumeric("0123\u0663"));
+    EXPECT_FALSE(Util::isNumeric("12a"));
+    EXPECT_FALSE(Util::isNumeric("-1"));
+    EXPECT_FALSE(Util::isNumeric("1.5"));
+
+    const std::pair<int64_t, const char*> rates[] = {
+        {0, "0 B/s"},
+        {9, "9 B/s"},
+        {10, "0.01 kB/s"},
+        {5'000'000, "4882.81 kB/s"},
+        {999'999'999, "976562.50 kB/s"},
+        {1'000'000'000, "0.93 gB/s"},
+        {999'999'999'999, "931.32 gB/s"},
+        {1'000'000'000'000, ""},
+    };
+    for (const auto& [rate, text] : rates) EXPECT_EQ(Util::convertBytesToHumanReadable(rate), text) << rate;
+}

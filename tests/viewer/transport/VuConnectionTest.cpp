@@ -1,0 +1,800 @@
+// The session connection end to end: a connection on a real loopback socket,
+// a simulated agent at the other end, and fake receivers that note which
+// thread or queue each packet reached them on.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <future>
+#include <map>
+#include <mutex>
+#include <set>
+
+#include <zlib.h>
+
+#include "fixtures/FakeAgent.h"
+#include "fixtures/FrameReader.h"
+#include "noxautils/ByteOrder.h"
+#include "noxautils/tcptunnel/NoxaTunnelDataCoder.h"
+#include "support/LogCapture.h"
+#include "viewer/transport/VuConnection.h"
+
+using namespace std::chrono_literals;
+using noxa::ByteView;
+using noxa::Bytes;
+using viewer::VuConnection;
+
+namespace {
+
+Bytes bytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
+std::string textOf(ByteView data) { return std::string(data.begin(), data.end()); }
+
+// The log lines that are exactly `line`.
+class CountingLog : public LogCapture {
+public:
+    size_t count(const std::string& line) const {
+        size_t n = 0;
+        for (auto text : lines()) {
+            while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+            n += text == line;
+        }
+        return n;
+    }
+};
+
+// One call that reached a fake: which operation, with which type and
+// payload, and where it ran ("receiving" is the network thread, "main" the
+// main queue, "background" any other thread, else the feature queue's label).
+struct Call {
+    std::string what;
+    uint32_t type = 0;
+    std::string where;
+    std::string data;
+};
+
+class Calls {
+public:
+    std::function<std::string()> where;
+
+    void add(std::string what, uint32_t type = 0, ByteView data = {}) {
+        std::lock_guard lock(mutex_);
+        calls_.push_back({std::move(what), type, where(), textOf(data)});
+        changed_.notify_all();
+    }
+    std::vector<Call> all() const {
+        std::lock_guard lock(mutex_);
+        return calls_;
+    }
+    std::vector<Call> of(const std::string& what) const {
+        std::vector<Call> result;
+        for (auto& call : all()) {
+            if (call.what == what) result.push_back(call);
+        }
+        return result;
+    }
+    void clear() {
+        std::lock_guard lock(mutex_);
+        calls_.clear();
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<Call> calls_;
+};
+
+// The fakes note every call in one shared list.
+class Noting {
+public:
+    explicit Noting(Calls& calls) : calls_(calls) {}
+
+protected:
+    Calls& calls_;
+};
+
+class FakeScreen : public viewer::ScreenReceiver, public Noting {
+public:
+    using Noting::Noting;
+    void ProcessImagePacket(uint32_t type, ByteView data) override { calls_.add("screen.image", type, data); }
+    void ProcessControlPacket(uint32_t type, ByteView data) override { calls_.add("screen.control", type, data); }
+    void ProcessSharingScreenPacket(uint32_t type, ByteView data) override {
+        calls_.add("screen.sharingStop", type, data);
+    }
+    void ProcessCaptureStatusPacket(uint32_t type, ByteView data) override {
+        calls_.add("screen.captureStatus", type, data);
+    }
+    void processCacheFlushResponse(ByteView data) override { calls_.add("screen.cacheReply", 0, data); }
+    void startCpuControllerTimer() override { calls_.add("screen.startCpu"); }
+    void stopCpuControllerTimer() override { calls_.add("screen.stopCpu"); }
+    void resumeDrawThread() override { calls_.add("screen.resumeDraw"); }
+};
+
+class FakeMonitors : public viewer::MonitorsReceiver, public Noting {
+public:
+    using Noting::Noting;
+    void HandleMonitorACK(ByteView data) override { calls_.add("monitors.ack", 0, data); }
+    void HandleMonitorPreviewResponse(ByteView data) override { calls_.add("monitors.preview", 0, data); }
+};
+
+class FakeClipboard : public viewer::ClipboardReceiver, public Noting {
+public:
+    using Noting::Noting;
+    void ProcessClipboardPacket(uint32_t type, ByteView data) override { calls_.add("clipboard", type, data); }
+};
+
+class FakeRegistry : public viewer::RegistryReceiver, public Noting {
+public:
+    using Noting::Noting;
+    void handleRegEditPacket(uint32_t type, ByteView data) override { calls_.add("registry", type, data); }
+};
+
+// The `Viewer` in its three roles.
+class FakeViewer : public viewer::SessionWindowReceiver,
+                   public viewer::AdminToolsReceiver,
+                   public viewer::ProviderStatusDelegate,
+                   public Noting {
+public:
+    using Noting::Noting;
+
+    void HandleNewChatPacket(uint32_t type, ByteView data) override { calls_.add("viewer.chat", type, data); }
+    void HandleNewFTPPacket(uint32_t type, ByteView data) override { calls_.add("viewer.ftp", type, data); }
+    void HandleMonitorsData(ByteView data) override { calls_.add("viewer.monitors", 0, data); }
+    void ProcessMouseFeedback(uint32_t type, ByteView data) override { calls_.add("viewer.mouse", type, data); }
+    bool GetRemoteCursorStatus() override { return showsRemoteCursor; }
+    void UpdateLastActivityTime() override { calls_.add("viewer.activity"); }
+    void HandlePingUpdate(uint32_t milliseconds) override { calls_.add("viewer.ping", milliseconds); }
+    std::string getSettingsWithKey(const std::string& key) override { return "setting:" + key; }
+    std::shared_ptr<viewer::ClipboardReceiver> clipboardManager() override { return clipboard; }
+    bool isVaultDisabled() override { return vaultDisabled; }
+
+    void HandleNewSystemShellPacket(uint32_t type, ByteView data) override { calls_.add("admin.shell", type, data); }
+    void HandleWTSSessionPacket(uint32_t type, ByteView data) override { calls_.add("admin.wts", type, data); }
+    std::shared_ptr<viewer::RegistryReceiver> registryModel() override { return registry; }
+
+    void didProviderStatusChanged(bool active) override { calls_.add(active ? "provider.active" : "provider.inactive"); }
+
+    std::atomic<bool> showsRemoteCursor{true};
+    std::atomic<bool> vaultDisabled{false};
+    std::shared_ptr<viewer::ClipboardReceiver> clipboard;
+    std::shared_ptr<viewer::RegistryReceiver> registry;
+};
+
+class FakeSystemInfo : public viewer::SystemInfoReceiver, public Noting {
+public:
+    using Noting::Noting;
+    void ProcessSystemInfoPacket(uint32_t type, ByteView data) override { calls_.add("sysinfo", type, data); }
+};
+
+class FakeEvents : public viewer::SessionEventSink, public Noting {
+public:
+    using Noting::Noting;
+    void addEvent(uint32_t event, const std::string& text, int64_t number, double,
+                  std::chrono::system_clock::time_point) override {
+        calls_.add("event " + std::to_string(event) + " '" + text + "' " + std::to_string(number));
+    }
+};
+
+class FakeVoip : public viewer::VoipCall, public Noting {
+public:
+    using Noting::Noting;
+    void StartVoIP() override {
+        running = true;
+        calls_.add("voip.start");
+    }
+    void EndVoIP() override {
+        running = false;
+        calls_.add("voip.end");
+    }
+    void StopVoip() override {
+        running = false;
+        calls_.add("voip.stop");
+    }
+    bool VoIPRunning() override { return running; }
+    void HandleVoipPacket(uint32_t type, ByteView data) override { calls_.add("voip", type, data); }
+
+    std::atomic<bool> running{false};
+};
+
+class FakeVideoChat : public viewer::VideoChatLink, public Noting {
+public:
+    using Noting::Noting;
+    bool isRunning() override { return false; }
+    void start() override { calls_.add("videochat.start"); }
+    void stop() override { calls_.add("videochat.stop"); }
+    void processRemotePacket(uint32_t type, ByteView data) override { calls_.add("videochat", type, data); }
+};
+
+class FakeRemoteAudio : public viewer::RemoteAudioReceiver, public Noting {
+public:
+    using Noting::Noting;
+    void processRemotePacket(uint32_t type, ByteView data) override { calls_.add("audio", type, data); }
+};
+
+class FakeKeepAlive : public viewer::KeepAliveReceiver, public Noting {
+public:
+    using Noting::Noting;
+    void ProcessKeepAlive(ByteView data) override { calls_.add("keepalive", 0, data); }
+};
+
+// A login that installs the stream keys the way the real one does, and
+// whose session-start step can be held, as a prompt holds it.
+class FakeLogin : public viewer::LoginHandler, public Noting {
+public:
+    FakeLogin(Calls& calls, Bytes key) : Noting(calls), key_(std::move(key)) {}
+
+    void installSessionKeys(ByteView answer) override {
+        calls_.add("login.keys", 0, answer);
+        if (connection) connection->packetDecoder().SetEncryptionKey(key_, kRc4, false);
+    }
+    void ProcessLoginPacket(uint32_t type, ByteView data) override {
+        calls_.add("login", type, data);
+        if (type == VuConnection::PACKET_SESSION_START) held.wait();
+    }
+
+    static constexpr uint32_t kRc4 = 4;
+    VuConnection* connection = nullptr;
+    std::shared_future<void> held;
+
+private:
+    const Bytes key_;
+};
+
+class VuConnectionTest : public testing::Test {
+protected:
+    void SetUp() override {
+        platform::MainQueue::install(main);
+        network = std::make_unique<platform::NetworkThread>();
+        calls.where = [this] {
+            const std::string label = platform::SerialQueue::currentLabel();
+            if (!label.empty()) return label;
+            if (network->isCurrent()) return std::string("receiving");
+            if (main->isCurrent()) return std::string("main");
+            return std::string("background");
+        };
+        agent = fixtures::FakeAgent::listen(*network, *main);
+        ASSERT_TRUE(agent);
+        socket = platform::TcpSocket::create(*network);
+        reader = fixtures::FrameReader::readFrom(socket, [this](Bytes frame) {
+            if (auto c = std::atomic_load(&connection)) c->ProcessRawPacket(std::move(frame));
+            ++framesRead;
+        });
+        ASSERT_TRUE(socket->connect("127.0.0.1", agent->port(), 2s));
+        ASSERT_TRUE(agent->waitForViewer());
+        ASSERT_TRUE(main->runUntil([this] { return reader->connected(); }, 5s));
+
+        viewerObject->clipboard = std::make_shared<FakeClipboard>(calls);
+        viewerObject->registry = std::make_shared<FakeRegistry>(calls);
+        viewer::VuConnectionReceivers receivers;
+        receivers.sessionWindow = viewerObject;
+        receivers.adminTools = viewerObject;
+        receivers.delegate = viewerObject;
+        receivers.makeScreen = [this](const auto&) { return std::make_shared<FakeScreen>(calls); };
+        receivers.makeMonitorsModel = [this](const auto&) { return std::make_shared<FakeMonitors>(calls); };
+        receivers.makeSystemInfo = [this](const auto&) { return std::make_shared<FakeSystemInfo>(calls); };
+        receivers.makeVideoChat = [this](const auto&, const std::string& logLevel, const std::string& bitRate) {
+            calls.add("videochat.made " + logLevel + " " + bitRate);
+            return std::make_shared<FakeVideoChat>(calls);
+        };
+        receivers.makeVoipProcessor = [this] {
+            calls.add("voip.made");
+            return voip;
+        };
+        std::atomic_store(&connection, VuConnection::initWithSocket(socket, 0, false, std::move(receivers)));
+        connection->setSessionEventsDispatcher(events);
+        connection->setKeepAlive(keepAlive);
+        connection->setRemoteAudio(audio);
+        tunnels = std::make_unique<noxa::NoxaTcpTunelServer>(*network);
+        tunnels->setSendBlock([this](uint32_t type, Bytes payload) { calls.add("tunnel.sent", type, payload); });
+        connection->setTcpTunel(tunnels.get());
+        creationCalls = calls.all();
+        calls.clear();
+    }
+
+    void TearDown() override {
+        // The connection lets go of its codec (and with it the socket) on the
+        // main queue; the sockets must be gone before their network thread.
+        std::atomic_store(&connection, std::shared_ptr<VuConnection>());
+        network->sync([] {});
+        main->drain();
+        tunnels.reset();
+        agent.reset();
+        reader.reset();
+        socket.reset();
+        network.reset();
+        main->drain();
+        platform::MainQueue::install(nullptr);
+    }
+
+    // Sends the packets from the agent, then a marker (an image-cache reply,
+    // handled on the receiving thread), and waits for the marker: by then
+    // every packet before it has been routed. The feature queues and the
+    // main queue are then run empty, so everything routed has been handled.
+    void deliver(const std::vector<std::pair<uint32_t, Bytes>>& packets) {
+        for (const auto& [type, data] : packets) ASSERT_TRUE(agent->send(type, data));
+        const std::string marker = "marker " + std::to_string(++markers_);
+        ASSERT_TRUE(agent->send(kImageCacheReply, bytesOf(marker)));
+        ASSERT_TRUE(main->runUntil(
+            [&] {
+                for (const auto& call : calls.of("screen.cacheReply")) {
+                    if (call.data == marker) return true;
+                }
+                return false;
+            },
+            5s));
+        auto& q = connection->queues();
+        for (auto* queue : {&q.queue, &q.queueControl, &q.systeminfo_queue, &q.ftp_queue, &q.keep_alive_queue,
+                            &q.mouse_feedback_queue, &q.monitors_queue, &q.chat_queue, &q.system_shell_queue,
+                            &q.voipQueue, &q.videoChatQueue, &q.remoteAudioQueue}) {
+            queue->sync([] {});
+        }
+        main->drain();
+    }
+    void deliver(uint32_t type, Bytes data) { deliver({{type, std::move(data)}}); }
+
+    // What reached the fakes, markers left out.
+    std::vector<Call> delivered() const {
+        std::vector<Call> result;
+        for (auto& call : calls.all()) {
+            if (!call.data.starts_with("marker ")) result.push_back(std::move(call));
+        }
+        return result;
+    }
+
+    static constexpr uint32_t kImageCacheReply = 0x20000002;
+    int markers_ = 0;
+
+    std::shared_ptr<platform::HeadlessMainQueue> main = std::make_shared<platform::HeadlessMainQueue>();
+    std::unique_ptr<platform::NetworkThread> network;
+    CountingLog log;
+    Calls calls;
+    std::shared_ptr<FakeViewer> viewerObject = std::make_shared<FakeViewer>(calls);
+    std::shared_ptr<FakeVoip> voip = std::make_shared<FakeVoip>(calls);
+    std::shared_ptr<FakeEvents> events = std::make_shared<FakeEvents>(calls);
+    std::shared_ptr<FakeKeepAlive> keepAlive = std::make_shared<FakeKeepAlive>(calls);
+    std::shared_ptr<FakeRemoteAudio> audio = std::make_shared<FakeRemoteAudio>(calls);
+    std::shared_ptr<fixtures::FakeAgent> agent;
+    std::shared_ptr<platform::TcpSocket> socket;
+    std::shared_ptr<fixtures::FrameReader> reader;
+    std::unique_ptr<noxa::NoxaTcpTunelServer> tunnels;
+    std::shared_ptr<VuConnection> connection;
+    std::atomic<int> framesRead{0};
+    std::vector<Call> creationCalls;
+};
+
+}  // namespace
+
+TEST_F(VuConnectionTest, CreationMakesTheFeatureObjectsAndStartsTheCpuController) {
+    EXPECT_EQ(connection->ConnectionState(), VuConnection::kLoginState);
+    EXPECT_FALSE(connection->isPeer2Peer());
+    EXPECT_EQ(connection->CurrentImgFormat(), 6);
+    std::vector<std::string> made;
+    for (const auto& call : creationCalls) made.push_back(call.what);
+    EXPECT_EQ(made, (std::vector<std::string>{"videochat.made setting:videochat_loglevel setting:videochat_bitrate",
+                                              "screen.startCpu"}))
+        << "the voice engine is made on first use";
+}
+
+TEST_F(VuConnectionTest, EveryPacketFamilyReachesItsReceiverOnItsQueue) {
+    struct Route {
+        std::vector<uint32_t> types;
+        std::string receiver;
+        std::string where;
+    };
+    const std::vector<Route> table = {
+        {{1}, "screen.image", "rd"},
+        {{2}, "screen.control", "rd_sharing"},
+        {{4, 5, 6, 7, 16, 17, 18, 32, 33, 34, 321}, "viewer.ftp", "ftp"},
+        {{9, 336, 337, 340}, "clipboard", "receiving"},
+        {{83}, "viewer.monitors", "monitorsinfo"},
+        {{88, 89, 90, 91}, "admin.wts", "main"},
+        {{93}, "screen.sharingStop", "rd"},
+        {{94}, "screen.captureStatus", "rd"},
+        {{95}, "monitors.ack", "monitorsinfo"},
+        {{96, 97, 98, 99, 100, 101, 102, 103, 105}, "viewer.chat", "chat_queue"},
+        {{112, 113, 114}, "viewer.mouse", "mouse_feedback"},
+        {{146, 147, 148, 150}, "sysinfo", "sysinfo"},
+        {{272, 274, 276}, "admin.shell", "system_shell_queue"},
+        {{288, 289, 290, 291}, "voip", "voip_queue"},
+        {{305, 306}, "monitors.preview", "monitorsinfo"},
+        {{352, 353, 354}, "registry", "receiving"},
+        {{384, 385, 386, 387, 388, 389, 390, 391, 392, 393, 400, 401}, "videochat", "video_chat_queue"},
+        {{512, 513, 514}, "audio", "remote_audio_queue"},
+        {{0x20000002}, "screen.cacheReply", "receiving"},
+        {{0x81000000}, "keepalive", "keepalive"},
+    };
+    connection->StartVoIP();  // the voice packets need the engine
+    connection->setConnectionState(VuConnection::kSessionState);
+
+    std::vector<std::pair<uint32_t, Bytes>> packets;
+    for (const auto& route : table) {
+        for (uint32_t type : route.types) packets.emplace_back(type, bytesOf("payload " + std::to_string(type)));
+    }
+    deliver(packets);
+
+    std::map<uint32_t, std::vector<Call>> byType;
+    for (const auto& call : delivered()) {
+        if (!call.data.starts_with("payload ")) continue;  // the voice engine's start, the activity notes
+        if (call.type == 0) {
+            // The receivers that take no type: known by the payload.
+            byType[uint32_t(std::stoul(call.data.substr(8)))].push_back(call);
+        } else {
+            byType[call.type].push_back(call);
+        }
+    }
+    for (const auto& route : table) {
+        for (uint32_t type : route.types) {
+            const auto& got = byType[type];
+            ASSERT_EQ(got.size(), 1u) << "type " << type;
+            EXPECT_EQ(got[0].what, route.receiver) << "type " << type;
+            EXPECT_EQ(got[0].where, route.where) << "type " << type;
+            EXPECT_EQ(got[0].data, "payload " + std::to_string(type)) << "type " << type;
+        }
+    }
+    EXPECT_EQ(calls.of("viewer.activity").size(), 4u) << "every clipboard packet counts as activity";
+    EXPECT_EQ(log.count("VuConnection::ProcessSessionPacket - Received nickname 3..."), 1u);
+    EXPECT_EQ(connection->firstBlock(), true) << "packet 93 starts a new first block";
+}
+
+TEST_F(VuConnectionTest, TunnelPacketsReachTheTunnelServerOnTheRemoteAudioQueue) {
+    connection->setConnectionState(VuConnection::kSessionState);
+    // Data for a tunnel that is not open is answered with its close; an
+    // open confirmation for an unknown tunnel and a close without an id are
+    // logged.
+    deliver({{258, noxa::NoxaTunnelDataCoder::encodeBuf(bytesOf("data"), "TNL20240131235959123")},
+             {256, bytesOf("<magicid>TNL1</magicid>")},
+             {259, bytesOf("<magicid></magicid>")}});
+    const auto sent = calls.of("tunnel.sent");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].type, 259u);
+    EXPECT_EQ(sent[0].data, "<magicid>TNL20240131235959123</magicid>");
+    EXPECT_EQ(sent[0].where, "remote_audio_queue");
+    EXPECT_TRUE(log.contains("Wrong params. MagicID - TNL1 not found."));
+    EXPECT_TRUE(log.contains("NoxaTcpTunelServer::handleTCPTunnelRemoteCloseMagicId - Wrong params. MagicID - "));
+
+    // Without a server the packets are dropped.
+    connection->setTcpTunel(nullptr);
+    deliver(258, noxa::NoxaTunnelDataCoder::encodeBuf(bytesOf("data"), "TNL2"));
+    EXPECT_EQ(calls.of("tunnel.sent").size(), 1u);
+}
+
+TEST_F(VuConnectionTest, EnabledTunnelsAskTheAgentThroughThisConnection) {
+    // No stored rules: the server still asks whether tunnels are allowed,
+    // and the question must reach the agent over this session.
+    struct NoRules : viewer::TunelSettingsStorage {
+        std::optional<std::string> readTunelSettingsFromSettings() override { return std::nullopt; }
+        void saveTunelInSettings(const std::string&) override {}
+    };
+    auto storage = std::make_shared<NoRules>();
+    viewer::NoxaTunelSettingsManager rules(*tunnels);
+    rules.setViewer(storage);
+    connection->setConnectionState(VuConnection::kSessionState);
+    connection->enableTcpTunel(rules);
+    ASSERT_TRUE(agent->waitUntil(
+        [](const auto& packets) {
+            return std::any_of(packets.begin(), packets.end(),
+                               [](const auto& p) { return p.type == noxa::NoxaTcpTunelServer::kPacketQuery; });
+        },
+        main.get()));
+    const auto query = agent->receivedOfType(noxa::NoxaTcpTunelServer::kPacketQuery);
+    EXPECT_NE(std::string(query[0].data.begin(), query[0].data.end()).find("is_tcp_tunnel_allowed"),
+              std::string::npos);
+    // Packets received afterwards go to the same server.
+    deliver(258, noxa::NoxaTunnelDataCoder::encodeBuf(bytesOf("data"), "TNL20240131235959124"));
+    EXPECT_TRUE(agent->waitUntil(
+        [](const auto& packets) {
+            return std::any_of(packets.begin(), packets.end(),
+                               [](const auto& p) { return p.type == noxa::NoxaTcpTunelServer::kPacketClose; });
+        },
+        main.get()));
+}
+
+TEST_F(VuConnectionTest, FeaturePacketsKeepTheirArrivalOrderOnTheirQueue) {
+    connection->setConnectionState(VuConnection::kSessionState);
+    std::vector<std::pair<uint32_t, Bytes>> packets;
+    for (int i = 0; i < 200; ++i) packets.emplace_back(i % 2 ? 1 : 94, bytesOf("image " + std::to_string(i)));
+    deliver(packets);
+    std::vector<std::string> seen;
+    for (const auto& call : delivered()) {
+        if (call.where == "rd") seen.push_back(call.data);
+    }
+    ASSERT_EQ(seen.size(), 200u);
+    for (int i = 0; i < 200; ++i) EXPECT_EQ(seen[i], "image " + std::to_string(i));
+}
+
+TEST_F(VuConnectionTest, IgnoredTypesVanishQuietlyAndUnknownTypesAreLogged) {
+    connection->setConnectionState(VuConnection::kSessionState);
+    const std::vector<uint32_t> ignored = {81, 82, 84, 85, 106};
+    // Types between families, types only the viewer sends, and a login
+    // answer after the login.
+    const std::vector<uint32_t> invalid = {0,   3,   86,  87,  92,  104, 107, 108, 109,        110,
+                                           111, 149, 338, 339, 515, 0x20000001, 0x82000003, 0x80000011};
+    std::vector<std::pair<uint32_t, Bytes>> packets;
+    for (uint32_t type : ignored) packets.emplace_back(type, bytesOf("x"));
+    for (uint32_t type : invalid) packets.emplace_back(type, bytesOf("x"));
+    deliver(packets);
+
+    EXPECT_TRUE(delivered().empty());
+    for (uint32_t type : invalid) {
+        EXPECT_EQ(log.count(fmt::format("VuConnection - Invalid Packet:0x{:08x}", type)), 1u) << type;
+    }
+    for (uint32_t type : ignored) {
+        EXPECT_EQ(log.count(fmt::format("VuConnection - Invalid Packet:0x{:08x}", type)), 0u) << type;
+    }
+}
+
+TEST_F(VuConnectionTest, WorkWhoseReceiverIsMissingIsDropped) {
+    connection->setConnectionState(VuConnection::kSessionState);
+    // The remote cursor is hidden: its packets are not even queued.
+    viewerObject->showsRemoteCursor = false;
+    // No clipboard and no registry tab yet; no voice engine yet.
+    viewerObject->clipboard.reset();
+    viewerObject->registry.reset();
+    calls.clear();
+    deliver({{112, bytesOf("c")}, {9, bytesOf("c")}, {353, bytesOf("r")}, {289, bytesOf("v")}});
+    std::vector<std::string> seen;
+    for (const auto& call : delivered()) seen.push_back(call.what);
+    EXPECT_EQ(seen, std::vector<std::string>{"viewer.activity"});
+
+    // Without the viewer, nothing of the viewer's is called.
+    calls.clear();
+    viewerObject.reset();
+    deliver({{96, bytesOf("chat")}, {4, bytesOf("ftp")}, {83, bytesOf("m")}, {272, bytesOf("s")},
+             {88, bytesOf("w")}, {9, bytesOf("c")}, {368, bytesOf("<loaded/>")}});
+    seen.clear();
+    for (const auto& call : delivered()) seen.push_back(call.what);
+    EXPECT_EQ(seen, std::vector<std::string>{"event 6480 '' 0"});
+}
+
+TEST_F(VuConnectionTest, SystemCommandResultsAreLoggedAndShortOnesIgnored) {
+    connection->setConnectionState(VuConnection::kSessionState);
+    auto words = [](std::initializer_list<uint32_t> values) {
+        Bytes out;
+        for (uint32_t v : values) {
+            out.resize(out.size() + 4);
+            noxa::storeLE32(out.data() + out.size() - 4, v);
+        }
+        return out;
+    };
+    deliver({{8, words({1, 0})},
+             {8, words({0, 0x80070005})},
+             {8, words({1})},
+             {8, words({7, 2, 3})},
+             {8, Bytes{1, 0, 0}},
+             {8, Bytes{}}});
+    const std::string prefix = "VuConnection::ProcessSessionPacket - ";
+    EXPECT_EQ(log.count(prefix + "Remote System Command Success..."), 1u);
+    EXPECT_EQ(log.count(prefix + "Remote System Command Failed with error: 0x80070005"), 1u);
+    EXPECT_EQ(log.count(prefix + "Remote System Command success ..."), 1u);
+    EXPECT_EQ(log.count(prefix + "Remote System Command failed with error: 0x00000007 ..."), 1u);
+    EXPECT_EQ(log.count(prefix + "Remote System Command result of 3 bytes has no status; ignored"), 1u);
+    EXPECT_EQ(log.count(prefix + "Remote System Command result of 0 bytes has no status; ignored"), 1u);
+    EXPECT_TRUE(delivered().empty());
+}
+
+TEST_F(VuConnectionTest, ImageFlowControlAcknowledgesTheRunningTotalAsSent) {
+    connection->setConnectionState(VuConnection::kSessionState);
+    // Without the capability nothing is acknowledged.
+    deliver(1, Bytes(20, 'a'));
+    connection->setSupportsImageFlowControl(true);
+    // What the agent puts on the wire: payloads above 32 bytes compressed
+    // when that is shorter.
+    auto asSent = [](const Bytes& payload) -> uint64_t {
+        if (payload.size() <= 32) return payload.size();
+        Bytes packed(payload.size() * 2 + 64);
+        uLongf length = packed.size();
+        EXPECT_EQ(compress2(packed.data(), &length, payload.data(), payload.size(), 9), Z_OK);
+        return std::min<uint64_t>(length, payload.size());
+    };
+    Bytes noise(100);
+    uint32_t x = 7;
+    for (auto& b : noise) b = uint8_t((x = x * 1103515245 + 12345) >> 24);
+    std::vector<uint64_t> expected;
+    uint64_t total = 0;
+    for (const Bytes& image : {Bytes(20, 'b'), Bytes(5000, 'c'), noise}) {
+        deliver(1, image);
+        expected.push_back(total += asSent(image));
+    }
+    EXPECT_LT(expected[1], 20u + 5000u) << "the compressed size counts, not the image's";
+
+    ASSERT_TRUE(agent->waitUntil(
+        [](const auto& got) {
+            return std::count_if(got.begin(), got.end(), [](const auto& p) {
+                       return p.type == VuConnection::kImageFlowControlPacket;
+                   }) >= 3;
+        },
+        main.get()));
+    std::vector<uint64_t> totals;
+    for (const auto& ack : agent->receivedOfType(VuConnection::kImageFlowControlPacket)) {
+        ASSERT_EQ(ack.data.size(), 8u);
+        totals.push_back(uint64_t(noxa::loadLE32(ack.data.data())) |
+                         uint64_t(noxa::loadLE32(ack.data.data() + 4)) << 32);
+    }
+    EXPECT_EQ(totals, expected);
+    EXPECT_EQ(calls.of("screen.image").size(), 4u);
+}
+
+TEST_F(VuConnectionTest, LoginGetsEveryPacketBeforeTheSessionStateAndSessionKeysMeetTheNextFrame) {
+    Bytes key(256);
+    for (size_t i = 0; i < key.size(); ++i) key[i] = uint8_t(i * 31 + 7);
+    auto login = std::make_shared<FakeLogin>(calls, key);
+    login->connection = connection.get();
+    std::promise<void> release;
+    login->held = release.get_future().share();
+    struct Releaser {
+        std::promise<void>& promise;
+        ~Releaser() { promise.set_value(); }
+    } releaser{release};
+    connection->setLoginHandler(login);
+
+    ASSERT_TRUE(agent->send(0x80000001, bytesOf("<CHALLENGE>c</CHALLENGE>")));
+    ASSERT_TRUE(agent->send(99, bytesOf("<NICK>ann</NICK>")));
+    ASSERT_TRUE(agent->send(VuConnection::PACKET_SESSION_START, bytesOf("OK")));
+    // The agent enciphers from the frame after its answer on, and sends the
+    // next answer at once, while the viewer's session-start step is still
+    // waiting (as for a prompt).
+    agent->setOutgoingKey(key, FakeLogin::kRc4, false);
+    ASSERT_TRUE(agent->send(0x80000011, bytesOf("OK")));
+
+    ASSERT_TRUE(main->runUntil([&] { return calls.of("login").size() == 4; }, 5s));
+    auto where = [&](uint32_t type) {
+        for (const auto& call : calls.of("login")) {
+            if (call.type == type) return call.where + " " + call.data;
+        }
+        return std::string("missing");
+    };
+    EXPECT_EQ(where(0x80000001), "receiving <CHALLENGE>c</CHALLENGE>");
+    EXPECT_EQ(where(99), "receiving <NICK>ann</NICK>");
+    EXPECT_EQ(where(VuConnection::PACKET_SESSION_START), "background OK");
+    EXPECT_EQ(where(0x80000011), "receiving OK");
+    const auto keys = calls.of("login.keys");
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(keys[0].where, "receiving");
+    EXPECT_EQ(keys[0].data, "OK");
+
+    // Once in the session state, a login answer is a session packet, and an
+    // invalid one.
+    connection->setConnectionState(VuConnection::kSessionState);
+    deliver(0x80000011, bytesOf("OK"));
+    EXPECT_EQ(calls.of("login").size(), 4u);
+    EXPECT_EQ(log.count("VuConnection - Invalid Packet:0x80000011"), 1u);
+}
+
+TEST_F(VuConnectionTest, PacketsOfAnyOtherStateAreDropped) {
+    connection->setConnectionState(7);
+    ASSERT_TRUE(agent->send(1, bytesOf("image")));
+    ASSERT_TRUE(main->runUntil([&] { return framesRead == 1; }, 5s));
+    connection->setConnectionState(VuConnection::kSessionState);
+    deliver(2, bytesOf("control"));
+    ASSERT_EQ(delivered().size(), 1u);
+    EXPECT_EQ(delivered()[0].what, "screen.control");
+}
+
+TEST_F(VuConnectionTest, RemoteDesktopPauseSendsOnlyOnAChangeButAlwaysDrivesTheDrawLoop) {
+    connection->resumeRD();
+    connection->resumeRD();
+    EXPECT_FALSE(connection->timeToDie());
+    connection->suspendRD();
+    connection->suspendRD();
+    EXPECT_TRUE(connection->timeToDie());
+    // Packets leave in order, so what came before this one is all there is.
+    connection->sendPacketWithType(999, std::string_view("end"));
+    ASSERT_TRUE(agent->waitUntil([](const auto& got) { return !got.empty() && got.back().type == 999; }, main.get()));
+    auto pauses = agent->received();
+    pauses.pop_back();
+    ASSERT_EQ(pauses.size(), 2u);
+    for (const auto& packet : pauses) {
+        EXPECT_EQ(packet.type, VuConnection::kRemoteDesktopPausePacket);
+        EXPECT_TRUE(packet.data.empty());
+    }
+    std::vector<std::string> seen;
+    for (const auto& call : calls.all()) seen.push_back(call.what);
+    EXPECT_EQ(seen, (std::vector<std::string>{"event 300 '' 0", "event 5120 'RESUME' 6", "screen.resumeDraw",
+                                              "screen.startCpu", "screen.resumeDraw", "screen.startCpu",
+                                              "event 301 '' 0", "screen.stopCpu", "screen.stopCpu"}));
+}
+
+TEST_F(VuConnectionTest, ProviderStatusRecordsItsEventAndTellsTheDelegateOnTheMainQueue) {
+    connection->setConnectionState(VuConnection::kSessionState);
+    struct Case {
+        const char* text;
+        bool vaultDisabled;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"<status><loaded>true</loaded></status>", false, {"event 6480 '' 0", "provider.active"}},
+        {"<LOADED/>", true, {"event 6480 '' 0", "provider.inactive"}},
+        {"<unloaded/>", false, {"event 6481 '' 0", "provider.inactive"}},
+        {"none", false, {"provider.inactive"}},
+    };
+    for (const auto& c : cases) {
+        calls.clear();
+        viewerObject->vaultDisabled = c.vaultDisabled;
+        deliver(368, bytesOf(c.text));
+        std::vector<std::string> seen;
+        for (const auto& call : delivered()) {
+            seen.push_back(call.what);
+            if (call.what.starts_with("provider.")) {
+                EXPECT_EQ(call.where, "main");
+            }
+        }
+        EXPECT_EQ(seen, c.calls) << c.text;
+    }
+    EXPECT_EQ(log.count("VuConnection::ProcessSessionPacket - Provider is active: 1"), 1u);
+    EXPECT_EQ(log.count("VuConnection::ProcessSessionPacket - Provider is active: 0"), 3u);
+}
+
+TEST_F(VuConnectionTest, VoiceCallIsMadeOnFirstUseAndToggledByTheAction) {
+    EXPECT_FALSE(connection->voipCallIsRunning());
+    connection->StopVoIP();
+    connection->StopVoipEngine();
+    EXPECT_TRUE(calls.of("voip.made").empty());
+
+    connection->HandleVoIPAction();
+    EXPECT_TRUE(connection->voipCallIsRunning());
+    connection->HandleVoIPAction();
+    EXPECT_FALSE(connection->voipCallIsRunning());
+    connection->HandleVoIPAction();
+    connection->StopVoipEngine();
+    connection->StartVoIP();
+    connection->StopVoIP();
+    std::vector<std::string> seen;
+    for (const auto& call : calls.all()) {
+        if (call.what.starts_with("voip")) seen.push_back(call.what);
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"voip.made", "voip.start", "voip.end", "voip.start", "voip.stop",
+                                              "voip.start", "voip.end"}));
+
+    connection->videoChatStart();
+    connection->videoChatStop();
+    EXPECT_FALSE(connection->videoChatIsRunning());
+    EXPECT_EQ(calls.of("videochat.start").size(), 1u);
+    EXPECT_EQ(calls.of("videochat.stop").size(), 1u);
+}
+
+TEST_F(VuConnectionTest, SendingFromAnyThreadReachesTheAgentWholeAndInEachSendersOrder) {
+    const uint8_t raw[] = {9, 8, 7};
+    connection->sendPacketWithType(300, Bytes{1, 2, 3});
+    connection->sendPacketWithType(301, raw, 2);
+    connection->sendPacketWithType(302, std::string_view("text"));
+    connection->sendPacketWithType(303, Bytes());
+    std::vector<std::thread> senders;
+    for (uint32_t t = 0; t < 4; ++t) {
+        senders.emplace_back([this, t] {
+            for (int i = 0; i < 50; ++i) connection->sendPacketWithType(400 + t, "n" + std::to_string(i));
+        });
+    }
+    for (auto& sender : senders) sender.join();
+    ASSERT_TRUE(agent->waitUntil([](const auto& got) { return got.size() >= 204; }, main.get()));
+
+    const auto got = agent->received();
+    ASSERT_EQ(got.size(), 204u);
+    EXPECT_EQ(got[0].type, 300u);
+    EXPECT_EQ(got[0].data, (Bytes{1, 2, 3}));
+    EXPECT_EQ(got[1].type, 301u);
+    EXPECT_EQ(got[1].data, (Bytes{9, 8}));
+    EXPECT_EQ(got[2].type, 302u);
+    EXPECT_EQ(got[2].data, bytesOf("text")) << "no terminating zero";
+    EXPECT_EQ(got[3].type, 303u);
+    EXPECT_TRUE(got[3].data.empty());
+    std::map<uint32_t, int> next;
+    for (size_t i = 4; i < got.size(); ++i) {
+        EXPECT_EQ(textOf(got[i].data), "n" + std::to_string(next[got[i].type]++)) << got[i].type;
+    }
+}
+
+TEST_F(VuConnectionTest, PingTimesGoToTheWindowAndIntoTheTotals) {
+    connection->setPingLabel(40);
+    connection->setPingLabel(60);
+    EXPECT_EQ(connection->totalPing(), 100u);
+    EXPECT_EQ(connection->pingCount(), 2u);
+    const auto pings = calls.of("viewer.ping");
+    ASSERT_EQ(pings.size(), 2u);
+    EXPECT_EQ(pings[1].type, 60u);
+}
+
+TEST(VuConnectionText, XmlSimpleEscapeReplacesTheFiveCharactersAmpersandFirst) {
+    EXPECT_EQ(VuConnection::xmlSimpleEscape("a&b\"c'd>e<f"), "a&amp;b&quot;c&#x27;d&gt;e&lt;f");
+    EXPECT_EQ(VuConnection::xmlSimpleEscape("&lt;&&"), "&amp;lt;&amp;&amp;");
+    EXPECT_EQ(VuConnection::xmlSimpleEscape("plain"), "plain");
+}
