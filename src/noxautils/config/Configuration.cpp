@@ -63,6 +63,8 @@ constexpr std::array kEntries = {
                 "vault host of a region"},
     ConfigEntry{"endpoints.vault_host.staging", "vault.{region}.staging.example.com", false,
                 "staging vault host of a region"},
+    ConfigEntry{"logupload.authentication_token", "E4C8A0F2B6D9E1C3A7F5B0D2E8C4A6F1B9D3E7C5A2F8B4D0E6C1A9F3B7D5E2C0",
+                true, "access token sent with log uploads to the crash-report service"},
     ConfigEntry{"tls.ca_file", "", false,
                 "PEM file of certificate authorities trusted for HTTPS; empty uses the system's store"},
 };
