@@ -8,9 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <iterator>
-
+#include "noxautils/files/FileIO.h"
 #include "noxautils/logger/Log.h"
 
 namespace noxa {
@@ -108,10 +106,10 @@ std::optional<FileEntry> readFile(const fs::path& path) {
     FileEntry entry{};
     if (statx(AT_FDCWD, path.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &entry.attributes) != 0) return std::nullopt;
     if (!S_ISREG(entry.attributes.stx_mode)) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    entry.data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
+    std::error_code error;
+    const auto content = readFileContent(path, error);
+    if (!content) return std::nullopt;
+    entry.data.assign(content->begin(), content->end());
     return entry;
 }
 

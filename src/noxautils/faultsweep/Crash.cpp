@@ -5,8 +5,6 @@
 
 #include <cctype>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -17,6 +15,7 @@
 #include "noxautils/dates/DateFormatter.h"
 #include "noxautils/faultsweep/Faultsweep.h"
 #include "noxautils/files/Bundle.h"
+#include "noxautils/files/FileIO.h"
 #include "noxautils/logger/Log.h"
 #include "noxautils/utils/NoxaVersionUtils.h"
 
@@ -30,8 +29,8 @@ std::mutex gScreenMutex;
 Crash::ScreenSizeProvider gScreenSizeProvider;
 
 std::string readText(const char* path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::error_code error;
+    return readFileContent(path, error).value_or(std::string());
 }
 
 std::string_view trimmed(std::string_view text) {

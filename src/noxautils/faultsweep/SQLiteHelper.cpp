@@ -55,6 +55,19 @@ int openDatabase(const fs::path& path, Database& database) {
     return result;
 }
 
+// Opens the file for one operation, with the operation's log lines;
+// nothing when it cannot be opened.
+Database openFor(const fs::path& path, std::string_view operation) {
+    log::info("SQLiteHelper::{} - Going to open faultsweep db", operation);
+    Database database;
+    if (const int result = openDatabase(path, database); result != SQLITE_OK) {
+        log::error("SQLiteHelper::{} - Unable to open faultsweep DB: {}", operation, result);
+        return nullptr;
+    }
+    log::info("SQLiteHelper::{} - Open DB sucessfully", operation);
+    return database;
+}
+
 int prepare(sqlite3* database, std::string_view query, Statement& statement) {
     sqlite3_stmt* raw = nullptr;
     const int result = sqlite3_prepare_v2(database, query.data(), static_cast<int>(query.size()), &raw, nullptr);
@@ -155,13 +168,8 @@ bool SQLiteHelper::CreateDB() {
 }
 
 bool SQLiteHelper::AddNewCrash(const Crash& crash) {
-    log::info("SQLiteHelper::AddNewCrash - Going to open faultsweep db");
-    Database database;
-    if (const int result = openDatabase(databasePath_, database); result != SQLITE_OK) {
-        log::error("SQLiteHelper::AddNewCrash - Unable to open faultsweep DB: {}", result);
-        return false;
-    }
-    log::info("SQLiteHelper::AddNewCrash - Open DB sucessfully");
+    const Database database = openFor(databasePath_, "AddNewCrash");
+    if (!database) return false;
     std::string columns;
     std::string placeholders;
     for (const auto& column : kTextColumns) {
@@ -192,13 +200,8 @@ bool SQLiteHelper::AddNewCrash(const Crash& crash) {
 }
 
 std::vector<Crash> SQLiteHelper::ReadAllElementsFromDB() {
-    log::info("SQLiteHelper::ReadAllElementsFromDB - Going to open faultsweep db");
-    Database database;
-    if (const int result = openDatabase(databasePath_, database); result != SQLITE_OK) {
-        log::error("SQLiteHelper::ReadAllElementsFromDB - Unable to open faultsweep DB: {}", result);
-        return {};
-    }
-    log::info("SQLiteHelper::ReadAllElementsFromDB - Open DB sucessfully");
+    const Database database = openFor(databasePath_, "ReadAllElementsFromDB");
+    if (!database) return {};
     Statement statement;
     if (const int result = prepare(database.get(), fmt::format("select * from {}", kTable), statement);
         result != SQLITE_OK) {
@@ -222,13 +225,8 @@ std::vector<Crash> SQLiteHelper::ReadAllElementsFromDB() {
 }
 
 bool SQLiteHelper::DeleteCrash(std::string_view crashId) {
-    log::info("SQLiteHelper::DeleteCrash - Going to open faultsweep db");
-    Database database;
-    if (const int result = openDatabase(databasePath_, database); result != SQLITE_OK) {
-        log::error("SQLiteHelper::DeleteCrash - Unable to open faultsweep DB: {}", result);
-        return false;
-    }
-    log::info("SQLiteHelper::DeleteCrash - Open DB sucessfully");
+    const Database database = openFor(databasePath_, "DeleteCrash");
+    if (!database) return false;
     const int result = runWithId(database.get(), fmt::format("DELETE FROM {} WHERE {} = ?", kTable, kIdColumn), crashId);
     if (result != SQLITE_DONE) {
         log::error("SQLiteHelper::DeleteCrash - Error deleting crash on DB: {}", sqlite3_errmsg(database.get()));
@@ -241,11 +239,8 @@ bool SQLiteHelper::DeleteCrash(std::string_view crashId) {
 }
 
 int64_t SQLiteHelper::AddFailedAttempt(std::string_view crashId) {
-    Database database;
-    if (const int result = openDatabase(databasePath_, database); result != SQLITE_OK) {
-        log::error("SQLiteHelper::AddFailedAttempt - Unable to open faultsweep DB: {}", result);
-        return -1;
-    }
+    const Database database = openFor(databasePath_, "AddFailedAttempt");
+    if (!database) return -1;
     Statement statement;
     const std::string_view query =
         "insert into crash_attempts (crashid, attempts) values (?, 1) "

@@ -1,12 +1,10 @@
 #include "noxautils/logupload/VuMultipartHTTP.h"
 
-#include <fstream>
-#include <iterator>
-
 #include <fmt/format.h>
 
 #include "noxautils/config/Configuration.h"
 #include "noxautils/dates/DateFormatter.h"
+#include "noxautils/files/FileIO.h"
 #include "noxautils/logger/Log.h"
 #include "platform/Clock.h"
 #include "platform/net/HttpClient.h"
@@ -50,9 +48,9 @@ void VuMultipartHTTP::AddStream(std::string_view name, std::string_view fileName
 
 void VuMultipartHTTP::AddFile(std::string_view name, std::string_view fileName, std::string_view contentType,
                               const std::filesystem::path& filePath) {
-    std::ifstream in(filePath, std::ios::binary);
-    const Bytes data(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>{});
-    AddStream(name, fileName, contentType, data);
+    std::error_code error;
+    const std::string data = readFileContent(filePath, error).value_or(std::string());
+    AddStream(name, fileName, contentType, ByteView(reinterpret_cast<const uint8_t*>(data.data()), data.size()));
 }
 
 void VuMultipartHTTP::PrepareStreamForDispatch() {
