@@ -136,7 +136,7 @@ std::string stringByAddingPercentEncodingForRFC3986(std::string_view text) {
     return encoded;
 }
 
-std::optional<std::string> stringByEscapingForEncoding(std::string_view text, TextEncoding encoding) {
+std::optional<std::string> stringByEscapingForEncoding(std::string_view text, TextEncoding encoding, bool formField) {
     const auto filtered = filterSymbolsForEncoding(text, encoding);
     if (!filtered) return std::nullopt;
     // Only a UTF-8 text that is not valid UTF-8 fails here.
@@ -144,7 +144,8 @@ std::optional<std::string> stringByEscapingForEncoding(std::string_view text, Te
     if (!bytes) return std::nullopt;
     std::string escaped;
     for (uint8_t byte : *bytes) {
-        if (isAsciiAlphanumeric(byte) || isOneOf(byte, "!$&'()*+,-./:;=?@_~")) {
+        const bool delimiter = byte == '&' || byte == '=' || byte == '+';
+        if (isAsciiAlphanumeric(byte) || (isOneOf(byte, "!$&'()*+,-./:;=?@_~") && !(formField && delimiter))) {
             escaped += static_cast<char>(byte);
         } else {
             appendPercentEscaped(escaped, byte);

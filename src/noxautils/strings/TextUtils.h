@@ -49,8 +49,11 @@ std::string stringByAddingPercentEncodingForRFC3986(std::string_view text);
 
 // A form value for a back-end page: what the code page cannot hold dropped,
 // then every byte outside RFC 2396's unescaped set ("&", "=" and "+" among
-// them) written as "%XX". nullopt for an encoding the filter refuses.
-std::optional<std::string> stringByEscapingForEncoding(std::string_view text, TextEncoding encoding);
+// them) written as "%XX". With `formField`, "&", "=" and "+" are escaped as
+// well, so that a value can neither end its field nor add another. nullopt
+// for an encoding the filter refuses.
+std::optional<std::string> stringByEscapingForEncoding(std::string_view text, TextEncoding encoding,
+                                                       bool formField = false);
 
 // "0x%08x".
 std::string intToHexString(int32_t value);

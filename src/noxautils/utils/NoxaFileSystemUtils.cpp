@@ -3,18 +3,11 @@
 #include <algorithm>
 
 #include "noxautils/logger/Log.h"
+#include "noxautils/strings/TextUtils.h"
 #include "noxautils/utils/NoxaSystemUtils.h"
 #include "platform/Paths.h"
 
 namespace noxa {
-
-namespace {
-
-bool hasContent(const std::string& text) {
-    return std::any_of(text.begin(), text.end(), [](char c) { return c != ' ' && c != '\t'; });
-}
-
-}  // namespace
 
 std::filesystem::path NoxaFileSystemUtils::libraryPath() { return platform::Paths::library(); }
 

@@ -1,16 +1,10 @@
 #include "viewer/portforwarding/TunelSettingsStorage.h"
 
 #include "noxautils/security/Digest.h"
+#include "noxautils/strings/TextUtils.h"
 #include "platform/UserDefaults.h"
 
 namespace viewer {
-
-namespace {
-
-// A text with something other than spaces and tabs in it.
-bool hasContent(const std::string& text) { return text.find_first_not_of(" \t") != std::string::npos; }
-
-}  // namespace
 
 TunelSettingsPreferences::TunelSettingsPreferences(platform::UserDefaults& preferences, std::string serverUid)
     : preferences_(preferences), serverUid_(std::move(serverUid)) {}
@@ -22,12 +16,12 @@ std::string TunelSettingsPreferences::composeTunelKey(const std::string& serverU
 std::optional<std::string> TunelSettingsPreferences::readTunelSettingsFromSettings() {
     if (serverUid_.empty()) return std::nullopt;
     auto text = preferences_.string(composeTunelKey(serverUid_));
-    if (!text || !hasContent(*text)) return std::nullopt;
+    if (!text || !noxa::hasContent(*text)) return std::nullopt;
     return text;
 }
 
 void TunelSettingsPreferences::saveTunelInSettings(const std::string& text) {
-    if (serverUid_.empty() || !hasContent(text)) return;
+    if (serverUid_.empty() || !noxa::hasContent(text)) return;
     preferences_.set(composeTunelKey(serverUid_), text);
 }
 

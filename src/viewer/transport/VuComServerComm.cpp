@@ -1,5 +1,9 @@
 #include "viewer/transport/VuComServerComm.h"
 
+#include "noxautils/dates/DateFormatter.h"
+#include "noxautils/files/Bundle.h"
+#include "noxautils/strings/TextUtils.h"
+
 #include <algorithm>
 #include <cctype>
 #include <ctime>
@@ -31,46 +35,12 @@ constexpr int32_t kMaxRetries = 2;
 std::mutex gLanguageMutex;
 std::string gLanguage = "en";
 
-bool hasContent(const std::string& text) {
-    return std::any_of(text.begin(), text.end(), [](char c) { return c != ' ' && c != '\t'; });
-}
-
-// The "x-vu-local-time" stamp: despite its name, the current time in GMT
-// as "yyyyMMddHHmmss".
-std::string nowLocalTimeString() {
-    const std::time_t now = std::chrono::system_clock::to_time_t(platform::Clock::shared()->wallNow());
-    std::tm gmt{};
-    gmtime_r(&now, &gmt);
-    return fmt::format("{:%Y%m%d%H%M%S}", gmt);
-}
-
 bool isBackEndPort(uint32_t port) { return port != 0 && port != VuComServerComm::kStandardPort; }
 
-// Bytes that stand unescaped: what RFC 2396 allows in a URI, less the three
-// characters that would end or split a form field when `formField` is set.
-bool passesUnescaped(uint8_t byte, bool formField) {
-    if (std::isalnum(byte) && byte < 0x80) return true;
-    if (std::string_view("-_.!~*'();/?:@$,").find(static_cast<char>(byte)) != std::string_view::npos) return true;
-    return !formField && (byte == '&' || byte == '=' || byte == '+');
-}
-
 // The text in `encoding`, without what the encoding cannot hold, per-cent
-// escaped.
+// escaped; form fields escape their delimiters too.
 std::string escape(const std::string& text, noxa::TextEncoding encoding, bool formField) {
-    const auto filtered = noxa::filterSymbolsForEncoding(text, encoding);
-    const auto bytes = noxa::encodeText(filtered.value_or(std::string()), encoding);
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (uint8_t byte : bytes.value_or(noxa::Bytes())) {
-        if (passesUnescaped(byte, formField)) {
-            out += static_cast<char>(byte);
-        } else {
-            out += '%';
-            out += kHex[byte >> 4];
-            out += kHex[byte & 0x0F];
-        }
-    }
-    return out;
+    return noxa::stringByEscapingForEncoding(text, encoding, formField).value_or(std::string());
 }
 
 }  // namespace
@@ -130,7 +100,7 @@ void VuComServerComm::PostDataAsyncWithJsonData(const std::string& jsonData) {
 }
 
 void VuComServerComm::URLCallWithServer(const std::string& server, const std::string& page, int32_t timeoutSeconds) {
-    if (!hasContent(server) || !hasContent(page)) {
+    if (!noxa::hasContent(server) || !noxa::hasContent(page)) {
         noxa::log::error("VuComServerComm::URLCallWithServer - Empty URL");
         return;
     }
@@ -151,10 +121,10 @@ void VuComServerComm::URLCallWithServer(const std::string& server, const std::st
     if (requestType_ == RequestType::BackEnd) {
         request.headers = {
             {"torq-auth", "1"},
-            {"torq-version", FARLINK_VERSION},
+            {"torq-version", noxa::Bundle::appVersion()},
             {"torq-arch", noxa::NoxaVersionUtils::torqVersion()},
             {"User-Agent", "Torq-Client"},
-            {"x-vu-local-time", nowLocalTimeString()},
+            {"x-vu-local-time", noxa::DateFormatter::nowLocalTimeString()},
         };
         std::string language;
         {
@@ -163,8 +133,8 @@ void VuComServerComm::URLCallWithServer(const std::string& server, const std::st
         }
         body += (body.empty() ? "lang=" : "&lang=") + escape(language, textEncoding_, true);
     }
-    if (hasContent(jsonData_)) body += "&events_json=" + jsonData_;
-    if (hasContent(body)) {
+    if (noxa::hasContent(jsonData_)) body += "&events_json=" + jsonData_;
+    if (noxa::hasContent(body)) {
         const auto bytes = noxa::encodeText(noxa::filterSymbolsForEncoding(body, textEncoding_).value_or(""),
                                             textEncoding_)
                                .value_or(noxa::Bytes());
@@ -191,7 +161,7 @@ void VuComServerComm::SendHeartBeatAsync() {
 }
 
 void VuComServerComm::SendHeartBeatAsync(const std::string& url, const std::string& body) {
-    if (!hasContent(url) || !hasContent(body)) return;
+    if (!noxa::hasContent(url) || !noxa::hasContent(body)) return;
     runOnMain([url, body](VuComServerComm& self) {
         self.serverInstanceURL_ = url;
         self.heartbeatBody_ = body;
@@ -200,7 +170,7 @@ void VuComServerComm::SendHeartBeatAsync(const std::string& url, const std::stri
 }
 
 void VuComServerComm::HeartBeatCall(const std::string& url, int32_t timeoutSeconds, const std::string& body) {
-    if (!hasContent(url)) return;
+    if (!noxa::hasContent(url)) return;
     noxa::log::info("VuComServerComm::HeartBeatCall - Called...");
     retryType_ = RetryType::XmlPost;
     httpResponseCode_ = 0;
@@ -215,7 +185,7 @@ void VuComServerComm::HeartBeatCall(const std::string& url, int32_t timeoutSecon
 }
 
 void VuComServerComm::SendUserLoggedIn(const std::string& url, const std::string& body) {
-    if (!hasContent(url) || !hasContent(body)) {
+    if (!noxa::hasContent(url) || !noxa::hasContent(body)) {
         noxa::log::error("VuComServerComm::SendUserLoggedIn - Unable to send username - invalid data...");
         return;
     }

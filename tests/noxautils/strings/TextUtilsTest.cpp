@@ -94,6 +94,8 @@ TEST(TextUtils, PercentEncodings) {
     };
     for (const auto& c : cases) EXPECT_EQ(stringByEscapingForEncoding(c.text, c.encoding), c.escaped) << c.text;
     EXPECT_EQ(stringByEscapingForEncoding("x", TextEncoding::ASCII), std::nullopt);
+    // A form field cannot end itself or add another.
+    EXPECT_EQ(stringByEscapingForEncoding("a b#c&d=e+f", TextEncoding::WindowsCP1252, true), "a%20b%23c%26d%3De%2Bf");
 }
 
 TEST(TextUtils, IntegersAsHex) {
