@@ -87,8 +87,8 @@ class TestLogUploader : public noxa::NoxaLogUploaderBase, public noxa::VuMultipa
 public:
     std::string appName() const override { return "TestViewer"; }
     std::string productId() const override { return "st"; }
-    void uploadFile(const std::filesystem::path& archive, const std::string& url, const Fields& params, const Headers& headers,
-                    FileCompletion completion) override {
+    void uploadFile(const std::filesystem::path& archive, const std::string& url, const Fields& params,
+                    const Headers& headers, FileCompletion completion) override {
         auto self = std::static_pointer_cast<TestLogUploader>(shared_from_this());
         auto request = noxa::VuMultipartHTTP::initWithDelegate(std::weak_ptr<noxa::VuMultipartHTTPProtocol>(self), url);
         for (const auto& [name, value] : headers) request->addHeader(name, value);
@@ -104,7 +104,7 @@ public:
         std::any_cast<FileCompletion>(request.userData())(text, std::nullopt);
     }
     void VuComServerCommMultipartRequestFailed(noxa::VuMultipartHTTP& request, long code) override {
-        std::any_cast<FileCompletion>(request.userData())(std::nullopt,
-                                                          noxa::LogUploadError{"NoxaLogUploader", code, "File send error"});
+        std::any_cast<FileCompletion>(request.userData())(
+            std::nullopt, noxa::LogUploadError{"NoxaLogUploader", code, "File send error"});
     }
 };

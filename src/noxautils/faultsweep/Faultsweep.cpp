@@ -51,7 +51,9 @@ void Faultsweep::setRegionByName(std::string_view name) {
 }
 
 std::string Faultsweep::faultsweepUrl() const {
-    const char* key = region_ == 1 ? "faultsweep.host_eu" : region_ == 2 ? "faultsweep.host_staging" : "faultsweep.host_us";
+    const int64_t region = region_;
+    const char* key = region == 1 ? "faultsweep.host_eu" : "faultsweep.host_us";
+    if (region == 2) key = "faultsweep.host_staging";
     return fmt::format("https://{}/api/reportCrash", Configuration::shared().get(key));
 }
 

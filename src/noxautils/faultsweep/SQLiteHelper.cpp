@@ -81,7 +81,8 @@ void bindText(sqlite3_stmt* statement, int index, std::string_view text) {
 
 std::string columnText(sqlite3_stmt* statement, int column) {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-    return text == nullptr ? std::string() : std::string(text, static_cast<size_t>(sqlite3_column_bytes(statement, column)));
+    return text == nullptr ? std::string()
+                           : std::string(text, static_cast<size_t>(sqlite3_column_bytes(statement, column)));
 }
 
 // Runs one statement whose only parameter is a crash id; SQLite's result.
@@ -95,8 +96,8 @@ int runWithId(sqlite3* database, std::string_view query, std::string_view crashI
 // Keeps the newest rows; answers how many rows were dropped.
 int dropOldRows(sqlite3* database) {
     Statement statement;
-    const std::string query = fmt::format("delete from {0} where {1} not in (select {1} from {0} order by {1} desc limit ?)",
-                                          kTable, kIdColumn);
+    const std::string query = fmt::format(
+        "delete from {0} where {1} not in (select {1} from {0} order by {1} desc limit ?)", kTable, kIdColumn);
     if (prepare(database, query, statement) != SQLITE_OK) return 0;
     sqlite3_bind_int64(statement.get(), 1, SQLiteHelper::kMaxStoredCrashes);
     if (sqlite3_step(statement.get()) != SQLITE_DONE) return 0;
@@ -227,7 +228,8 @@ std::vector<Crash> SQLiteHelper::ReadAllElementsFromDB() {
 bool SQLiteHelper::DeleteCrash(std::string_view crashId) {
     const Database database = openFor(databasePath_, "DeleteCrash");
     if (!database) return false;
-    const int result = runWithId(database.get(), fmt::format("DELETE FROM {} WHERE {} = ?", kTable, kIdColumn), crashId);
+    const int result =
+        runWithId(database.get(), fmt::format("DELETE FROM {} WHERE {} = ?", kTable, kIdColumn), crashId);
     if (result != SQLITE_DONE) {
         log::error("SQLiteHelper::DeleteCrash - Error deleting crash on DB: {}", sqlite3_errmsg(database.get()));
         log::error("SQLiteHelper::DeleteCrash - Unable to delete crash from DB - {}", result);

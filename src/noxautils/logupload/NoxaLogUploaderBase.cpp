@@ -42,10 +42,12 @@ void NoxaLogUploaderBase::packAndUpload(const std::string& url, const Fields& pa
     if (files.empty()) {
         log::error("NoxaLogUploaderBase::uploadLogsToUrl - Error on uploading logs: {}",
                    listingError ? listingError->description : "no log files");
-        completeOnMain(completion, listingError.value_or(LogUploadError{std::string(kDomain), 0, "No log files to upload"}));
+        completeOnMain(completion,
+                       listingError.value_or(LogUploadError{std::string(kDomain), 0, "No log files to upload"}));
         return;
     }
-    const fs::path archive = platform::Paths::temporary() / (appName() + "_" + DateFormatter::nowLocalTimeString() + ".tar.gz");
+    const fs::path archive =
+        platform::Paths::temporary() / (appName() + "_" + DateFormatter::nowLocalTimeString() + ".tar.gz");
     if (!NoxaFilesCompress::compressFiles(files, std::nullopt, archive)) {
         log::error("NoxaLogUploaderBase::uploadLogsToUrl - Error on uploading logs: the archive could not be written");
         std::error_code ignored;

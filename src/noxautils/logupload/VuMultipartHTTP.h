@@ -19,7 +19,8 @@ class VuMultipartHTTPProtocol {
 public:
     virtual ~VuMultipartHTTPProtocol() = default;
     // Any answer the server completed, whatever its status code.
-    virtual void VuComServerCommMultipartResponseReceived(VuMultipartHTTP& request, const std::string& responseText) = 0;
+    virtual void VuComServerCommMultipartResponseReceived(VuMultipartHTTP& request,
+                                                          const std::string& responseText) = 0;
     // The request did not complete; the transport's error code.
     virtual void VuComServerCommMultipartRequestFailed(VuMultipartHTTP& request, long responseCode) = 0;
 };

@@ -42,7 +42,8 @@ TEST(Crash, SnapshotOfThisComputer) {
     EXPECT_EQ(crash.screen_resolution_w, "0.000000");
     EXPECT_TRUE(isDigits(crash.free_ram)) << crash.free_ram;
     EXPECT_TRUE(isDigits(crash.free_disk)) << crash.free_disk;
-    EXPECT_TRUE(crash.cpu_used.ends_with('%') && isDigits(std::string_view(crash.cpu_used).substr(0, crash.cpu_used.size() - 1)))
+    EXPECT_TRUE(crash.cpu_used.ends_with('%') &&
+                isDigits(std::string_view(crash.cpu_used).substr(0, crash.cpu_used.size() - 1)))
         << crash.cpu_used;
 
     Crash::setScreenSizeProvider([] { return std::pair{1440.0, 900.0}; });

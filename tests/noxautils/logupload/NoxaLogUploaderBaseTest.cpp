@@ -188,14 +188,12 @@ TEST(UploadAnswer, ReadingsOfTheServiceAnswer) {
     for (size_t i = 0; i < std::size(cases); ++i) {
         const auto& c = cases[i];
         bool called = false;
-        NoxaLogUploaderBase::uploadCompleteWithResponse(c.response, c.error,
-                                                        [&](std::optional<std::string> id, std::optional<LogUploadError> error) {
-                                                called = true;
-                                                EXPECT_EQ(id, c.expectedId) << "case " << i;
-                                                EXPECT_EQ(error ? std::optional(error->description) : std::nullopt,
-                                                          c.expectedError)
-                                                    << "case " << i;
-                                            });
+        NoxaLogUploaderBase::uploadCompleteWithResponse(
+            c.response, c.error, [&](std::optional<std::string> id, std::optional<LogUploadError> error) {
+                called = true;
+                EXPECT_EQ(id, c.expectedId) << "case " << i;
+                EXPECT_EQ(error ? std::optional(error->description) : std::nullopt, c.expectedError) << "case " << i;
+            });
         EXPECT_TRUE(called) << "case " << i;
     }
 }
