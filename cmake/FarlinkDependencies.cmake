@@ -13,6 +13,12 @@ find_package(nlohmann_json 3 REQUIRED)
 find_package(ICU REQUIRED COMPONENTS uc)
 find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets)
 
+# PAM (libpam0g-dev) ships no CMake package either.
+find_path(PAM_INCLUDE_DIR security/pam_appl.h REQUIRED)
+find_library(PAM_LIBRARY pam REQUIRED)
+add_library(PAM::PAM UNKNOWN IMPORTED)
+set_target_properties(PAM::PAM PROPERTIES IMPORTED_LOCATION ${PAM_LIBRARY} INTERFACE_INCLUDE_DIRECTORIES ${PAM_INCLUDE_DIR})
+
 # Standalone Asio is header-only and ships no CMake package.
 find_path(ASIO_INCLUDE_DIR asio.hpp REQUIRED)
 add_library(farlink_asio INTERFACE)

@@ -1,0 +1,262 @@
+#include "noxautils/faultsweep/SQLiteHelper.h"
+
+#include <sqlite3.h>
+
+#include <array>
+#include <memory>
+
+#include <fmt/format.h>
+
+#include "noxautils/logger/Log.h"
+#include "platform/Paths.h"
+
+namespace noxa {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kTable = "crashes";
+constexpr std::string_view kIdColumn = "crashid";
+// The table's text columns and the record fields they hold, in table order.
+constexpr std::array<std::string_view, 16> kTextColumns = {
+    "os_name",      "app_version", "tech_id",   "tech_name", "server_id",    "sessionid",
+    "error_description", "error_reason", "line", "local_date", "free_ram", "free_disk",
+    "cpu_usage",    "screen_width", "screen_height", "model"};
+constexpr std::array<std::string Crash::*, 16> kTextFields = {
+    &Crash::os_name,         &Crash::app_version,  &Crash::tech_id,    &Crash::tech_name,
+    &Crash::server_id,       &Crash::session_id,   &Crash::error_description, &Crash::error_reason,
+    &Crash::error_line,      &Crash::local_date,   &Crash::free_ram,   &Crash::free_disk,
+    &Crash::cpu_used,        &Crash::screen_resolution_w, &Crash::screen_resolution_h, &Crash::model};
+
+// Failed report attempts per crash row, so that a report the service never
+// takes is given up after a few starts.
+constexpr std::string_view kAttemptsTableQuery =
+    "create table if not exists crash_attempts (crashid integer primary key, attempts integer not null)";
+
+struct CloseDatabase {
+    void operator()(sqlite3* database) const { sqlite3_close(database); }
+};
+using Database = std::unique_ptr<sqlite3, CloseDatabase>;
+
+struct FinalizeStatement {
+    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, FinalizeStatement>;
+
+// Opens the file; the result code of the attempt. A helper without a path
+// (its folders could not be made) opens nothing.
+int openDatabase(const fs::path& path, Database& database) {
+    if (path.empty()) return SQLITE_CANTOPEN;
+    sqlite3* raw = nullptr;
+    const int result = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    database.reset(raw);
+    if (result == SQLITE_OK) sqlite3_busy_timeout(raw, 5000);
+    return result;
+}
+
+// Opens the file for one operation, with the operation's log lines;
+// nothing when it cannot be opened.
+Database openFor(const fs::path& path, std::string_view operation) {
+    log::info("SQLiteHelper::{} - Going to open faultsweep db", operation);
+    Database database;
+    if (const int result = openDatabase(path, database); result != SQLITE_OK) {
+        log::error("SQLiteHelper::{} - Unable to open faultsweep DB: {}", operation, result);
+        return nullptr;
+    }
+    log::info("SQLiteHelper::{} - Open DB sucessfully", operation);
+    return database;
+}
+
+int prepare(sqlite3* database, std::string_view query, Statement& statement) {
+    sqlite3_stmt* raw = nullptr;
+    const int result = sqlite3_prepare_v2(database, query.data(), static_cast<int>(query.size()), &raw, nullptr);
+    statement.reset(raw);
+    return result;
+}
+
+void bindText(sqlite3_stmt* statement, int index, std::string_view text) {
+    sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
+std::string columnText(sqlite3_stmt* statement, int column) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    return text == nullptr ? std::string()
+                           : std::string(text, static_cast<size_t>(sqlite3_column_bytes(statement, column)));
+}
+
+// Runs one statement whose only parameter is a crash id; SQLite's result.
+int runWithId(sqlite3* database, std::string_view query, std::string_view crashId) {
+    Statement statement;
+    if (const int result = prepare(database, query, statement); result != SQLITE_OK) return result;
+    bindText(statement.get(), 1, crashId);
+    return sqlite3_step(statement.get());
+}
+
+// Keeps the newest rows; answers how many rows were dropped.
+int dropOldRows(sqlite3* database) {
+    Statement statement;
+    const std::string query = fmt::format(
+        "delete from {0} where {1} not in (select {1} from {0} order by {1} desc limit ?)", kTable, kIdColumn);
+    if (prepare(database, query, statement) != SQLITE_OK) return 0;
+    sqlite3_bind_int64(statement.get(), 1, SQLiteHelper::kMaxStoredCrashes);
+    if (sqlite3_step(statement.get()) != SQLITE_DONE) return 0;
+    const int dropped = sqlite3_changes(database);
+    sqlite3_exec(database, "delete from crash_attempts where crashid not in (select crashid from crashes)", nullptr,
+                 nullptr, nullptr);
+    return dropped;
+}
+
+}  // namespace
+
+bool SQLiteHelper::CheckIfAllFoldersExists() {
+    const fs::path files = platform::Paths::documents() / "Farlink Files";
+    const fs::path folder = files / "Faultsweep";
+    for (const fs::path& path : {files, folder}) {
+        std::error_code error;
+        if (fs::is_directory(path, error)) {
+            log::info("SQLiteHelper::CheckIfAllFoldersExists - Folder already exists: {}", path.string());
+            continue;
+        }
+        log::info("SQLiteHelper::CheckIfAllFoldersExists - Folder: {} does not exists...creating it...", path.string());
+        fs::create_directories(path, error);
+        if (error || !fs::is_directory(path, error)) {
+            log::error("SQLiteHelper::CheckIfAllFoldersExists - Folder: {} wasn't created!!! Something failed",
+                       path.string());
+            return false;
+        }
+        log::info("SQLiteHelper::CheckIfAllFoldersExists - Folder: {} was created successfully", path.string());
+    }
+    databasePath_ = folder / "faultsweep_agent.db";
+    log::info("SQLiteHelper::CheckIfAllFoldersExists - Database Path: {}", databasePath_.string());
+    return true;
+}
+
+std::string SQLiteHelper::getCreationSQLQuery() {
+    std::string query = fmt::format("create table if not exists {} ({} integer primary key autoincrement, ", kTable,
+                                    kIdColumn);
+    for (size_t i = 0; i < kTextColumns.size(); ++i) {
+        query += fmt::format("{}{} text", i == 0 ? "" : (i + 1 == kTextColumns.size() ? ", " : ","), kTextColumns[i]);
+    }
+    return query + ")";
+}
+
+bool SQLiteHelper::CreateDB() {
+    if (!CheckIfAllFoldersExists()) {
+        log::error("SQLiteHelper::CreateDB - Error creating folders required...");
+        return false;
+    }
+    log::info("SQLiteHelper::CreateDB - Found DB file...");
+    Database database;
+    if (openDatabase(databasePath_, database) != SQLITE_OK) {
+        log::error("SQLiteHelper::CreateDB - Unable to open Faultsweep DB");
+        return false;
+    }
+    log::info("SQLiteHelper::CreateDB - Open database sucessfully!");
+    log::info("SQLiteHelper::CreateDB - Going to create table...");
+    const std::string query = getCreationSQLQuery();
+    log::debug("SQLiteHelper::CreateDB - QUERY: {}", query);
+    int result = sqlite3_exec(database.get(), query.c_str(), nullptr, nullptr, nullptr);
+    if (result == SQLITE_OK) {
+        result = sqlite3_exec(database.get(), std::string(kAttemptsTableQuery).c_str(), nullptr, nullptr, nullptr);
+    }
+    if (result != SQLITE_OK) {
+        log::error("SQLiteHelper::CreateDB - unable to create table: {}", result);
+        return false;
+    }
+    log::info("SQLiteHelper::CreateDB - Table created successfully");
+    return true;
+}
+
+bool SQLiteHelper::AddNewCrash(const Crash& crash) {
+    const Database database = openFor(databasePath_, "AddNewCrash");
+    if (!database) return false;
+    std::string columns;
+    std::string placeholders;
+    for (const auto& column : kTextColumns) {
+        columns += (columns.empty() ? "" : ",") + std::string(column);
+        placeholders += placeholders.empty() ? "?" : ",?";
+    }
+    const std::string query = fmt::format("insert into {} ({}) values ({})", kTable, columns, placeholders);
+    log::debug("SQLiteHelper::AddNewCrash - Query: {}\n", query);
+    Statement statement;
+    int result = prepare(database.get(), query, statement);
+    if (result != SQLITE_OK) {
+        log::error("SQLiteHelper::AddNewCrash - Error inserting new crash on DB: {}", sqlite3_errmsg(database.get()));
+    } else {
+        for (size_t i = 0; i < kTextFields.size(); ++i) {
+            bindText(statement.get(), static_cast<int>(i + 1), crash.*kTextFields[i]);
+        }
+        result = sqlite3_step(statement.get());
+    }
+    if (result != SQLITE_DONE) {
+        log::error("SQLiteHelper::AddNewCrash - Unable to insert new crash on DB - result: {}", result);
+        return false;
+    }
+    log::info("SQLiteHelper::AddNewCrash - New Crash added to DB sucessfully");
+    if (const int dropped = dropOldRows(database.get()); dropped > 0) {
+        log::info("SQLiteHelper::AddNewCrash - Removed {} old crashes from DB", dropped);
+    }
+    return true;
+}
+
+std::vector<Crash> SQLiteHelper::ReadAllElementsFromDB() {
+    const Database database = openFor(databasePath_, "ReadAllElementsFromDB");
+    if (!database) return {};
+    Statement statement;
+    if (const int result = prepare(database.get(), fmt::format("select * from {}", kTable), statement);
+        result != SQLITE_OK) {
+        log::error("SQLiteHelper::ReadAllElementsFromDB - Unable to read elements from DB: {}", result);
+        return {};
+    }
+    log::info("SQLiteHelper::ReadAllElementsFromDB - Got elements successfully...start processing them");
+    std::vector<Crash> crashes;
+    while (sqlite3_step(statement.get()) == SQLITE_ROW) {
+        Crash crash;
+        crash.LOGS_ENABLED = LOGS_ENABLED;
+        crash.InitializeCrash();
+        crash.crash_id = columnText(statement.get(), 0);
+        for (size_t i = 0; i < kTextFields.size(); ++i) {
+            crash.*kTextFields[i] = columnText(statement.get(), static_cast<int>(i + 1));
+        }
+        crashes.push_back(std::move(crash));
+    }
+    log::info("SQLiteHelper::ReadAllElementsFromDB - Get {} crashes from DB", crashes.size());
+    return crashes;
+}
+
+bool SQLiteHelper::DeleteCrash(std::string_view crashId) {
+    const Database database = openFor(databasePath_, "DeleteCrash");
+    if (!database) return false;
+    const int result =
+        runWithId(database.get(), fmt::format("DELETE FROM {} WHERE {} = ?", kTable, kIdColumn), crashId);
+    if (result != SQLITE_DONE) {
+        log::error("SQLiteHelper::DeleteCrash - Error deleting crash on DB: {}", sqlite3_errmsg(database.get()));
+        log::error("SQLiteHelper::DeleteCrash - Unable to delete crash from DB - {}", result);
+        return false;
+    }
+    runWithId(database.get(), "DELETE FROM crash_attempts WHERE crashid = ?", crashId);
+    log::info("SQLiteHelper::DeleteCrash - Crash deleted from DB successfully");
+    return true;
+}
+
+int64_t SQLiteHelper::AddFailedAttempt(std::string_view crashId) {
+    const Database database = openFor(databasePath_, "AddFailedAttempt");
+    if (!database) return -1;
+    Statement statement;
+    const std::string_view query =
+        "insert into crash_attempts (crashid, attempts) values (?, 1) "
+        "on conflict(crashid) do update set attempts = attempts + 1 returning attempts";
+    if (prepare(database.get(), query, statement) != SQLITE_OK) {
+        log::error("SQLiteHelper::AddFailedAttempt - Unable to count attempt: {}", sqlite3_errmsg(database.get()));
+        return -1;
+    }
+    bindText(statement.get(), 1, crashId);
+    if (sqlite3_step(statement.get()) != SQLITE_ROW) {
+        log::error("SQLiteHelper::AddFailedAttempt - Unable to count attempt: {}", sqlite3_errmsg(database.get()));
+        return -1;
+    }
+    return sqlite3_column_int64(statement.get(), 0);
+}
+
+}  // namespace noxa
