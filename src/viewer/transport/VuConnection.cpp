@@ -2,6 +2,7 @@
 
 #include "noxautils/ByteOrder.h"
 #include "noxautils/logger/Log.h"
+#include "noxautils/strings/TextUtils.h"
 #include "noxautils/xml/VuSimpleXML.h"
 #include "platform/MainQueue.h"
 
@@ -79,12 +80,6 @@ Route routeOf(uint32_t type) {
     if (type == 0x20000002) return Route::ImageCacheReply;
     if (type == VuConnection::kKeepAlivePacket) return Route::KeepAlive;
     return Route::Invalid;
-}
-
-void replaceAll(std::string& text, std::string_view from, std::string_view to) {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-        text.replace(at, from.size(), to);
-    }
 }
 
 }  // namespace
@@ -613,13 +608,6 @@ void VuConnection::logSessionStatistics() {
     log::info("{}-----------------------------------------------------------------", kPrefix);
 }
 
-std::string VuConnection::xmlSimpleEscape(std::string text) {
-    replaceAll(text, "&", "&amp;");
-    replaceAll(text, "\"", "&quot;");
-    replaceAll(text, "'", "&#x27;");
-    replaceAll(text, ">", "&gt;");
-    replaceAll(text, "<", "&lt;");
-    return text;
-}
+std::string VuConnection::xmlSimpleEscape(std::string text) { return noxa::xmlSimpleEscape(text); }
 
 }  // namespace viewer
