@@ -1,0 +1,195 @@
+// The login handshake end to end: a connection on a loopback socket logs in
+// against the simulated agent, which checks each request as the real agent
+// does.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "fixtures/FakeAgent.h"
+#include "fixtures/FakeAgentLogin.h"
+#include "fixtures/FrameReader.h"
+#include "noxautils/security/Digest.h"
+#include "noxautils/security/PBKDF2_HMAC_SHA256.h"
+#include "support/LogCapture.h"
+#include "viewer/transport/VuConnection.h"
+#include "viewer/transport/VuLoginHandshake.h"
+
+using namespace std::chrono_literals;
+using noxa::ByteView;
+using noxa::Bytes;
+using viewer::VuConnection;
+using viewer::VuLoginHandshake;
+
+namespace {
+
+constexpr std::string_view kRemoteDesktopRequest = "<MODE>RDC</MODE><IMGW>1900</IMGW><IMGH>1080</IMGH><IMGFMT>0</IMGFMT>";
+
+bool logged(const LogCapture& log, std::string_view line) {
+    for (const auto& text : log.lines()) {
+        if (text.find(line) != std::string::npos) return true;
+    }
+    return false;
+}
+
+class VuLoginHandshakeTest : public testing::Test {
+protected:
+    void SetUp() override {
+        log = std::make_unique<LogCapture>();
+        stops = 0;
+        chatPackets = 0;
+        platform::Clock::setShared(clock);
+        platform::MainQueue::install(main);
+        network = std::make_unique<platform::NetworkThread>();
+        agent = fixtures::FakeAgent::listen(*network, *main);
+        ASSERT_TRUE(agent);
+        socket = platform::TcpSocket::create(*network);
+        reader = fixtures::FrameReader::readFrom(socket, [this](Bytes frame) {
+            if (auto c = std::atomic_load(&connection)) c->ProcessRawPacket(std::move(frame));
+        });
+        ASSERT_TRUE(socket->connect("127.0.0.1", agent->port(), 2s));
+        ASSERT_TRUE(agent->waitForViewer());
+        ASSERT_TRUE(main->runUntil([this] { return reader->connected(); }, 5s));
+        std::atomic_store(&connection, VuConnection::initWithSocket(socket, 0, false, {}));
+    }
+
+    void TearDown() override {
+        std::atomic_store(&connection, std::shared_ptr<VuConnection>());
+        login.reset();
+        if (agent) agent->setPacketHandler({});
+        network->sync([] {});
+        main->drain();
+        agentLogin.reset();
+        agent.reset();
+        reader.reset();
+        socket.reset();
+        network.reset();
+        log.reset();
+    }
+
+    // Starts the login against an agent playing `script`.
+    void start(fixtures::FakeAgentLogin::Script script) {
+        agentLogin = std::make_unique<fixtures::FakeAgentLogin>(agent, script);
+        viewer::ServerInfo server;
+        server.ServerPasswd = script.password;
+        session->servers.set({server});
+        VuLoginHandshake::Peers peers;
+        peers.loginStopped = [this] { ++stops; };
+        peers.chatPacket = [this](uint32_t type, ByteView) { chatPackets += type == 99; };
+        login = std::make_shared<VuLoginHandshake>(connection, session, script.userName, peers);
+        connection->setLoginHandler(login);
+        login->sendHello();
+    }
+
+    bool waitForStage1() {
+        return main->runUntil([this] { return agentLogin->stage1().has_value(); }, 10s);
+    }
+    bool waitForStop() {
+        return main->runUntil([this] { return stops > 0; }, 5s);
+    }
+
+    // Fresh for each login.
+    std::unique_ptr<LogCapture> log;
+    std::shared_ptr<platform::FakeClock> clock = std::make_shared<platform::FakeClock>();
+    std::shared_ptr<platform::HeadlessMainQueue> main = std::make_shared<platform::HeadlessMainQueue>(clock);
+    std::unique_ptr<platform::NetworkThread> network;
+    std::shared_ptr<fixtures::FakeAgent> agent;
+    std::unique_ptr<fixtures::FakeAgentLogin> agentLogin;
+    std::shared_ptr<platform::TcpSocket> socket;
+    std::shared_ptr<fixtures::FrameReader> reader;
+    std::shared_ptr<VuConnection> connection;
+    std::shared_ptr<viewer::ServerSessionData> session = std::make_shared<viewer::ServerSessionData>();
+    std::shared_ptr<VuLoginHandshake> login;
+    std::atomic<int> stops{0};
+    std::atomic<int> chatPackets{0};
+};
+
+struct Stage1Case {
+    const char* name;
+    std::optional<std::string> challengeVersion;
+    std::optional<std::string> salt;
+    uint32_t answerMode;
+    bool saltRefused;
+};
+
+TEST_F(VuLoginHandshakeTest, Stage1AnswersEveryChallengeVersionAndSaltTheAgentAccepts) {
+    const Stage1Case cases[] = {
+        {"hmac", "1", std::nullopt, 0, false},
+        {"md5 without version", std::nullopt, std::nullopt, 0, false},
+        {"md5 for another version", "2", "c2FsdHNhbHQ-:1000", 0, false},
+        {"hmac with derived password", "1", "c2FsdHNhbHQ-:1000", 2, false},
+        {"iteration count 0", "1", "c2FsdHNhbHQ-:0", 0, true},
+        {"no colon", "1", "c2FsdHNhbHQ-", 0, true},
+        {"two colons", "1", "c2FsdHNhbHQ-:10:10", 0, true},
+        {"empty salt", "1", ":1000", 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        fixtures::FakeAgentLogin::Script script;
+        script.challengeVersion = c.challengeVersion;
+        script.salt = c.salt;
+        start(script);
+        ASSERT_TRUE(waitForStage1());
+        const auto stage1 = *agentLogin->stage1();
+        EXPECT_TRUE(stage1.answerMatches);
+        EXPECT_EQ(stage1.answerMode, c.answerMode);
+        EXPECT_EQ(login->answerMode(), c.answerMode);
+        EXPECT_EQ(stage1.sessionRequest, std::string(kRemoteDesktopRequest));
+        EXPECT_EQ(logged(*log, "Unable to parse salt..."), c.saltRefused);
+        EXPECT_EQ(login->ExpectedLoginPacketType(), VuLoginHandshake::AUTH_STAGE1);
+        EXPECT_EQ(stops.load(), 0);
+    }
+}
+
+TEST_F(VuLoginHandshakeTest, HelloAnswerWithoutItsTagsOrContentStopsTheLogin) {
+    const std::pair<const char*, std::string> cases[] = {
+        {"no sid", "<hello>1</hello><challenge>abc</challenge><rfv>1</rfv>"},
+        {"no challenge", "<hello>1</hello><sid>1</sid>"},
+        {"no hello", "<challenge>abc</challenge><sid>1</sid>"},
+        {"blank", " \t "},
+    };
+    for (const auto& [name, answer] : cases) {
+        SCOPED_TRACE(name);
+        TearDown();
+        SetUp();
+        fixtures::FakeAgentLogin::Script script;
+        script.helloAnswer = answer;
+        start(script);
+        ASSERT_TRUE(waitForStop());
+        EXPECT_TRUE(logged(*log, std::string(name) == "blank" ? "Error - Empty response..."
+                                                             : "Invalid data... data not found..."));
+        EXPECT_TRUE(agent->receivedOfType(VuLoginHandshake::AUTH_STAGE1).empty());
+        EXPECT_EQ(login->ExpectedLoginPacketType(), VuLoginHandshake::AUTH_HELLO);
+    }
+}
+
+TEST_F(VuLoginHandshakeTest, ChatNicknameReachesTheChatAndOtherTypesAreDropped) {
+    fixtures::FakeAgentLogin::Script script;
+    script.helloAnswer = "";  // an empty answer stops the login
+    start(script);
+    ASSERT_TRUE(agent->send(99, Bytes{'a', 'n', 'n'}));
+    ASSERT_TRUE(agent->send(VuLoginHandshake::AUTH_STAGE2, Bytes{'O', 'K'}));
+    ASSERT_TRUE(main->runUntil([&] { return stops == 1 && logged(*log, "PacketType -> 2147483651"); }, 5s));
+    EXPECT_EQ(chatPackets.load(), 1);
+    EXPECT_TRUE(logged(*log, "LOGIN - Received unexpected packet type..."));
+    EXPECT_TRUE(logged(*log, "PacketType -> 99"));
+}
+
+TEST(VuLoginHandshakeKeys, KeyDigestsOfBothModes) {
+    const Bytes c{'c'}, u{'u'}, p{'p'};
+    // Mode 0: the upper-case hex MD5 of "c:u:p" itself is the key.
+    const auto legacy = VuLoginHandshake::GenKeyDigest_V2(c, u, p, VuLoginHandshake::kLegacyKeys);
+    ASSERT_TRUE(legacy);
+    EXPECT_EQ(std::string(legacy->begin(), legacy->end()), noxa::VuMD5::md5HexDigestString("c:u:p"));
+    // Mode 2: PBKDF2 of "u:p" with its zero byte, salted with C.
+    const auto derived = VuLoginHandshake::GenKeyDigest_V2(c, u, p, VuLoginHandshake::kDerivedKeys);
+    ASSERT_TRUE(derived);
+    Bytes expected(256);
+    const Bytes password{'u', ':', 'p', 0};
+    ASSERT_EQ(noxa::PBKDF2_HMAC_SHA256(password, c, 1024, expected), 0);
+    EXPECT_EQ(*derived, expected);
+}
+
+}  // namespace
