@@ -2,6 +2,7 @@
 
 #include <openssl/crypto.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <chrono>
@@ -10,6 +11,7 @@
 #include "noxautils/security/Digest.h"
 #include "noxautils/security/HMac_Sh256.h"
 #include "noxautils/security/PBKDF2_HMAC_SHA256.h"
+#include "noxautils/security/VuRC4.h"
 #include "noxautils/security/VuSecureString.h"
 #include "noxautils/strings/Base64.h"
 #include "noxautils/strings/TextEncoding.h"
@@ -30,6 +32,15 @@ namespace {
 constexpr size_t kDerivedPasswdSize = 32;
 constexpr size_t kDerivedKeySize = 256;
 constexpr uint32_t kKeyDigestRounds = 1024;
+constexpr uint32_t kStreamKeyRounds = 4096;
+
+bool contains(std::string_view text, std::string_view word) { return text.find(word) != std::string_view::npos; }
+
+bool readBool(const std::string& text, std::string_view tag, bool defaultValue = false) {
+    bool value = defaultValue;
+    noxa::VuSimpleXML::FindVariableBool(text, tag, value, defaultValue);
+    return value;
+}
 
 ByteView bytesOf(std::string_view text) { return {reinterpret_cast<const uint8_t*>(text.data()), text.size()}; }
 
@@ -77,6 +88,8 @@ VuLoginHandshake::VuLoginHandshake(std::weak_ptr<VuConnection> connection, std::
 VuLoginHandshake::~VuLoginHandshake() {
     wipe(serverPasswd_);
     if (derivedPasswd_) wipe(*derivedPasswd_);
+    OPENSSL_cleanse(LocalEncryptionKey_.data(), LocalEncryptionKey_.size());
+    OPENSSL_cleanse(RemoteEncryptionKey_.data(), RemoteEncryptionKey_.size());
 }
 
 void VuLoginHandshake::sendHello() {
@@ -88,7 +101,23 @@ void VuLoginHandshake::sendHello() {
     }
 }
 
-void VuLoginHandshake::installSessionKeys(ByteView) {}
+void VuLoginHandshake::installSessionKeys(ByteView answer) {
+    if (expectedLoginPacketType_ != PACKET_SESSION_START) return;
+    const std::string_view text(reinterpret_cast<const char*>(answer.data()), answer.size());
+    const bool qualifies = (contains(text, "OK") && !SecondaryAuthRequired_) ||
+                           (contains(text, "AUTH_REQUIRED") && SecondaryAuthTryCount_ == 0);
+    const auto connection = connection_.lock();
+    if (!qualifies || !connection) return;
+    sessionCipher_ = kCipherRC4;
+    bool signStream = false;
+    if (AESSupported_) {
+        sessionCipher_ = AESKeySize_ == 256 ? kCipherAES256 : AESKeySize_ == 192 ? kCipherAES192 : kCipherAES128;
+        signStream = aes_hmac_supported_;
+        session_->sessionCipherAuth = signStream;
+    }
+    connection->packetEncoder().SetEncryptionKey(LocalEncryptionKey_, sessionCipher_, signStream);
+    connection->packetDecoder().SetEncryptionKey(RemoteEncryptionKey_, sessionCipher_, signStream);
+}
 
 void VuLoginHandshake::ProcessLoginPacket(uint32_t type, ByteView data) {
     const std::string text(data.begin(), data.end());
@@ -106,6 +135,15 @@ void VuLoginHandshake::ProcessLoginPacket(uint32_t type, ByteView data) {
             break;
         case AUTH_STAGE1:
             session_->stage1Time = millisecondsSince(session_->stage1StartDate);
+            stop = ProcessStage1Response(text);
+            break;
+        case AUTH_STAGE2:
+            session_->stage2Time = millisecondsSince(session_->stage2StartDate);
+            stop = ProcessStage2Response(text);
+            break;
+        case PACKET_SESSION_START:
+            session_->sessionStartTime = millisecondsSince(session_->sessionStartDate);
+            stop = ProcessSessionStart(text);
             break;
         default:
             break;
@@ -142,6 +180,244 @@ bool VuLoginHandshake::ProcessHELLOPacket(const std::string& text) {
     return false;
 }
 
+bool VuLoginHandshake::ProcessStage1Response(const std::string& text) {
+    if (!noxa::hasContent(text)) {
+        log::error("VuLoginHandshake::ProcessStage1Response - Error: empty response...");
+        return true;
+    }
+    if (contains(text, "<TOO_MANY_SESSIONS/>")) {
+        if (peers_.tooManySessions) onMainQueue(peers_.tooManySessions);
+        return true;
+    }
+    if (!contains(text, "<validated/>")) {
+        log::error("VuLoginHandshake::ProcessStage1Response - Invalid: {}", text);
+        return true;
+    }
+    bool present = false;
+    session_->ServerVersion.set(readString(text, "version", present));
+    const std::string protocolVersion = readString(text, "proto_version", present);
+    session_->ProtocolVersion.set(protocolVersion);
+    session_->InternalVersion.set(protocolVersion);
+    const bool service = readBool(text, "service");
+    session_->isService = service;
+    if (service) {
+        session_->UserHasAdmin = true;
+        session_->UACEnabled = true;
+        session_->RequestedPrivileges = true;
+        session_->RequestAdminPrivilegeDone = true;
+        log::info("VuLoginHandshake::ProcessStage1Response - Connection to AGENT");
+    } else {
+        if (peers_.appletFlag) onMainQueue(peers_.appletFlag);
+        log::info("VuLoginHandshake::ProcessStage1Response - Connection to APPLET");
+    }
+
+    const ByteView userName = bytesOf(userName_);
+    const ByteView secret = this->secret();
+    cancelled_ = false;
+    if (!HandleStage1Response(text, userName, secret)) return true;
+
+    LocalSessionSeedKey_ = noxa::randomStringOfLen(kSessionSeedSize);
+    if (!GenSessionEncryptKey_V2(userName, secret, bytesOf(LocalSessionSeedKey_), answerMode_, LocalEncryptionKey_)) {
+        log::error("VuLoginHandshake::ProcessStage1Response - Error: Failed to generate request stage 2");
+        return true;
+    }
+    auto request = GenStage2Request(LocalSessionSeedKey_, userName, secret, bytesOf(sessionId_));
+    if (!request) {
+        log::error("VuLoginHandshake::ProcessStage1Response - Error: Failed to generate request");
+        return true;
+    }
+    expectedLoginPacketType_ = AUTH_STAGE2;
+    session_->stage2StartDate.set(now());
+    sendOnMainQueue(AUTH_STAGE2, std::move(*request));
+    return false;
+}
+
+bool VuLoginHandshake::HandleStage1Response(const std::string& text, ByteView userName, ByteView secret) {
+    bool present = false;
+    const std::string id = readString(text, "id", present);
+    const std::string seed = readString(text, "session", present);
+    if (id.empty()) {
+        log::error("VuLoginHandshake::HandleStage1Response - id is empty...");
+        cancelled_ = true;
+        return false;
+    }
+    if (!DecryptSessionSeedKey_V2(userName, secret, bytesOf(id), seed)) return false;
+    if (!GenSessionEncryptKey_V2(userName, secret, bytesOf(RemoteSessionSeedKey_), answerMode_, RemoteEncryptionKey_)) {
+        return false;
+    }
+    if (!DecryptAndParseSessionInformation(text, RemoteEncryptionKey_)) return false;
+    sessionId_ = id;
+    return true;
+}
+
+bool VuLoginHandshake::DecryptSessionSeedKey_V2(ByteView u, ByteView p, ByteView sessionId,
+                                                const std::string& protectedSeed) {
+    auto key = GenKeyDigest_V2(sessionId, u, p, answerMode_);
+    if (!key) {
+        log::error("VuLoginHandshake::DecryptSessionSeedKey_V2 - Error: key error...");
+        return false;
+    }
+    noxa::VuSecureString seed(*key, secureStringCipher());
+    wipe(*key);
+    if (!seed.LoadFromBase64(protectedSeed)) {
+        log::error("VuLoginHandshake::DecryptSessionSeedKey_V2 - Error: cannot load from base 64");
+        return false;
+    }
+    RemoteSessionSeedKey_ = seed.GetText();
+    return true;
+}
+
+bool VuLoginHandshake::GenSessionEncryptKey_V2(ByteView u, ByteView p, ByteView seed, uint32_t answerMode,
+                                               StreamKey& key) {
+    Bytes base = joined({u, p});
+    bool ok = false;
+    if (answerMode == kDerivedKeys) {
+        if (seed.size() < kSessionSeedSize) {
+            log::error("VuLoginHandshake::GenSessionEncryptKey_V2 - Invalid base key length...{}", seed.size());
+        } else if (noxa::PBKDF2_HMAC_SHA256(base, seed, kStreamKeyRounds, key) != 0) {
+            log::error("VuLoginHandshake::GenSessionEncryptKey_V2 - Error generating derived key...");
+        } else {
+            ok = true;
+        }
+    } else if (seed.size() != kSessionSeedSize) {
+        log::error("VuLoginHandshake::GenSessionEncryptKey_V2 - SessionSeedSize - {}", seed.size());
+    } else if (auto rc4 = noxa::VuRC4::initWithKeyBuf(ByteView(base).first(std::min(base.size(), kStreamKeySize)))) {
+        rc4->encryptDataBuf(seed, key);
+        ok = true;
+    }
+    wipe(base);
+    return ok;
+}
+
+bool VuLoginHandshake::DecryptAndParseSessionInformation(const std::string& text, ByteView receivingKey) {
+    bool present = false;
+    const std::string protectedInfo = readString(text, "sessioninfo", present);
+    if (protectedInfo.empty()) {
+        log::error("VuLoginHandshake::DecryptAndParseSessionInformation - Failed to load from secure string...");
+        return false;
+    }
+    noxa::VuSecureString info(receivingKey, secureStringCipher());
+    if (!info.LoadFromBase64(protectedInfo)) {
+        log::error("[VuConnection::ProcessLoginPacket] Decrypt - Salt not found...");
+        return false;
+    }
+    applySessionInformation(info.GetText());
+    return true;
+}
+
+void VuLoginHandshake::applySessionInformation(const std::string& info) {
+    SupportsBitmapCache_ = readBool(info, "supports_bitmap_cache");
+    AESSupported_ = readBool(info, "aes_supported");
+    int32_t keySize = 256;
+    if (noxa::VuSimpleXML::FindVariableInt(info, "aes_key_size", keySize, 256)) AESKeySize_ = keySize;
+    noxa::VuSimpleXML::FindVariableBool(info, "aes_hmac_supported", aes_hmac_supported_, aes_hmac_supported_);
+    bool present = false;
+    applySigningSalt(readString(info, "ass", present), true);
+    applySigningSalt(readString(info, "vss", present), false);
+}
+
+void VuLoginHandshake::applySigningSalt(const std::string& saltText, bool incoming) {
+    const auto connection = connection_.lock();
+    if (!noxa::hasContent(saltText) || !connection) return;
+    Bytes salt;
+    uint32_t iterations = 0;
+    if (!ParseSaltString(saltText, salt, iterations)) {
+        log::error("VuLoginHandshake::applySigningSalt - {} - Couldn't parse the string...", incoming ? "Ass" : "Vss");
+        return;
+    }
+    // The signing keys come from the server password itself, never from
+    // the derived one.
+    if (incoming) {
+        connection->packetDecoder().SetHMACKeyFromMasterKey(serverPasswd_, salt, iterations + kSaltExtraRounds, false);
+    } else {
+        connection->packetEncoder().SetHMACKeyFromMasterKey(serverPasswd_, salt, iterations + kSaltExtraRounds);
+    }
+}
+
+std::optional<Bytes> VuLoginHandshake::GenStage2Request(const std::string& seed, ByteView userName, ByteView secret,
+                                                        ByteView sessionId) {
+    auto sessionKey = GenKeyDigest_V2(sessionId, userName, secret, answerMode_);
+    auto paramsKey = GenKeyDigest_V2(bytesOf(seed), userName, secret, answerMode_);
+    if (!sessionKey || !paramsKey) return std::nullopt;
+    const std::string protectedSeed = protectText(*sessionKey, seed);
+    wipe(*sessionKey);
+
+    std::string capabilities = "<client_supports_quickdash>true</client_supports_quickdash>";
+    if (AESSupported_) {
+        capabilities += "<aes_supported>true</aes_supported><aes_key_size>256</aes_key_size>";
+        capabilities += aes_hmac_supported_ ? "<aes_hmac_supported>true</aes_hmac_supported>"
+                                            : "<aes_hmac_supported>false</aes_hmac_supported>";
+    }
+    if (peers_.launchFlavour == 5) capabilities += "<client_supports_chat_peer_xml>true</client_supports_chat_peer_xml>";
+    capabilities += "<viewer_version>" + peers_.viewerVersion + "</viewer_version>";
+    capabilities += "<request_id>" + session_->RequestID.get().value_or("") + "</request_id>";
+    capabilities += std::string("<client_supports_bitmap_cache>") + (SupportsBitmapCache_ ? "true" : "false") +
+                    "</client_supports_bitmap_cache>";
+    capabilities += "<client_supports_extended_clipboard_formats>true</client_supports_extended_clipboard_formats>";
+    capabilities += "<client_supports_clipboard_packet_split>true</client_supports_clipboard_packet_split>";
+    if (peers_.isQuil) capabilities += "<is_quil_session>true</is_quil_session>";
+    const std::string protectedParams = protectText(*paramsKey, capabilities);
+    wipe(*paramsKey);
+    if (protectedSeed.empty() || protectedParams.empty()) return std::nullopt;
+
+    const std::string request = "<SESSION>" + protectedSeed + "</SESSION><PARAMS>" + protectedParams + "</PARAMS>";
+    Bytes bytes(request.begin(), request.end());
+    bytes.push_back(0);  // the agent reads this request as a C string
+    return bytes;
+}
+
+bool VuLoginHandshake::ProcessStage2Response(const std::string& text) {
+    if (!contains(text, "OK")) {
+        log::error("VuLoginHandshake::ProcessStage2Response - Authentication Stage 2 - Response Not OK: {}", text);
+        return true;
+    }
+    SecondaryAuthRequired_ = false;
+    SessionStartReqExtraParams_.clear();
+    SecondaryAuthTryCount_ = 0;
+    std::string request = "<START/>";
+    for (const auto& [name, element] : SessionStartReqExtraParams_) request += element;
+    expectedLoginPacketType_ = PACKET_SESSION_START;
+    session_->sessionStartDate.set(now());
+    sendOnMainQueue(PACKET_SESSION_START, Bytes(request.begin(), request.end()));
+    log::info("VuLoginHandshake::ProcessStage2Response - Response sent...");
+    showLoadingText("starting_");
+    return false;
+}
+
+bool VuLoginHandshake::ProcessSessionStart(const std::string& text) {
+    SessionStartReqExtraParams_.clear();
+    DoSecondaryAuth_ = false;
+    // The first word found decides; "OK" is looked for first, as the agent
+    // expects.
+    if (contains(text, "OK")) {
+        if (peers_.readyExchange) peers_.readyExchange();
+        return false;
+    }
+    if (contains(text, "AUTH_REQUIRED") || contains(text, "TWOFA_REQUIRED")) {
+        return !peers_.secondaryAuthentication || peers_.secondaryAuthentication(text);
+    }
+    if (contains(text, "TOO_MANY_RETRIES")) {
+        log::info("VuLoginHandshake::ProcessSessionStart - PACKET_SESSION_START - Cancelled - Too Many Retries");
+        DoSecondaryAuth_ = false;
+        showLoadingText("too_many_retries_viewer_loading");
+        return true;
+    }
+    if (contains(text, "FAILED")) {
+        log::error("VuLoginHandshake::ProcessSessionStart - Start - connection has failed...");
+        cancelled_ = true;
+        showLoadingText("too_many_retries_viewer_loading");
+        if (peers_.tooManySessions) onMainQueue(peers_.tooManySessions);
+        return true;
+    }
+    if (contains(text, "BUSY")) {
+        log::error("VuLoginHandshake::ProcessSessionStart - Start - server is busy...");
+        showLoadingText("login_failed_viewer_loading");
+        if (peers_.tooManySessions) onMainQueue(peers_.tooManySessions);
+        return true;
+    }
+    return true;
+}
+
 std::string VuLoginHandshake::GenStage1Request(const std::string& challenge, const std::string& userName,
                                                const std::string& password, const std::string& salt,
                                                const std::string& sessionMode, uint32_t challengeVersion) {
@@ -170,9 +446,8 @@ std::string VuLoginHandshake::GenStage1Request(const std::string& challenge, con
                          "</IMGFMT>";
     }
 
-    const ByteView secret = derivedPasswd_ ? ByteView(*derivedPasswd_) : ByteView(serverPasswd_);
     std::string protectedRequest;
-    if (auto key = GenKeyDigest_V2(bytesOf(challenge), bytesOf(userName), secret, answerMode_)) {
+    if (auto key = GenKeyDigest_V2(bytesOf(challenge), bytesOf(userName), secret(), answerMode_)) {
         protectedRequest = protectText(*key, sessionRequest);
         wipe(*key);
     }
@@ -248,11 +523,25 @@ std::optional<Bytes> VuLoginHandshake::GenKeyDigest_V2(ByteView c, ByteView u, B
     return Bytes(hex.begin(), hex.end());
 }
 
+ByteView VuLoginHandshake::secret() const {
+    return derivedPasswd_ ? ByteView(*derivedPasswd_) : ByteView(serverPasswd_);
+}
+
+int VuLoginHandshake::secureStringCipher() const {
+    return answerMode_ >= kDerivedKeys ? noxa::VuSecureString::kCipherAES : noxa::VuSecureString::kCipherRC4;
+}
+
 std::string VuLoginHandshake::protectText(ByteView key, const std::string& text) const {
-    noxa::VuSecureString secure(key, answerMode_ >= kDerivedKeys ? noxa::VuSecureString::kCipherAES
-                                                                  : noxa::VuSecureString::kCipherRC4);
+    noxa::VuSecureString secure(key, secureStringCipher());
     if (!secure.SaveToString(text, int(answerMode_))) return {};
     return secure.GetSecureTextBase64();
+}
+
+void VuLoginHandshake::onMainQueue(std::function<void()> task) { platform::MainQueue::shared().async(std::move(task)); }
+
+void VuLoginHandshake::showLoadingText(std::string key) {
+    if (!peers_.loadingText) return;
+    onMainQueue([show = peers_.loadingText, key = std::move(key)] { show(key); });
 }
 
 void VuLoginHandshake::sendOnMainQueue(uint32_t type, Bytes data) {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,6 +45,15 @@ public:
     static constexpr int32_t kInitialImgW = 1900;
     static constexpr int32_t kInitialImgH = 1080;
     static constexpr int32_t kInitialImgFmt = 0;
+    // Characters of each session seed, and bytes of each stream key.
+    static constexpr size_t kSessionSeedSize = 256;
+    static constexpr size_t kStreamKeySize = 256;
+    // Stream ciphers of the frame codec.
+    static constexpr uint32_t kCipherAES128 = 1;
+    static constexpr uint32_t kCipherAES192 = 2;
+    static constexpr uint32_t kCipherAES256 = 3;
+    static constexpr uint32_t kCipherRC4 = 4;
+    using StreamKey = std::array<uint8_t, kStreamKeySize>;
 
     // What the handshake reaches outside the connection.
     struct Peers {
@@ -51,6 +62,23 @@ public:
         std::function<void()> loginStopped;
         // The remote user's nickname (packet 99), whenever it comes.
         std::function<void(uint32_t type, noxa::ByteView data)> chatPacket;
+        // The agent runs as an applet, not as a service.
+        std::function<void()> appletFlag;
+        // The computer takes no further session (or the start failed).
+        std::function<void()> tooManySessions;
+        // A loading text by its language key, on the main queue.
+        std::function<void(const std::string& key)> loadingText;
+        // The agent accepted the session start: the ready exchange follows.
+        std::function<void()> readyExchange;
+        // The agent asks for secondary authentication ("AUTH_REQUIRED" or
+        // "TWOFA_REQUIRED" and the answer text); answers true to stop. Empty:
+        // the login stops.
+        std::function<bool(const std::string& answer)> secondaryAuthentication;
+        // The launch flavour, the application's version, and whether this
+        // is a background session of the monitoring product.
+        int32_t launchFlavour = 0;
+        std::string viewerVersion;
+        bool isQuil = false;
     };
 
     // `userName` is the shared login user name of the configuration.
@@ -68,6 +96,17 @@ public:
 
     // The step handlers answer true when the login must stop.
     bool ProcessHELLOPacket(const std::string& text);
+    bool ProcessStage1Response(const std::string& text);
+    bool ProcessStage2Response(const std::string& text);
+    bool ProcessSessionStart(const std::string& text);
+
+    // Opens the agent's seed, derives the receiving key and applies the
+    // session information; false when any of it fails.
+    bool HandleStage1Response(const std::string& text, noxa::ByteView userName, noxa::ByteView secret);
+    // The stage-2 request: the local seed and the capability text, each
+    // protected, with its trailing zero byte; nothing when a key fails.
+    std::optional<noxa::Bytes> GenStage2Request(const std::string& seed, noxa::ByteView userName,
+                                                noxa::ByteView secret, noxa::ByteView sessionId);
 
     // The stage-1 request for a challenge; fixes `answerMode` and, with a
     // salt that parses, the derived password.
@@ -95,13 +134,35 @@ public:
     static std::optional<noxa::Bytes> GenKeyDigest_V2(noxa::ByteView c, noxa::ByteView u, noxa::ByteView p,
                                                        uint32_t answerMode);
 
+    // A stream key from "U:P" and a seed: mode 0 the seed (exactly 256
+    // bytes) enciphered by RC4 keyed with "U:P", mode 2 a PBKDF2 of "U:P"
+    // salted with the seed (at least 256 bytes).
+    static bool GenSessionEncryptKey_V2(noxa::ByteView u, noxa::ByteView p, noxa::ByteView seed,
+                                        uint32_t answerMode, StreamKey& key);
+
     uint32_t answerMode() const { return answerMode_; }
+    uint32_t sessionCipher() const { return sessionCipher_; }
+    bool cancelled() const { return cancelled_; }
     uint32_t ExpectedLoginPacketType() const { return expectedLoginPacketType_; }
 
 private:
     // Sends a request from the main queue, framed at once.
     void sendOnMainQueue(uint32_t type, noxa::Bytes data);
     void stopLogin();
+    void onMainQueue(std::function<void()> task);
+    void showLoadingText(std::string key);
+    // The secret of the keys: the derived password, else the server
+    // password.
+    noxa::ByteView secret() const;
+    bool DecryptSessionSeedKey_V2(noxa::ByteView u, noxa::ByteView p, noxa::ByteView sessionId,
+                                  const std::string& protectedSeed);
+    bool DecryptAndParseSessionInformation(const std::string& text, noxa::ByteView receivingKey);
+    void applySessionInformation(const std::string& info);
+    // Hands the codec one direction's signing key from an "ass" or "vss"
+    // salt.
+    void applySigningSalt(const std::string& salt, bool incoming);
+    // The secure-string cipher of the answer mode.
+    int secureStringCipher() const;
     // The protected form of `text` under `key`, as base64; "" on failure.
     std::string protectText(noxa::ByteView key, const std::string& text) const;
 
@@ -115,6 +176,22 @@ private:
     bool secondaryLogin_ = false;
     noxa::Bytes serverPasswd_;
     std::optional<noxa::Bytes> derivedPasswd_;
+    std::string sessionId_;
+    std::string LocalSessionSeedKey_;
+    std::string RemoteSessionSeedKey_;
+    StreamKey LocalEncryptionKey_{};
+    StreamKey RemoteEncryptionKey_{};
+    bool cancelled_ = false;
+    bool DoSecondaryAuth_ = false;
+    bool SecondaryAuthRequired_ = false;
+    int32_t SecondaryAuthTryCount_ = 0;
+    std::map<std::string, std::string> SessionStartReqExtraParams_;
+    uint32_t sessionCipher_ = kCipherRC4;
+    // The agent's offer from the session information.
+    bool AESSupported_ = false;
+    int32_t AESKeySize_ = 0;
+    bool aes_hmac_supported_ = false;
+    bool SupportsBitmapCache_ = false;
 };
 
 }  // namespace viewer

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 
 #include "fixtures/FakeAgent.h"
@@ -38,6 +39,10 @@ protected:
         log = std::make_unique<LogCapture>();
         stops = 0;
         chatPackets = 0;
+        applets = 0;
+        tooManySessions = 0;
+        loadingTexts.clear();
+        readyExchanges = 0;
         platform::Clock::setShared(clock);
         platform::MainQueue::install(main);
         network = std::make_unique<platform::NetworkThread>();
@@ -76,6 +81,11 @@ protected:
         VuLoginHandshake::Peers peers;
         peers.loginStopped = [this] { ++stops; };
         peers.chatPacket = [this](uint32_t type, ByteView) { chatPackets += type == 99; };
+        peers.appletFlag = [this] { ++applets; };
+        peers.tooManySessions = [this] { ++tooManySessions; };
+        peers.loadingText = [this](const std::string& key) { loadingTexts.push_back(key); };
+        peers.readyExchange = [this] { ++readyExchanges; };
+        peers.viewerVersion = "7.1.0";
         login = std::make_shared<VuLoginHandshake>(connection, session, script.userName, peers);
         connection->setLoginHandler(login);
         login->sendHello();
@@ -83,6 +93,11 @@ protected:
 
     bool waitForStage1() {
         return main->runUntil([this] { return agentLogin->stage1().has_value(); }, 10s);
+    }
+    bool waitForReady() {
+        if (!main->runUntil([this] { return readyExchanges > 0; }, 20s)) return false;
+        main->drain();  // what the steps queued for the main queue
+        return true;
     }
     bool waitForStop() {
         return main->runUntil([this] { return stops > 0; }, 5s);
@@ -102,6 +117,11 @@ protected:
     std::shared_ptr<VuLoginHandshake> login;
     std::atomic<int> stops{0};
     std::atomic<int> chatPackets{0};
+    std::atomic<int> readyExchanges{0};
+    // Called on the main queue, which the test pumps.
+    int applets = 0;
+    int tooManySessions = 0;
+    std::vector<std::string> loadingTexts;
 };
 
 struct Stage1Case {
@@ -175,6 +195,170 @@ TEST_F(VuLoginHandshakeTest, ChatNicknameReachesTheChatAndOtherTypesAreDropped) 
     EXPECT_EQ(chatPackets.load(), 1);
     EXPECT_TRUE(logged(*log, "LOGIN - Received unexpected packet type..."));
     EXPECT_TRUE(logged(*log, "PacketType -> 99"));
+}
+
+std::string capabilities(bool aes, bool aesHmac) {
+    std::string text = "<client_supports_quickdash>true</client_supports_quickdash>";
+    if (aes) {
+        text += "<aes_supported>true</aes_supported><aes_key_size>256</aes_key_size>";
+        text += aesHmac ? "<aes_hmac_supported>true</aes_hmac_supported>" : "<aes_hmac_supported>false</aes_hmac_supported>";
+    }
+    return text +
+           "<viewer_version>7.1.0</viewer_version><request_id></request_id>"
+           "<client_supports_bitmap_cache>false</client_supports_bitmap_cache>"
+           "<client_supports_extended_clipboard_formats>true</client_supports_extended_clipboard_formats>"
+           "<client_supports_clipboard_packet_split>true</client_supports_clipboard_packet_split>";
+}
+
+struct CipherCase {
+    const char* name;
+    std::optional<std::string> salt;
+    std::optional<int> aesKeySize;
+    bool aesHmac;
+    bool signing;
+    uint32_t cipher;
+};
+
+TEST_F(VuLoginHandshakeTest, LogsInInEveryCipherModeAndExchangesEncipheredFramesBothWays) {
+    const CipherCase cases[] = {
+        {"rc4", std::nullopt, std::nullopt, true, false, VuLoginHandshake::kCipherRC4},
+        {"rc4 derived and signed", "c2FsdHNhbHQ-:100", std::nullopt, false, true, VuLoginHandshake::kCipherRC4},
+        {"aes without a size", std::nullopt, 0, false, false, VuLoginHandshake::kCipherAES128},
+        {"aes of another size", std::nullopt, 512, false, false, VuLoginHandshake::kCipherAES128},
+        {"aes-192", std::nullopt, 192, true, false, VuLoginHandshake::kCipherAES192},
+        {"aes-256 signed", std::nullopt, 256, true, true, VuLoginHandshake::kCipherAES256},
+        {"aes-256 derived", "c2FsdHNhbHQ-:100", 256, false, true, VuLoginHandshake::kCipherAES256},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        fixtures::FakeAgentLogin::Script script;
+        script.salt = c.salt;
+        script.aesKeySize = c.aesKeySize;
+        script.aesHmac = c.aesHmac;
+        if (c.signing) {
+            script.agentSigningSalt = "YWdlbnRzYWx0:50";
+            script.viewerSigningSalt = "dmlld2Vyc2FsdA--:60";
+        }
+        start(script);
+        ASSERT_TRUE(waitForReady());
+        const auto stage2 = agentLogin->stage2();
+        ASSERT_TRUE(stage2);
+        EXPECT_TRUE(stage2->endsWithZero);
+        ASSERT_TRUE(stage2->viewerSeed);
+        EXPECT_EQ(stage2->viewerSeed->size(), 256u);
+        EXPECT_EQ(stage2->capabilities, capabilities(c.aesKeySize.has_value(), c.aesHmac));
+        EXPECT_EQ(agentLogin->sessionStart(), "<START/>");
+        EXPECT_EQ(login->sessionCipher(), c.cipher);
+        EXPECT_EQ(session->sessionCipherAuth.load(), c.aesKeySize && c.aesHmac);
+        EXPECT_EQ(loadingTexts, std::vector<std::string>{"starting_"});
+
+        // Both directions now run enciphered (and signed where asked).
+        connection->sendPacketWithType(77, std::string_view("ping"));
+        ASSERT_TRUE(agent->waitUntil([](const auto& packets) {
+            return std::any_of(packets.begin(), packets.end(), [](const auto& p) {
+                return p.type == 77 && std::string(p.data.begin(), p.data.end()) == "ping";
+            });
+        }, main.get()));
+        ASSERT_TRUE(agent->send(99, Bytes{'a', 'n', 'n'}));
+        EXPECT_TRUE(main->runUntil([&] { return chatPackets == 1; }, 5s));
+        EXPECT_EQ(stops.load(), 0);
+    }
+}
+
+TEST_F(VuLoginHandshakeTest, SessionStartWordsInTheirOrder) {
+    struct Case {
+        const char* answer;
+        bool ready;
+        const char* loadingText;
+        int tooManySessions;
+    };
+    const Case cases[] = {
+        {"OK", true, nullptr, 0},
+        {"BUSY_BOOK", true, nullptr, 0},  // "OK" inside another word still counts, and first
+        {"AUTH_REQUIRED", false, nullptr, 0},
+        {"TWOFA_REQUIRED", false, nullptr, 0},
+        {"TOO_MANY_RETRIES", false, "too_many_retries_viewer_loading", 0},
+        {"FAILED", false, "too_many_retries_viewer_loading", 1},
+        {"BUSY", false, "login_failed_viewer_loading", 1},
+        {"NOTHING", false, nullptr, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        TearDown();
+        SetUp();
+        fixtures::FakeAgentLogin::Script script;
+        script.sessionStartAnswer = c.answer;
+        start(script);
+        if (c.ready) {
+            ASSERT_TRUE(waitForReady());
+        } else {
+            ASSERT_TRUE(waitForStop());
+            // Let the main queue show what the step queued.
+            main->drain();
+        }
+        std::vector<std::string> expected{"starting_"};
+        if (c.loadingText) expected.push_back(c.loadingText);
+        EXPECT_EQ(loadingTexts, expected);
+        EXPECT_EQ(tooManySessions, c.tooManySessions);
+        EXPECT_EQ(login->cancelled(), std::string(c.answer) == "FAILED");
+    }
+}
+
+TEST_F(VuLoginHandshakeTest, BadStage1AndStage2AnswersStopTheLogin) {
+    struct Case {
+        const char* name;
+        std::function<void(fixtures::FakeAgentLogin::Script&)> change;
+        const char* line;
+        int tooManySessions;
+    };
+    const Case cases[] = {
+        {"too many sessions before validated", [](auto& s) { s.tooManySessions = true; }, nullptr, 1},
+        {"not validated", [](auto& s) { s.validated = false; }, "Invalid: <version>", 0},
+        {"seed one short", [](auto& s) { s.agentSeedSize = 255; }, "SessionSeedSize - 255", 0},
+        {"seed one long", [](auto& s) { s.agentSeedSize = 257; }, "SessionSeedSize - 257", 0},
+        {"derived seed short",
+         [](auto& s) {
+             s.salt = "c2FsdHNhbHQ-:100";
+             s.agentSeedSize = 200;
+         },
+         "Invalid base key length...200", 0},
+        {"session information unreadable", [](auto& s) { s.sessionInfoOverride = "bm90IGl0"; },
+         "[VuConnection::ProcessLoginPacket] Decrypt - Salt not found...", 0},
+        {"session information missing", [](auto& s) { s.sessionInfoOverride = ""; },
+         "Failed to load from secure string...", 0},
+        {"empty session id", [](auto& s) { s.sessionId = ""; }, "id is empty...", 0},
+        {"stage 2 refused", [](auto& s) { s.stage2Answer = "DENIED"; },
+         "Authentication Stage 2 - Response Not OK: DENIED", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        fixtures::FakeAgentLogin::Script script;
+        c.change(script);
+        start(script);
+        ASSERT_TRUE(waitForStop());
+        main->drain();
+        if (c.line) {
+            EXPECT_TRUE(logged(*log, c.line));
+        }
+        EXPECT_EQ(tooManySessions, c.tooManySessions);
+        EXPECT_EQ(readyExchanges.load(), 0);
+    }
+}
+
+TEST_F(VuLoginHandshakeTest, AnAppletIsReportedAndAServiceGetsAdministratorRights) {
+    fixtures::FakeAgentLogin::Script script;
+    script.service = false;
+    start(script);
+    ASSERT_TRUE(waitForReady());
+    EXPECT_EQ(applets, 1);
+    EXPECT_FALSE(session->UserHasAdmin);
+    EXPECT_EQ(session->ServerVersion.get(), "9.4.1");
+    EXPECT_EQ(session->ProtocolVersion.get(), "7");
+    EXPECT_TRUE(logged(*log, "Connection to APPLET"));
 }
 
 TEST(VuLoginHandshakeKeys, KeyDigestsOfBothModes) {
