@@ -306,14 +306,121 @@ bool VuLoginHandshake::DecryptAndParseSessionInformation(const std::string& text
 }
 
 void VuLoginHandshake::applySessionInformation(const std::string& info) {
+    bool present = false;
+    const auto text = [&](std::string_view tag) { return readString(info, tag, present); };
+    const auto number = [&](std::string_view tag, int32_t defaultValue) {
+        int32_t value = defaultValue;
+        noxa::VuSimpleXML::FindVariableInt(info, tag, value, defaultValue);
+        return value;
+    };
+    if (text("is_mac") == "true") {
+        session_->sessionType = 1;
+        log::info("VuLoginHandshake::applySessionInformation - Found MAC session flag");
+    }
+    if (text("is_linux") == "true") {
+        session_->sessionType = 2;
+        log::info("VuLoginHandshake::applySessionInformation - Found LINUX session flag");
+    }
+    const std::string computerName = text("computername");
+    if (present) session_->ComputerName.set(computerName);
+    session_->ClientSupportsChatPeerXMLMsgs = readBool(info, "supports_chat_peer_xml_msgs");
     SupportsBitmapCache_ = readBool(info, "supports_bitmap_cache");
+    session_->ClientSupportsKeyboardMapping = readBool(info, "supports_unicode_keyb_events");
+    auto& caps = capabilities_;
+    caps.SupportsTrueColor = readBool(info, "supports_true_color");
+    const bool imageFlowControl = readBool(info, "supports_image_flow_control");
+    if (const auto connection = connection_.lock()) connection->setSupportsImageFlowControl(imageFlowControl);
     AESSupported_ = readBool(info, "aes_supported");
     int32_t keySize = 256;
     if (noxa::VuSimpleXML::FindVariableInt(info, "aes_key_size", keySize, 256)) AESKeySize_ = keySize;
     noxa::VuSimpleXML::FindVariableBool(info, "aes_hmac_supported", aes_hmac_supported_, aes_hmac_supported_);
-    bool present = false;
-    applySigningSalt(readString(info, "ass", present), true);
-    applySigningSalt(readString(info, "vss", present), false);
+    const std::string injectionKey = text("credential_injection_key");
+    caps.passwordManagerSecret =
+        present ? noxa::base64Decode(injectionKey, noxa::Base64Padding::Dash) : std::optional<Bytes>(Bytes{});
+    caps.isPasswordManagerSupported =
+        (peers_.launchFlavour == 1 || peers_.launchFlavour == 7) && readBool(info, "supports_credential_injection");
+    caps.agentSupportsCopyPaste = readBool(info, "supports_extended_clipboard_formats");
+
+    session_->permissions.update([&](SessionPermissions& permissions) {
+        permissions.DisableShowRemoteCursor = readBool(info, "disable_show_remote_cursor");
+        permissions.DisableRestartShutdown = readBool(info, "disable_restart_shutdown");
+        permissions.DisablePortForward = readBool(info, "disable_port_forward");
+        permissions.DisableFileTranfer = readBool(info, "disable_file_transfer");
+        permissions.DisableSystemHealth = readBool(info, "disable_system_info_system_health");
+        permissions.DisableSystemInfoDrivers = readBool(info, "disable_system_info_drivers");
+        permissions.DisableSystemInfoStartup = readBool(info, "disable_system_info_startup");
+        permissions.DisableSystemInfoInteractiveUser = readBool(info, "disable_system_info_interactive_user");
+        permissions.DisableSystemInfoEvents = readBool(info, "disable_system_info_events");
+        permissions.DisableSystemInfoWindowsUpdates = readBool(info, "disable_system_info_windows_updates");
+        permissions.DisableSystemInfoAccess = readBool(info, "disable_system_info", permissions.DisableSystemInfoAccess);
+        permissions.DisableSafeRestartReconnect = readBool(info, "disable_safe_restart_reconnect");
+        permissions.DisableSafeRestartReconnectWithAutologon =
+            readBool(info, "disable_safe_restart_reconnect_with_autologon");
+        permissions.DisableSystemShellPowerShell =
+            readBool(info, "disable_system_shell_powershell", permissions.DisableSystemShellPowerShell);
+        permissions.DisableVoIP = readBool(info, "disable_voip");
+        permissions.DisableVideoChat = readBool(info, "disable_video_chat");
+        permissions.DisableRemoteAudio = readBool(info, "disable_remote_audio");
+        permissions.DisableBlankScreen = readBool(info, "disable_blank_screen", permissions.DisableBlankScreen);
+        permissions.DisableMultiMonitorSupport = readBool(info, "disable_multimonitor_support");
+    });
+    caps.SupportsVoIP = readBool(info, "server_supports_voip");
+    caps.SupportsVideoChat = readBool(info, "supports_video_chat");
+    caps.SupportsRemoteAudio = readBool(info, "supports_remote_audio");
+    caps.MissingAudioCaptureDriver = readBool(info, "remote_audio_missing_black_hole_driver");
+    caps.SupportsMonitorPreview = readBool(info, "supports_monitor_preview");
+    applySigningSalt(text("ass"), true);
+    applySigningSalt(text("vss"), false);
+    session_->serverSupportsDiffieHellmanKeyExchange = readBool(info, "supports_diffie_hellman_key_exchange");
+    session_->serverSupportedDiffieHellmanCurves.set(text("supported_diffie_hellman_curves"));
+    agentEncKeyDHKXAgentPK_ = text("agent_enc_key_dhkx_agent_pk");
+    agentEncKeyDerivRounds_ = uint32_t(number("agent_enc_key_deriv_rounds", 0));
+    viewerEncKeyDHKXAgentPK_ = text("viewer_enc_key_dhkx_agent_pk");
+    viewerEncKeyDerivRounds_ = uint32_t(number("viewer_enc_key_deriv_rounds", 0));
+    session_->SupportsRemotePrinting = readBool(info, "supports_remote_printing");
+    caps.SupportsEnhancedFileLists = readBool(info, "supports_enhanced_file_lists");
+    caps.agentSupportsRegEdit = readBool(info, "supports_reg_edit");
+    session_->RemoteSupportsClipboardPacketSplit = readBool(info, "supports_clipboard_packet_split");
+    session_->serverSupportsServiceAutoDelayedStart = readBool(info, "supports_service_auto_delayed_start");
+    session_->serverHasEncryptedDisk = readBool(info, "server_has_encrypted_disk");
+}
+
+void VuLoginHandshake::generateECDHESecretAndDerivedKeys(std::string& capabilities) {
+    noxa::NoxaECDHE localECDHE(noxa::NoxaECDHE::kSecp521r1);
+    noxa::NoxaECDHE remoteECDHE(noxa::NoxaECDHE::kSecp521r1);
+    if (localECDHE.createKey()) {
+        capabilities += "<viewer_enc_key_dhkx_viewer_pk>" + localECDHE.publicKey() + "</viewer_enc_key_dhkx_viewer_pk>";
+        if (deriveEncryptionKeyFromSharedSecret(localECDHE, viewerEncKeyDHKXAgentPK_, viewerEncKeyDerivRounds_,
+                                                LocalEncryptionKey_)) {
+            session_->sessionECDHEKX = true;
+        } else {
+            log::error("VuLoginHandshake::generateECDHESecretAndDerivedKeys - Failed to derive local encryption key...");
+        }
+    }
+    if (remoteECDHE.createKey()) {
+        capabilities += "<agent_enc_key_dhkx_viewer_pk>" + remoteECDHE.publicKey() + "</agent_enc_key_dhkx_viewer_pk>";
+        if (!deriveEncryptionKeyFromSharedSecret(remoteECDHE, agentEncKeyDHKXAgentPK_, agentEncKeyDerivRounds_,
+                                                 RemoteEncryptionKey_)) {
+            log::error("VuLoginHandshake::generateECDHESecretAndDerivedKeys - Failed to derive remote encryption key...");
+        }
+    }
+}
+
+bool VuLoginHandshake::deriveEncryptionKeyFromSharedSecret(noxa::NoxaECDHE& context, const std::string& peerPublicKey,
+                                                           uint32_t rounds, StreamKey& key) {
+    if (!context.setPeerPublicKey(peerPublicKey)) {
+        log::error("VuLoginHandshake::deriveEncryptionKeyFromSharedSecret - Failed to set peer pk...");
+        return false;
+    }
+    if (!context.genSharedSecret()) {
+        log::error("VuLoginHandshake::deriveEncryptionKeyFromSharedSecret - Failed to generate shared secret...");
+        return false;
+    }
+    StreamKey oldKey = key;
+    const bool ok = noxa::PBKDF2_HMAC_SHA256(oldKey, context.secret(), rounds, key) == 0;
+    if (!ok) log::error("VuLoginHandshake::deriveEncryptionKeyFromSharedSecret - Failure generating derived key...");
+    OPENSSL_cleanse(oldKey.data(), oldKey.size());
+    return ok;
 }
 
 void VuLoginHandshake::applySigningSalt(const std::string& saltText, bool incoming) {
@@ -355,6 +462,11 @@ std::optional<Bytes> VuLoginHandshake::GenStage2Request(const std::string& seed,
                     "</client_supports_bitmap_cache>";
     capabilities += "<client_supports_extended_clipboard_formats>true</client_supports_extended_clipboard_formats>";
     capabilities += "<client_supports_clipboard_packet_split>true</client_supports_clipboard_packet_split>";
+    if (session_->serverSupportsDiffieHellmanKeyExchange) {
+        capabilities += "<client_supports_diffie_hellman_key_exchange>true</client_supports_diffie_hellman_key_exchange>"
+                        "<client_supported_diffie_hellman_curves>secp521r1</client_supported_diffie_hellman_curves>";
+        generateECDHESecretAndDerivedKeys(capabilities);
+    }
     if (peers_.isQuil) capabilities += "<is_quil_session>true</is_quil_session>";
     const std::string protectedParams = protectText(*paramsKey, capabilities);
     wipe(*paramsKey);

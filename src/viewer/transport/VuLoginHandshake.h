@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "noxautils/Bytes.h"
+#include "noxautils/security/NoxaECDHE.h"
 #include "viewer/session/ServerSessionData.h"
 #include "viewer/transport/LoginHandler.h"
 
@@ -54,6 +55,24 @@ public:
     static constexpr uint32_t kCipherAES256 = 3;
     static constexpr uint32_t kCipherRC4 = 4;
     using StreamKey = std::array<uint8_t, kStreamKeySize>;
+
+    // What the agent's session information says it can do, for the
+    // features to read once the login is done.
+    struct AgentCapabilities {
+        bool SupportsTrueColor = false;
+        bool isPasswordManagerSupported = false;
+        bool agentSupportsCopyPaste = false;
+        bool SupportsVoIP = false;
+        bool SupportsVideoChat = false;
+        bool SupportsRemoteAudio = false;
+        bool MissingAudioCaptureDriver = false;
+        bool SupportsMonitorPreview = false;
+        bool SupportsEnhancedFileLists = false;
+        bool agentSupportsRegEdit = false;
+        // The key for credential injection; nothing when the agent's text
+        // is not base64.
+        std::optional<noxa::Bytes> passwordManagerSecret;
+    };
 
     // What the handshake reaches outside the connection.
     struct Peers {
@@ -140,6 +159,16 @@ public:
     static bool GenSessionEncryptKey_V2(noxa::ByteView u, noxa::ByteView p, noxa::ByteView seed,
                                         uint32_t answerMode, StreamKey& key);
 
+    // Re-keys both directions by key agreement on P-521 with the agent's
+    // public keys and round counts, appending the viewer's public keys to
+    // the capability text; a direction that fails keeps its key.
+    void generateECDHESecretAndDerivedKeys(std::string& capabilities);
+    // key = PBKDF2(key, shared secret, rounds); false, key unchanged, on
+    // any failure.
+    static bool deriveEncryptionKeyFromSharedSecret(noxa::NoxaECDHE& context, const std::string& peerPublicKey,
+                                                    uint32_t rounds, StreamKey& key);
+
+    const AgentCapabilities& capabilities() const { return capabilities_; }
     uint32_t answerMode() const { return answerMode_; }
     uint32_t sessionCipher() const { return sessionCipher_; }
     bool cancelled() const { return cancelled_; }
@@ -192,6 +221,11 @@ private:
     int32_t AESKeySize_ = 0;
     bool aes_hmac_supported_ = false;
     bool SupportsBitmapCache_ = false;
+    std::string agentEncKeyDHKXAgentPK_;
+    std::string viewerEncKeyDHKXAgentPK_;
+    uint32_t agentEncKeyDerivRounds_ = 0;
+    uint32_t viewerEncKeyDerivRounds_ = 0;
+    AgentCapabilities capabilities_;
 };
 
 }  // namespace viewer

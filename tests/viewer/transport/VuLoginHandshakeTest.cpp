@@ -37,6 +37,7 @@ class VuLoginHandshakeTest : public testing::Test {
 protected:
     void SetUp() override {
         log = std::make_unique<LogCapture>();
+        session = std::make_shared<viewer::ServerSessionData>();
         stops = 0;
         chatPackets = 0;
         applets = 0;
@@ -113,7 +114,7 @@ protected:
     std::shared_ptr<platform::TcpSocket> socket;
     std::shared_ptr<fixtures::FrameReader> reader;
     std::shared_ptr<VuConnection> connection;
-    std::shared_ptr<viewer::ServerSessionData> session = std::make_shared<viewer::ServerSessionData>();
+    std::shared_ptr<viewer::ServerSessionData> session;
     std::shared_ptr<VuLoginHandshake> login;
     std::atomic<int> stops{0};
     std::atomic<int> chatPackets{0};
@@ -217,6 +218,7 @@ struct CipherCase {
     bool aesHmac;
     bool signing;
     uint32_t cipher;
+    bool ecdhe = false;
 };
 
 TEST_F(VuLoginHandshakeTest, LogsInInEveryCipherModeAndExchangesEncipheredFramesBothWays) {
@@ -228,6 +230,8 @@ TEST_F(VuLoginHandshakeTest, LogsInInEveryCipherModeAndExchangesEncipheredFrames
         {"aes-192", std::nullopt, 192, true, false, VuLoginHandshake::kCipherAES192},
         {"aes-256 signed", std::nullopt, 256, true, true, VuLoginHandshake::kCipherAES256},
         {"aes-256 derived", "c2FsdHNhbHQ-:100", 256, false, true, VuLoginHandshake::kCipherAES256},
+        {"aes-256 re-keyed", std::nullopt, 256, true, true, VuLoginHandshake::kCipherAES256, true},
+        {"rc4 re-keyed", "c2FsdHNhbHQ-:100", std::nullopt, false, false, VuLoginHandshake::kCipherRC4, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -237,6 +241,7 @@ TEST_F(VuLoginHandshakeTest, LogsInInEveryCipherModeAndExchangesEncipheredFrames
         script.salt = c.salt;
         script.aesKeySize = c.aesKeySize;
         script.aesHmac = c.aesHmac;
+        script.ecdhe = c.ecdhe;
         if (c.signing) {
             script.agentSigningSalt = "YWdlbnRzYWx0:50";
             script.viewerSigningSalt = "dmlld2Vyc2FsdA--:60";
@@ -248,7 +253,14 @@ TEST_F(VuLoginHandshakeTest, LogsInInEveryCipherModeAndExchangesEncipheredFrames
         EXPECT_TRUE(stage2->endsWithZero);
         ASSERT_TRUE(stage2->viewerSeed);
         EXPECT_EQ(stage2->viewerSeed->size(), 256u);
-        EXPECT_EQ(stage2->capabilities, capabilities(c.aesKeySize.has_value(), c.aesHmac));
+        if (c.ecdhe) {
+            ASSERT_TRUE(stage2->capabilities);
+            EXPECT_NE(stage2->capabilities->find("<client_supported_diffie_hellman_curves>secp521r1<"),
+                      std::string::npos);
+        } else {
+            EXPECT_EQ(stage2->capabilities, capabilities(c.aesKeySize.has_value(), c.aesHmac));
+        }
+        EXPECT_EQ(session->sessionECDHEKX.load(), c.ecdhe);
         EXPECT_EQ(agentLogin->sessionStart(), "<START/>");
         EXPECT_EQ(login->sessionCipher(), c.cipher);
         EXPECT_EQ(session->sessionCipherAuth.load(), c.aesKeySize && c.aesHmac);
@@ -359,6 +371,56 @@ TEST_F(VuLoginHandshakeTest, AnAppletIsReportedAndAServiceGetsAdministratorRight
     EXPECT_EQ(session->ServerVersion.get(), "9.4.1");
     EXPECT_EQ(session->ProtocolVersion.get(), "7");
     EXPECT_TRUE(logged(*log, "Connection to APPLET"));
+}
+
+TEST_F(VuLoginHandshakeTest, ReKeyingWithARoundCountOfZeroKeepsThatDirectionsKey) {
+    const std::pair<uint32_t, uint32_t> rounds[] = {{0, 1000}, {1000, 0}, {0, 0}};
+    for (const auto& [agentRounds, viewerRounds] : rounds) {
+        SCOPED_TRACE(std::to_string(agentRounds) + " " + std::to_string(viewerRounds));
+        TearDown();
+        SetUp();
+        fixtures::FakeAgentLogin::Script script;
+        script.ecdhe = true;
+        script.agentKeyRounds = agentRounds;
+        script.viewerKeyRounds = viewerRounds;
+        start(script);
+        ASSERT_TRUE(waitForReady());
+        // Only the sending direction's re-keying is reported.
+        EXPECT_EQ(session->sessionECDHEKX.load(), viewerRounds != 0);
+        connection->sendPacketWithType(77, std::string_view("ping"));
+        EXPECT_TRUE(agent->waitUntil([](const auto& packets) { return packets.back().type == 77; }, main.get()));
+        ASSERT_TRUE(agent->send(99, Bytes{'a', 'n', 'n'}));
+        EXPECT_TRUE(main->runUntil([&] { return chatPackets == 1; }, 5s));
+    }
+}
+
+TEST_F(VuLoginHandshakeTest, SessionInformationSetsCapabilitiesAndPermissions) {
+    session->permissions.update([](viewer::SessionPermissions& p) {
+        p.DisablePortForward = true;  // from the launch; absent from the agent's text
+        p.DisableBlankScreen = true;  // kept when absent
+    });
+    fixtures::FakeAgentLogin::Script script;
+    script.sessionInfoExtra =
+        "<is_mac>TRUE</is_mac><is_linux>true</is_linux><supports_true_color>1</supports_true_color>"
+        "<disable_video_chat>true</disable_video_chat><disable_remote_audio>TRUE</disable_remote_audio>"
+        "<credential_injection_key>a2V5</credential_injection_key><supports_credential_injection>true"
+        "</supports_credential_injection><supports_image_flow_control>true</supports_image_flow_control>"
+        "<supports_clipboard_packet_split>true</supports_clipboard_packet_split>";
+    start(script);
+    ASSERT_TRUE(waitForReady());
+    EXPECT_EQ(session->sessionType.load(), 2);  // "TRUE" does not mark a macOS agent
+    EXPECT_EQ(session->ComputerName.get(), "agent-pc");
+    EXPECT_TRUE(session->RemoteSupportsClipboardPacketSplit);
+    EXPECT_TRUE(connection->SupportsImageFlowControl());
+    const auto& caps = login->capabilities();
+    EXPECT_TRUE(caps.SupportsTrueColor);
+    EXPECT_EQ(caps.passwordManagerSecret, (Bytes{'k', 'e', 'y'}));
+    EXPECT_FALSE(caps.isPasswordManagerSupported);  // only for launch flavours 1 and 7
+    const auto permissions = session->permissions.get();
+    EXPECT_FALSE(permissions.DisablePortForward);
+    EXPECT_TRUE(permissions.DisableBlankScreen);
+    EXPECT_TRUE(permissions.DisableVideoChat);
+    EXPECT_TRUE(permissions.DisableRemoteAudio);
 }
 
 TEST(VuLoginHandshakeKeys, KeyDigestsOfBothModes) {
