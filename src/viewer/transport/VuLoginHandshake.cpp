@@ -90,10 +90,10 @@ VuLoginHandshake::~VuLoginHandshake() {
     if (derivedPasswd_) wipe(*derivedPasswd_);
     OPENSSL_cleanse(LocalEncryptionKey_.data(), LocalEncryptionKey_.size());
     OPENSSL_cleanse(RemoteEncryptionKey_.data(), RemoteEncryptionKey_.size());
+    for (auto* seed : {&LocalSessionSeedKey_, &RemoteSessionSeedKey_}) OPENSSL_cleanse(seed->data(), seed->size());
 }
 
 void VuLoginHandshake::sendHello() {
-    secondaryLogin_ = false;
     session_->connectionToAgentTime = millisecondsSince(session_->connectionToAgentStartDate);
     session_->helloStartDate.set(now());
     if (const auto connection = connection_.lock()) {
@@ -374,9 +374,10 @@ void VuLoginHandshake::applySessionInformation(const std::string& info) {
     session_->serverSupportsDiffieHellmanKeyExchange = readBool(info, "supports_diffie_hellman_key_exchange");
     session_->serverSupportedDiffieHellmanCurves.set(text("supported_diffie_hellman_curves"));
     agentEncKeyDHKXAgentPK_ = text("agent_enc_key_dhkx_agent_pk");
-    agentEncKeyDerivRounds_ = uint32_t(number("agent_enc_key_deriv_rounds", 0));
+    // A negative count is no count: the re-keying then keeps the key.
+    agentEncKeyDerivRounds_ = uint32_t(std::max(0, number("agent_enc_key_deriv_rounds", 0)));
     viewerEncKeyDHKXAgentPK_ = text("viewer_enc_key_dhkx_agent_pk");
-    viewerEncKeyDerivRounds_ = uint32_t(number("viewer_enc_key_deriv_rounds", 0));
+    viewerEncKeyDerivRounds_ = uint32_t(std::max(0, number("viewer_enc_key_deriv_rounds", 0)));
     session_->SupportsRemotePrinting = readBool(info, "supports_remote_printing");
     caps.SupportsEnhancedFileLists = readBool(info, "supports_enhanced_file_lists");
     caps.agentSupportsRegEdit = readBool(info, "supports_reg_edit");
@@ -498,7 +499,6 @@ bool VuLoginHandshake::ProcessStage2Response(const std::string& text) {
 
 bool VuLoginHandshake::ProcessSessionStart(const std::string& text) {
     SessionStartReqExtraParams_.clear();
-    DoSecondaryAuth_ = false;
     // The first word found decides; "OK" is looked for first, as the agent
     // expects.
     if (contains(text, "OK")) {
@@ -510,7 +510,6 @@ bool VuLoginHandshake::ProcessSessionStart(const std::string& text) {
     }
     if (contains(text, "TOO_MANY_RETRIES")) {
         log::info("VuLoginHandshake::ProcessSessionStart - PACKET_SESSION_START - Cancelled - Too Many Retries");
-        DoSecondaryAuth_ = false;
         showLoadingText("too_many_retries_viewer_loading");
         return true;
     }

@@ -27,7 +27,7 @@ class VuConnection;
 // Threads: answers arrive one at a time on the receiving thread (the
 // session-start answer on a background queue); requests after "<HELLO/>" are
 // sent from the main queue. The login fields are used by one step at a time.
-class VuLoginHandshake : public LoginHandler, public std::enable_shared_from_this<VuLoginHandshake> {
+class VuLoginHandshake : public LoginHandler {
 public:
     static constexpr uint32_t AUTH_HELLO = 0x80000001;
     static constexpr uint32_t AUTH_STAGE1 = 0x80000002;
@@ -202,7 +202,6 @@ private:
 
     uint32_t expectedLoginPacketType_ = AUTH_HELLO;
     uint32_t answerMode_ = kLegacyKeys;
-    bool secondaryLogin_ = false;
     noxa::Bytes serverPasswd_;
     std::optional<noxa::Bytes> derivedPasswd_;
     std::string sessionId_;
@@ -211,7 +210,6 @@ private:
     StreamKey LocalEncryptionKey_{};
     StreamKey RemoteEncryptionKey_{};
     bool cancelled_ = false;
-    bool DoSecondaryAuth_ = false;
     bool SecondaryAuthRequired_ = false;
     int32_t SecondaryAuthTryCount_ = 0;
     std::map<std::string, std::string> SessionStartReqExtraParams_;
