@@ -71,6 +71,8 @@ constexpr std::array kEntries = {
                 "host of the crash-report service for the US region (and any other)"},
     ConfigEntry{"hubfold.service_namespace", "http://dm.example.com/remotecontrol", false,
                 "namespace URI of the device-management web service (prefix ii2 of its session reports)"},
+    ConfigEntry{"login.user_name", "FarlinkViewer", true,
+                "the 13-character user name that the viewer and the remote agent share in the login handshake"},
     ConfigEntry{"logupload.authentication_token", "E4C8A0F2B6D9E1C3A7F5B0D2E8C4A6F1B9D3E7C5A2F8B4D0E6C1A9F3B7D5E2C0",
                 true, "access token sent with log uploads to the crash-report service"},
     ConfigEntry{"tls.ca_file", "", false,

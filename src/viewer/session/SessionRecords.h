@@ -130,6 +130,23 @@ struct SessionPermissions {
     bool DisableVault = false;
     bool DisableLockwell = false;
     bool EnableLockwellSSOLogin = false;
+    // Set by the agent's session information at login.
+    bool DisableShowRemoteCursor = false;
+    bool DisableRestartShutdown = false;
+    bool DisablePortForward = false;
+    bool DisableFileTranfer = false;
+    bool DisableSystemHealth = false;
+    bool DisableSystemInfoDrivers = false;
+    bool DisableSystemInfoStartup = false;
+    bool DisableSystemInfoInteractiveUser = false;
+    bool DisableSystemInfoEvents = false;
+    bool DisableSystemInfoWindowsUpdates = false;
+    bool DisableSafeRestartReconnect = false;
+    bool DisableSafeRestartReconnectWithAutologon = false;
+    bool DisableVoIP = false;
+    bool DisableVideoChat = false;
+    bool DisableRemoteAudio = false;
+    bool DisableMultiMonitorSupport = false;
 
     bool isVaultDisabled() const { return DisableVault; }
 };
