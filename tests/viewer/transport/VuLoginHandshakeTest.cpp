@@ -190,9 +190,13 @@ TEST_F(VuLoginHandshakeTest, ChatNicknameReachesTheChatAndOtherTypesAreDropped) 
     fixtures::FakeAgentLogin::Script script;
     script.helloAnswer = "";  // an empty answer stops the login
     start(script);
+    // The stop comes first, so the packets below meet a login that still
+    // waits for its HELLO answer, whatever the timing.
+    ASSERT_TRUE(waitForStop());
     ASSERT_TRUE(agent->send(99, Bytes{'a', 'n', 'n'}));
     ASSERT_TRUE(agent->send(VuLoginHandshake::AUTH_STAGE2, Bytes{'O', 'K'}));
-    ASSERT_TRUE(main->runUntil([&] { return stops == 1 && logged(*log, "PacketType -> 2147483651"); }, 5s));
+    ASSERT_TRUE(main->runUntil([&] { return chatPackets == 1 && logged(*log, "PacketType -> 2147483651"); }, 5s));
+    EXPECT_EQ(stops.load(), 1);
     EXPECT_EQ(chatPackets.load(), 1);
     EXPECT_TRUE(logged(*log, "LOGIN - Received unexpected packet type..."));
     EXPECT_TRUE(logged(*log, "PacketType -> 99"));
