@@ -25,6 +25,7 @@
 #include "viewer/sysinfo/ProviderStatusDelegate.h"
 #include "viewer/sysinfo/SystemInfoReceiver.h"
 #include "viewer/transport/FeatureQueues.h"
+#include "viewer/transport/GatewayLink.h"
 #include "viewer/transport/KeepAliveReceiver.h"
 #include "viewer/transport/LoginHandler.h"
 #include "viewer/transport/Percentile.h"
@@ -45,6 +46,8 @@ struct VuConnectionReceivers {
     std::weak_ptr<AdminToolsReceiver> adminTools;
     std::weak_ptr<ProviderStatusDelegate> delegate;
     std::weak_ptr<SessionCloseReceiver> sessionClose;
+    // The gateway client that paired the socket.
+    std::weak_ptr<GatewayLink> gateway;
 
     // Made with the connection; the connection is passed so that they can
     // hold it weakly and send through it.
