@@ -378,7 +378,8 @@ void VuLoginHandshake::applySessionInformation(const std::string& info) {
     caps.passwordManagerSecret =
         present ? noxa::base64Decode(injectionKey, noxa::Base64Padding::Dash) : std::optional<Bytes>(Bytes{});
     caps.isPasswordManagerSupported =
-        (settings_.launchFlavour == 1 || settings_.launchFlavour == 7) && readBool(info, "supports_credential_injection");
+        (settings_.launchFlavour == 1 || settings_.launchFlavour == 7) &&
+        readBool(info, "supports_credential_injection");
     caps.agentSupportsCopyPaste = readBool(info, "supports_extended_clipboard_formats");
 
     session_->permissions.update([&](SessionPermissions& permissions) {
@@ -496,7 +497,9 @@ std::optional<Bytes> VuLoginHandshake::GenStage2Request(const std::string& seed,
         capabilities += aes_hmac_supported_ ? "<aes_hmac_supported>true</aes_hmac_supported>"
                                             : "<aes_hmac_supported>false</aes_hmac_supported>";
     }
-    if (settings_.launchFlavour == 5) capabilities += "<client_supports_chat_peer_xml>true</client_supports_chat_peer_xml>";
+    if (settings_.launchFlavour == 5) {
+        capabilities += "<client_supports_chat_peer_xml>true</client_supports_chat_peer_xml>";
+    }
     capabilities += "<viewer_version>" + settings_.viewerVersion + "</viewer_version>";
     capabilities += "<request_id>" + session_->RequestID.get().value_or("") + "</request_id>";
     capabilities += std::string("<client_supports_bitmap_cache>") + (SupportsBitmapCache_ ? "true" : "false") +

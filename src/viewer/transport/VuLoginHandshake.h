@@ -104,6 +104,7 @@ public:
     // The net connection time reported when the measurement comes out
     // negative.
     static constexpr int32_t kFallbackConnectionTimeMs = 3000;
+    // The chat kind of hidden control messages.
     static constexpr int32_t kChatHiddenMessage = 102;
 
     // `userName` is the shared login user name of the configuration.
@@ -278,8 +279,9 @@ private:
     std::optional<std::string> pass_;
     std::optional<std::string> code_;
     LoginPromptWait promptWait_;
-    // Main queue only.
+    // When the open prompt showed; main queue only.
     std::optional<platform::WallTime> promptDateTime_;
+    // The last confirmed prompt's duration.
     std::atomic<int32_t> promptTime_{0};
     // The ready exchange's, on the receiving thread.
     std::optional<platform::WallTime> waitingforuserDateTime_;

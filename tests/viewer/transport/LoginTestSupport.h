@@ -153,7 +153,9 @@ private:
     Calls& calls_;
 };
 
-inline std::string textOf(const viewer::VuPacket& packet) { return std::string(packet.data.begin(), packet.data.end()); }
+inline std::string textOf(const viewer::VuPacket& packet) {
+    return std::string(packet.data.begin(), packet.data.end());
+}
 
 struct LoginOptions {
     bool direct = false;
