@@ -12,6 +12,8 @@ class SessionEventSink {
 public:
     virtual ~SessionEventSink() = default;
 
+    // Schedules the sending; nothing is sent before.
+    virtual void start() = 0;
     virtual void addEvent(uint32_t event, const std::string& textValue, int64_t intValue, double doubleValue,
                           std::chrono::system_clock::time_point dateTimeValue) = 0;
     // Stops taking events and sends the pending ones; when `final`, the

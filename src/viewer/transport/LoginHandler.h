@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "noxautils/Bytes.h"
 
@@ -22,6 +23,18 @@ public:
     // handling may wait for a prompt; every other packet on the receiving
     // thread.
     virtual void ProcessLoginPacket(uint32_t type, noxa::ByteView data) = 0;
+
+    // The answers of the secondary-authentication prompts, from the main
+    // queue. A login that shows no prompt ignores them.
+    virtual void HandleMasterPasswordAuthOkClick(std::string /*password*/) {}
+    virtual void HandleTFAAuthOkClick(std::string /*code*/) {}
+    virtual void HandleRemoteAuthOkClick(std::string /*user*/, std::string /*password*/) {}
+    // The technician cancelled a prompt: the session ends as closed by the
+    // technician (the connection then closes its socket).
+    virtual void HandlePromptCancel() {}
+    // The connection is closing or being flushed: a login waiting for a
+    // prompt's answer gives up.
+    virtual void connectionClosing() {}
 };
 
 }  // namespace viewer

@@ -2,6 +2,7 @@
 
 #include "noxautils/ByteOrder.h"
 #include "noxautils/logger/Log.h"
+#include "noxautils/strings/TextEncoding.h"
 #include "noxautils/strings/TextUtils.h"
 #include "noxautils/xml/VuSimpleXML.h"
 #include "platform/MainQueue.h"
@@ -23,6 +24,9 @@ constexpr uint32_t kEventProviderLoaded = 6480;
 constexpr uint32_t kEventProviderUnloaded = 6481;
 
 constexpr uint32_t kSystemCommandSuccess = 1;
+
+// Random characters on each side of a chat text in markers.
+constexpr size_t kChatMarkerLength = 64;
 
 // Who handles a session packet type.
 enum class Route {
@@ -462,6 +466,62 @@ void VuConnection::videoChatProcessRemotePacket(uint32_t type, ByteView data) {
     if (videoChat) videoChat->processRemotePacket(type, data);
 }
 
+void VuConnection::HandleMasterPasswordAuthOkClick(std::string password) {
+    if (const auto login = plugged(login_)) login->HandleMasterPasswordAuthOkClick(std::move(password));
+}
+
+void VuConnection::HandleTFAAuthOkClick(std::string code) {
+    if (const auto login = plugged(login_)) login->HandleTFAAuthOkClick(std::move(code));
+}
+
+void VuConnection::HandleRemoteAuthOkClick(std::string user, std::string password) {
+    if (const auto login = plugged(login_)) login->HandleRemoteAuthOkClick(std::move(user), std::move(password));
+}
+
+void VuConnection::HandleMasterPasswordAuthCancelClick() {
+    if (const auto login = plugged(login_)) login->HandlePromptCancel();
+    CloseSocketConnection();
+}
+
+void VuConnection::HandleRemoteAuthCancelClick() { HandleMasterPasswordAuthCancelClick(); }
+
+bool VuConnection::SendChatMessage(int32_t kind, const std::string& text, const std::string& /*nickname*/) {
+    std::string packet;
+    switch (kind) {
+    case 96:
+    case 99:
+    case 100:
+        log::warning("VuConnection::SendChatMessage - chat kind {} is sent by the chat", kind);
+        return false;
+    case 97:
+    case 98:
+    case 102:
+    case 104:
+    case 105:
+        // The second marker ends in "></a>", not "</a>": that is the
+        // packet's format.
+        packet = "<b>" + noxa::randomStringOfLen(kChatMarkerLength) + "</b>" + text + "<a>" +
+                 noxa::randomStringOfLen(kChatMarkerLength) + "></a>";
+        break;
+    default:
+        packet = text;
+        break;
+    }
+    auto bytes = noxa::encodeText(packet, noxa::TextEncoding::WindowsCP1252);
+    if (!bytes) return false;
+    sendPacketWithType(uint32_t(kind), std::move(*bytes));
+    return true;
+}
+
+std::string VuConnection::GetLocalMonitorsInfoXML() {
+    return monitorsModel ? monitorsModel->GetLocalMonitorsInfoXML() : std::string();
+}
+
+std::optional<RemoteConnectionData> VuConnection::GetCurrentConnectionData() {
+    const auto gateway = gatewayLink();
+    return gateway ? gateway->getCurrentConnectionData() : std::nullopt;
+}
+
 void VuConnection::suspendRD() {
     if (isRDActive_) {
         addSessionEvent(kEventRemoteDesktopSuspended, "", 0);
@@ -498,6 +558,7 @@ void VuConnection::HandleConnectionLost() { CloseSocketConnection(); }
 
 void VuConnection::CloseSocketConnection() {
     log::info("VuConnection::CloseSocketConnection - Called...");
+    releaseLogin();
     if (socket_ && socket_->isConnected()) {
         platform::MainQueue::shared().after(kDisconnectDelay, [self = weak_from_this()] {
             if (const auto connection = self.lock()) connection->disconnectAfterDelay();
@@ -507,6 +568,10 @@ void VuConnection::CloseSocketConnection() {
     }
 }
 
+void VuConnection::releaseLogin() {
+    if (const auto login = plugged(login_)) login->connectionClosing();
+}
+
 void VuConnection::disconnectAfterDelay() {
     log::info("VuConnection::disconnectAfterDelay - Called...");
     socket_->disconnect();
@@ -514,6 +579,7 @@ void VuConnection::disconnectAfterDelay() {
 
 void VuConnection::FlushConnectionData() {
     log::info("VuConnection::FlushConnectionData - Called...");
+    releaseLogin();
     const auto viewer = receivers_.sessionClose.lock();
     if (viewer) viewer->StopFTPThread();
     StopTimers();

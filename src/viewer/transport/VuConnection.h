@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,7 @@
 #include "viewer/screen/MonitorsReceiver.h"
 #include "viewer/screen/ScreenReceiver.h"
 #include "viewer/screen/SessionRecorder.h"
+#include "viewer/session/Locked.h"
 #include "viewer/session/SessionCloseReceiver.h"
 #include "viewer/session/SessionEventSink.h"
 #include "viewer/session/SessionWindowReceiver.h"
@@ -144,6 +146,34 @@ public:
     void videoChatStop();
     void videoChatProcessRemotePacket(uint32_t type, noxa::ByteView data);
 
+    // The session-window prompts of the secondary authentication answer the
+    // login through these, on the main queue. Both cancels end the session
+    // as closed by the technician.
+    void HandleMasterPasswordAuthOkClick(std::string password);
+    void HandleTFAAuthOkClick(std::string code);
+    void HandleRemoteAuthOkClick(std::string user, std::string password);
+    void HandleMasterPasswordAuthCancelClick();
+    void HandleRemoteAuthCancelClick();
+
+    // One chat packet of `kind`. Kinds 97, 98, 102, 104 and 105 travel
+    // inside random markers, 101, 103 and the kinds outside the chat's range
+    // as they are; the text goes out in Windows-1252. False, with nothing
+    // sent, when Windows-1252 cannot carry the text, and for the kinds whose
+    // form depends on the agent's chat abilities (96, 99, 100), which the
+    // chat itself sends.
+    bool SendChatMessage(int32_t kind, const std::string& text, const std::string& nickname);
+
+    // The technician's monitors as XML; "" without a monitors model.
+    std::string GetLocalMonitorsInfoXML();
+    // The connection candidate in use; nothing without a gateway client or
+    // candidates.
+    std::optional<RemoteConnectionData> GetCurrentConnectionData();
+    // The gateway client that paired the socket, and the session window's
+    // receiver; none when gone.
+    std::shared_ptr<GatewayLink> gatewayLink() const { return receivers_.gateway.lock(); }
+    std::shared_ptr<SessionWindowReceiver> sessionWindow() const { return receivers_.sessionWindow.lock(); }
+    std::shared_ptr<SessionEventSink> sessionEvents() { return plugged(sessionEventsDispatcher); }
+
     // Remote-desktop pause and resume (packet 85, once per change of state).
     void suspendRD();
     void resumeRD();
@@ -188,6 +218,10 @@ public:
     void setWaitingForUserInteration(bool waiting) { waitingForUserInteraction_ = waiting; }
     bool SupportsImageFlowControl() const { return supportsImageFlowControl_; }
     void setSupportsImageFlowControl(bool supported) { supportsImageFlowControl_ = supported; }
+    // When the agent's ready answer was accepted: the start of the
+    // time-to-first-image measurement.
+    std::optional<platform::WallTime> firstImageDateTime() const { return firstImageDateTime_.get(); }
+    void setFirstImageDateTime(platform::WallTime date) { firstImageDateTime_.set(date); }
     uint8_t CurrentImgFormat() const { return currentImgFormat_; }
     void setCurrentImgFormat(uint8_t format) { currentImgFormat_ = format; }
     // The draw loop's stop flag and the screen decoding's first-block state.
@@ -216,6 +250,8 @@ private:
     void ProcessSystemCommandResult(noxa::ByteView data);
     void ProcessProviderStatus(noxa::ByteView data);
     void disconnectAfterDelay();
+    // A login still waiting for a prompt's answer gives up.
+    void releaseLogin();
     // Stops and drops the recorder; answers whether there was one.
     bool releaseRecorder();
     // Runs `handle` with the packet on a feature queue, which holds the
@@ -276,6 +312,7 @@ private:
     std::atomic<bool> isRDActive_{false};
     std::atomic<uint64_t> totalPing_{0};
     std::atomic<uint64_t> pingCount_{0};
+    Locked<std::optional<platform::WallTime>> firstImageDateTime_;
     // Network thread only.
     uint64_t totalImageBytesReceived = 0;
 

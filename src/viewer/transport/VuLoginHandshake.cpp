@@ -7,7 +7,10 @@
 #include <charconv>
 #include <chrono>
 
+#include <fmt/format.h>
+
 #include "noxautils/logger/Log.h"
+#include "noxautils/network/NoxaNetworkUtils.h"
 #include "noxautils/security/Digest.h"
 #include "noxautils/security/HMac_Sh256.h"
 #include "noxautils/security/PBKDF2_HMAC_SHA256.h"
@@ -19,6 +22,7 @@
 #include "noxautils/xml/VuSimpleXML.h"
 #include "platform/Clock.h"
 #include "platform/MainQueue.h"
+#include "viewer/transport/KeepAliveThread.h"
 #include "viewer/transport/VuConnection.h"
 
 namespace viewer {
@@ -61,14 +65,39 @@ void wipe(Bytes& bytes) {
     bytes.clear();
 }
 
+void wipe(std::string& text) {
+    if (!text.empty()) OPENSSL_cleanse(text.data(), text.size());
+    text.clear();
+}
+
+void wipe(std::optional<std::string>& text) {
+    if (text) wipe(*text);
+    text.reset();
+}
+
 platform::WallTime now() { return platform::Clock::shared()->wallNow(); }
 
-// Whole milliseconds since a step's start date (0 when it has none).
-int32_t millisecondsSince(const ServerSessionData::Date& start) {
-    const auto date = start.get();
-    if (!date) return 0;
-    return int32_t(std::chrono::duration_cast<std::chrono::milliseconds>(now() - *date).count());
+// Whole milliseconds since `start` (0 without a start).
+int32_t millisecondsSince(const std::optional<platform::WallTime>& start) {
+    if (!start) return 0;
+    return int32_t(std::chrono::duration_cast<std::chrono::milliseconds>(now() - *start).count());
 }
+
+int32_t millisecondsSince(const ServerSessionData::Date& start) { return millisecondsSince(start.get()); }
+
+// Session events of the ready step.
+constexpr uint32_t kEventSessionStart = 1;
+constexpr uint32_t kEventViewerVersion = 10;
+constexpr uint32_t kEventApplicationTitle = 400;
+constexpr uint32_t kEventLocalMonitors = 4713;
+constexpr uint32_t kEventConnectionTime = 802;
+
+void addEvent(SessionEventSink* events, uint32_t event, const std::string& text, int64_t value) {
+    if (events) events->addEvent(event, text, value, 0.0, now());
+}
+
+// The launch flavour that leaves the session events unsent.
+constexpr int64_t kEndUserFlavour = 2;
 
 std::string readString(const std::string& text, std::string_view tag, bool& present) {
     std::string value;
@@ -79,11 +108,12 @@ std::string readString(const std::string& text, std::string_view tag, bool& pres
 }  // namespace
 
 VuLoginHandshake::VuLoginHandshake(std::weak_ptr<VuConnection> connection, std::shared_ptr<ServerSessionData> session,
-                                   std::string userName, Peers peers)
+                                   std::string userName, std::weak_ptr<LoginViewer> viewer, Settings settings)
     : connection_(std::move(connection)),
       session_(std::move(session)),
       userName_(std::move(userName)),
-      peers_(std::move(peers)) {}
+      viewer_(std::move(viewer)),
+      settings_(std::move(settings)) {}
 
 VuLoginHandshake::~VuLoginHandshake() {
     wipe(serverPasswd_);
@@ -91,6 +121,8 @@ VuLoginHandshake::~VuLoginHandshake() {
     OPENSSL_cleanse(LocalEncryptionKey_.data(), LocalEncryptionKey_.size());
     OPENSSL_cleanse(RemoteEncryptionKey_.data(), RemoteEncryptionKey_.size());
     for (auto* seed : {&LocalSessionSeedKey_, &RemoteSessionSeedKey_}) OPENSSL_cleanse(seed->data(), seed->size());
+    for (auto* answer : {&masterPass_, &user_, &pass_, &code_}) wipe(*answer);
+    wipeSecondaryElements();
 }
 
 void VuLoginHandshake::sendHello() {
@@ -121,7 +153,12 @@ void VuLoginHandshake::installSessionKeys(ByteView answer) {
 
 void VuLoginHandshake::ProcessLoginPacket(uint32_t type, ByteView data) {
     const std::string text(data.begin(), data.end());
-    if (type == kChatNicknamePacket && peers_.chatPacket) peers_.chatPacket(type, data);
+    if (type == kChatNicknamePacket) {
+        const auto connection = connection_.lock();
+        if (const auto window = connection ? connection->sessionWindow() : nullptr) {
+            window->HandleNewChatPacket(type, data);
+        }
+    }
     if (type != expectedLoginPacketType_) {
         log::error("LOGIN - Received unexpected packet type...");
         log::error("PacketType -> {}", type);
@@ -144,6 +181,9 @@ void VuLoginHandshake::ProcessLoginPacket(uint32_t type, ByteView data) {
         case PACKET_SESSION_START:
             session_->sessionStartTime = millisecondsSince(session_->sessionStartDate);
             stop = ProcessSessionStart(text);
+            break;
+        case CLIENT_READY:
+            stop = ProcessReadyPacket(text);
             break;
         default:
             break;
@@ -186,7 +226,7 @@ bool VuLoginHandshake::ProcessStage1Response(const std::string& text) {
         return true;
     }
     if (contains(text, "<TOO_MANY_SESSIONS/>")) {
-        if (peers_.tooManySessions) onMainQueue(peers_.tooManySessions);
+        onViewer([](LoginViewer& viewer) { viewer.HandleTooManySessionsStatus(); });
         return true;
     }
     if (!contains(text, "<validated/>")) {
@@ -207,7 +247,7 @@ bool VuLoginHandshake::ProcessStage1Response(const std::string& text) {
         session_->RequestAdminPrivilegeDone = true;
         log::info("VuLoginHandshake::ProcessStage1Response - Connection to AGENT");
     } else {
-        if (peers_.appletFlag) onMainQueue(peers_.appletFlag);
+        onViewer([](LoginViewer& viewer) { viewer.setAppletFlag(true); });
         log::info("VuLoginHandshake::ProcessStage1Response - Connection to APPLET");
     }
 
@@ -338,7 +378,8 @@ void VuLoginHandshake::applySessionInformation(const std::string& info) {
     caps.passwordManagerSecret =
         present ? noxa::base64Decode(injectionKey, noxa::Base64Padding::Dash) : std::optional<Bytes>(Bytes{});
     caps.isPasswordManagerSupported =
-        (peers_.launchFlavour == 1 || peers_.launchFlavour == 7) && readBool(info, "supports_credential_injection");
+        (settings_.launchFlavour == 1 || settings_.launchFlavour == 7) &&
+        readBool(info, "supports_credential_injection");
     caps.agentSupportsCopyPaste = readBool(info, "supports_extended_clipboard_formats");
 
     session_->permissions.update([&](SessionPermissions& permissions) {
@@ -456,8 +497,10 @@ std::optional<Bytes> VuLoginHandshake::GenStage2Request(const std::string& seed,
         capabilities += aes_hmac_supported_ ? "<aes_hmac_supported>true</aes_hmac_supported>"
                                             : "<aes_hmac_supported>false</aes_hmac_supported>";
     }
-    if (peers_.launchFlavour == 5) capabilities += "<client_supports_chat_peer_xml>true</client_supports_chat_peer_xml>";
-    capabilities += "<viewer_version>" + peers_.viewerVersion + "</viewer_version>";
+    if (settings_.launchFlavour == 5) {
+        capabilities += "<client_supports_chat_peer_xml>true</client_supports_chat_peer_xml>";
+    }
+    capabilities += "<viewer_version>" + settings_.viewerVersion + "</viewer_version>";
     capabilities += "<request_id>" + session_->RequestID.get().value_or("") + "</request_id>";
     capabilities += std::string("<client_supports_bitmap_cache>") + (SupportsBitmapCache_ ? "true" : "false") +
                     "</client_supports_bitmap_cache>";
@@ -468,7 +511,7 @@ std::optional<Bytes> VuLoginHandshake::GenStage2Request(const std::string& seed,
                         "<client_supported_diffie_hellman_curves>secp521r1</client_supported_diffie_hellman_curves>";
         generateECDHESecretAndDerivedKeys(capabilities);
     }
-    if (peers_.isQuil) capabilities += "<is_quil_session>true</is_quil_session>";
+    if (settings_.isQuil) capabilities += "<is_quil_session>true</is_quil_session>";
     const std::string protectedParams = protectText(*paramsKey, capabilities);
     wipe(*paramsKey);
     if (protectedSeed.empty() || protectedParams.empty()) return std::nullopt;
@@ -498,15 +541,23 @@ bool VuLoginHandshake::ProcessStage2Response(const std::string& text) {
 }
 
 bool VuLoginHandshake::ProcessSessionStart(const std::string& text) {
-    SessionStartReqExtraParams_.clear();
+    wipeSecondaryElements();
+    DoSecondaryAuth_ = false;
     // The first word found decides; "OK" is looked for first, as the agent
     // expects.
     if (contains(text, "OK")) {
-        if (peers_.readyExchange) peers_.readyExchange();
+        sendClientReady();
         return false;
     }
-    if (contains(text, "AUTH_REQUIRED") || contains(text, "TWOFA_REQUIRED")) {
-        return !peers_.secondaryAuthentication || peers_.secondaryAuthentication(text);
+    if (contains(text, "AUTH_REQUIRED")) {
+        processAuthRequired(text);
+        sendSecondaryRequest();
+        return false;
+    }
+    if (contains(text, "TWOFA_REQUIRED")) {
+        processTwoFactorRequired();
+        sendSecondaryRequest();
+        return false;
     }
     if (contains(text, "TOO_MANY_RETRIES")) {
         log::info("VuLoginHandshake::ProcessSessionStart - PACKET_SESSION_START - Cancelled - Too Many Retries");
@@ -517,16 +568,389 @@ bool VuLoginHandshake::ProcessSessionStart(const std::string& text) {
         log::error("VuLoginHandshake::ProcessSessionStart - Start - connection has failed...");
         cancelled_ = true;
         showLoadingText("too_many_retries_viewer_loading");
-        if (peers_.tooManySessions) onMainQueue(peers_.tooManySessions);
+        onViewer([](LoginViewer& viewer) { viewer.HandleTooManySessionsStatus(); });
         return true;
     }
     if (contains(text, "BUSY")) {
         log::error("VuLoginHandshake::ProcessSessionStart - Start - server is busy...");
         showLoadingText("login_failed_viewer_loading");
-        if (peers_.tooManySessions) onMainQueue(peers_.tooManySessions);
+        onViewer([](LoginViewer& viewer) { viewer.HandleTooManySessionsStatus(); });
         return true;
     }
     return true;
+}
+
+void VuLoginHandshake::processAuthRequired(const std::string& text) {
+    if (const auto connection = connection_.lock()) connection->setWaitingForUserInteration(true);
+    log::info("VuLoginHandshake::processAuthRequired - User Authentication Required - Received");
+    bool present = false;
+    const std::string authType = readString(text, "AUTH_TYPE", present);
+    SecondaryAuthRequired_ = true;
+    ++SecondaryAuthTryCount_;
+    const auto viewer = this->viewer();
+    if (authType == "1") {
+        showLoadingText("secondary_authentication_required_master_password_");
+        DoSecondaryAuth_ = true;
+        if (auto saved = viewer ? viewer->MasterPasswd() : std::nullopt) {
+            wipe(masterPass_);
+            masterPass_ = std::move(saved);
+        } else if (!awaitPrompt(&LoginViewer::handleMasterPasswordRequired, "Started prompt time date...",
+                                "User Authentication Master Password - Cancelled")) {
+            return;
+        }
+        addMasterPasswordElement();
+    } else if (authType == "2") {
+        DoSecondaryAuth_ = true;
+        if (auto savedUser = viewer ? viewer->RemoteUser() : std::nullopt) {
+            wipe(user_);
+            wipe(pass_);
+            user_ = std::move(savedUser);
+            pass_ = viewer->RemotePassword();
+        } else if (!awaitPrompt(&LoginViewer::handleRemoteAccountAuthenticationRequired, "Started prompttime date...",
+                                "User Authentication Remote Account - Cancelled")) {
+            return;
+        }
+        // Escaped, so that the account's texts cannot end their elements.
+        SessionStartReqExtraParams_["CRED"] = "<CRED><USER>" + VuConnection::xmlSimpleEscape(user_.value_or("")) +
+                                              "</USER><PASS>" + VuConnection::xmlSimpleEscape(pass_.value_or("")) +
+                                              "</PASS></CRED>";
+    } else {
+        log::error("VuLoginHandshake::processAuthRequired - PACKET_SESSION_START - Cancelled Unknow Auth");
+        cancelled_ = true;
+        showLoadingText("unknown_authentication_type_viewer_loading");
+    }
+}
+
+void VuLoginHandshake::processTwoFactorRequired() {
+    if (const auto connection = connection_.lock()) connection->setWaitingForUserInteration(true);
+    DoSecondaryAuth_ = true;
+    ++SecondaryAuthTryCount_;
+    // A cancelled two-factor prompt ends the login even when a master
+    // password would still make a request.
+    if (!awaitPrompt(&LoginViewer::handleTFACodeAuthenticationRequired, "Started prompttime date...",
+                     "User Authentication Remote Account - Cancelled")) {
+        return;
+    }
+    processSecondaryLogin();
+}
+
+void VuLoginHandshake::processSecondaryLogin() {
+    if (masterPass_ && !addMasterPasswordElement()) return;
+    if (code_) {
+        SessionStartReqExtraParams_["TWOFA"] = "<TWOFA>" + VuConnection::xmlSimpleEscape(*code_) + "</TWOFA>";
+    } else {
+        SessionStartReqExtraParams_.erase("TWOFA");
+    }
+    if (SessionStartReqExtraParams_.empty()) {
+        log::info("VuLoginHandshake::processSecondaryLogin - User Authentication Remote Account - Cancelled");
+        cancelled_ = true;
+        cancelLogin();
+        return;
+    }
+    DoSecondaryAuth_ = true;
+}
+
+bool VuLoginHandshake::addMasterPasswordElement() {
+    auto bytes = noxa::encodeText(*masterPass_, noxa::TextEncoding::WindowsCP1252);
+    if (!bytes) {
+        refuseAnswer();
+        return false;
+    }
+    SessionStartReqExtraParams_["CRED"] = "<CRED><PASS>" + noxa::sha256UpperHex(*bytes) + "</PASS></CRED>";
+    wipe(*bytes);
+    return true;
+}
+
+bool VuLoginHandshake::awaitPrompt(void (LoginViewer::*show)(), const char* startedLine, const char* cancelledLine) {
+    promptWait_.arm(kPromptWaitLimit);
+    onMainQueue([self = shared_from_this(), show, startedLine] {
+        // Dated before it shows, so that an answer never precedes its date.
+        self->promptDateTime_ = now();
+        const auto viewer = self->viewer();
+        if (viewer) (viewer.get()->*show)();
+        log::info("VuLoginHandshake::awaitPrompt - {}", startedLine);
+        if (viewer) viewer->HandleLoadingTextChange("secondary_authentication_required_viewer_loading");
+    });
+    const auto outcome = promptWait_.wait();
+    if (outcome == LoginPromptWait::Outcome::Confirmed) return true;
+    log::info("VuLoginHandshake::awaitPrompt - {}", cancelledLine);
+    cancelled_ = true;
+    // A cancelled prompt has closed the session already, and a closing
+    // connection needs no further close.
+    if (outcome == LoginPromptWait::Outcome::TimedOut) {
+        log::error("VuLoginHandshake::awaitPrompt - The prompt was not answered in time; the session ends");
+        cancelLogin();
+    }
+    return false;
+}
+
+void VuLoginHandshake::confirmPrompt(const std::function<void()>& store) {
+    if (!promptWait_.answer(LoginPromptWait::Outcome::Confirmed, store)) return;
+    promptTime_ = millisecondsSince(promptDateTime_);
+    log::info("VuLoginHandshake::confirmPrompt - Prompt Time: {}", promptTime_.load());
+}
+
+void VuLoginHandshake::HandleMasterPasswordAuthOkClick(std::string password) {
+    confirmPrompt([&] {
+        wipe(masterPass_);
+        masterPass_ = std::move(password);
+    });
+    wipe(password);
+}
+
+void VuLoginHandshake::HandleTFAAuthOkClick(std::string code) {
+    confirmPrompt([&] {
+        wipe(code_);
+        code_ = std::move(code);
+    });
+    wipe(code);
+}
+
+void VuLoginHandshake::HandleRemoteAuthOkClick(std::string user, std::string password) {
+    confirmPrompt([&] {
+        wipe(user_);
+        wipe(pass_);
+        user_ = std::move(user);
+        pass_ = std::move(password);
+    });
+    wipe(user);
+    wipe(password);
+}
+
+void VuLoginHandshake::HandlePromptCancel() {
+    promptWait_.answer(LoginPromptWait::Outcome::Cancelled);
+    if (const auto viewer = this->viewer()) viewer->setDisconnectReason({ConnectionEndedDef::kClose, true, false});
+}
+
+void VuLoginHandshake::connectionClosing() { promptWait_.close(); }
+
+void VuLoginHandshake::cancelLogin() {
+    platform::MainQueue::shared().async([weak = connection_] {
+        if (const auto connection = weak.lock()) connection->HandleRemoteAuthCancelClick();
+    });
+}
+
+void VuLoginHandshake::refuseAnswer() {
+    log::error("VuLoginHandshake::refuseAnswer - The secondary authentication answer holds characters that "
+               "Windows-1252 cannot carry; the login is cancelled");
+    cancelled_ = true;
+    cancelLogin();
+}
+
+void VuLoginHandshake::sendSecondaryRequest() {
+    if (!DoSecondaryAuth_ || cancelled_) {
+        wipeSecondaryElements();
+        return;
+    }
+    std::string request = "<START/>";
+    for (const auto& [name, element] : SessionStartReqExtraParams_) request += element;
+    auto bytes = noxa::encodeText(request, noxa::TextEncoding::WindowsCP1252);
+    wipe(request);
+    wipeSecondaryElements();
+    DoSecondaryAuth_ = false;
+    if (!bytes) {
+        refuseAnswer();
+        return;
+    }
+    expectedLoginPacketType_ = PACKET_SESSION_START;
+    sendOnMainQueue(PACKET_SESSION_START, std::move(*bytes));
+}
+
+void VuLoginHandshake::wipeSecondaryElements() {
+    for (auto& [name, element] : SessionStartReqExtraParams_) wipe(element);
+    SessionStartReqExtraParams_.clear();
+}
+
+std::string VuLoginHandshake::GenSessionToken(const std::string& text) {
+    if (!noxa::hasContent(text)) return {};
+    return noxa::md5HexDigest(text).value_or("");
+}
+
+void VuLoginHandshake::sendClientReady() {
+    std::string request = "<READY/>";
+    const auto identifier = session_->SessionUniqueIdentifier.get();
+    if (identifier && noxa::hasContent(*identifier)) {
+        const std::string token = GenSessionToken(*identifier);
+        if (noxa::hasContent(token)) request += "<SESSION_TOKEN>" + token + "</SESSION_TOKEN>";
+    }
+    expectedLoginPacketType_ = CLIENT_READY;
+    platform::MainQueue::shared().async(
+        [weak = connection_, session = session_, data = Bytes(request.begin(), request.end())] {
+            session->clientReadyStartDate.set(now());
+            if (const auto connection = weak.lock()) connection->packetEncoder().addBufferDirect(CLIENT_READY, data);
+        });
+    if (const auto connection = connection_.lock()) connection->setWaitingForUserInteration(true);
+}
+
+bool VuLoginHandshake::ProcessReadyPacket(const std::string& text) {
+    if (contains(text, "OK")) {
+        startSession();
+        return false;
+    }
+    if (contains(text, "START_DECLINED_BY_USER")) {
+        log::info("VuLoginHandshake::ProcessReadyPacket - Remote user rejected session...");
+        if (const auto viewer = this->viewer()) viewer->HandleSessionDeclinedByUser();
+        return true;
+    }
+    if (contains(text, "WAITING")) {
+        if (!waitingforuserDateTime_) waitingforuserDateTime_ = now();
+        if (const auto connection = connection_.lock()) connection->setWaitingForUserInteration(true);
+        log::info("VuLoginHandshake::ProcessReadyPacket - Received waiting...");
+        showLoadingText("waiting_for_remote_user_authorization_");
+        sendOnMainQueue(WAITING_ACK, Bytes(kWaitingAck.begin(), kWaitingAck.end()));
+        return false;
+    }
+    if (contains(text, "UNABLE_TO_ALERT_USER")) {
+        log::info("VuLoginHandshake::ProcessReadyPacket - Ready - Unable to alert user...");
+        if (const auto viewer = this->viewer()) viewer->HandleUnableToAlertUser();
+        return true;
+    }
+    log::error("VuLoginHandshake::ProcessReadyPacket - Ready - Cancelled: {}", text);
+    cancelled_ = true;
+    return true;
+}
+
+std::string VuLoginHandshake::applicationTitle(int64_t launchFlavour, const std::string& version) {
+    switch (launchFlavour) {
+        case 0:
+        case 3:
+        case 6:
+            return "farlink-viewer Mac for Hubfold - v." + version;
+        case 5:
+            return "farlink-viewer - v." + version;
+        case 7:
+            return "Jessa Wexo Viewer - v." + version;
+        default:
+            return "farlink-viewer Mac - v." + version;
+    }
+}
+
+std::string VuLoginHandshake::versionText(const std::string& viewerVersion, int64_t remotePlatform,
+                                          const std::string& agentVersion) {
+    static constexpr std::array<const char*, 3> kSystemNames{"WIN", "MAC", "LINUX"};
+    const char* system = remotePlatform >= 0 && remotePlatform < int64_t(kSystemNames.size())
+                             ? kSystemNames[size_t(remotePlatform)]
+                             : "";
+    return fmt::format("VIEWER MAC v.{} | AGENT_{} v. {}", viewerVersion, system, agentVersion);
+}
+
+void VuLoginHandshake::startSession() {
+    if (waitingforuserDateTime_) waitingforuserTime_ = millisecondsSince(waitingforuserDateTime_);
+    session_->clientReadyTime = millisecondsSince(session_->clientReadyStartDate);
+    const auto connection = connection_.lock();
+    if (connection) connection->setFirstImageDateTime(now());
+    log::info("VuLoginHandshake::startSession - Valid response received...");
+    const auto viewer = this->viewer();
+    // A cancelled login keeps its end reason and stays in the login state.
+    if (cancelled_ || !connection || !viewer) return;
+    viewer->setDisconnectReason({ConnectionEndedDef::kConnectionLost, false, false});
+    showLoadingText("login_ok");
+    viewer->setConnectedBefore(true);
+    connection->setConnectionState(VuConnection::kSessionState);
+
+    const auto keepAlive = KeepAliveThread::create();
+    connection->setKeepAlive(keepAlive);
+    keepAlive->StartKeepAlive(settings_.launchFlavour, connection);
+    viewer->ClearConnectionRTTValues();
+
+    auto events = connection->sessionEvents();
+    if (!events) {
+        events = viewer->makeSessionEventsDispatcher(session_->Username.get().value_or(""),
+                                                     session_->RequestID.get().value_or(""),
+                                                     session_->LoginKey.get().value_or(""));
+        connection->setSessionEventsDispatcher(events);
+        log::info("VuLoginHandshake::startSession - Initalized Session Event Recorder...");
+        if (events && settings_.launchFlavour != kEndUserFlavour) events->start();
+    }
+    viewer->HandleConnectionEstablished();
+
+    // Kept for a reconnection's login; the two-factor code never is.
+    if (masterPass_) {
+        viewer->SaveMasterPasswd(masterPass_);
+    } else {
+        viewer->SaveRemoteCredentials(user_, pass_);
+    }
+    for (auto* answer : {&masterPass_, &user_, &pass_, &code_}) wipe(*answer);
+    addEvent(events.get(), kEventSessionStart, "", 0);
+
+    const int64_t elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now() - viewer->ConnectionStartTime()).count();
+    if (waitingforuserTime_ <= kNegligibleWaitMs) waitingforuserTime_ = 0;
+    int64_t netTime = elapsed - promptTime_ - waitingforuserTime_;
+    if (netTime < 0) netTime = kFallbackConnectionTimeMs;
+    connectionTime_ = int32_t(netTime);
+    session_->connectionTime = netTime;
+    log::info("VuLoginHandshake::startSession - Connecting Time: {} and PromptTime:{}", connectionTime_,
+              promptTime_.load());
+    SendConnectionEventsInfo(events.get(), *connection);
+
+    addEvent(events.get(), kEventViewerVersion,
+             versionText(settings_.viewerVersion, session_->sessionType, session_->ServerVersion.get().value_or("")),
+             0);
+    addEvent(events.get(), kEventApplicationTitle, applicationTitle(settings_.launchFlavour, settings_.viewerVersion),
+             0);
+    const std::string monitors = connection->GetLocalMonitorsInfoXML();
+    if (noxa::hasContent(monitors)) addEvent(events.get(), kEventLocalMonitors, monitors, 0);
+
+    const bool blockable = session_->permissions.get().DisableClientPermissions;
+    if (!connection->SendChatMessage(kChatHiddenMessage,
+                                     fmt::format("<ALLOW_USER_TO_BLOCK_FEATURES>{}</ALLOW_USER_TO_BLOCK_FEATURES>",
+                                                 blockable ? "true" : "false"),
+                                     "")) {
+        log::error("VuLoginHandshake::startSession - Failed to send the feature-blocking permission");
+    }
+    viewer->AddSessionToActiveSessions();
+    if (settings_.restartRemoteAudio) settings_.restartRemoteAudio(connection);
+    connection->enableTcpTunel();
+    connection->setWaitingForUserInteration(false);
+}
+
+void VuLoginHandshake::SendConnectionEventsInfo(SessionEventSink* events, VuConnection& connection) {
+    ServerSessionData& s = *session_;
+    const int32_t promptTime = promptTime_;
+    if (promptTime > 0) s.sessionStartTime -= promptTime;
+    if (waitingforuserTime_ > 0) s.clientReadyTime -= waitingforuserTime_;
+    const bool throughGateway = !connection.isPeer2Peer();
+    const struct {
+        uint32_t event;
+        int64_t value;
+        bool reported;
+    } rows[] = {
+        {4701, s.queryTime, true},
+        {4702, s.tcpConnectionTime, throughGateway},
+        {4703, s.connectionToAgentTime, throughGateway},
+        {4700, s.ServerByIdWebQueryTime, true},
+        {4704, s.helloTime, true},
+        {4705, s.stage1Time, true},
+        {4706, s.stage2Time, true},
+        {4707, s.sessionStartTime, true},
+        {804, promptTime, true},
+        {805, waitingforuserTime_, true},
+        {4708, s.clientReadyTime, true},
+    };
+    for (const auto& row : rows) {
+        if (row.reported) addEvent(events, row.event, "", row.value);
+    }
+    if (const auto candidate = connection.GetCurrentConnectionData()) {
+        const char* path =
+            candidate->connectionType == RemoteConnectionData::kDirectPeer ? "P2P TCP" : "GW TCP <-> TCP";
+        addEvent(events, kEventConnectionTime,
+                 fmt::format("{} | {}", path, noxa::NoxaNetworkUtils::cipherString(int(sessionCipher_))),
+                 connectionTime_);
+    }
+    constexpr std::string_view kPrefix = "VuLoginHandshake::SendConnectionEventsInfo - ";
+    log::info("{}QueryTime - {} ms", kPrefix, s.queryTime.load());
+    log::info("{}TCP Connection Time - {} ms", kPrefix, s.tcpConnectionTime.load());
+    log::info("{}WebQueryTime - {} ms", kPrefix, s.ServerByIdWebQueryTime.load());
+    log::info("{}AgentTime - {} ms", kPrefix, s.connectionToAgentTime.load());
+    log::info("{}Hello - {} ms", kPrefix, s.helloTime.load());
+    log::info("{}Stage1 - {} ms", kPrefix, s.stage1Time.load());
+    log::info("{}Stage2 - {} ms", kPrefix, s.stage2Time.load());
+    log::info("{}SessionStart - {} ms", kPrefix, s.sessionStartTime.load());
+    log::info("{}WaitingForUser - {} ms", kPrefix, waitingforuserTime_);
+    log::info("{}ClientReady - {} ms", kPrefix, s.clientReadyTime.load());
+    log::info("{}TotalConnectionTime - {} ms", kPrefix, connectionTime_);
+    waitingforuserDateTime_.reset();
 }
 
 std::string VuLoginHandshake::GenStage1Request(const std::string& challenge, const std::string& userName,
@@ -650,20 +1074,29 @@ std::string VuLoginHandshake::protectText(ByteView key, const std::string& text)
 
 void VuLoginHandshake::onMainQueue(std::function<void()> task) { platform::MainQueue::shared().async(std::move(task)); }
 
+void VuLoginHandshake::onViewer(std::function<void(LoginViewer&)> task) {
+    onMainQueue([weak = viewer_, task = std::move(task)] {
+        if (const auto viewer = weak.lock()) task(*viewer);
+    });
+}
+
 void VuLoginHandshake::showLoadingText(std::string key) {
-    if (!peers_.loadingText) return;
-    onMainQueue([show = peers_.loadingText, key = std::move(key)] { show(key); });
+    onViewer([key = std::move(key)](LoginViewer& viewer) { viewer.HandleLoadingTextChange(key); });
 }
 
 void VuLoginHandshake::sendOnMainQueue(uint32_t type, Bytes data) {
-    platform::MainQueue::shared().async([weak = connection_, type, data = std::move(data)] {
+    // Login requests may carry answers to prompts: wiped once framed.
+    platform::MainQueue::shared().async([weak = connection_, type, data = std::move(data)]() mutable {
         if (const auto connection = weak.lock()) connection->packetEncoder().addBufferDirect(type, data);
+        wipe(data);
     });
 }
 
 void VuLoginHandshake::stopLogin() {
-    if (peers_.loginStopped) {
-        peers_.loginStopped();
+    const auto connection = connection_.lock();
+    if (!connection) return;
+    if (const auto gateway = connection->gatewayLink()) {
+        gateway->handleConnectionFailed();
         return;
     }
     platform::MainQueue::shared().async([weak = connection_] {

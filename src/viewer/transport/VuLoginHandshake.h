@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -12,22 +14,28 @@
 #include "noxautils/Bytes.h"
 #include "noxautils/security/NoxaECDHE.h"
 #include "viewer/session/ServerSessionData.h"
+#include "viewer/session/SessionEventSink.h"
 #include "viewer/transport/LoginHandler.h"
+#include "viewer/transport/LoginPromptWait.h"
+#include "viewer/transport/LoginViewer.h"
 
 namespace viewer {
 
 class VuConnection;
 
 // The viewer's side of the login handshake with the remote agent: "<HELLO/>",
-// the challenge answer (stage 1), the seed and capability exchange (stage 2)
-// and the session start. Every step is one request of the viewer and one
-// answer of the agent; the handshake knows which answer it awaits and drops
-// any other login packet.
+// the challenge answer (stage 1), the seed and capability exchange (stage 2),
+// the session start with its secondary authentication, and the ready
+// exchange that starts the session. Every step is one request of the viewer
+// and one answer of the agent; the handshake knows which answer it awaits
+// and drops any other login packet.
 //
 // Threads: answers arrive one at a time on the receiving thread (the
-// session-start answer on a background queue); requests after "<HELLO/>" are
-// sent from the main queue. The login fields are used by one step at a time.
-class VuLoginHandshake : public LoginHandler {
+// session-start answer on a background queue, where it may wait for a
+// prompt's answer); requests after "<HELLO/>" are sent from the main queue.
+// The login fields are used by one step at a time; the prompts' answers
+// reach the waiting step through `promptWait_`.
+class VuLoginHandshake : public LoginHandler, public std::enable_shared_from_this<VuLoginHandshake> {
 public:
     static constexpr uint32_t AUTH_HELLO = 0x80000001;
     static constexpr uint32_t AUTH_STAGE1 = 0x80000002;
@@ -36,6 +44,7 @@ public:
     static constexpr uint32_t CLIENT_READY = 0x80000011;
     static constexpr uint32_t WAITING_ACK = 0x80000012;
     static constexpr uint32_t kChatNicknamePacket = 99;
+    static constexpr std::string_view kWaitingAck = "<WAITING_ACK/>";
 
     // The answer modes: keys from the plain password, or from the password
     // derived with the agent's salt.
@@ -74,35 +83,33 @@ public:
         std::optional<noxa::Bytes> passwordManagerSecret;
     };
 
-    // What the handshake reaches outside the connection.
-    struct Peers {
-        // A stopped login: the transport tries its next candidate or ends the
-        // connection. Empty: the socket is disconnected on the main queue.
-        std::function<void()> loginStopped;
-        // The remote user's nickname (packet 99), whenever it comes.
-        std::function<void(uint32_t type, noxa::ByteView data)> chatPacket;
-        // The agent runs as an applet, not as a service.
-        std::function<void()> appletFlag;
-        // The computer takes no further session (or the start failed).
-        std::function<void()> tooManySessions;
-        // A loading text by its language key, on the main queue.
-        std::function<void(const std::string& key)> loadingText;
-        // The agent accepted the session start: the ready exchange follows.
-        std::function<void()> readyExchange;
-        // The agent asks for secondary authentication ("AUTH_REQUIRED" or
-        // "TWOFA_REQUIRED" and the answer text); answers true to stop. Empty:
-        // the login stops.
-        std::function<bool(const std::string& answer)> secondaryAuthentication;
-        // The launch flavour, the application's version, and whether this
-        // is a background session of the monitoring product.
-        int32_t launchFlavour = 0;
+    // Plain settings of the viewer process.
+    struct Settings {
+        // The launch flavour (`CommunicationManager::SessionType`).
+        int64_t launchFlavour = 0;
+        // The application's version.
         std::string viewerVersion;
+        // A background session of the monitoring product.
         bool isQuil = false;
+        // Restarts remote audio on the new connection when it was active
+        // before; empty while the viewer has no remote audio.
+        std::function<void(const std::shared_ptr<VuConnection>&)> restartRemoteAudio;
     };
+
+    // How long a login waits for the technician to answer a prompt before
+    // it gives up as if the prompt had been cancelled.
+    static constexpr platform::Duration kPromptWaitLimit = std::chrono::minutes(10);
+    // A wait for the remote user this short counts as none.
+    static constexpr int32_t kNegligibleWaitMs = 999;
+    // The net connection time reported when the measurement comes out
+    // negative.
+    static constexpr int32_t kFallbackConnectionTimeMs = 3000;
+    // The chat kind of hidden control messages.
+    static constexpr int32_t kChatHiddenMessage = 102;
 
     // `userName` is the shared login user name of the configuration.
     VuLoginHandshake(std::weak_ptr<VuConnection> connection, std::shared_ptr<ServerSessionData> session,
-                     std::string userName, Peers peers);
+                     std::string userName, std::weak_ptr<LoginViewer> viewer, Settings settings);
     ~VuLoginHandshake() override;
     VuLoginHandshake(const VuLoginHandshake&) = delete;
     VuLoginHandshake& operator=(const VuLoginHandshake&) = delete;
@@ -112,12 +119,28 @@ public:
 
     void installSessionKeys(noxa::ByteView answer) override;
     void ProcessLoginPacket(uint32_t type, noxa::ByteView data) override;
+    void HandleMasterPasswordAuthOkClick(std::string password) override;
+    void HandleTFAAuthOkClick(std::string code) override;
+    void HandleRemoteAuthOkClick(std::string user, std::string password) override;
+    void HandlePromptCancel() override;
+    void connectionClosing() override;
 
     // The step handlers answer true when the login must stop.
     bool ProcessHELLOPacket(const std::string& text);
     bool ProcessStage1Response(const std::string& text);
     bool ProcessStage2Response(const std::string& text);
     bool ProcessSessionStart(const std::string& text);
+    // The agent's answer to "<READY/>"; on "OK" the session starts.
+    bool ProcessReadyPacket(const std::string& text);
+
+    // The session token of a session identifier: the upper-case hex MD5 of
+    // its UTF-8 bytes; "" for a text without content.
+    static std::string GenSessionToken(const std::string& text);
+    // The title of the application for a launch flavour, and the version
+    // text the back end knows the viewer by.
+    static std::string applicationTitle(int64_t launchFlavour, const std::string& version);
+    static std::string versionText(const std::string& viewerVersion, int64_t remotePlatform,
+                                   const std::string& agentVersion);
 
     // Opens the agent's seed, derives the receiving key and applies the
     // session information; false when any of it fails.
@@ -172,14 +195,45 @@ public:
     uint32_t answerMode() const { return answerMode_; }
     uint32_t sessionCipher() const { return sessionCipher_; }
     bool cancelled() const { return cancelled_; }
+    int32_t promptTime() const { return promptTime_; }
+    int32_t waitingforuserTime() const { return waitingforuserTime_; }
+    int32_t connectionTime() const { return connectionTime_; }
     uint32_t ExpectedLoginPacketType() const { return expectedLoginPacketType_; }
 
 private:
     // Sends a request from the main queue, framed at once.
     void sendOnMainQueue(uint32_t type, noxa::Bytes data);
     void stopLogin();
+    // The secondary authentication of an "AUTH_REQUIRED" answer and of a
+    // "TWOFA_REQUIRED" one: fill `SessionStartReqExtraParams_` and set
+    // `DoSecondaryAuth_`, or cancel the login.
+    void processAuthRequired(const std::string& text);
+    void processTwoFactorRequired();
+    void processSecondaryLogin();
+    // Shows a prompt from the main queue and waits for its answer; true
+    // when confirmed. Otherwise the login is cancelled, logging
+    // `cancelledLine`.
+    bool awaitPrompt(void (LoginViewer::*show)(), const char* startedLine, const char* cancelledLine);
+    // A confirmed prompt: `store` keeps the answer when the prompt is open.
+    void confirmPrompt(const std::function<void()>& store);
+    // Ends the session as a cancelled prompt would.
+    void cancelLogin();
+    // The answer cannot travel in Windows-1252: the login is cancelled.
+    void refuseAnswer();
+    // The master password's "CRED" element; false when refused.
+    bool addMasterPasswordElement();
+    // The secondary "<START/>" request, when one is due.
+    void sendSecondaryRequest();
+    void wipeSecondaryElements();
+    void sendClientReady();
+    // The session start-up on the ready answer "OK".
+    void startSession();
+    void SendConnectionEventsInfo(SessionEventSink* events, VuConnection& connection);
     void onMainQueue(std::function<void()> task);
+    // Runs `task` with the viewer on the main queue, when it is still there.
+    void onViewer(std::function<void(LoginViewer&)> task);
     void showLoadingText(std::string key);
+    std::shared_ptr<LoginViewer> viewer() const { return viewer_.lock(); }
     // The secret of the keys: the derived password, else the server
     // password.
     noxa::ByteView secret() const;
@@ -198,9 +252,13 @@ private:
     const std::weak_ptr<VuConnection> connection_;
     const std::shared_ptr<ServerSessionData> session_;
     const std::string userName_;
-    const Peers peers_;
+    const std::weak_ptr<LoginViewer> viewer_;
+    const Settings settings_;
 
-    uint32_t expectedLoginPacketType_ = AUTH_HELLO;
+    // Read on the receiving thread while the session-start step runs in
+    // the background.
+    std::atomic<uint32_t> expectedLoginPacketType_{AUTH_HELLO};
+    std::atomic<bool> cancelled_{false};
     uint32_t answerMode_ = kLegacyKeys;
     noxa::Bytes serverPasswd_;
     std::optional<noxa::Bytes> derivedPasswd_;
@@ -209,10 +267,26 @@ private:
     std::string RemoteSessionSeedKey_;
     StreamKey LocalEncryptionKey_{};
     StreamKey RemoteEncryptionKey_{};
-    bool cancelled_ = false;
     bool SecondaryAuthRequired_ = false;
     int32_t SecondaryAuthTryCount_ = 0;
     std::map<std::string, std::string> SessionStartReqExtraParams_;
+    bool DoSecondaryAuth_ = false;
+    // The prompts' answers, as entered or taken from the saved ones. The
+    // main queue writes them through `promptWait_`, whose lock hands them
+    // to the waiting step; wiped once the session started.
+    std::optional<std::string> masterPass_;
+    std::optional<std::string> user_;
+    std::optional<std::string> pass_;
+    std::optional<std::string> code_;
+    LoginPromptWait promptWait_;
+    // When the open prompt showed; main queue only.
+    std::optional<platform::WallTime> promptDateTime_;
+    // The last confirmed prompt's duration.
+    std::atomic<int32_t> promptTime_{0};
+    // The ready exchange's, on the receiving thread.
+    std::optional<platform::WallTime> waitingforuserDateTime_;
+    int32_t waitingforuserTime_ = 0;
+    int32_t connectionTime_ = 0;
     uint32_t sessionCipher_ = kCipherRC4;
     // The agent's offer from the session information.
     bool AESSupported_ = false;

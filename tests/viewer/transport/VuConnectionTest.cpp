@@ -119,6 +119,7 @@ public:
     using Noting::Noting;
     void HandleMonitorACK(ByteView data) override { calls_.add("monitors.ack", 0, data); }
     void HandleMonitorPreviewResponse(ByteView data) override { calls_.add("monitors.preview", 0, data); }
+    std::string GetLocalMonitorsInfoXML() override { return "<monitors></monitors>"; }
 };
 
 class FakeClipboard : public viewer::ClipboardReceiver, public Noting {
@@ -184,6 +185,7 @@ public:
                   std::chrono::system_clock::time_point) override {
         calls_.add("event " + std::to_string(event) + " '" + text + "' " + std::to_string(number));
     }
+    void start() override { calls_.add("events.start"); }
     void stop(bool final) override { calls_.add(final ? "events.stop final" : "events.stop"); }
 };
 

@@ -5,16 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 
-#include "fixtures/FakeAgent.h"
-#include "fixtures/FakeAgentLogin.h"
-#include "fixtures/FrameReader.h"
 #include "noxautils/security/Digest.h"
 #include "noxautils/security/PBKDF2_HMAC_SHA256.h"
-#include "support/LogCapture.h"
-#include "viewer/transport/VuConnection.h"
-#include "viewer/transport/VuLoginHandshake.h"
+#include "viewer/transport/LoginTestSupport.h"
 
 using namespace std::chrono_literals;
 using noxa::ByteView;
@@ -24,106 +18,11 @@ using viewer::VuLoginHandshake;
 
 namespace {
 
+using logintest::LoginTest;
+
 constexpr std::string_view kRemoteDesktopRequest = "<MODE>RDC</MODE><IMGW>1900</IMGW><IMGH>1080</IMGH><IMGFMT>0</IMGFMT>";
 
-bool logged(const LogCapture& log, std::string_view line) {
-    for (const auto& text : log.lines()) {
-        if (text.find(line) != std::string::npos) return true;
-    }
-    return false;
-}
-
-class VuLoginHandshakeTest : public testing::Test {
-protected:
-    void SetUp() override {
-        log = std::make_unique<LogCapture>();
-        session = std::make_shared<viewer::ServerSessionData>();
-        stops = 0;
-        chatPackets = 0;
-        applets = 0;
-        tooManySessions = 0;
-        loadingTexts.clear();
-        readyExchanges = 0;
-        platform::Clock::setShared(clock);
-        platform::MainQueue::install(main);
-        network = std::make_unique<platform::NetworkThread>();
-        agent = fixtures::FakeAgent::listen(*network, *main);
-        ASSERT_TRUE(agent);
-        socket = platform::TcpSocket::create(*network);
-        reader = fixtures::FrameReader::readFrom(socket, [this](Bytes frame) {
-            if (auto c = std::atomic_load(&connection)) c->ProcessRawPacket(std::move(frame));
-        });
-        ASSERT_TRUE(socket->connect("127.0.0.1", agent->port(), 2s));
-        ASSERT_TRUE(agent->waitForViewer());
-        ASSERT_TRUE(main->runUntil([this] { return reader->connected(); }, 5s));
-        std::atomic_store(&connection, VuConnection::initWithSocket(socket, 0, false, {}));
-    }
-
-    void TearDown() override {
-        std::atomic_store(&connection, std::shared_ptr<VuConnection>());
-        login.reset();
-        if (agent) agent->setPacketHandler({});
-        network->sync([] {});
-        main->drain();
-        agentLogin.reset();
-        agent.reset();
-        reader.reset();
-        socket.reset();
-        network.reset();
-        log.reset();
-    }
-
-    // Starts the login against an agent playing `script`.
-    void start(fixtures::FakeAgentLogin::Script script) {
-        agentLogin = std::make_unique<fixtures::FakeAgentLogin>(agent, script);
-        viewer::ServerInfo server;
-        server.ServerPasswd = script.password;
-        session->servers.set({server});
-        VuLoginHandshake::Peers peers;
-        peers.loginStopped = [this] { ++stops; };
-        peers.chatPacket = [this](uint32_t type, ByteView) { chatPackets += type == 99; };
-        peers.appletFlag = [this] { ++applets; };
-        peers.tooManySessions = [this] { ++tooManySessions; };
-        peers.loadingText = [this](const std::string& key) { loadingTexts.push_back(key); };
-        peers.readyExchange = [this] { ++readyExchanges; };
-        peers.viewerVersion = "7.1.0";
-        login = std::make_shared<VuLoginHandshake>(connection, session, script.userName, peers);
-        connection->setLoginHandler(login);
-        login->sendHello();
-    }
-
-    bool waitForStage1() {
-        return main->runUntil([this] { return agentLogin->stage1().has_value(); }, 10s);
-    }
-    bool waitForReady() {
-        if (!main->runUntil([this] { return readyExchanges > 0; }, 20s)) return false;
-        main->drain();  // what the steps queued for the main queue
-        return true;
-    }
-    bool waitForStop() {
-        return main->runUntil([this] { return stops > 0; }, 5s);
-    }
-
-    // Fresh for each login.
-    std::unique_ptr<LogCapture> log;
-    std::shared_ptr<platform::FakeClock> clock = std::make_shared<platform::FakeClock>();
-    std::shared_ptr<platform::HeadlessMainQueue> main = std::make_shared<platform::HeadlessMainQueue>(clock);
-    std::unique_ptr<platform::NetworkThread> network;
-    std::shared_ptr<fixtures::FakeAgent> agent;
-    std::unique_ptr<fixtures::FakeAgentLogin> agentLogin;
-    std::shared_ptr<platform::TcpSocket> socket;
-    std::shared_ptr<fixtures::FrameReader> reader;
-    std::shared_ptr<VuConnection> connection;
-    std::shared_ptr<viewer::ServerSessionData> session;
-    std::shared_ptr<VuLoginHandshake> login;
-    std::atomic<int> stops{0};
-    std::atomic<int> chatPackets{0};
-    std::atomic<int> readyExchanges{0};
-    // Called on the main queue, which the test pumps.
-    int applets = 0;
-    int tooManySessions = 0;
-    std::vector<std::string> loadingTexts;
-};
+using VuLoginHandshakeTest = LoginTest;
 
 struct Stage1Case {
     const char* name;
@@ -158,9 +57,9 @@ TEST_F(VuLoginHandshakeTest, Stage1AnswersEveryChallengeVersionAndSaltTheAgentAc
         EXPECT_EQ(stage1.answerMode, c.answerMode);
         EXPECT_EQ(login->answerMode(), c.answerMode);
         EXPECT_EQ(stage1.sessionRequest, std::string(kRemoteDesktopRequest));
-        EXPECT_EQ(logged(*log, "Unable to parse salt..."), c.saltRefused);
+        EXPECT_EQ(logged("Unable to parse salt..."), c.saltRefused);
         EXPECT_EQ(login->ExpectedLoginPacketType(), VuLoginHandshake::AUTH_STAGE1);
-        EXPECT_EQ(stops.load(), 0);
+        EXPECT_EQ(calls->count("gateway.failed"), 0u);
     }
 }
 
@@ -179,7 +78,7 @@ TEST_F(VuLoginHandshakeTest, HelloAnswerWithoutItsTagsOrContentStopsTheLogin) {
         script.helloAnswer = answer;
         start(script);
         ASSERT_TRUE(waitForStop());
-        EXPECT_TRUE(logged(*log, std::string(name) == "blank" ? "Error - Empty response..."
+        EXPECT_TRUE(logged(std::string(name) == "blank" ? "Error - Empty response..."
                                                              : "Invalid data... data not found..."));
         EXPECT_TRUE(agent->receivedOfType(VuLoginHandshake::AUTH_STAGE1).empty());
         EXPECT_EQ(login->ExpectedLoginPacketType(), VuLoginHandshake::AUTH_HELLO);
@@ -195,11 +94,11 @@ TEST_F(VuLoginHandshakeTest, ChatNicknameReachesTheChatAndOtherTypesAreDropped) 
     ASSERT_TRUE(waitForStop());
     ASSERT_TRUE(agent->send(99, Bytes{'a', 'n', 'n'}));
     ASSERT_TRUE(agent->send(VuLoginHandshake::AUTH_STAGE2, Bytes{'O', 'K'}));
-    ASSERT_TRUE(main->runUntil([&] { return chatPackets == 1 && logged(*log, "PacketType -> 2147483651"); }, 5s));
-    EXPECT_EQ(stops.load(), 1);
-    EXPECT_EQ(chatPackets.load(), 1);
-    EXPECT_TRUE(logged(*log, "LOGIN - Received unexpected packet type..."));
-    EXPECT_TRUE(logged(*log, "PacketType -> 99"));
+    ASSERT_TRUE(main->runUntil([&] { return calls->count("chat 99") == 1 && logged("PacketType -> 2147483651"); }, 5s));
+    EXPECT_EQ(calls->count("gateway.failed"), 1u);
+    EXPECT_EQ(calls->count("chat 99"), 1u);
+    EXPECT_TRUE(logged("LOGIN - Received unexpected packet type..."));
+    EXPECT_TRUE(logged("PacketType -> 99"));
 }
 
 std::string capabilities(bool aes, bool aesHmac) {
@@ -251,7 +150,7 @@ TEST_F(VuLoginHandshakeTest, LogsInInEveryCipherModeAndExchangesEncipheredFrames
             script.viewerSigningSalt = "dmlld2Vyc2FsdA--:60";
         }
         start(script);
-        ASSERT_TRUE(waitForReady());
+        ASSERT_TRUE(waitForSession());
         const auto stage2 = agentLogin->stage2();
         ASSERT_TRUE(stage2);
         EXPECT_TRUE(stage2->endsWithZero);
@@ -265,10 +164,10 @@ TEST_F(VuLoginHandshakeTest, LogsInInEveryCipherModeAndExchangesEncipheredFrames
             EXPECT_EQ(stage2->capabilities, capabilities(c.aesKeySize.has_value(), c.aesHmac));
         }
         EXPECT_EQ(session->sessionECDHEKX.load(), c.ecdhe);
-        EXPECT_EQ(agentLogin->sessionStart(), "<START/>");
+        EXPECT_EQ(agentLogin->sessionStarts(), std::vector<std::string>{"<START/>"});
         EXPECT_EQ(login->sessionCipher(), c.cipher);
         EXPECT_EQ(session->sessionCipherAuth.load(), c.aesKeySize && c.aesHmac);
-        EXPECT_EQ(loadingTexts, std::vector<std::string>{"starting_"});
+        EXPECT_EQ(calls->starting("loading "), (std::vector<std::string>{"loading starting_", "loading login_ok"}));
 
         // Both directions now run enciphered (and signed where asked).
         connection->sendPacketWithType(77, std::string_view("ping"));
@@ -278,8 +177,8 @@ TEST_F(VuLoginHandshakeTest, LogsInInEveryCipherModeAndExchangesEncipheredFrames
             });
         }, main.get()));
         ASSERT_TRUE(agent->send(99, Bytes{'a', 'n', 'n'}));
-        EXPECT_TRUE(main->runUntil([&] { return chatPackets == 1; }, 5s));
-        EXPECT_EQ(stops.load(), 0);
+        EXPECT_TRUE(main->runUntil([&] { return calls->count("chat 99") == 1; }, 5s));
+        EXPECT_EQ(calls->count("gateway.failed"), 0u);
     }
 }
 
@@ -293,8 +192,6 @@ TEST_F(VuLoginHandshakeTest, SessionStartWordsInTheirOrder) {
     const Case cases[] = {
         {"OK", true, nullptr, 0},
         {"BUSY_BOOK", true, nullptr, 0},  // "OK" inside another word still counts, and first
-        {"AUTH_REQUIRED", false, nullptr, 0},
-        {"TWOFA_REQUIRED", false, nullptr, 0},
         {"TOO_MANY_RETRIES", false, "too_many_retries_viewer_loading", 0},
         {"FAILED", false, "too_many_retries_viewer_loading", 1},
         {"BUSY", false, "login_failed_viewer_loading", 1},
@@ -305,19 +202,20 @@ TEST_F(VuLoginHandshakeTest, SessionStartWordsInTheirOrder) {
         TearDown();
         SetUp();
         fixtures::FakeAgentLogin::Script script;
-        script.sessionStartAnswer = c.answer;
+        script.sessionStartAnswers = {c.answer};
         start(script);
         if (c.ready) {
-            ASSERT_TRUE(waitForReady());
+            ASSERT_TRUE(waitForSession());
         } else {
             ASSERT_TRUE(waitForStop());
             // Let the main queue show what the step queued.
             main->drain();
         }
-        std::vector<std::string> expected{"starting_"};
-        if (c.loadingText) expected.push_back(c.loadingText);
-        EXPECT_EQ(loadingTexts, expected);
-        EXPECT_EQ(tooManySessions, c.tooManySessions);
+        std::vector<std::string> expected{"loading starting_"};
+        if (c.loadingText) expected.push_back(std::string("loading ") + c.loadingText);
+        if (c.ready) expected.push_back("loading login_ok");
+        EXPECT_EQ(calls->starting("loading "), expected);
+        EXPECT_EQ(calls->count("tooManySessions"), size_t(c.tooManySessions));
         EXPECT_EQ(login->cancelled(), std::string(c.answer) == "FAILED");
     }
 }
@@ -358,10 +256,10 @@ TEST_F(VuLoginHandshakeTest, BadStage1AndStage2AnswersStopTheLogin) {
         ASSERT_TRUE(waitForStop());
         main->drain();
         if (c.line) {
-            EXPECT_TRUE(logged(*log, c.line));
+            EXPECT_TRUE(logged(c.line));
         }
-        EXPECT_EQ(tooManySessions, c.tooManySessions);
-        EXPECT_EQ(readyExchanges.load(), 0);
+        EXPECT_EQ(calls->count("tooManySessions"), size_t(c.tooManySessions));
+        EXPECT_EQ(calls->count("established"), 0u);
     }
 }
 
@@ -369,12 +267,12 @@ TEST_F(VuLoginHandshakeTest, AnAppletIsReportedAndAServiceGetsAdministratorRight
     fixtures::FakeAgentLogin::Script script;
     script.service = false;
     start(script);
-    ASSERT_TRUE(waitForReady());
-    EXPECT_EQ(applets, 1);
+    ASSERT_TRUE(waitForSession());
+    EXPECT_EQ(calls->count("applet"), 1u);
     EXPECT_FALSE(session->UserHasAdmin);
     EXPECT_EQ(session->ServerVersion.get(), "9.4.1");
     EXPECT_EQ(session->ProtocolVersion.get(), "7");
-    EXPECT_TRUE(logged(*log, "Connection to APPLET"));
+    EXPECT_TRUE(logged("Connection to APPLET"));
 }
 
 TEST_F(VuLoginHandshakeTest, ReKeyingWithARoundCountOfZeroKeepsThatDirectionsKey) {
@@ -388,13 +286,13 @@ TEST_F(VuLoginHandshakeTest, ReKeyingWithARoundCountOfZeroKeepsThatDirectionsKey
         script.agentKeyRounds = agentRounds;
         script.viewerKeyRounds = viewerRounds;
         start(script);
-        ASSERT_TRUE(waitForReady());
+        ASSERT_TRUE(waitForSession());
         // Only the sending direction's re-keying is reported.
         EXPECT_EQ(session->sessionECDHEKX.load(), viewerRounds != 0);
         connection->sendPacketWithType(77, std::string_view("ping"));
         EXPECT_TRUE(agent->waitUntil([](const auto& packets) { return packets.back().type == 77; }, main.get()));
         ASSERT_TRUE(agent->send(99, Bytes{'a', 'n', 'n'}));
-        EXPECT_TRUE(main->runUntil([&] { return chatPackets == 1; }, 5s));
+        EXPECT_TRUE(main->runUntil([&] { return calls->count("chat 99") == 1; }, 5s));
     }
 }
 
@@ -411,7 +309,7 @@ TEST_F(VuLoginHandshakeTest, SessionInformationSetsCapabilitiesAndPermissions) {
         "</supports_credential_injection><supports_image_flow_control>true</supports_image_flow_control>"
         "<supports_clipboard_packet_split>true</supports_clipboard_packet_split>";
     start(script);
-    ASSERT_TRUE(waitForReady());
+    ASSERT_TRUE(waitForSession());
     EXPECT_EQ(session->sessionType.load(), 2);  // "TRUE" does not mark a macOS agent
     EXPECT_EQ(session->ComputerName.get(), "agent-pc");
     EXPECT_TRUE(session->RemoteSupportsClipboardPacketSplit);
