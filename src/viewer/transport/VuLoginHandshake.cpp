@@ -617,6 +617,9 @@ void VuLoginHandshake::processAuthRequired(const std::string& text) {
     } else {
         log::error("VuLoginHandshake::processAuthRequired - PACKET_SESSION_START - Cancelled Unknow Auth");
         cancelled_ = true;
+        // Nobody is asked anything, so the transport's time-outs apply
+        // again: a login left waiting would otherwise be extended forever.
+        if (const auto connection = connection_.lock()) connection->setWaitingForUserInteration(false);
         showLoadingText("unknown_authentication_type_viewer_loading");
     }
 }

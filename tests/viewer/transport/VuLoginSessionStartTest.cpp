@@ -317,6 +317,7 @@ TEST_F(VuLoginSessionStartTest, UnknownAuthenticationTypeCancelsTheLogin) {
     start(script);
     ASSERT_TRUE(waitForCall("loading unknown_authentication_type_viewer_loading"));
     EXPECT_TRUE(login->cancelled());
+    EXPECT_FALSE(connection->WaitingForUserInteration());
     EXPECT_TRUE(logged("PACKET_SESSION_START - Cancelled Unknow Auth"));
     EXPECT_EQ(agentLogin->sessionStarts().size(), 1u);
     EXPECT_TRUE(calls->starting("prompt ").empty());
