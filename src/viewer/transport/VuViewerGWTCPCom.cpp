@@ -45,17 +45,6 @@ constexpr std::array<ErrorLine, 6> kErrorLines = {{
 constexpr std::string_view kUnavailableLine = "403 UNAVAILABLE SERVER SESSIONS";
 constexpr std::string_view kChallengePrefix = "401 AUTH_REQ_CHLNG";
 
-std::vector<std::string> splitAtSpaces(const std::string& text) {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    for (size_t space = text.find(' '); space != std::string::npos; space = text.find(' ', start)) {
-        parts.push_back(text.substr(start, space - start));
-        start = space + 1;
-    }
-    parts.push_back(text.substr(start));
-    return parts;
-}
-
 std::vector<uint8_t> bytesOf(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
 
 }  // namespace
@@ -217,7 +206,7 @@ void VuViewerGWTCPCom::socketDidConnect(platform::TcpSocket& socket) {
         log::info("VuViewerGWTCPCom::socketDidConnect - Connected to remote peer...");
         connectionState = kPaired;
         const auto paired = gatewaySocket;
-        notify([this, &paired](VuViewerGWTCPComDelegate& d) { d.onGatewayPeerConnectionEstablished(*this, paired, true); });
+        notify([&](VuViewerGWTCPComDelegate& d) { d.onGatewayPeerConnectionEstablished(*this, paired, true); });
         readFrameLength();
         return;
     }
@@ -327,7 +316,7 @@ void VuViewerGWTCPCom::handleServerInformation(const std::string& line) {
 }
 
 bool VuViewerGWTCPCom::answerChallenge(const std::string& line) {
-    const auto parts = splitAtSpaces(line);
+    const auto parts = noxa::componentsSeparatedBy(line, ' ');
     if (parts.size() < 3) {
         log::error("VuViewerGWTCPCom::answerChallenge - Invalid data received...");
         return false;
@@ -367,7 +356,8 @@ void VuViewerGWTCPCom::readFrameLength() {
 void VuViewerGWTCPCom::handleFrameLength(const std::vector<uint8_t>& prefix) {
     // A length over the limit is logged by the decoder's check; one that
     // cannot even hold a frame header is refused here. Either ends the run.
-    const auto length = VuPacketDecoder::frameLength(std::span<const uint8_t, frame::kLengthPrefixSize>(prefix.data(), frame::kLengthPrefixSize));
+    const auto length =
+        VuPacketDecoder::frameLength(std::span<const uint8_t, frame::kLengthPrefixSize>(prefix.data(), prefix.size()));
     if (!length) {
         gatewaySocket->disconnect();
         return;
