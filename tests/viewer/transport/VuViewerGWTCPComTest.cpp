@@ -20,6 +20,7 @@
 #include "platform/net/SocketTestSupport.h"
 #include "viewer/transport/FrameFormat.h"
 #include "viewer/transport/SocketFrameSink.h"
+#include "viewer/transport/VuConnection.h"
 #include "viewer/transport/VuPacketDecoder.h"
 #include "viewer/transport/VuPacketEncoder.h"
 #include "viewer/transport/VuViewerGWTCPCom.h"
@@ -410,6 +411,24 @@ TEST_F(GatewayClientTest, DirectPeerPairsAtConnectAndCountsTheFrameWrites) {
     recorder->socket()->write(noxa::Bytes(10, 1), std::nullopt, 9);
     ASSERT_TRUE(recorder->log.waitFor("write 9 1000", 2));
     EXPECT_FALSE(recorder->log.contains("write 8 10"));
+}
+
+TEST_F(GatewayClientTest, SessionConnectionRegistersItsFrameWritesWithTheClient) {
+    platform::MainQueue::install(main);
+    auto& remote = startAgent();
+    start({{"127.0.0.1", remote.port(), kDirect}});
+    ASSERT_TRUE(recorder->log.waitFor("paired direct"));
+    viewer::VuConnectionReceivers receivers;
+    receivers.gateway = client;
+    auto connection = viewer::VuConnection::initWithSocket(recorder->socket(), 0, true, std::move(receivers));
+    connection->sendPacketWithType(96, std::string_view("hello!!"));
+    ASSERT_TRUE(main->runUntil([&] { return !remote.receivedOfType(96).empty(); }, 5s));
+    EXPECT_TRUE(recorder->log.waitFor("write 0 4"));
+    EXPECT_TRUE(recorder->log.waitFor("write 96 47"));
+    // The connection lets go of its codec on the main queue.
+    connection.reset();
+    main->drain();
+    platform::MainQueue::install(nullptr);
 }
 
 TEST_F(GatewayClientTest, FramesAlternateStrictlyWithTheirLengths) {
