@@ -30,19 +30,21 @@ constexpr int64_t kFrameTag = 11;
 const std::vector<uint8_t> kLineEnd = {'\r', '\n'};
 
 // The gateway's verdicts that give up the candidate, with their log texts.
+// The one saying that the agent has no session left closes the socket
+// before the next candidate is tried; the others leave that to the switch.
 struct ErrorLine {
     std::string_view line;
     std::string_view logText;
+    bool closesFirst = false;
 };
 constexpr std::array<ErrorLine, 6> kErrorLines = {{
     {"400 ERROR ADDING SERVER", "Received ERROR ADDING SERVER"},
     {"401 ERROR SSID ALREADY CONNECTED", "Received ERROR SSID ALREADY CONNECTED"},
     {"402 ERROR CONNECTING SERVER", "Received 402 ERROR CONNECTING SERVER"},
     {"403 DENIED", "Received Denied Connection"},
-    {"403 UNAVAILABLE SERVER SESSIONS", "Agent is unavailable..."},
+    {"403 UNAVAILABLE SERVER SESSIONS", "Agent is unavailable...", true},
     {"404 GET LOST", "Connection dropped by gateway"},
 }};
-constexpr std::string_view kUnavailableLine = "403 UNAVAILABLE SERVER SESSIONS";
 constexpr std::string_view kChallengePrefix = "401 AUTH_REQ_CHLNG";
 
 std::vector<uint8_t> bytesOf(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
@@ -269,6 +271,7 @@ bool VuViewerGWTCPCom::handleGatewayReply(const std::string& line) {
             connectionState = kWaitingForPeer;
             notify([this](VuViewerGWTCPComDelegate& d) { d.onGatewayWaitingForPeer(*this); });
         }
+        // A repeated "200 WAIT" is the gateway's keep-alive: read on.
         readLine(kServerInfoTag);
         return true;
     }
@@ -287,7 +290,7 @@ bool VuViewerGWTCPCom::handleGatewayReply(const std::string& line) {
     for (const ErrorLine& error : kErrorLines) {
         if (line != error.line) continue;
         log::warning("VuViewerGWTCPCom::handleGatewayLine - {}", error.logText);
-        if (line == kUnavailableLine) abandonSocket();
+        if (error.closesFirst) abandonSocket();
         moveToNextCandidate();
         return true;
     }

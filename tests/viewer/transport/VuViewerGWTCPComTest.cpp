@@ -123,29 +123,32 @@ noxa::Bytes lengthPrefix(uint32_t length) {
     return prefix;
 }
 
-// A loopback port whose listener's backlog is full: connection attempts to
-// it are dropped, so they neither succeed nor fail until their time-out.
-class SilentPort {
+// A loopback port held by a socket of the test. Bound alone, it refuses
+// connections; with `silent`, it listens with a full backlog, so that
+// connection attempts are dropped and neither succeed nor fail until their
+// time-out.
+class LoopbackPort {
 public:
-    SilentPort() {
+    explicit LoopbackPort(bool silent) {
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t size = sizeof(address);
-        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), size);
-        ::listen(listener_, 0);
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
+        ::bind(socket_, reinterpret_cast<sockaddr*>(&address), size);
+        ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &size);
         port = ntohs(address.sin_port);
+        if (!silent) return;
+        ::listen(socket_, 0);
         ::connect(filler_, reinterpret_cast<sockaddr*>(&address), size);
     }
-    ~SilentPort() {
+    ~LoopbackPort() {
         ::close(filler_);
-        ::close(listener_);
+        ::close(socket_);
     }
     uint16_t port = 0;
 
 private:
-    const int listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
     const int filler_ = ::socket(AF_INET, SOCK_STREAM, 0);
 };
 
@@ -500,7 +503,7 @@ TEST_F(GatewayClientTest, ReadTimeOutEndsTheRunUnlessTheDelegateExtendsIt) {
 }
 
 TEST_F(GatewayClientTest, ConnectTimeOutsWalkTheCandidatesToTheEnd) {
-    SilentPort silent;
+    LoopbackPort silent(true);
     // Missing addresses and ports are passed over; a direct peer gets 2 s,
     // a gateway 5 s.
     start({{"", 8080, kDirect},
@@ -532,7 +535,7 @@ TEST_F(GatewayClientTest, ConnectTimeOutsWalkTheCandidatesToTheEnd) {
 }
 
 TEST_F(GatewayClientTest, ConnectTimeOutEndsTheRunOnceACandidateHasConnected) {
-    SilentPort silent;
+    LoopbackPort silent(true);
     FakeGateway::Script dropping;
     dropping.openReplies = {"404 GET LOST"};
     auto& lost = gateway(dropping);
@@ -558,17 +561,11 @@ TEST_F(GatewayClientTest, RunEndsAtOnceWithoutCandidatesOrOnARefusedOne) {
     EXPECT_TRUE(logLines->log.contains("VuViewerGWTCPCom::startConnection - No connection data available!!!"));
     EXPECT_FALSE(client->getCurrentConnectionData());
 
-    // Nothing listens on a port that was just given up; the refusal ends
-    // the run without trying the gateway.
-    uint16_t closedPort = 0;
-    {
-        auto listener = platform::TcpListener::create(*network, std::weak_ptr<platform::TcpListenerDelegate>());
-        ASSERT_TRUE(listener->listen("127.0.0.1", 0));
-        closedPort = listener->localPort();
-    }
+    // The refusal ends the run without trying the gateway.
+    LoopbackPort refusing(false);
     recorder = std::make_shared<Recorder>();
     auto& relay = gateway(connectingScript());
-    start({{"127.0.0.1", closedPort, kDirect}, {"127.0.0.1", relay.port(), kGateway}});
+    start({{"127.0.0.1", refusing.port, kDirect}, {"127.0.0.1", relay.port(), kGateway}});
     ASSERT_TRUE(recorder->log.waitFor("ended"));
     settle();
     EXPECT_TRUE(relay.lines().empty());
