@@ -77,6 +77,10 @@ std::optional<std::string> verboseStringWithContentOfFile(const std::filesystem:
 // Writes the text atomically, logged either way.
 bool verboseWriteToFile(std::string_view text, const std::filesystem::path& path);
 
+// The parts of the text between occurrences of the separator, empty parts
+// kept: "a  b" gives "a", "" and "b"; the empty text gives one empty part.
+std::vector<std::string> componentsSeparatedBy(std::string_view text, char separator);
+
 // Appends the value and ", " when the value has content.
 void safeAppendCSVString(std::string& text, std::string_view value);
 void appendNewline(std::string& text);

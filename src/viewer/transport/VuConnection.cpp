@@ -88,15 +88,16 @@ Route routeOf(uint32_t type) {
 
 }  // namespace
 
-VuConnection::Codec::Codec(const std::shared_ptr<platform::TcpSocket>& socket, uint64_t maxBandwidth)
-    : frameSink(socket),
+VuConnection::Codec::Codec(const std::shared_ptr<platform::TcpSocket>& socket, uint64_t maxBandwidth,
+                           std::weak_ptr<GatewayLink> gateway)
+    : frameSink(socket, std::move(gateway)),
       packetEncoder(VuPacketEncoder::initWithSocket(frameSink, maxBandwidth, platform::MainQueue::shared())),
       packetDecoder(VuPacketDecoder::init(platform::MainQueue::shared())) {}
 
 VuConnection::VuConnection(std::shared_ptr<platform::TcpSocket> socket, uint64_t maxBandwidth, bool isP2P,
                            VuConnectionReceivers receivers)
     : socket_(std::move(socket)),
-      codec_(std::make_shared<Codec>(socket_, maxBandwidth)),
+      codec_(std::make_shared<Codec>(socket_, maxBandwidth, receivers.gateway)),
       receivers_(std::move(receivers)),
       isP2PConnection_(isP2P) {}
 

@@ -277,7 +277,8 @@ private:
     // encoder frames on the main queue, so the connection lets go of them
     // there: a frame being built never loses its writer.
     struct Codec {
-        Codec(const std::shared_ptr<platform::TcpSocket>& socket, uint64_t maxBandwidth);
+        Codec(const std::shared_ptr<platform::TcpSocket>& socket, uint64_t maxBandwidth,
+              std::weak_ptr<GatewayLink> gateway);
         SocketFrameSink frameSink;
         const std::shared_ptr<VuPacketEncoder> packetEncoder;
         const std::shared_ptr<VuPacketDecoder> packetDecoder;

@@ -13,9 +13,9 @@ namespace viewer {
 
 class VuViewerGWTCPCom;
 
-// The events of a gateway client run, delivered on the client's serial
-// "delegateQueue" (the socket's notices run there too). `Viewer` implements
-// it.
+// The events of a gateway client run, delivered on the network thread, the
+// client's serial context (its socket's notices run there too). `Viewer`
+// implements it.
 class VuViewerGWTCPComDelegate {
 public:
     virtual ~VuViewerGWTCPComDelegate() = default;

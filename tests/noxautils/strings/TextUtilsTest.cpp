@@ -221,3 +221,14 @@ TEST(Util, NamesUrlsNumbersAndRates) {
     };
     for (const auto& [rate, text] : rates) EXPECT_EQ(Util::convertBytesToHumanReadable(rate), text) << rate;
 }
+
+TEST(TextUtils, ComponentsSeparatedByKeepEmptyParts) {
+    const std::pair<const char*, std::vector<std::string>> cases[] = {
+        {"401 AUTH_REQ_CHLNG 9f3a", {"401", "AUTH_REQ_CHLNG", "9f3a"}},
+        {"a  b", {"a", "", "b"}},
+        {"a ", {"a", ""}},
+        {" ", {"", ""}},
+        {"", {""}},
+    };
+    for (const auto& [text, parts] : cases) EXPECT_EQ(noxa::componentsSeparatedBy(text, ' '), parts) << text;
+}
