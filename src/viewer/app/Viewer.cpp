@@ -12,6 +12,7 @@
 #include "noxautils/strings/TextUtils.h"
 #include "noxautils/xml/TextScan.h"
 #include "noxautils/xml/VuSimpleXML.h"
+#include "platform/MainQueue.h"
 #include "platform/UserDefaults.h"
 #include "viewer/app/VuLanguage.h"
 #include "viewer/session/LookupAnswer.h"
@@ -272,7 +273,7 @@ void Viewer::discoverOrConnect() {
     const auto window = GetViewController();
     const bool applet = window && window->isApplet();
     if (!isBlank(session.P2PIpAddress.get()) || applet || servers.empty() ||
-        servers.front().AvailableIPAddresses.empty() || !services_.network || !services_.mainQueue) {
+        servers.front().AvailableIPAddresses.empty()) {
         startConnectionEstablishment();
         return;
     }
@@ -285,7 +286,7 @@ void Viewer::discoverOrConnect() {
         [weak] {
             if (const auto self = weak.lock()) self->startConnectionEstablishment();
         },
-        *services_.network, *services_.mainQueue);
+        services_.network, platform::MainQueue::shared());
     tcpP2PDiscovery_.set(discovery);
     discovery->SendDiscoveryPackets();
 }
@@ -672,15 +673,10 @@ void Viewer::alertThenDisconnect(const std::string& title, const std::string& te
     if (!window) return;
     window->DisplayModalWindowWithOneButton(
         VuLanguage::get(title), VuLanguage::get(text), VuLanguage::get("ok"),
-        [weak = weak_from_this(), mainQueue = services_.mainQueue] {
-            const auto disconnect = [weak] {
+        [weak = weak_from_this()] {
+            platform::MainQueue::shared().async([weak] {
                 if (const auto self = weak.lock()) self->Disconnect();
-            };
-            if (mainQueue) {
-                mainQueue->async(disconnect);
-            } else {
-                disconnect();
-            }
+            });
         });
 }
 

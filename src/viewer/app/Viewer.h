@@ -11,7 +11,6 @@
 
 #include "noxautils/hubfold/NoxaHubfoldHeartBeat.h"
 #include "platform/Clock.h"
-#include "platform/MainQueue.h"
 #include "platform/net/NetworkThread.h"
 #include "viewer/app/CmdLineArgs.h"
 #include "viewer/app/CommunicationManager.h"
@@ -65,9 +64,8 @@ public:
 
     // What the viewer process gives every session.
     struct Services {
-        // The discovery's sockets and end timer.
-        platform::NetworkThread* network = nullptr;
-        platform::MainQueue* mainQueue = nullptr;
+        // Where the discovery's sockets run.
+        platform::NetworkThread& network;
         std::shared_ptr<ViewerPreferences> preferences;
         // Opens the configuration file of a launch flavour; used in the
         // device-management flavour.

@@ -14,6 +14,7 @@
 #include "noxautils/config/Configuration.h"
 #include "noxautils/security/PHPSecureString.h"
 #include "noxautils/security/VuRC4.h"
+#include "noxautils/tcptunnel/NoxaTcpTunelServer.h"
 #include "noxautils/strings/Base64.h"
 #include "platform/MainQueue.h"
 #include "platform/net/HttpClient.h"
@@ -211,14 +212,14 @@ protected:
 
     std::shared_ptr<Viewer> makeViewer(int64_t sessionType, std::optional<CmdLineArgs> args = std::nullopt) {
         manager->setSessionType(sessionType);
-        Viewer::Services services;
-        services.network = network.get();
-        services.mainQueue = main.get();
-        services.preferences = preferences;
-        services.openConfigFile = [this](int type) {
-            openedFlavour = type;
-            return configFile;
-        };
+        Viewer::Services services{.network = *network,
+                                  .preferences = preferences,
+                                  .openConfigFile =
+                                      [this](int type) {
+                                          openedFlavour = type;
+                                          return configFile;
+                                      },
+                                  .tunnelRules = &rules};
         viewer = Viewer::initWithViewerController(window, manager, std::move(args), services);
         return viewer;
     }
@@ -258,6 +259,8 @@ protected:
     std::shared_ptr<FixedPreferences> preferences = std::make_shared<FixedPreferences>();
     std::shared_ptr<FakeConfigFile> configFile = std::make_shared<FakeConfigFile>();
     std::optional<int> openedFlavour;
+    noxa::NoxaTcpTunelServer tunnelServer{*network};
+    viewer::NoxaTunelSettingsManager rules{tunnelServer};
     std::shared_ptr<Viewer> viewer;
 };
 
@@ -769,6 +772,16 @@ TEST_F(ViewerTest, TheLoginsPromptsAndAnswersPassThrough) {
     EXPECT_EQ(viewer->MasterPasswd(), "master");
     EXPECT_EQ(viewer->RemoteUser(), "user");
     EXPECT_EQ(viewer->RemotePassword(), "pw");
+}
+
+TEST_F(ViewerTest, ThePortForwardingRulesAreStoredForTheSessionsComputer) {
+    makeViewer(CommunicationManager::kStandalone);
+    viewer->HandleSessionParameters("tech", "k", "r", "1", "COMPUTER-A", std::nullopt, std::nullopt, "T");
+    viewer->saveTunelInSettings("[rules of A]");
+    EXPECT_EQ(viewer->readTunelSettingsFromSettings(), "[rules of A]");
+    makeViewer(CommunicationManager::kStandalone);
+    viewer->HandleSessionParameters("tech", "k", "r", "1", "COMPUTER-B", std::nullopt, std::nullopt, "T");
+    EXPECT_EQ(viewer->readTunelSettingsFromSettings(), std::nullopt);
 }
 
 }  // namespace
