@@ -96,10 +96,11 @@ Viewer::Viewer(std::weak_ptr<SessionWindow> viewerController, std::shared_ptr<Co
       services_(std::move(services)),
       sessionData_(std::make_shared<ServerSessionData>()) {
     if (!communicationManager_->isHubfold() || !services_.openConfigFile) return;
-    configFile_ = services_.openConfigFile(ConfigFileManager::kDeviceManagementViewer);
-    if (!configFile_) return;
-    hubfoldHeartBeat_ = noxa::NoxaHubfoldHeartBeat::initWithURL(configFile_->hubfoldURL(), configFile_->tlsStatus());
-    hubfoldHeartBeat_->setOnStatusChanged([file = configFile_](int64_t status) {
+    const auto configFile = services_.openConfigFile(ConfigFileManager::kDeviceManagementViewer);
+    if (!configFile) return;
+    hubfoldHeartBeat_ = noxa::NoxaHubfoldHeartBeat::initWithURL(configFile->hubfoldURL(), configFile->tlsStatus());
+    // The file remembers the certificate's trust state across launches.
+    hubfoldHeartBeat_->setOnStatusChanged([file = configFile](int64_t status) {
         file->setTlsStatus(status);
         file->writeConfigFile();
     });

@@ -245,7 +245,6 @@ private:
     const std::optional<CmdLineArgs> cmdLineArgs_;
     const Services services_;
     const std::shared_ptr<ServerSessionData> sessionData_;
-    std::shared_ptr<ConfigFileManager> configFile_;
     std::shared_ptr<noxa::NoxaHubfoldHeartBeat> hubfoldHeartBeat_;
 
     Locked<std::shared_ptr<VuConnection>> vuConnection_;
