@@ -77,6 +77,12 @@ constexpr std::array kEntries = {
                 true, "access token sent with log uploads to the crash-report service"},
     ConfigEntry{"tls.ca_file", "", false,
                 "PEM file of certificate authorities trusted for HTTPS; empty uses the system's store"},
+    ConfigEntry{"viewer.server_password_key_prefix", "Farlink-server-password-key-prefix-0123456789A", true,
+                "first part (46 printable ASCII characters) of the key that deciphers a server entry's smp "
+                "password; shared with the back end"},
+    ConfigEntry{"viewer.server_password_key_suffix", "Farlink-server-password-key-suffix-01234567", true,
+                "last part (43 printable ASCII characters) of the key that deciphers a server entry's smp "
+                "password; shared with the back end"},
 };
 
 std::string_view trim(std::string_view text) {

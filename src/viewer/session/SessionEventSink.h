@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace viewer {
@@ -19,6 +20,9 @@ public:
     // Stops taking events and sends the pending ones; when `final`, the
     // process ends after the last post.
     virtual void stop(bool final) = 0;
+    // The summary of the session's events for the close report; none while
+    // no events were recorded.
+    virtual std::optional<std::string> sessionEventSummary() { return std::nullopt; }
 };
 
 }  // namespace viewer

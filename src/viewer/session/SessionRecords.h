@@ -130,6 +130,8 @@ struct SessionPermissions {
     bool DisableVault = false;
     bool DisableLockwell = false;
     bool EnableLockwellSSOLogin = false;
+    // A background session of the monitoring product (launch value).
+    bool IsQUIL = false;
     // Set by the agent's session information at login.
     bool DisableShowRemoteCursor = false;
     bool DisableRestartShutdown = false;

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "viewer/session/ConnectionEndedDef.h"
+#include "viewer/session/SessionEventSink.h"
+
+namespace viewer {
+
+class VuConnection;
+
+// What the session coordinator (`Viewer`) asks of the session window that
+// created it: progress and errors to show, prompts, alerts, the connection
+// information's byte counts and quality index, and the session's start and
+// end. The session window's controller implements it and moves every change
+// of the interface to the main thread itself, so these may be called from
+// any thread.
+class SessionWindow {
+public:
+    virtual ~SessionWindow() = default;
+
+    // A non-empty message closes the session with that error, shown as the
+    // back end's own error text when `isCustomError`; an empty one runs the
+    // cannot-connect handling.
+    virtual void HandleConnectingError(const std::string& message, bool isCustomError) = 0;
+    // The cannot-connect alert, which reports the connection lost.
+    virtual void DisplayCannotConnectWarning() = 0;
+    // Whether the session comes from an accepted support request.
+    virtual bool isApplet() = 0;
+    // Whether the agent runs as an applet.
+    virtual void setAppletFlag(bool applet) = 0;
+    // The session connection of a new pairing.
+    virtual void fillWithConnection(const std::shared_ptr<VuConnection>& connection) = 0;
+    // Builds the session interface once the connection is ready.
+    virtual void initViewer() = 0;
+    virtual void setTvLoadingText(const std::string& text) = 0;
+    // The secondary-authentication forms.
+    virtual void showMasterPasswordAuthView() = 0;
+    virtual void showRemoteAccountAuthView() = 0;
+    virtual void showTFACodeAuthView() = 0;
+    // The connection ended for `reason`: flush, dispatch or end, and for a
+    // non-zero reason the reconnect overlay.
+    virtual void HandleConnectionEnded(ConnectionEndedDef reason) = 0;
+    // A modal one-button dialog (unless one is showing); `onClick` runs when
+    // its button is pressed.
+    virtual void DisplayModalWindowWithOneButton(const std::string& title, const std::string& text,
+                                                 const std::string& buttonTitle, std::function<void()> onClick) = 0;
+    virtual void setIsSinfoNotAvailable(bool notAvailable) = 0;
+    virtual void setSinfoAlertShowed(bool shown) = 0;
+    // Refreshes the title; 0 when a lookup starts.
+    virtual void updateWindowTitleWithStatus(int32_t status) = 0;
+
+    // The connection information: byte counts, and the quality index of the
+    // connection that just ended.
+    virtual void addBytesReceived(double bytes) = 0;
+    virtual void addBytesSent(double bytes) = 0;
+    virtual void handleCalcConnectionQualityIndex() = 0;
+    virtual void ClearConnectionRTTValues() = 0;
+    // The session quality indices for the close report (0 without
+    // statistics).
+    virtual double handleCalcSessionQualityIndex() = 0;
+    virtual double handleCalcWeightedSessionQualityIndex() = 0;
+    // The end-of-session survey, after which the process ends.
+    virtual void showSessionSurveyAndExit() = 0;
+
+    // The inactivity check.
+    virtual void StartSessionInactivityCheckTimer() = 0;
+    virtual void StopSessionInactivityCheckTimer() = 0;
+
+    // The technician's screen sharing: whether it runs, and the next capture
+    // of the shared screen after a completed write.
+    virtual bool IsShareScreenActive() = 0;
+    virtual void scheduleShareScreenNextCapture() = 0;
+
+    virtual void AddSessionToActiveSessions() = 0;
+    // A new session events dispatcher, not started yet.
+    virtual std::shared_ptr<SessionEventSink> makeSessionEventsDispatcher(const std::string& userName,
+                                                                          const std::string& requestID,
+                                                                          const std::string& loginKey) = 0;
+
+    // The close path's requests: stop the file-transfer worker and the
+    // recording, save the window frame, remove the file transfer's
+    // temporary files.
+    virtual void StopFTPThread() = 0;
+    virtual void StopVideoRecording() = 0;
+    virtual void SaveWindowParametersOnIni() = 0;
+    virtual void RemoveTemporaryFiles() = 0;
+};
+
+}  // namespace viewer

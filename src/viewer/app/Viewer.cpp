@@ -1,0 +1,757 @@
+#include "viewer/app/Viewer.h"
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+
+#include "noxautils/config/Configuration.h"
+#include "noxautils/files/Bundle.h"
+#include "noxautils/logger/Log.h"
+#include "noxautils/security/PHPSecureString.h"
+#include "noxautils/strings/TextEncoding.h"
+#include "noxautils/strings/TextUtils.h"
+#include "noxautils/xml/TextScan.h"
+#include "noxautils/xml/VuSimpleXML.h"
+#include "platform/MainQueue.h"
+#include "platform/UserDefaults.h"
+#include "viewer/app/VuLanguage.h"
+#include "viewer/session/LookupAnswer.h"
+#include "viewer/transport/VuLoginHandshake.h"
+
+namespace viewer {
+
+namespace log = noxa::log;
+using noxa::VuSimpleXML;
+
+namespace {
+
+constexpr const char* kLookupPage = "getserverbyid.php";
+// The two fixed parts of the key that deciphers a server entry's "smp",
+// shared with the back end.
+constexpr const char* kSmpKeyPrefixSetting = "viewer.server_password_key_prefix";
+constexpr const char* kSmpKeySuffixSetting = "viewer.server_password_key_suffix";
+constexpr const char* kInactivityTimeoutPreference = "session_inactivity_timeout";
+// Inactivity time-outs up to this many seconds get the short auto-pause.
+constexpr int32_t kShortInactivityTimeout = 15;
+constexpr int32_t kShortAutoPause = 60;
+constexpr int32_t kLongAutoPause = 120;
+// Session events of the remote restart commands.
+constexpr uint32_t kSafeModeRestartEvent = 303;
+constexpr uint32_t kShutdownEvent = 304;
+// The write tag of a share-screen image.
+constexpr int64_t kShareScreenWriteTag = 1;
+
+// Elements of the lookup answer whose texts never reach a log.
+constexpr std::string_view kSecretElements[] = {
+    "serverpasswd", "smp", "viewer_private_key", "viewer_public_key", "viewer_public_key_sign", "serverid_sign",
+};
+
+platform::WallTime now() { return platform::Clock::shared()->wallNow(); }
+
+int32_t millisecondsSince(platform::WallTime start) {
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now() - start).count();
+    return static_cast<int32_t>(std::clamp<int64_t>(elapsed, INT32_MIN, INT32_MAX));
+}
+
+// Session types whose lookup is the link-session form.
+bool usesLinkLookup(int64_t sessionType) {
+    return sessionType == CommunicationManager::kDeviceManagement ||
+           sessionType == CommunicationManager::kDeviceManagementStaging ||
+           sessionType == CommunicationManager::kMonitoring ||
+           sessionType == CommunicationManager::kDeviceManagementLegacy;
+}
+
+// Session types whose server password comes enciphered in "smp".
+bool usesSmpPassword(int64_t sessionType) {
+    return sessionType == CommunicationManager::kDeviceManagement || sessionType == CommunicationManager::kMonitoring;
+}
+
+// Session types that tell the back end their device-management server.
+bool postsHubfoldUrl(int64_t sessionType) {
+    return sessionType == CommunicationManager::kDeviceManagement ||
+           sessionType == CommunicationManager::kDeviceManagementStaging ||
+           sessionType == CommunicationManager::kDeviceManagementLegacy;
+}
+
+OptionalText orZero(const OptionalText& text) { return isBlank(text) ? OptionalText("0") : text; }
+
+uint32_t portValue(const OptionalText& text) { return static_cast<uint32_t>(integerValue(text)); }
+
+}  // namespace
+
+std::shared_ptr<Viewer> Viewer::initWithViewerController(std::weak_ptr<SessionWindow> viewerController,
+                                                         std::shared_ptr<CommunicationManager> communicationManager,
+                                                         std::optional<CmdLineArgs> cmdLineArgs, Services services) {
+    std::shared_ptr<Viewer> viewer(
+        new Viewer(std::move(viewerController), std::move(communicationManager), std::move(cmdLineArgs), services));
+    if (services.tunnelRules) services.tunnelRules->setViewer(viewer);
+    return viewer;
+}
+
+Viewer::Viewer(std::weak_ptr<SessionWindow> viewerController, std::shared_ptr<CommunicationManager> communicationManager,
+               std::optional<CmdLineArgs> cmdLineArgs, Services services)
+    : viewerController_(std::move(viewerController)),
+      communicationManager_(std::move(communicationManager)),
+      cmdLineArgs_(std::move(cmdLineArgs)),
+      services_(std::move(services)),
+      sessionData_(std::make_shared<ServerSessionData>()),
+      reports_(std::make_shared<SessionReports>(sessionData_, *communicationManager_, reportsSource_)) {
+    if (!communicationManager_->isHubfold() || !services_.openConfigFile) return;
+    const auto configFile = services_.openConfigFile(ConfigFileManager::kDeviceManagementViewer);
+    if (!configFile) return;
+    hubfoldHeartBeat_ = noxa::NoxaHubfoldHeartBeat::initWithURL(configFile->hubfoldURL(), configFile->tlsStatus());
+    // The file remembers the certificate's trust state across launches.
+    hubfoldHeartBeat_->setOnStatusChanged([file = configFile](int64_t status) {
+        file->setTlsStatus(status);
+        file->writeConfigFile();
+    });
+}
+
+Viewer::~Viewer() {
+    if (const auto client = getServerByIDHttpClient_.get()) client->setCancelled(true);
+}
+
+// MARK: - Launch values and the lookup
+
+void Viewer::HandleSessionParameters(platform::WallTime connectionStartDate, const OptionalText& p2pAddress,
+                                     const OptionalText& p2pPort, const OptionalText& requestID) {
+    const CmdLineArgs args = cmdLineArgs_.value_or(CmdLineArgs{});
+    ServerSessionData& session = *sessionData_;
+    session.serverUID.set(args.ServerUID);
+    session.ExternalTaskID.set(orZero(args.ExternalTaskID));
+    OptionalText requestKey = orZero(args.RequestKey);
+    noxa::replaceAll(*requestKey, "+", "%%2B");
+    session.RequestKey.set(requestKey);
+    session.Timestamp.set(args.Timestamp);
+    session.RequestSignature.set(args.RegSig);
+    session.ExternalSessionID.set(args.ExternalSessionID);
+    session.TechName.set(args.TechName);
+    session.DeviceName.set(args.DeviceName);
+    session.RequestID.set(orZero(requestID));
+    session.sessionInactivityTimeout = args.SessionInactivityTimeout;
+    if (args.SessionInactivityTimeout > 0) {
+        session.sessionInactivityAutoPauseTimeout = autoPauseTimeoutFor(args.SessionInactivityTimeout);
+    }
+    session.ExternalBoxIP.set(args.HubfoldURL);
+    session.permissions.update([quil = args.IsQUIL](SessionPermissions& permissions) { permissions.IsQUIL = quil; });
+    session.TVScURL.set(args.TVScUrl);
+    session.P2PIpAddress.set(p2pAddress);
+    session.P2PPort.set(p2pPort);
+    connectionStartTime_.set(connectionStartDate);
+
+    if (hubfoldHeartBeat_ && hubfoldHeartBeat_->url().empty() && args.HubfoldURL) {
+        hubfoldHeartBeat_->setUrl(*args.HubfoldURL);
+    }
+    callGetServerById();
+    sendStartStopEvent(true);
+}
+
+void Viewer::HandleSessionParameters(const OptionalText& userName, const OptionalText& loginKey,
+                                     const OptionalText& requestKey, const OptionalText& requestID,
+                                     const OptionalText& serverID, const OptionalText& p2pAddress,
+                                     const OptionalText& p2pPort, const OptionalText& techName) {
+    ServerSessionData& session = *sessionData_;
+    session.serverUID.set(serverID);
+    session.Username.set(userName);
+    session.LoginKey.set(loginKey);
+    session.RequestKey.set(requestKey);
+    session.RequestID.set(requestID);
+    session.P2PIpAddress.set(p2pAddress);
+    session.P2PPort.set(p2pPort);
+    session.TechName.set(techName);
+    callGetServerByIdNoxa();
+}
+
+void Viewer::callGetServerById() {
+    const ServerSessionData& session = *sessionData_;
+    FormFields fields = {
+        {"ServerID", session.serverUID.get()},
+        {"requestid", session.RequestID.get()},
+        {"requestkey", session.RequestKey.get()},
+        {"timestamp", session.Timestamp.get()},
+        {"externalid", session.ExternalSessionID.get()},
+        {"externaltaskid", session.ExternalTaskID.get()},
+        {"signature", session.RequestSignature.get()},
+        {"techname", session.TechName.get()},
+    };
+    if (const auto boxURL = session.ExternalBoxIP.get(); boxURL && postsHubfoldUrl(communicationManager_->SessionType())) {
+        fields.emplace_back("hubfold_url", boxURL);
+    }
+    if (session.permissions.get().IsQUIL) fields.emplace_back("is_quil", "1");
+    postLookup(fields);
+}
+
+void Viewer::callGetServerByIdNoxa() {
+    const ServerSessionData& session = *sessionData_;
+    postLookup({
+        {"ServerID", session.serverUID.get()},
+        {"requestid", session.RequestID.get()},
+        {"requestkey", session.RequestKey.get()},
+        {"loginkey", session.LoginKey.get()},
+        {"username", session.Username.get()},
+    });
+}
+
+void Viewer::postLookup(const FormFields& fields) {
+    connectionStartTime_.set(now());
+    if (const auto window = GetViewController()) window->updateWindowTitleWithStatus(0);
+    auto client = std::make_shared<VuComServerComm>(weak_from_this(), communicationManager_->comserverURL(),
+                                                     kLookupPage, preferredComServerPort_);
+    for (const auto& [key, value] : fields) client->addParam(key, value);
+    std::shared_ptr<VuComServerComm> replaced = getServerByIDHttpClient_.get();
+    getServerByIDHttpClient_.set(client);
+    // Its answer would be ignored anyway; this also stops its retries.
+    if (replaced) replaced->setCancelled(true);
+    client->postDataAsync();
+}
+
+void Viewer::VuComServerCommResponseReceived(VuComServerComm& client, const std::string& responseText,
+                                             uint32_t preferredPort) {
+    if (&client != getServerByIDHttpClient_.get().get()) return;
+    if (preferredPort != 0) preferredComServerPort_ = preferredPort;
+    handleLookupAnswer(responseText, client.postTime());
+}
+
+void Viewer::VuComServerCommRequestFailed(VuComServerComm& client, int64_t responseCode) {
+    if (&client != getServerByIDHttpClient_.get().get()) return;
+    log::error("Viewer::VuComServerCommRequestFailed - Error communicating with Noxa infrastructure - ResponseCode: {}",
+               responseCode);
+    if (const auto window = GetViewController()) window->DisplayCannotConnectWarning();
+}
+
+void Viewer::handleLookupAnswer(const std::string& answer, platform::WallTime postTime) {
+    sessionData_->ServerByIdWebQueryTime = millisecondsSince(postTime);
+    const auto window = GetViewController();
+    const auto cannotConnect = [&window] {
+        if (window) window->HandleConnectingError("", false);
+    };
+    if (!noxa::hasContent(answer)) {
+        log::error("Viewer::handleLookupAnswer - getServerByID: Error, empty response: {}", answer);
+        cannotConnect();
+        return;
+    }
+    std::string valid;
+    if (!VuSimpleXML::FindVariableString(answer, "valid", valid, "", false)) {
+        log::error("Viewer::handleLookupAnswer - getServerByID: Error - Invalid Response from comserver (expected "
+                   "<valid> tag, but it wasn't found): {}",
+                   redactLookupAnswer(answer));
+        cannotConnect();
+        return;
+    }
+    if (valid != "1") {
+        log::error("Viewer::handleLookupAnswer - getServerByID: Error - Invalid Server (valid tag exists, but value "
+                   "doesn't equal to 1): {}",
+                   redactLookupAnswer(answer));
+        std::string errorMessage;
+        const bool hasErrorMessage = VuSimpleXML::FindVariableString(answer, "errormsg", errorMessage, "", false);
+        int32_t ignored = 0;
+        const bool authFailure = VuSimpleXML::FindVariableInt(answer, "authfailure", ignored, 0);
+        if (hasErrorMessage) log::error("Viewer::handleLookupAnswer - getServerByID: Error message: {}", errorMessage);
+        if (authFailure) log::error("Viewer::handleLookupAnswer - getServerByID: Account auth failed...");
+        if (window) {
+            window->HandleConnectingError(authFailure ? VuLanguage::get("comserver_auth_failure") : errorMessage,
+                                          hasErrorMessage);
+        }
+        return;
+    }
+    if (!processGetServerByIdResponse(answer)) {
+        log::error("Viewer::handleLookupAnswer - getServerByID: Error, invalid XML (can't parse getServerById "
+                   "response): {}",
+                   redactLookupAnswer(answer));
+        cannotConnect();
+        return;
+    }
+    {
+        std::lock_guard lock(candidatesMutex_);
+        connectionsArray_.clear();
+        candidatesHandedOver_ = false;
+    }
+    discoverOrConnect();
+}
+
+void Viewer::discoverOrConnect() {
+    const ServerSessionData& session = *sessionData_;
+    const auto servers = session.servers.get();
+    const auto window = GetViewController();
+    const bool applet = window && window->isApplet();
+    if (!isBlank(session.P2PIpAddress.get()) || applet || servers.empty() ||
+        servers.front().AvailableIPAddresses.empty()) {
+        startConnectionEstablishment();
+        return;
+    }
+    const std::weak_ptr<Viewer> weak = weak_from_this();
+    auto discovery = TCPP2PDiscovery::initWithServerUID(
+        session.serverUID.get().value_or(""), servers.front().AvailableIPAddresses,
+        [weak](const P2PDataInfo& peer) {
+            if (const auto self = weak.lock()) self->AddTCPP2PConnection(peer);
+        },
+        [weak] {
+            if (const auto self = weak.lock()) self->startConnectionEstablishment();
+        },
+        services_.network, platform::MainQueue::shared());
+    tcpP2PDiscovery_.set(discovery);
+    discovery->SendDiscoveryPackets();
+}
+
+bool Viewer::processGetServerByIdResponse(const std::string& answer) {
+    const auto bytes = noxa::encodeText(answer, noxa::TextEncoding::WindowsCP1252);
+    if (!bytes) return false;
+    ServerSessionData& session = *sessionData_;
+    const OptionalText previousServerID = session.ServerID.get();
+    session.ServerID.set(session.serverUID.get());
+    LookupAnswerExtras extras;
+    if (!applyLookupAnswer(*bytes, session, extras)) {
+        session.ServerID.set(previousServerID);
+        return false;
+    }
+    if (session.disableHFTLSCheck) {
+        log::info("Viewer::processGetServerByIdResponse - Disabled TLS checks for Hubfold calls");
+        if (hubfoldHeartBeat_) hubfoldHeartBeat_->setTlsBypass(true);
+    }
+
+    if (usesSmpPassword(communicationManager_->SessionType())) {
+        auto servers = session.servers.get();
+        for (size_t i = 0; i < servers.size() && i < extras.serverSmp.size(); ++i) {
+            std::string password = smpPassword(extras.serverSmp[i], servers[i].UID);
+            if (!password.empty()) servers[i].ServerPasswd = std::move(password);
+        }
+        session.servers.set(std::move(servers));
+    }
+
+    keyTexts_.update([&extras](KeyTexts& keys) {
+        if (extras.serverIDSignature) keys.serverIDSignature = extras.serverIDSignature;
+        if (extras.viewerPublicKeyPEMBase64) keys.viewerPublicKeyPEMBase64 = extras.viewerPublicKeyPEMBase64;
+        if (extras.viewerPublicKeySignature) keys.viewerPublicKeySignature = extras.viewerPublicKeySignature;
+        if (extras.viewerPrivateKeyPEMBase64) keys.viewerPrivateKeyPEMBase64 = extras.viewerPrivateKeyPEMBase64;
+    });
+    return true;
+}
+
+std::string Viewer::smpPassword(const OptionalText& smp, const OptionalText& uid) const {
+    if (isBlank(smp)) {
+        log::info("Viewer::processGetServerByIdResponse - Smp is empty...");
+        return {};
+    }
+    const std::string message = smp->size() > kSmpHeadLength ? smp->substr(kSmpHeadLength) : std::string();
+    if (!noxa::hasContent(message)) {
+        log::info("Viewer::processGetServerByIdResponse - message is empty...");
+        return {};
+    }
+    const noxa::Configuration& configuration = noxa::Configuration::shared();
+    const noxa::PHPSecureString cipher(configuration.get(kSmpKeyPrefixSetting) + uid.value_or("") +
+                                       configuration.get(kSmpKeySuffixSetting));
+    std::string password;
+    VuSimpleXML::FindVariableString(cipher.DecryptString(message), "p", password, "", false);
+    return password;
+}
+
+std::string Viewer::redactLookupAnswer(std::string answer) {
+    for (const std::string_view element : kSecretElements) {
+        const std::string open = "<" + std::string(element) + ">";
+        const std::string close = "</" + std::string(element) + ">";
+        // Positions in the lower-cased copy match those in the answer.
+        std::string lower = noxa::asciiLower(answer);
+        for (size_t start = lower.find(open); start != std::string::npos; start = lower.find(open, start)) {
+            start += open.size();
+            const size_t end = lower.find(close, start);
+            // An unclosed element hides everything after it.
+            const size_t length = end == std::string::npos ? std::string::npos : end - start;
+            answer.replace(start, length, "***");
+            lower.replace(start, length, "***");
+        }
+    }
+    return answer;
+}
+
+// MARK: - Candidates
+
+void Viewer::AddTCPP2PConnection(const P2PDataInfo& peer) {
+    {
+        std::lock_guard lock(candidatesMutex_);
+        if (candidatesHandedOver_) {
+            log::info("Viewer::AddTCPP2PConnection - Ignored P2P Connection {}:{}, the connection already started",
+                      peer.IPAddress, peer.Port);
+            return;
+        }
+        connectionsArray_.emplace_back(peer.IPAddress, portValue(peer.Port), RemoteConnectionData::kDirectPeer);
+    }
+    log::info("Viewer::AddTCPP2PConnection - Added new P2P Connection: {}:{}", peer.IPAddress, peer.Port);
+}
+
+void Viewer::startConnectionEstablishment() {
+    const ServerSessionData& session = *sessionData_;
+    const auto servers = session.servers.get();
+    if (servers.empty()) {
+        log::error("Viewer::startConnectionEstablishment - Error - gateway information not found...");
+        HandleServerNotAvailable();
+        return;
+    }
+    const ServerInfo& first = servers.front();
+    const OptionalText p2pAddress = session.P2PIpAddress.get();
+    const OptionalText p2pPort = session.P2PPort.get();
+    std::vector<RemoteConnectionData> candidates;
+    {
+        std::lock_guard lock(candidatesMutex_);
+        if (!isBlank(p2pAddress) && !isBlank(p2pPort)) {
+            connectionsArray_.emplace_back(*p2pAddress, portValue(p2pPort), RemoteConnectionData::kDirectPeer);
+        }
+        connectionsArray_.emplace_back(first.GatewayIP.value_or(""), portValue(first.GatewayTCPPort),
+                                       RemoteConnectionData::kThroughGateway);
+        if (!isBlank(first.GatewayTCPAlternativePort) && *first.GatewayTCPAlternativePort != "0") {
+            connectionsArray_.emplace_back(first.GatewayIP.value_or(""), portValue(first.GatewayTCPAlternativePort),
+                                           RemoteConnectionData::kThroughGateway);
+        }
+        candidatesHandedOver_ = true;
+        candidates = connectionsArray_;
+    }
+    const KeyTexts keys = keyTexts_.get();
+    auto client = VuViewerGWTCPCom::initWithServerID(
+        session.ServerID.get().value_or(""), weak_from_this(), std::move(candidates),
+        keys.serverIDSignature.value_or(""), keys.viewerPublicKeyPEMBase64.value_or(""),
+        keys.viewerPublicKeySignature.value_or(""), keys.viewerPrivateKeyPEMBase64.value_or(""), services_.network);
+    socketConnection_.set(client);
+    client->startConnection();
+}
+
+std::vector<RemoteConnectionData> Viewer::connectionsArray() const {
+    std::lock_guard lock(candidatesMutex_);
+    return connectionsArray_;
+}
+
+// MARK: - Gateway events
+
+void Viewer::onGatewayWaitingForPeer(VuViewerGWTCPCom&) {
+    log::info("Viewer::onGatewayWaitingForPeer - Gateway connection waiting for peer connection...");
+}
+
+void Viewer::onGatewayPeerConnectionEstablished(VuViewerGWTCPCom& client,
+                                                const std::shared_ptr<platform::TcpSocket>& socket, bool isP2P) {
+    log::info("Viewer::onGatewayPeerConnectionEstablished - {} connection established...",
+              isP2P ? "P2P" : "Gateway peer");
+    ServerSessionData& session = *sessionData_;
+    const auto tcpStart = session.tcpConnectionTimeStartDate.get();
+    session.tcpConnectionTime = tcpStart ? millisecondsSince(*tcpStart) : 0;
+    const auto servers = session.servers.get();
+    const OptionalText bandwidth = servers.empty() ? OptionalText() : servers.back().PerConnGWBandwidth;
+
+    VuConnectionReceivers receivers;
+    receivers.sessionClose = weak_from_this();
+    receivers.gateway = client.weak_from_this();
+    auto connection = VuConnection::initWithSocket(socket, maxBandwidthFor(isP2P, bandwidth), isP2P, receivers);
+    vuConnection_.set(connection);
+    startLogin(connection);
+    if (const auto window = GetViewController()) window->fillWithConnection(connection);
+}
+
+void Viewer::startLogin(const std::shared_ptr<VuConnection>& connection) {
+    VuLoginHandshake::Settings settings;
+    settings.launchFlavour = communicationManager_->SessionType();
+    settings.viewerVersion = noxa::Bundle::appVersion();
+    settings.isQuil = sessionData_->permissions.get().IsQUIL;
+    auto login = std::make_shared<VuLoginHandshake>(connection, sessionData_,
+                                                    noxa::Configuration::shared().get("login.user_name"),
+                                                    weak_from_this(), std::move(settings));
+    connection->setLoginHandler(login);
+    login->sendHello();
+}
+
+void Viewer::onGatewayDataAvailable(VuViewerGWTCPCom&, const std::shared_ptr<platform::TcpSocket>&,
+                                    noxa::Bytes receivedData) {
+    if (const auto window = GetViewController()) window->addBytesReceived(static_cast<double>(receivedData.size()));
+    if (const auto connection = vuConnection_.get()) connection->ProcessRawPacket(std::move(receivedData));
+}
+
+void Viewer::onGatewayWriteDataWithTagComplete(VuViewerGWTCPCom&, const std::shared_ptr<platform::TcpSocket>&,
+                                               int64_t tag, uint64_t bytesDone) {
+    const auto window = GetViewController();
+    if (!window) return;
+    window->addBytesSent(static_cast<double>(bytesDone));
+    if (tag == kShareScreenWriteTag && window->IsShareScreenActive()) window->scheduleShareScreenNextCapture();
+}
+
+void Viewer::onGatewayConnecting() { HandleLoadingTextChange("get_sinfo_viewer_loading"); }
+
+void Viewer::onGatewayConnected() { sessionData_->queryTimeStartDate.set(now()); }
+
+void Viewer::onGatewayInfoReceived() {
+    ServerSessionData& session = *sessionData_;
+    const auto start = session.queryTimeStartDate.get();
+    session.queryTime = start ? millisecondsSince(*start) : 0;
+    session.connectionToAgentStartDate.set(now());
+}
+
+void Viewer::onGatewayPeerTCPConnectionStarted() {
+    HandleLoadingTextChange("pc_is_ready_to_receive_tcp_connections_viewer_load");
+    sessionData_->tcpConnectionTimeStartDate.set(now());
+}
+
+void Viewer::onGatewayPeerTCPConnectionFailed() {
+    HandleLoadingTextChange("tcpconn_pc_is_not_available_to_receive_connections");
+}
+
+void Viewer::onGatewayPeerNotAvailable() { HandleServerNotAvailable(); }
+
+bool Viewer::onGatewayPeerShouldTimeout() {
+    const auto connection = vuConnection_.get();
+    return connection && connection->WaitingForUserInteration();
+}
+
+// MARK: - Login
+
+void Viewer::HandleLoadingTextChange(const std::string& key) {
+    if (const auto window = GetViewController()) window->setTvLoadingText(VuLanguage::get(key));
+}
+
+void Viewer::handleMasterPasswordRequired() {
+    if (const auto window = GetViewController()) window->showMasterPasswordAuthView();
+}
+
+void Viewer::handleRemoteAccountAuthenticationRequired() {
+    if (const auto window = GetViewController()) window->showRemoteAccountAuthView();
+}
+
+void Viewer::handleTFACodeAuthenticationRequired() {
+    if (const auto window = GetViewController()) window->showTFACodeAuthView();
+}
+
+void Viewer::SaveMasterPasswd(std::optional<std::string> password) { masterPassword_.set(std::move(password)); }
+
+void Viewer::SaveRemoteCredentials(std::optional<std::string> user, std::optional<std::string> password) {
+    remoteUsername_.set(std::move(user));
+    remotePassword_.set(std::move(password));
+}
+
+void Viewer::setAppletFlag(bool applet) {
+    if (const auto window = GetViewController()) window->setAppletFlag(applet);
+}
+
+void Viewer::ClearConnectionRTTValues() {
+    if (const auto window = GetViewController()) window->ClearConnectionRTTValues();
+}
+
+std::shared_ptr<SessionEventSink> Viewer::makeSessionEventsDispatcher(const std::string& userName,
+                                                                      const std::string& requestID,
+                                                                      const std::string& loginKey) {
+    const auto window = GetViewController();
+    auto dispatcher = window ? window->makeSessionEventsDispatcher(userName, requestID, loginKey) : nullptr;
+    sessionEvents_.set(dispatcher);
+    return dispatcher;
+}
+
+void Viewer::HandleConnectionEstablished() {
+    const auto window = GetViewController();
+    if (window) window->initViewer();
+    ServerSessionData& session = *sessionData_;
+    if (session.sessionInactivityTimeout > 0) {
+        if (window) window->StartSessionInactivityCheckTimer();
+        return;
+    }
+    session.sessionInactivityTimeoutChangeEnabled = true;
+    const std::string stored =
+        services_.preferences ? services_.preferences->getValueForKey(kInactivityTimeoutPreference) : std::string();
+    if (!noxa::hasContent(stored)) return;
+    const int32_t timeout = integerValue(stored);
+    session.sessionInactivityTimeout = timeout;
+    session.sessionInactivityAutoPauseTimeout = autoPauseTimeoutFor(timeout);
+    if (window) window->StartSessionInactivityCheckTimer();
+}
+
+void Viewer::AddSessionToActiveSessions() {
+    if (const auto window = GetViewController()) window->AddSessionToActiveSessions();
+}
+
+int32_t Viewer::autoPauseTimeoutFor(int32_t inactivityTimeout) {
+    return inactivityTimeout <= kShortInactivityTimeout ? kShortAutoPause : kLongAutoPause;
+}
+
+uint64_t Viewer::maxBandwidthFor(bool isP2P, const OptionalText& perConnGWBandwidth) {
+    if (isP2P) return kP2PMaxBandwidth;
+    if (isBlank(perConnGWBandwidth)) return kGatewayDefaultMaxBandwidth;
+    return noxa::scanInteger<uint64_t>(*perConnGWBandwidth).value_or(0);
+}
+
+// MARK: - End of a connection
+
+void Viewer::onGatewayConnectionEnded(VuViewerGWTCPCom&) { connectionEnded(); }
+
+void Viewer::onGatewayConnectionEnded() { connectionEnded(); }
+
+void Viewer::connectionEnded() {
+    const ConnectionEndedDef reason = disconnectReason_.get();
+    if (connectedBefore_.exchange(false) && reason.reason == ConnectionEndedDef::kConnectionLost) {
+        log::info("Viewer::onGatewayConnectionEnded - Number of Connections Drop: {}", ++numberOfConnectionDrops_);
+    }
+    connectionEndTime_.set(now());
+    const auto window = GetViewController();
+    if (!window) return;
+    window->StopSessionInactivityCheckTimer();
+    window->handleCalcConnectionQualityIndex();
+    window->HandleConnectionEnded(reason);
+}
+
+void Viewer::setDisconnectReason(ConnectionEndedDef reason) { disconnectReason_.set(reason); }
+
+void Viewer::changeReason(int32_t reason, std::optional<bool> close, std::optional<bool> sinfoAlertShown) {
+    disconnectReason_.update([&](ConnectionEndedDef& current) {
+        current.reason = reason;
+        if (close) current.close = *close;
+        if (sinfoAlertShown) current.sinfo_alert_shown = *sinfoAlertShown;
+    });
+}
+
+void Viewer::closeSessionSocket() {
+    if (const auto connection = vuConnection_.get()) connection->CloseSocketConnection();
+}
+
+void Viewer::HandleCloseSession() {
+    changeReason(ConnectionEndedDef::kClose, true, std::nullopt);
+    closeSessionSocket();
+}
+
+void Viewer::HandleDisconnectSession() {
+    changeReason(ConnectionEndedDef::kDisconnected, false, std::nullopt);
+    closeSessionSocket();
+}
+
+void Viewer::HandleSessionTimeout() {
+    changeReason(ConnectionEndedDef::kInactivityTimeout, false, std::nullopt);
+    closeSessionSocket();
+}
+
+void Viewer::HandleConnectionLost() { changeReason(ConnectionEndedDef::kConnectionLost, false, std::nullopt); }
+
+void Viewer::HandleAppletClosedByClient() { changeReason(ConnectionEndedDef::kAppletClosed, false, std::nullopt); }
+
+void Viewer::HandleEmergencyRestart() {
+    disconnectReason_.update([](ConnectionEndedDef& current) { current.sinfo_alert_shown = true; });
+}
+
+void Viewer::HandleRestartSafeMode() {
+    disconnectReason_.update([](ConnectionEndedDef& current) { current.sinfo_alert_shown = true; });
+    addSessionEvent(kSafeModeRestartEvent);
+}
+
+void Viewer::HandleSystemShutdown() {
+    changeReason(ConnectionEndedDef::kRemoteShutdown, false, true);
+    addSessionEvent(kShutdownEvent);
+}
+
+void Viewer::HandleRequestAdminPrivileges() { changeReason(ConnectionEndedDef::kRestartForAdmin, false, true); }
+
+void Viewer::addSessionEvent(uint32_t event, const std::string& text) {
+    if (const auto events = sessionEvents_.get()) events->addEvent(event, text, 0, 0, now());
+}
+
+double Viewer::ReportsSource::handleCalcSessionQualityIndex() {
+    const auto window = viewer_.GetViewController();
+    return window ? window->handleCalcSessionQualityIndex() : 0;
+}
+
+double Viewer::ReportsSource::handleCalcWeightedSessionQualityIndex() {
+    const auto window = viewer_.GetViewController();
+    return window ? window->handleCalcWeightedSessionQualityIndex() : 0;
+}
+
+std::optional<std::string> Viewer::ReportsSource::sessionEventSummary() {
+    const auto events = viewer_.sessionEvents_.get();
+    return events ? events->sessionEventSummary() : std::nullopt;
+}
+
+void Viewer::ReportsSource::showSessionSurveyAndExit() {
+    if (const auto window = viewer_.GetViewController()) window->showSessionSurveyAndExit();
+}
+
+void Viewer::ReportsSource::terminateApplication() {
+    if (viewer_.services_.terminateApplication) viewer_.services_.terminateApplication();
+}
+
+void Viewer::HandleTooManySessionsStatus() {
+    log::info("Viewer::HandleTooManySessionsStatus - Called... Too many sessions...");
+    tooManySessions_ = true;
+    alertThenDisconnect("computer_not_available", "please_try_again");
+}
+
+void Viewer::HandleSessionDeclinedByUser() {
+    changeReason(ConnectionEndedDef::kDeclined, false, std::nullopt);
+    alertThenDisconnect("information", "the_remote_user_has_not_authorized_the_session");
+}
+
+void Viewer::HandleUnableToAlertUser() {
+    changeReason(ConnectionEndedDef::kDeclined, false, std::nullopt);
+    alertThenDisconnect("information", "unable_to_alert_remote_user");
+}
+
+void Viewer::alertThenDisconnect(const std::string& title, const std::string& text) {
+    const auto window = GetViewController();
+    if (!window) return;
+    window->DisplayModalWindowWithOneButton(
+        VuLanguage::get(title), VuLanguage::get(text), VuLanguage::get("ok"),
+        [weak = weak_from_this()] {
+            platform::MainQueue::shared().async([weak] {
+                if (const auto self = weak.lock()) self->Disconnect();
+            });
+        });
+}
+
+void Viewer::HandleServerNotAvailable() {
+    bool alert = false;
+    disconnectReason_.update([&alert](ConnectionEndedDef& current) {
+        if (current.reason == ConnectionEndedDef::kRestartForAdmin || current.sinfo_alert_shown) return;
+        current.reason = ConnectionEndedDef::kComputerNotAvailable;
+        current.close = false;
+        current.sinfo_alert_shown = true;
+        alert = true;
+    });
+    const auto window = GetViewController();
+    if (!alert || !window) return;
+    window->DisplayModalWindowWithOneButton(
+        VuLanguage::get("event_warning"), VuLanguage::get("error_connecting_remote_computer_info"),
+        VuLanguage::get("ok"), [weakWindow = viewerController_] {
+            if (const auto shown = weakWindow.lock()) {
+                shown->setIsSinfoNotAvailable(true);
+                shown->setSinfoAlertShowed(true);
+            }
+        });
+}
+
+void Viewer::Disconnect() {
+    if (const auto client = socketConnection_.get()) client->disconnect();
+}
+
+void Viewer::RetryConnection() {
+    if (usesLinkLookup(communicationManager_->SessionType())) {
+        callGetServerById();
+    } else {
+        callGetServerByIdNoxa();
+    }
+}
+
+// MARK: - Forwarded to the session window
+
+void Viewer::StopFTPThread() {
+    if (const auto window = GetViewController()) window->StopFTPThread();
+}
+
+void Viewer::StopVideoRecording() {
+    if (const auto window = GetViewController()) window->StopVideoRecording();
+}
+
+void Viewer::SaveWindowParametersOnIni() {
+    if (const auto window = GetViewController()) window->SaveWindowParametersOnIni();
+}
+
+void Viewer::RemoveTemporaryFiles() {
+    if (const auto window = GetViewController()) window->RemoveTemporaryFiles();
+}
+
+std::optional<std::string> Viewer::readTunelSettingsFromSettings() {
+    return TunelSettingsPreferences(platform::UserDefaults::standard(), sessionData_->serverUID.get().value_or(""))
+        .readTunelSettingsFromSettings();
+}
+
+void Viewer::saveTunelInSettings(const std::string& text) {
+    TunelSettingsPreferences(platform::UserDefaults::standard(), sessionData_->serverUID.get().value_or(""))
+        .saveTunelInSettings(text);
+}
+
+}  // namespace viewer

@@ -1,0 +1,309 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "noxautils/hubfold/NoxaHubfoldHeartBeat.h"
+#include "platform/Clock.h"
+#include "platform/net/NetworkThread.h"
+#include "viewer/app/CmdLineArgs.h"
+#include "viewer/app/CommunicationManager.h"
+#include "viewer/app/ConfigFileManager.h"
+#include "viewer/app/SessionReports.h"
+#include "viewer/app/SessionWindow.h"
+#include "viewer/app/ViewerPreferences.h"
+#include "viewer/portforwarding/NoxaTunelSettingsManager.h"
+#include "viewer/portforwarding/TunelSettingsStorage.h"
+#include "viewer/session/ConnectionEndedDef.h"
+#include "viewer/session/Locked.h"
+#include "viewer/session/ServerSessionData.h"
+#include "viewer/session/SessionCloseReceiver.h"
+#include "viewer/transport/LoginViewer.h"
+#include "viewer/transport/P2PDataInfo.h"
+#include "viewer/transport/TCPP2PDiscovery.h"
+#include "viewer/transport/VuComServerComm.h"
+#include "viewer/transport/VuConnection.h"
+#include "viewer/transport/VuViewerGWTCPCom.h"
+#include "viewer/transport/VuViewerGWTCPComDelegate.h"
+
+namespace viewer {
+
+// The coordinator of one remote session. From the launch values it asks the
+// back end which servers serve the agent, optionally discovers the agent on
+// the local network, hands the ordered connection candidates to a gateway
+// client, creates the session connection when the client pairs a socket and
+// starts its login, and passes the login's progress to the session window.
+// It records why a connection ended, counts the drops, shows the refusal
+// and unavailability alerts and starts a new lookup on reconnection.
+//
+// Threads: back-end answers come on the main thread, gateway events on the
+// gateway client's "delegateQueue", discovery answers on the discovery's
+// queue, the login's calls on the connection's queues. Every field is
+// either atomic, `Locked` (read and written whole) or, for the candidate
+// list, guarded by `candidatesMutex_`; no lock is held while calling out.
+class Viewer final : public VuViewerGWTCPComDelegate,
+                     public VuComServerCommDelegate,
+                     public LoginViewer,
+                     public SessionCloseReceiver,
+                     public TunelSettingsStorage,
+                     public std::enable_shared_from_this<Viewer> {
+public:
+    // The session window's default back-end port.
+    static constexpr uint32_t kDefaultComServerPort = 443;
+    // Bytes per second a direct connection may use, and a gateway
+    // connection whose server entry names no limit.
+    static constexpr uint64_t kP2PMaxBandwidth = 9999ull * 1024;
+    static constexpr uint64_t kGatewayDefaultMaxBandwidth = 1024ull * 1024;
+    // Characters of the smp text before its enciphered part.
+    static constexpr size_t kSmpHeadLength = 16;
+
+    // What the viewer process gives every session.
+    struct Services {
+        // Where the discovery's sockets run.
+        platform::NetworkThread& network;
+        std::shared_ptr<ViewerPreferences> preferences;
+        // Opens the configuration file of a launch flavour; used in the
+        // device-management flavour.
+        std::function<std::shared_ptr<ConfigFileManager>(int viewerType)> openConfigFile;
+        // The port-forwarding rules, which read and store the computer's
+        // rules through this object; none in tests that do not need them.
+        NoxaTunelSettingsManager* tunnelRules = nullptr;
+        // Ends the application; after the close report.
+        std::function<void()> terminateApplication;
+    };
+
+    static std::shared_ptr<Viewer> initWithViewerController(std::weak_ptr<SessionWindow> viewerController,
+                                                            std::shared_ptr<CommunicationManager> communicationManager,
+                                                            std::optional<CmdLineArgs> cmdLineArgs, Services services);
+    ~Viewer() override;
+    Viewer(const Viewer&) = delete;
+    Viewer& operator=(const Viewer&) = delete;
+
+    // A link session: the launch values of `CmdLineArgs` and these, then the
+    // lookup.
+    void HandleSessionParameters(platform::WallTime connectionStartDate, const OptionalText& p2pAddress,
+                                 const OptionalText& p2pPort, const OptionalText& requestID);
+    // A direct session: the values given, then the lookup.
+    void HandleSessionParameters(const OptionalText& userName, const OptionalText& loginKey,
+                                 const OptionalText& requestKey, const OptionalText& requestID,
+                                 const OptionalText& serverID, const OptionalText& p2pAddress,
+                                 const OptionalText& p2pPort, const OptionalText& techName);
+
+    // The lookup "getserverbyid.php": the link-session and the direct-session
+    // forms.
+    void callGetServerById();
+    void callGetServerByIdNoxa();
+    // Applies a valid lookup answer to the session record and keeps the
+    // key texts; false only when the answer is not an XML document.
+    bool processGetServerByIdResponse(const std::string& answer);
+    // A peer found by the discovery becomes a direct candidate, unless the
+    // candidates were already handed to the gateway client.
+    void AddTCPP2PConnection(const P2PDataInfo& peer);
+    // Builds the candidate list and starts a new gateway client with a copy
+    // of it.
+    void startConnectionEstablishment();
+
+    std::shared_ptr<SessionWindow> GetViewController() const { return viewerController_.lock(); }
+    const std::shared_ptr<ServerSessionData>& sessionData() const { return sessionData_; }
+    const std::shared_ptr<CommunicationManager>& communicationManager() const { return communicationManager_; }
+    std::shared_ptr<VuConnection> vuConnection() const { return vuConnection_.get(); }
+    std::shared_ptr<noxa::NoxaHubfoldHeartBeat> hubfoldHeartBeat() const { return hubfoldHeartBeat_; }
+    // The candidates of the latest run, in the order they are tried.
+    std::vector<RemoteConnectionData> connectionsArray() const;
+    platform::WallTime ConnectionEndTime() const { return connectionEndTime_.get(); }
+    bool ConnectedBefore() const { return connectedBefore_; }
+    // Counted by the window when it builds the session interface.
+    uint32_t NumberOfConnections() const { return numberOfConnections_; }
+    void setNumberOfConnections(uint32_t count) { numberOfConnections_ = count; }
+    uint32_t NumberOfConnectionDrops() const { return numberOfConnectionDrops_; }
+    bool TooManySessions() const { return tooManySessions_; }
+    uint32_t PreferredComServerPort() const { return preferredComServerPort_; }
+
+    // The end reasons the window and the remote commands set.
+    void HandleCloseSession();
+    void HandleDisconnectSession();
+    void HandleSessionTimeout();
+    void HandleConnectionLost();
+    void HandleAppletClosedByClient();
+    void HandleEmergencyRestart();
+    void HandleRestartSafeMode();
+    void HandleSystemShutdown();
+    void HandleRequestAdminPrivileges();
+    // The computer is not available: the alert, once.
+    void HandleServerNotAvailable();
+    // Disconnects the gateway client of the current run.
+    void Disconnect();
+    // A new lookup, in the form of the session type.
+    void RetryConnection();
+
+    // The session's reports: the close report to the back end (then the
+    // survey, and the end of the process), the management products' start
+    // and stop reports, and the remote user's name.
+    void CallCloseViewer() { reports_->CallCloseViewer(); }
+    void sendStartStopEvent(bool start) { reports_->sendStartStopEvent(start); }
+    void SendUserLoggedIn(const std::string& name) { reports_->SendUserLoggedIn(name); }
+
+    // The inactivity auto-pause countdown for an inactivity time-out.
+    static int32_t autoPauseTimeoutFor(int32_t inactivityTimeout);
+    // The bandwidth limit of a new connection: the server entry's limit
+    // (0 when it is not a number) for a gateway connection that names one.
+    static uint64_t maxBandwidthFor(bool isP2P, const OptionalText& perConnGWBandwidth);
+    // The lookup answer for a log: the texts of the password and key
+    // elements replaced.
+    static std::string redactLookupAnswer(std::string answer);
+
+    // VuComServerCommDelegate
+    void VuComServerCommResponseReceived(VuComServerComm& client, const std::string& responseText,
+                                         uint32_t preferredPort) override;
+    void VuComServerCommRequestFailed(VuComServerComm& client, int64_t responseCode) override;
+
+    // VuViewerGWTCPComDelegate
+    void onGatewayWaitingForPeer(VuViewerGWTCPCom& client) override;
+    void onGatewayPeerConnectionEstablished(VuViewerGWTCPCom& client,
+                                            const std::shared_ptr<platform::TcpSocket>& socket, bool isP2P) override;
+    void onGatewayDataAvailable(VuViewerGWTCPCom& client, const std::shared_ptr<platform::TcpSocket>& socket,
+                                noxa::Bytes receivedData) override;
+    void onGatewayWriteDataWithTagComplete(VuViewerGWTCPCom& client, const std::shared_ptr<platform::TcpSocket>& socket,
+                                           int64_t tag, uint64_t bytesDone) override;
+    void onGatewayConnectionEnded(VuViewerGWTCPCom& client) override;
+    void onGatewayConnecting() override;
+    void onGatewayConnected() override;
+    void onGatewayInfoReceived() override;
+    void onGatewayPeerTCPConnectionStarted() override;
+    void onGatewayPeerTCPConnectionFailed() override;
+    void onGatewayPeerNotAvailable() override;
+    bool onGatewayPeerShouldTimeout() override;
+
+    // LoginViewer
+    void HandleLoadingTextChange(const std::string& key) override;
+    void handleMasterPasswordRequired() override;
+    void handleRemoteAccountAuthenticationRequired() override;
+    void handleTFACodeAuthenticationRequired() override;
+    std::optional<std::string> MasterPasswd() override { return masterPassword_.get(); }
+    std::optional<std::string> RemoteUser() override { return remoteUsername_.get(); }
+    std::optional<std::string> RemotePassword() override { return remotePassword_.get(); }
+    void SaveMasterPasswd(std::optional<std::string> password) override;
+    void SaveRemoteCredentials(std::optional<std::string> user, std::optional<std::string> password) override;
+    void setDisconnectReason(ConnectionEndedDef reason) override;
+    void HandleTooManySessionsStatus() override;
+    void HandleSessionDeclinedByUser() override;
+    void HandleUnableToAlertUser() override;
+    void setAppletFlag(bool applet) override;
+    void setConnectedBefore(bool connected) override { connectedBefore_ = connected; }
+    void ClearConnectionRTTValues() override;
+    std::shared_ptr<SessionEventSink> makeSessionEventsDispatcher(const std::string& userName,
+                                                                  const std::string& requestID,
+                                                                  const std::string& loginKey) override;
+    void HandleConnectionEstablished() override;
+    void AddSessionToActiveSessions() override;
+    platform::WallTime ConnectionStartTime() override { return connectionStartTime_.get(); }
+
+    // SessionCloseReceiver
+    void StopFTPThread() override;
+    void StopVideoRecording() override;
+    void SaveWindowParametersOnIni() override;
+    void RemoveTemporaryFiles() override;
+    // The close path found the socket already closed.
+    void onGatewayConnectionEnded() override;
+
+    // TunelSettingsStorage: the rules stored for the session's computer.
+    std::optional<std::string> readTunelSettingsFromSettings() override;
+    void saveTunelInSettings(const std::string& text) override;
+
+private:
+    Viewer(std::weak_ptr<SessionWindow> viewerController, std::shared_ptr<CommunicationManager> communicationManager,
+           std::optional<CmdLineArgs> cmdLineArgs, Services services);
+
+    // The viewer's key texts of the lookup answer, for the gateway client.
+    struct KeyTexts {
+        OptionalText serverIDSignature;
+        OptionalText viewerPublicKeyPEMBase64;
+        OptionalText viewerPublicKeySignature;
+        OptionalText viewerPrivateKeyPEMBase64;
+    };
+    using FormFields = std::vector<std::pair<std::string, OptionalText>>;
+
+    // Posts the lookup with these fields, replacing the earlier request.
+    void postLookup(const FormFields& fields);
+    void handleLookupAnswer(const std::string& answer, platform::WallTime postTime);
+    // Starts the discovery of the agent's local addresses, or the
+    // connection at once.
+    void discoverOrConnect();
+    // The server password of a server entry from its "smp" text; "" when
+    // there is none to be had.
+    std::string smpPassword(const OptionalText& smp, const OptionalText& uid) const;
+    // Creates the login of a new connection and sends its first packet.
+    void startLogin(const std::shared_ptr<VuConnection>& connection);
+    // The end of a connection, however it was reported.
+    void connectionEnded();
+    // Writes the end reason under one change.
+    void changeReason(int32_t reason, std::optional<bool> close, std::optional<bool> sinfoAlertShown);
+    // Closes the current connection's socket, when there is one.
+    void closeSessionSocket();
+    // A one-button alert whose button disconnects the gateway client.
+    void alertThenDisconnect(const std::string& title, const std::string& text);
+    void addSessionEvent(uint32_t event, const std::string& text = "");
+
+    // What the session reports read of this session.
+    class ReportsSource final : public SessionReportsSource {
+    public:
+        explicit ReportsSource(Viewer& viewer) : viewer_(viewer) {}
+        uint32_t PreferredComServerPort() override { return viewer_.PreferredComServerPort(); }
+        int32_t NumberOfConnections() override { return int32_t(viewer_.NumberOfConnections()); }
+        int32_t NumberOfConnectionDrops() override { return int32_t(viewer_.NumberOfConnectionDrops()); }
+        std::shared_ptr<noxa::NoxaHubfoldHeartBeat> heartBeat() override { return viewer_.hubfoldHeartBeat(); }
+        double handleCalcSessionQualityIndex() override;
+        double handleCalcWeightedSessionQualityIndex() override;
+        std::optional<std::string> sessionEventSummary() override;
+        void showSessionSurveyAndExit() override;
+        void addSessionEvent(uint32_t event, const std::string& textValue) override {
+            viewer_.addSessionEvent(event, textValue);
+        }
+        void terminateApplication() override;
+
+    private:
+        Viewer& viewer_;
+    };
+
+    const std::weak_ptr<SessionWindow> viewerController_;
+    const std::shared_ptr<CommunicationManager> communicationManager_;
+    const std::optional<CmdLineArgs> cmdLineArgs_;
+    const Services services_;
+    const std::shared_ptr<ServerSessionData> sessionData_;
+    std::shared_ptr<noxa::NoxaHubfoldHeartBeat> hubfoldHeartBeat_;
+    ReportsSource reportsSource_{*this};
+    const std::shared_ptr<SessionReports> reports_;
+
+    Locked<std::shared_ptr<VuConnection>> vuConnection_;
+    Locked<std::shared_ptr<VuViewerGWTCPCom>> socketConnection_;
+    Locked<std::shared_ptr<TCPP2PDiscovery>> tcpP2PDiscovery_;
+    Locked<std::shared_ptr<VuComServerComm>> getServerByIDHttpClient_;
+    Locked<std::shared_ptr<SessionEventSink>> sessionEvents_;
+    Locked<ConnectionEndedDef> disconnectReason_;
+    Locked<KeyTexts> keyTexts_;
+    Locked<platform::WallTime> connectionStartTime_;
+    Locked<platform::WallTime> connectionEndTime_;
+    Locked<OptionalText> masterPassword_;
+    Locked<OptionalText> remoteUsername_;
+    Locked<OptionalText> remotePassword_;
+
+    mutable std::mutex candidatesMutex_;  // guards the two fields below
+    std::vector<RemoteConnectionData> connectionsArray_;
+    // Set once the list went to a gateway client; a new lookup answer
+    // clears it.
+    bool candidatesHandedOver_ = false;
+
+    std::atomic<bool> connectedBefore_{false};
+    std::atomic<bool> tooManySessions_{false};
+    std::atomic<uint32_t> numberOfConnections_{0};
+    std::atomic<uint32_t> numberOfConnectionDrops_{0};
+    std::atomic<uint32_t> preferredComServerPort_{kDefaultComServerPort};
+};
+
+}  // namespace viewer
