@@ -302,8 +302,11 @@ void VuViewerGWTCPCom::handleServerInformation(const std::string& line) {
     const GatewaySINFO info = GatewaySINFO::fromLine(line);
     if (info.available != "1") {
         log::warning("VuViewerGWTCPCom::handleServerInformation - Not available...");
-        moveToNextCandidate();
+        // Told before the candidate is given up: on the last one the close
+        // ends the run at once, and the end must carry the reason this
+        // notice sets.
         notify([](VuViewerGWTCPComDelegate& d) { d.onGatewayPeerNotAvailable(); });
+        moveToNextCandidate();
         return;
     }
     if (info.tcp != "1") {

@@ -1,33 +1,21 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "fixtures/FakeAgent.h"
 #include "fixtures/discovery/DiscoveryResponder.h"
-#include "fixtures/https/HttpsTestServer.h"
 #include "noxautils/config/Configuration.h"
-#include "noxautils/security/PHPSecureString.h"
-#include "noxautils/security/VuRC4.h"
-#include "noxautils/tcptunnel/NoxaTcpTunelServer.h"
-#include "noxautils/strings/Base64.h"
-#include "platform/MainQueue.h"
-#include "platform/net/HttpClient.h"
-#include "platform/net/NetworkThread.h"
 #include "platform/net/TcpSocket.h"
 #include "support/FormFields.h"
-#include "support/Hex.h"
 #include "support/LogCapture.h"
-#include "viewer/app/Viewer.h"
-#include "viewer/app/VuLanguage.h"
+#include "viewer/app/ViewerTestSupport.h"
 #include "viewer/transport/VuLoginHandshake.h"
 
 using namespace std::chrono_literals;
+using namespace viewertest;
 using viewer::CmdLineArgs;
 using viewer::CommunicationManager;
 using viewer::ConnectionEndedDef;
@@ -36,99 +24,6 @@ using viewer::Viewer;
 using Fields = std::vector<std::pair<std::string, std::string>>;
 
 namespace {
-
-const std::string kHost = "backend.example.com";
-
-// The session window, recording what the coordinator asks of it.
-class FakeWindow : public viewer::SessionWindow {
-public:
-    struct Alert {
-        std::string title, text, button;
-        std::function<void()> onClick;
-    };
-
-    void HandleConnectingError(const std::string& message, bool isCustomError) override {
-        record("HandleConnectingError(" + message + "," + (isCustomError ? "custom" : "plain") + ")");
-    }
-    void DisplayCannotConnectWarning() override { record("DisplayCannotConnectWarning"); }
-    bool isApplet() override { return applet; }
-    void setAppletFlag(bool flag) override { record(std::string("setAppletFlag(") + (flag ? "1" : "0") + ")"); }
-    void fillWithConnection(const std::shared_ptr<viewer::VuConnection>& c) override {
-        std::lock_guard lock(mutex);
-        connection = c;
-    }
-    void initViewer() override { record("initViewer"); }
-    void setTvLoadingText(const std::string& text) override { record("setTvLoadingText(" + text + ")"); }
-    void showMasterPasswordAuthView() override { record("showMasterPasswordAuthView"); }
-    void showRemoteAccountAuthView() override { record("showRemoteAccountAuthView"); }
-    void showTFACodeAuthView() override { record("showTFACodeAuthView"); }
-    void HandleConnectionEnded(ConnectionEndedDef reason) override {
-        std::lock_guard lock(mutex);
-        ended.push_back(reason);
-    }
-    void DisplayModalWindowWithOneButton(const std::string& title, const std::string& text, const std::string& button,
-                                         std::function<void()> onClick) override {
-        std::lock_guard lock(mutex);
-        alerts.push_back({title, text, button, std::move(onClick)});
-    }
-    void setIsSinfoNotAvailable(bool v) override { record(std::string("setIsSinfoNotAvailable(") + (v ? "1)" : "0)")); }
-    void setSinfoAlertShowed(bool v) override { record(std::string("setSinfoAlertShowed(") + (v ? "1)" : "0)")); }
-    void updateWindowTitleWithStatus(int32_t status) override {
-        record("updateWindowTitleWithStatus(" + std::to_string(status) + ")");
-    }
-    void addBytesReceived(double bytes) override { bytesIn += bytes; }
-    void addBytesSent(double bytes) override { bytesOut += bytes; }
-    void handleCalcConnectionQualityIndex() override { record("handleCalcConnectionQualityIndex"); }
-    double handleCalcSessionQualityIndex() override { return 0; }
-    double handleCalcWeightedSessionQualityIndex() override { return 0; }
-    void showSessionSurveyAndExit() override { record("showSessionSurveyAndExit"); }
-    void ClearConnectionRTTValues() override { record("ClearConnectionRTTValues"); }
-    void StartSessionInactivityCheckTimer() override { record("StartSessionInactivityCheckTimer"); }
-    void StopSessionInactivityCheckTimer() override { record("StopSessionInactivityCheckTimer"); }
-    bool IsShareScreenActive() override { return shareScreenActive; }
-    void scheduleShareScreenNextCapture() override { record("scheduleShareScreenNextCapture"); }
-    void AddSessionToActiveSessions() override { record("AddSessionToActiveSessions"); }
-    std::shared_ptr<viewer::SessionEventSink> makeSessionEventsDispatcher(const std::string&, const std::string&,
-                                                                          const std::string&) override {
-        return events;
-    }
-    void StopFTPThread() override { record("StopFTPThread"); }
-    void StopVideoRecording() override { record("StopVideoRecording"); }
-    void SaveWindowParametersOnIni() override { record("SaveWindowParametersOnIni"); }
-    void RemoveTemporaryFiles() override { record("RemoveTemporaryFiles"); }
-
-    std::vector<std::string> calls() const {
-        std::lock_guard lock(mutex);
-        return calls_;
-    }
-    size_t count(const std::string& call) const {
-        const auto all = calls();
-        return static_cast<size_t>(std::count(all.begin(), all.end(), call));
-    }
-    // The calls other than the title refresh every lookup makes.
-    std::vector<std::string> outcome() const {
-        auto all = calls();
-        std::erase(all, "updateWindowTitleWithStatus(0)");
-        return all;
-    }
-
-    mutable std::mutex mutex;
-    bool applet = false;
-    bool shareScreenActive = false;
-    double bytesIn = 0;
-    double bytesOut = 0;
-    std::shared_ptr<viewer::VuConnection> connection;
-    std::vector<ConnectionEndedDef> ended;
-    std::vector<Alert> alerts;
-    std::shared_ptr<viewer::SessionEventSink> events;
-
-private:
-    void record(std::string call) {
-        std::lock_guard lock(mutex);
-        calls_.push_back(std::move(call));
-    }
-    std::vector<std::string> calls_;
-};
 
 struct RecordedEvents : viewer::SessionEventSink {
     void addEvent(uint32_t event, const std::string&, int64_t, double, std::chrono::system_clock::time_point) override {
@@ -139,95 +34,14 @@ struct RecordedEvents : viewer::SessionEventSink {
     std::vector<uint32_t> numbers;
 };
 
-struct FixedPreferences : viewer::ViewerPreferences {
-    std::string getValueForKey(const std::string& key) override { return values[key]; }
-    std::map<std::string, std::string> values;
-};
-
-struct FakeConfigFile : viewer::ConfigFileManager {
-    std::optional<std::string> hubfoldURL() override { return url; }
-    int64_t tlsStatus() override { return status; }
-    void setTlsStatus(int64_t s) override { status = s; }
-    void writeConfigFile() override { ++writes; }
-    std::optional<std::string> url;
-    int64_t status = 0;
-    int writes = 0;
-};
-
-std::string lookupAnswer(const std::string& inner) {
-    return "<?xml version=\"1.0\" encoding=\"windows-1252\"?><response><valid>1</valid>" + inner + "</response>";
-}
-
 std::string gatewayServer(const std::string& extra = {}) {
     return "<server><uid>UID-1</uid><gatewayip>gw.example.net</gatewayip><gatewaytcpport>443</gatewaytcpport>"
            "<serverpasswd>plain-pw</serverpasswd>" +
            extra + "</server>";
 }
 
-// A server password as the back end enciphers it into "smp" for a server
-// entry of that UID: 16 characters of head, then the protected text.
-std::string smpFor(const std::string& uid, const std::string& password) {
-    const auto& configuration = noxa::Configuration::shared();
-    const std::string key = configuration.get("viewer.server_password_key_prefix") + uid +
-                            configuration.get("viewer.server_password_key_suffix");
-    const std::string payload = "<p>" + password + "</p>";
-    char checksum[9];
-    std::snprintf(checksum, sizeof checksum, "%08x", noxa::PHPSecureString::adler32(test::bytesOf(payload)));
-    const std::string plain = "12345678" + std::string(checksum) + payload;
-    return "0123456789abcdef" + noxa::base64Encode(noxa::VuRC4::initWithKeyBuf(test::bytesOf(key))
-                                                       ->encryptData(test::bytesOf(plain)),
-                                                   noxa::Base64Padding::Equals);
-}
-
-std::string candidatesText(const std::vector<RemoteConnectionData>& candidates) {
-    std::string text;
-    for (const auto& c : candidates) {
-        text += c.ipAddress + ":" + std::to_string(c.port) + "/" + std::to_string(c.connectionType) + " ";
-    }
-    return text;
-}
-
-class ViewerTest : public testing::Test {
+class ViewerTest : public ViewerTestBase {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(authority.valid());
-        platform::Clock::setShared(clock);
-        platform::MainQueue::install(main);
-        platform::HttpClient::install(std::make_shared<platform::HttpClient>(
-            platform::HttpClient::Options{{server.connectTo(kHost, 443), server.connectTo(kHost, 3377)}}));
-        noxa::Configuration::setShared(noxa::Configuration::fromText(
-            "tls.ca_file = " + authority.caFile().string() + "\nendpoints.legacy_comserver_host = " + kHost +
-            "\nendpoints.hubfold_global_comserver_host = " + kHost));
-        endpoints = std::make_unique<noxa::NoxaEndpointsManager>(noxa::Configuration::shared());
-        manager = std::make_shared<CommunicationManager>(*endpoints);
-    }
-
-    void TearDown() override {
-        viewer.reset();
-        if (window) window->connection.reset();
-        main->drain();
-        network->sync([] {});
-        platform::HttpClient::install(nullptr);
-        platform::MainQueue::install(nullptr);
-        platform::Clock::setShared(nullptr);
-        noxa::Configuration::setShared(noxa::Configuration());
-        viewer::VuLanguage::setStrings({});
-    }
-
-    std::shared_ptr<Viewer> makeViewer(int64_t sessionType, std::optional<CmdLineArgs> args = std::nullopt) {
-        manager->setSessionType(sessionType);
-        Viewer::Services services{.network = *network,
-                                  .preferences = preferences,
-                                  .openConfigFile =
-                                      [this](int type) {
-                                          openedFlavour = type;
-                                          return configFile;
-                                      },
-                                  .tunnelRules = &rules};
-        viewer = Viewer::initWithViewerController(window, manager, std::move(args), services);
-        return viewer;
-    }
-
     // A direct session whose lookup the back end answers with `answer`.
     void directSession(const std::string& answer, const std::optional<std::string>& p2pAddress = std::nullopt,
                        const std::optional<std::string>& p2pPort = std::nullopt) {
@@ -236,14 +50,8 @@ protected:
                                         "Tech Name");
     }
 
-    bool until(const std::function<bool()>& done) { return main->runUntil(done, 10s); }
     bool answered() {
         return until([this] { return !window->outcome().empty() || !viewer->connectionsArray().empty(); });
-    }
-    // Runs the main queue, where the back-end client posts, until the
-    // server has read `count` requests.
-    bool posted(size_t count) {
-        return until([this, count] { return server.requests().size() >= count; });
     }
     Fields lastPost() {
         EXPECT_TRUE(posted(1));
@@ -251,21 +59,6 @@ protected:
         EXPECT_EQ(requests.back().target, "/comserver/getserverbyid.php");
         return test::formFields(requests.back().body, noxa::TextEncoding::WindowsCP1252);
     }
-
-    fixtures::TestCertificateAuthority authority{{kHost}};
-    fixtures::HttpsTestServer server{authority};
-    std::shared_ptr<platform::FakeClock> clock = std::make_shared<platform::FakeClock>();
-    std::shared_ptr<platform::HeadlessMainQueue> main = std::make_shared<platform::HeadlessMainQueue>(clock);
-    std::unique_ptr<platform::NetworkThread> network = std::make_unique<platform::NetworkThread>(clock);
-    std::unique_ptr<noxa::NoxaEndpointsManager> endpoints;
-    std::shared_ptr<CommunicationManager> manager;
-    std::shared_ptr<FakeWindow> window = std::make_shared<FakeWindow>();
-    std::shared_ptr<FixedPreferences> preferences = std::make_shared<FixedPreferences>();
-    std::shared_ptr<FakeConfigFile> configFile = std::make_shared<FakeConfigFile>();
-    std::optional<int> openedFlavour;
-    noxa::NoxaTcpTunelServer tunnelServer{*network};
-    viewer::NoxaTunelSettingsManager rules{tunnelServer};
-    std::shared_ptr<Viewer> viewer;
 };
 
 // MARK: - The lookup post

@@ -342,12 +342,12 @@ TEST_F(GatewayClientTest, ServerInformationThatRefusesTheAgentFailsTheCandidate)
         std::vector<std::string> progress;
     };
     const std::vector<Case> cases = {
-        {"<AVAILABLE>0</AVAILABLE><TCP>1</TCP>", {"connecting", "connected", "info", "ended", "not available"}},
-        {"<TCP>1</TCP>", {"connecting", "connected", "info", "ended", "not available"}},
-        {"<AVAILABLE>1 </AVAILABLE><TCP>1</TCP>", {"connecting", "connected", "info", "ended", "not available"}},
+        {"<AVAILABLE>0</AVAILABLE><TCP>1</TCP>", {"connecting", "connected", "info", "not available", "ended"}},
+        {"<TCP>1</TCP>", {"connecting", "connected", "info", "not available", "ended"}},
+        {"<AVAILABLE>1 </AVAILABLE><TCP>1</TCP>", {"connecting", "connected", "info", "not available", "ended"}},
         // A pairing line for another server, read first, is taken as the
         // server information.
-        {"200 CONNECTED other", {"connecting", "connected", "info", "ended", "not available"}},
+        {"200 CONNECTED other", {"connecting", "connected", "info", "not available", "ended"}},
         {"<AVAILABLE>1</AVAILABLE><TCP>0</TCP>", {"connecting", "connected", "info", "tcp failed", "ended"}},
         {"<AVAILABLE>1</AVAILABLE>", {"connecting", "connected", "info", "tcp failed", "ended"}},
     };
