@@ -448,6 +448,7 @@ void Viewer::startLogin(const std::shared_ptr<VuConnection>& connection) {
     settings.launchFlavour = communicationManager_->SessionType();
     settings.viewerVersion = noxa::Bundle::appVersion();
     settings.isQuil = sessionData_->permissions.get().IsQUIL;
+    settings.tunnelRules = services_.tunnelRules;
     auto login = std::make_shared<VuLoginHandshake>(connection, sessionData_,
                                                     noxa::Configuration::shared().get("login.user_name"),
                                                     weak_from_this(), std::move(settings));

@@ -904,7 +904,8 @@ void VuLoginHandshake::startSession() {
     }
     viewer->AddSessionToActiveSessions();
     if (settings_.restartRemoteAudio) settings_.restartRemoteAudio(connection);
-    connection->enableTcpTunel();
+    connection->enableTcpTunel(settings_.tunnelRules ? *settings_.tunnelRules
+                                                     : NoxaTunelSettingsManager::defaultObject());
     connection->setWaitingForUserInteration(false);
 }
 

@@ -21,6 +21,7 @@
 
 namespace viewer {
 
+class NoxaTunelSettingsManager;
 class VuConnection;
 
 // The viewer's side of the login handshake with the remote agent: "<HELLO/>",
@@ -94,6 +95,9 @@ public:
         // Restarts remote audio on the new connection when it was active
         // before; empty while the viewer has no remote audio.
         std::function<void(const std::shared_ptr<VuConnection>&)> restartRemoteAudio;
+        // The port-forwarding rules the session's tunnels follow; the
+        // process's rules when none.
+        NoxaTunelSettingsManager* tunnelRules = nullptr;
     };
 
     // How long a login waits for the technician to answer a prompt before
