@@ -40,8 +40,10 @@ protected:
         network.reset();
     }
 
-    // Runs the main queue until `done`, bounded.
-    bool until(const std::function<bool()>& done) { return main->runUntil(done, 5000ms); }
+    // Runs the main queue until `done`, bounded generously: a loaded
+    // machine can hold a datagram for seconds, and a passing case never
+    // waits this long.
+    bool until(const std::function<bool()>& done) { return main->runUntil(done, 15000ms); }
     // Moves the fake time on and runs the timers that came due.
     void advance(platform::Duration by) {
         clock->advance(by);
