@@ -21,8 +21,8 @@
 #include <spdlog/spdlog.h>
 
 #include "platform/MainQueue.h"
-#include "viewer/transport/VuPacketDecoder.h"
-#include "viewer/transport/VuPacketEncoder.h"
+#include "viewer/codec/VuPacketDecoder.h"
+#include "viewer/codec/VuPacketEncoder.h"
 
 namespace {
 

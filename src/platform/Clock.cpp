@@ -1,5 +1,8 @@
 #include "platform/Clock.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace platform {
 
 namespace {
@@ -75,5 +78,27 @@ void FakeClock::setWallTime(WallTime to) {
     }
     listeners_.notify();
 }
+
+namespace {
+
+template <typename TimePoint>
+int32_t clampedMillisecondsBetween(TimePoint start, TimePoint now) {
+    // The tick difference itself can overflow for points near the ends of
+    // the clock's range; such a span is far beyond int32 milliseconds.
+    typename TimePoint::rep ticks;
+    if (__builtin_sub_overflow(now.time_since_epoch().count(), start.time_since_epoch().count(), &ticks)) {
+        return now >= start ? std::numeric_limits<int32_t>::max() : std::numeric_limits<int32_t>::min();
+    }
+    const int64_t milliseconds =
+        std::chrono::duration_cast<std::chrono::milliseconds>(typename TimePoint::duration(ticks)).count();
+    return static_cast<int32_t>(std::clamp<int64_t>(milliseconds, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+}
+
+}  // namespace
+
+int32_t millisecondsSince(WallTime start, WallTime now) { return clampedMillisecondsBetween(start, now); }
+
+int32_t millisecondsSince(SteadyTime start, SteadyTime now) { return clampedMillisecondsBetween(start, now); }
 
 }  // namespace platform

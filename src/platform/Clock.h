@@ -65,4 +65,10 @@ private:
     ObserverList<> listeners_;
 };
 
+// Whole milliseconds from `start` to `now`, negative when `start` lies
+// ahead, clamped to the int32 range: durations stored in 32-bit fields stay
+// at the nearest end when the clock jumps by weeks instead of wrapping.
+int32_t millisecondsSince(WallTime start, WallTime now);
+int32_t millisecondsSince(SteadyTime start, SteadyTime now);
+
 }  // namespace platform

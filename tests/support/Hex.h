@@ -40,10 +40,4 @@ inline std::string toHex(std::span<const uint8_t> bytes) {
     return out;
 }
 
-inline noxa::ByteView bytesOf(std::string_view text) {
-    return noxa::ByteView(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-}
-
-inline noxa::Bytes toBytes(std::string_view text) { return noxa::Bytes(text.begin(), text.end()); }
-
 }  // namespace test

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include "noxautils/files/FileIO.h"
-#include "noxautils/logger/Log.h"
+#include "noxautils/log/Log.h"
 
 namespace noxa {
 

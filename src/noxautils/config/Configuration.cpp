@@ -8,7 +8,7 @@
 #include <mutex>
 #include <sstream>
 
-#include "noxautils/logger/Log.h"
+#include "noxautils/log/Log.h"
 
 namespace noxa {
 

@@ -4,7 +4,7 @@
 #include <ctime>
 #include <utility>
 
-#include "noxautils/logger/Log.h"
+#include "noxautils/log/Log.h"
 #include "noxautils/strings/TextUtils.h"
 #include "platform/Clock.h"
 

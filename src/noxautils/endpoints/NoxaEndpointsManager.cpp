@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "noxautils/logger/Log.h"
+#include "noxautils/log/Log.h"
 
 namespace noxa {
 

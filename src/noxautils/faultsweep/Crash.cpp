@@ -16,7 +16,7 @@
 #include "noxautils/faultsweep/Faultsweep.h"
 #include "noxautils/files/Bundle.h"
 #include "noxautils/files/FileIO.h"
-#include "noxautils/logger/Log.h"
+#include "noxautils/log/Log.h"
 #include "noxautils/utils/NoxaVersionUtils.h"
 
 namespace noxa {

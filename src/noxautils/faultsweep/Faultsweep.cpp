@@ -8,12 +8,13 @@
 #include <fmt/format.h>
 
 #include "noxautils/config/Configuration.h"
-#include "noxautils/logger/Log.h"
+#include "noxautils/log/Log.h"
 #include "noxautils/logupload/NoxaLogUploaderBase.h"
 #include "noxautils/strings/Base64.h"
 #include "noxautils/strings/TextUtils.h"
 #include "noxautils/xml/VuSimpleXML.h"
 #include "noxautils/zlib/VuZLib.h"
+#include "platform/Locked.h"
 #include "platform/MainQueue.h"
 #include "platform/net/HttpClient.h"
 
@@ -21,8 +22,7 @@ namespace noxa {
 
 namespace {
 
-std::mutex gSharedMutex;
-std::shared_ptr<Faultsweep> gShared;
+platform::Locked<std::shared_ptr<Faultsweep>> gShared;
 
 }  // namespace
 
@@ -34,13 +34,11 @@ Faultsweep::Faultsweep(int64_t appType, std::string appName, std::shared_ptr<Nox
 Faultsweep::~Faultsweep() = default;
 
 std::shared_ptr<Faultsweep> Faultsweep::sharedInstance() {
-    std::lock_guard lock(gSharedMutex);
-    return gShared;
+    return gShared.get();
 }
 
 void Faultsweep::setSharedInstance(std::shared_ptr<Faultsweep> reporter) {
-    std::lock_guard lock(gSharedMutex);
-    gShared = std::move(reporter);
+    gShared.set(std::move(reporter));
 }
 
 void Faultsweep::setRegionByName(std::string_view name) {

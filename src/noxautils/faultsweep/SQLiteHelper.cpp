@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "noxautils/logger/Log.h"
+#include "noxautils/log/Log.h"
 #include "platform/Paths.h"
 
 namespace noxa {

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "noxautils/logger/Log.h"
+#include "noxautils/log/Log.h"
 
 namespace noxa {
 

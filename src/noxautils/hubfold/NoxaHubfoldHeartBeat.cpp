@@ -1,7 +1,7 @@
 #include "noxautils/hubfold/NoxaHubfoldHeartBeat.h"
 
 #include "noxautils/config/Configuration.h"
-#include "noxautils/logger/Log.h"
+#include "noxautils/log/Log.h"
 #include "platform/MainQueue.h"
 #include "platform/net/HttpClient.h"
 

@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "noxautils/logger/Log.h"
+#include "noxautils/log/Log.h"
 #include "noxautils/strings/TextUtils.h"
 
 namespace noxa {

@@ -15,7 +15,7 @@
 #include <fmt/format.h>
 
 #include "noxautils/dates/Dates.h"
-#include "noxautils/logger/Log.h"
+#include "noxautils/log/Log.h"
 #include "noxautils/strings/Unicode.h"
 #include "noxautils/strings/Utf8.h"
 

@@ -6,7 +6,7 @@
 #include "noxautils/dates/DateFormatter.h"
 #include "noxautils/config/Configuration.h"
 #include "noxautils/json/NoxaSimpleJsonParser.h"
-#include "noxautils/logger/Log.h"
+#include "noxautils/log/Log.h"
 #include "noxautils/utils/NoxaVersionUtils.h"
 #include "platform/MainQueue.h"
 #include "platform/Paths.h"

@@ -5,7 +5,7 @@
 #include "noxautils/config/Configuration.h"
 #include "noxautils/dates/DateFormatter.h"
 #include "noxautils/files/FileIO.h"
-#include "noxautils/logger/Log.h"
+#include "noxautils/log/Log.h"
 #include "platform/Clock.h"
 #include "platform/net/HttpClient.h"
 

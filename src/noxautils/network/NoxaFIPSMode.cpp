@@ -4,7 +4,7 @@
 #include <openssl/evp.h>
 #include <openssl/provider.h>
 
-#include "noxautils/logger/Log.h"
+#include "noxautils/log/Log.h"
 
 namespace noxa {
 

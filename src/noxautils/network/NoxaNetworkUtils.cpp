@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "noxautils/logger/Log.h"
+#include "noxautils/log/Log.h"
 
 namespace noxa {
 

@@ -1,15 +1,16 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <utility>
+
+#include "platform/Locked.h"
 
 namespace noxa {
 
 // A tuple of two shared objects, either of which may be absent.
 //
 // Thread safety: each accessor reads or writes its element as one whole
-// value under the pair's lock.
+// value under that element's lock.
 template <typename First, typename Second>
 class NoxaPair {
 public:
@@ -20,27 +21,14 @@ public:
         return std::make_shared<NoxaPair>(std::move(first), std::move(second));
     }
 
-    std::shared_ptr<First> first() const {
-        std::lock_guard lock(mutex_);
-        return first_;
-    }
-    void setFirst(std::shared_ptr<First> value) {
-        std::lock_guard lock(mutex_);
-        first_ = std::move(value);
-    }
-    std::shared_ptr<Second> second() const {
-        std::lock_guard lock(mutex_);
-        return second_;
-    }
-    void setSecond(std::shared_ptr<Second> value) {
-        std::lock_guard lock(mutex_);
-        second_ = std::move(value);
-    }
+    std::shared_ptr<First> first() const { return first_.get(); }
+    void setFirst(std::shared_ptr<First> value) { first_.set(std::move(value)); }
+    std::shared_ptr<Second> second() const { return second_.get(); }
+    void setSecond(std::shared_ptr<Second> value) { second_.set(std::move(value)); }
 
 private:
-    mutable std::mutex mutex_;
-    std::shared_ptr<First> first_;
-    std::shared_ptr<Second> second_;
+    platform::Locked<std::shared_ptr<First>> first_;
+    platform::Locked<std::shared_ptr<Second>> second_;
 };
 
 }  // namespace noxa

@@ -1,6 +1,6 @@
 #include "noxautils/security/Digest.h"
 
-#include "noxautils/logger/Log.h"
+#include "noxautils/log/Log.h"
 #include "noxautils/security/OpenSsl.h"
 #include "noxautils/strings/Hex.h"
 

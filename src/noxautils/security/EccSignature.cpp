@@ -3,7 +3,7 @@
 #include <openssl/err.h>
 #include <openssl/pem.h>
 
-#include "noxautils/logger/Log.h"
+#include "noxautils/log/Log.h"
 #include "noxautils/strings/Base64.h"
 #include "noxautils/strings/Hex.h"
 

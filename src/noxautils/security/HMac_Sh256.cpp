@@ -5,7 +5,7 @@
 
 #include <openssl/crypto.h>
 
-#include "noxautils/logger/Log.h"
+#include "noxautils/log/Log.h"
 #include "noxautils/security/Digest.h"
 #include "noxautils/security/OpenSsl.h"
 #include "noxautils/strings/Hex.h"

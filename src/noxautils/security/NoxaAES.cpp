@@ -5,7 +5,7 @@
 #include <openssl/crypto.h>
 
 #include "noxautils/ByteOrder.h"
-#include "noxautils/logger/Log.h"
+#include "noxautils/log/Log.h"
 #include "noxautils/security/AesHardware.h"
 
 namespace noxa {

@@ -5,7 +5,7 @@
 #include <openssl/crypto.h>
 
 #include "noxautils/ByteOrder.h"
-#include "noxautils/logger/Log.h"
+#include "noxautils/log/Log.h"
 #include "noxautils/security/Digest.h"
 #include "noxautils/security/OpenSsl.h"
 
@@ -56,12 +56,11 @@ void NoxaAESCTRBase::reset() { AES_->reset(); }
 
 void NoxaAESCTRBase::setHMACKey(ByteView key) {
     cleanHMACKey();
-    HMACKey_.assign(key.begin(), key.end());
+    HMACKey_.assign(key);
     hmac_.emplace(HMACKey_);
 }
 
 void NoxaAESCTRBase::cleanHMACKey() {
-    OPENSSL_cleanse(HMACKey_.data(), HMACKey_.size());
     HMACKey_.clear();
     hmac_.reset();
 }

@@ -9,6 +9,7 @@
 #include "noxautils/Bytes.h"
 #include "noxautils/security/HMac_Sh256.h"
 #include "noxautils/security/NoxaAES.h"
+#include "noxautils/security/SecretBytes.h"
 
 namespace noxa {
 
@@ -65,7 +66,7 @@ private:
     // this count XORed into its first four bytes.
     uint32_t fCounter_ = 0;
     std::unique_ptr<TAESEncrypt> AES_;
-    Bytes HMACKey_;
+    SecretBytes HMACKey_;
     std::optional<HmacSha256> hmac_;
     bool signedStream_;
 };

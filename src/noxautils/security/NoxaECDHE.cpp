@@ -7,7 +7,7 @@
 #include <openssl/obj_mac.h>
 #include <openssl/objects.h>
 
-#include "noxautils/logger/Log.h"
+#include "noxautils/log/Log.h"
 #include "noxautils/strings/Base64.h"
 
 namespace noxa {
@@ -38,12 +38,7 @@ NoxaECDHE::NoxaECDHE(int curveID) : curveID_(curveID) {
     log::info("NoxaECDHE::initWithCurveID - {}", OpenSSL_version(OPENSSL_VERSION));
 }
 
-NoxaECDHE::~NoxaECDHE() { wipeSecret(); }
-
-void NoxaECDHE::wipeSecret() {
-    OPENSSL_cleanse(secret_.data(), secret_.size());
-    secret_.clear();
-}
+NoxaECDHE::~NoxaECDHE() = default;
 
 bool NoxaECDHE::createKey() {
     pkey_.reset();
@@ -105,7 +100,7 @@ bool NoxaECDHE::setPeerPublicKey(std::string_view base64) {
 }
 
 bool NoxaECDHE::genSharedSecret() {
-    wipeSecret();
+    secret_.clear();
     if (!pkey_ || !peerkey_) return false;
     openssl::PKeyContext context(EVP_PKEY_CTX_new_from_pkey(nullptr, pkey_.get(), nullptr));
     size_t length = 0;
@@ -116,7 +111,7 @@ bool NoxaECDHE::genSharedSecret() {
     }
     secret_.resize(length);
     if (EVP_PKEY_derive(context.get(), secret_.data(), &length) != 1) {
-        wipeSecret();
+        secret_.clear();
         return fail();
     }
     secret_.resize(length);

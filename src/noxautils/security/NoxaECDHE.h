@@ -6,6 +6,7 @@
 
 #include "noxautils/Bytes.h"
 #include "noxautils/security/OpenSsl.h"
+#include "noxautils/security/SecretBytes.h"
 
 namespace noxa {
 
@@ -46,12 +47,10 @@ public:
     uint64_t secret_len() const { return secret_.size(); }
 
 private:
-    void wipeSecret();
-
     int curveID_;
     openssl::PKey pkey_;
     openssl::PKey peerkey_;
-    Bytes secret_;
+    SecretBytes secret_;
 };
 
 }  // namespace noxa

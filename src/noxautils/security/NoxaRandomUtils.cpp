@@ -5,7 +5,7 @@
 
 #include <openssl/rand.h>
 
-#include "noxautils/logger/Log.h"
+#include "noxautils/log/Log.h"
 #include "noxautils/security/OpenSsl.h"
 
 namespace noxa {

@@ -6,7 +6,7 @@
 #include <openssl/crypto.h>
 
 #include "noxautils/ByteOrder.h"
-#include "noxautils/logger/Log.h"
+#include "noxautils/log/Log.h"
 #include "noxautils/security/HMac_Sh256.h"
 #include "noxautils/security/OpenSsl.h"
 

@@ -3,7 +3,7 @@
 #include <openssl/crypto.h>
 
 #include "noxautils/security/Digest.h"
-#include "noxautils/strings/TextUtils.h"
+#include "noxautils/security/RandomText.h"
 
 namespace noxa {
 

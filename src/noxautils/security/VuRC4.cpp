@@ -4,7 +4,7 @@
 
 #include <openssl/crypto.h>
 
-#include "noxautils/logger/Log.h"
+#include "noxautils/log/Log.h"
 
 namespace noxa {
 

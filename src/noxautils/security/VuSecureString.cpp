@@ -6,11 +6,12 @@
 #include <openssl/crypto.h>
 
 #include "noxautils/ByteOrder.h"
-#include "noxautils/logger/Log.h"
+#include "noxautils/log/Log.h"
 #include "noxautils/security/Digest.h"
 #include "noxautils/security/HMac_Sh256.h"
 #include "noxautils/security/NoxaAESCTRBase.h"
 #include "noxautils/security/NoxaRandomUtils.h"
+#include "noxautils/security/SecretBytes.h"
 #include "noxautils/security/VuCRC32.h"
 #include "noxautils/strings/Base64.h"
 #include "noxautils/strings/TextEncoding.h"
@@ -54,12 +55,6 @@ std::optional<std::string> textWithoutTerminator(ByteView units, uint32_t n) {
     return decodeText(units.first(2 * textUnits), TextEncoding::UTF16LittleEndian);
 }
 
-// Buffers that hold plain text; wiped when they go.
-struct PlainBytes {
-    Bytes bytes;
-    ~PlainBytes() { wipe(bytes); }
-};
-
 }  // namespace
 
 VuSecureString::VuSecureString(ByteView key, int cipher) {
@@ -102,8 +97,8 @@ bool VuSecureString::SaveToString(std::string_view text, int answerMode) {
         log::error("VuSecureString::SaveToString - Text can't be encoded for cipher {}", CipherType);
         return false;
     }
-    PlainBytes encoded{std::move(*encodedText)};
-    const size_t units = encoded.bytes.size() / bytesPerUnit(CipherType);
+    const SecretBytes encoded(std::move(*encodedText));
+    const size_t units = encoded.size() / bytesPerUnit(CipherType);
     if (units > std::numeric_limits<uint32_t>::max()) {
         log::error("VuSecureString::SaveToString - Can't allocate memory");
         return false;
@@ -111,17 +106,16 @@ bool VuSecureString::SaveToString(std::string_view text, int answerMode) {
     const auto n = static_cast<uint32_t>(units);
 
     if (CipherType == kCipherRC4) {
-        PlainBytes work{Bytes(kRC4HeaderSize)};
-        work.bytes.reserve(kRC4HeaderSize + encoded.bytes.size());
-        storeLE32(work.bytes.data() + kRC4CountOffset, n);
-        work.bytes.insert(work.bytes.end(), encoded.bytes.begin(), encoded.bytes.end());
-        storeLE32(work.bytes.data() + kRC4ChecksumOffset, VuCRC32::CRC32(work.bytes));
-        SecureText.resize(work.bytes.size());
-        StrRC4->encryptDataBuf(work.bytes, SecureText);
+        SecretBytes work(kRC4HeaderSize + encoded.size());
+        storeLE32(work.data() + kRC4CountOffset, n);
+        std::copy(encoded.begin(), encoded.end(), work.data() + kRC4HeaderSize);
+        storeLE32(work.data() + kRC4ChecksumOffset, VuCRC32::CRC32(work));
+        SecureText.resize(work.size());
+        StrRC4->encryptDataBuf(work, SecureText);
         return true;
     }
 
-    SecureText.assign(kAESHeaderSize + encoded.bytes.size(), 0);
+    SecureText.assign(kAESHeaderSize + encoded.size(), 0);
     const auto counterBlock = std::span(SecureText).subspan(kAESCounterOffset).first<16>();
     auto stream = GenerateRandom(counterBlock, kCounterByteLimit)
                       ? TAESCTREncrypt::initWithData(counterBlock, Key, kAESKeyBits, false)
@@ -129,7 +123,7 @@ bool VuSecureString::SaveToString(std::string_view text, int answerMode) {
     bool sealed = false;
     if (stream) {
         storeLE32(SecureText.data() + kAESCountOffset, n);
-        stream->processData(encoded.bytes, std::span(SecureText).subspan(kAESHeaderSize));
+        stream->processData(encoded, std::span(SecureText).subspan(kAESHeaderSize));
         sealed = HmacSha256(Key).compute({ByteView(SecureText).subspan(kAESCounterOffset)},
                                          std::span(SecureText).first<kAESHmacSize>());
     }
@@ -156,9 +150,9 @@ bool VuSecureString::LoadFromBuffer(ByteView buffer) {
     }
     if (CipherType == kCipherAES || CipherType == kCipherAESUnicode) return loadAES(buffer);
     if (CipherType == kCipherRC4) {
-        PlainBytes work{Bytes(buffer.begin(), buffer.end())};
-        StrRC4->encryptDataBuf(work.bytes, work.bytes);
-        return loadRC4(work.bytes);
+        SecretBytes work(buffer);
+        StrRC4->encryptDataBuf(work, work.span());
+        return loadRC4(work.span());
     }
     // Without a key nothing can be checked: a plain buffer is not taken as
     // a protected one.
@@ -212,14 +206,14 @@ bool VuSecureString::loadAES(ByteView buffer) {
         log::error("VuSecureString::LoadFromBuffer - Can't use encryption");
         return false;
     }
-    PlainBytes plain{Bytes(textSize)};
-    stream->processData(buffer.subspan(kAESHeaderSize), plain.bytes);
+    SecretBytes plain(textSize);
+    stream->processData(buffer.subspan(kAESHeaderSize), plain.span());
 
-    if (CipherType == kCipherAESUnicode) return takeText(textWithoutTerminator(plain.bytes, n));
+    if (CipherType == kCipherAESUnicode) return takeText(textWithoutTerminator(plain, n));
     // Windows-1252 gives every byte a character; the text ends at the
     // first zero byte.
-    const auto end = std::find(plain.bytes.begin(), plain.bytes.end(), 0);
-    return takeText(decodeText(ByteView(plain.bytes.begin(), end), TextEncoding::WindowsCP1252));
+    const auto end = std::find(plain.begin(), plain.end(), 0);
+    return takeText(decodeText(ByteView(plain.begin(), end), TextEncoding::WindowsCP1252));
 }
 
 bool VuSecureString::takeText(std::optional<std::string> text) {

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "noxautils/logger/Log.h"
+#include "noxautils/log/Log.h"
 #include "noxautils/strings/Utf8.h"
 
 namespace noxa {

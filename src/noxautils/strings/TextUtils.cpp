@@ -2,23 +2,17 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 
 #include <fmt/format.h>
 
-#include "noxautils/files/FileIO.h"
-#include "noxautils/logger/Log.h"
-#include "noxautils/security/Digest.h"
+#include "noxautils/log/Log.h"
 #include "noxautils/strings/Base64.h"
-#include "noxautils/strings/Hex.h"
 #include "noxautils/strings/Unicode.h"
 #include "noxautils/strings/Utf8.h"
 
 namespace noxa {
 
 namespace {
-
-constexpr std::string_view kLettersAndDigits = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
 void appendPercentEscaped(std::string& text, uint8_t byte) { text += fmt::format("%{:02X}", byte); }
 
@@ -29,8 +23,6 @@ bool isOneOf(char32_t codePoint, std::string_view characters) {
 bool isAsciiAlphanumeric(uint8_t byte) {
     return (byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z');
 }
-
-size_t characterCount(std::string_view text) { return utf8::decodeDroppingInvalid(text).size(); }
 
 }  // namespace
 
@@ -44,20 +36,6 @@ void replaceAll(std::string& text, std::string_view from, std::string_view to) {
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
         text.replace(at, from.size(), to);
     }
-}
-
-std::optional<std::string> md5HexDigest(std::string_view text) {
-    if (!utf8::decode(text)) return std::nullopt;
-    const std::string_view untilZero = text.substr(0, text.find('\0'));
-    const auto digest = md5(ByteView(reinterpret_cast<const uint8_t*>(untilZero.data()), untilZero.size()));
-    if (!digest) return std::nullopt;
-    return uppercaseHexString(*digest);
-}
-
-std::string SHA256HexDigest(std::string_view text) {
-    const Bytes bytes = encodeText(text, TextEncoding::WindowsCP1252).value_or(Bytes());
-    const auto digest = sha256(bytes);
-    return digest ? lowercaseHexString(*digest) : std::string();
 }
 
 std::optional<std::string> base64DecodedStringUsingEncoding(std::string_view base64, TextEncoding encoding) {
@@ -156,26 +134,6 @@ std::optional<std::string> stringByEscapingForEncoding(std::string_view text, Te
 
 std::string intToHexString(int32_t value) { return fmt::format("0x{:08x}", static_cast<uint32_t>(value)); }
 
-std::string randomStringOfLen(size_t length, std::string_view symbols) {
-    std::string text;
-    text.reserve(length);
-    for (size_t i = 0; i < length; ++i) text += symbols[arc4random() % symbols.size()];
-    return text;
-}
-
-std::string randomStringOfLen(size_t length) { return randomStringOfLen(length, kLettersAndDigits); }
-
-std::string randomStringWithSymbolsOfLen(size_t length) {
-    static const std::string symbols = [] {
-        std::string all;
-        for (char c = 0x21; c <= 0x7E; ++c) {
-            if (c != '@') all += c;
-        }
-        return all;
-    }();
-    return randomStringOfLen(length, symbols);
-}
-
 std::vector<std::string> splitCommandLineArguments(std::string_view text) {
     // Blanks split words; single quotes keep everything literally; double
     // quotes keep everything but a backslash before $ ` " \ or a line
@@ -217,32 +175,6 @@ std::vector<std::string> splitCommandLineArguments(std::string_view text) {
     }
     if (inWord) words.push_back(std::move(word));
     return words;
-}
-
-std::optional<std::string> verboseStringWithContentOfFile(const std::filesystem::path& path) {
-    std::error_code error;
-    auto content = readFileContent(path, error);
-    if (content && !utf8::decode(*content)) {
-        content.reset();
-        error = std::make_error_code(std::errc::illegal_byte_sequence);
-    }
-    if (!content) {
-        log::error("TextUtils::verboseStringWithContentOfFile - Failed to read file '{}': {}", path.string(), error.message());
-        return std::nullopt;
-    }
-    log::info("TextUtils::verboseStringWithContentOfFile - File '{} was successfully read with size: {}", path.string(),
-              characterCount(*content));
-    return content;
-}
-
-bool verboseWriteToFile(std::string_view text, const std::filesystem::path& path) {
-    if (const std::error_code error = writeFileAtomically(path, text)) {
-        log::error("TextUtils::verboseWriteToFile - Failed to create '{}': {}", path.string(), error.message());
-        return false;
-    }
-    log::info("TextUtils::verboseWriteToFile - File '{}' was successfully written with size: {}", path.string(),
-              characterCount(text));
-    return true;
 }
 
 void safeAppendCSVString(std::string& text, std::string_view value) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,13 +17,6 @@ bool hasContent(std::string_view text);
 
 // Every occurrence of `from` (exact, left to right, not overlapping) replaced.
 void replaceAll(std::string& text, std::string_view from, std::string_view to);
-
-// MD5 of the UTF-8 bytes up to the first zero byte, 32 upper-case hex
-// digits; nullopt for a text that is not valid UTF-8.
-std::optional<std::string> md5HexDigest(std::string_view text);
-// SHA-256 of the Windows-1252 bytes, 64 lower-case hex digits; a text that
-// Windows-1252 cannot hold is hashed as no bytes.
-std::string SHA256HexDigest(std::string_view text);
 
 // The products' base64 (either padding form) read as text in `encoding`.
 std::optional<std::string> base64DecodedStringUsingEncoding(std::string_view base64, TextEncoding encoding);
@@ -58,24 +50,11 @@ std::optional<std::string> stringByEscapingForEncoding(std::string_view text, Te
 // "0x%08x".
 std::string intToHexString(int32_t value);
 
-// `length` characters, each symbols[r mod n] for a fresh 32-bit value r of
-// the system's cryptographic random source; letters and digits by default.
-std::string randomStringOfLen(size_t length, std::string_view symbols);
-std::string randomStringOfLen(size_t length);
-// From the 93 printable ASCII characters other than "@".
-std::string randomStringWithSymbolsOfLen(size_t length);
-
 // The words of a command-line text as a shell would split them, quotes and
 // backslashes included, but nothing in it is expanded or run: "$HOME",
 // "$(cmd)", "`cmd`", "~" and "*" stay as they are. An empty list for an
 // unterminated quote or a trailing backslash.
 std::vector<std::string> splitCommandLineArguments(std::string_view text);
-
-// A UTF-8 file's text, logged either way; nullopt when it cannot be read or
-// is not UTF-8.
-std::optional<std::string> verboseStringWithContentOfFile(const std::filesystem::path& path);
-// Writes the text atomically, logged either way.
-bool verboseWriteToFile(std::string_view text, const std::filesystem::path& path);
 
 // The parts of the text between occurrences of the separator, empty parts
 // kept: "a  b" gives "a", "" and "b"; the empty text gives one empty part.

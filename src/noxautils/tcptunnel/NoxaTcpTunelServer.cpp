@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "noxautils/logger/Log.h"
+#include "noxautils/log/Log.h"
 #include "noxautils/xml/VuSimpleXML.h"
 #include "noxautils/tcptunnel/NoxaTCPTunelConnection.h"
 #include "noxautils/tcptunnel/NoxaTunnelDataCoder.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "noxautils/logger/Log.h"
+#include "noxautils/log/Log.h"
 
 namespace noxa {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "noxautils/logger/Log.h"
+#include "noxautils/log/Log.h"
 #include "noxautils/strings/TextUtils.h"
 #include "noxautils/utils/NoxaSystemUtils.h"
 #include "platform/Paths.h"

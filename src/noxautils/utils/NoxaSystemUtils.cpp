@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "noxautils/logger/Log.h"
+#include "noxautils/log/Log.h"
 #include "noxautils/strings/Utf8.h"
 
 extern char** environ;

@@ -1,6 +1,6 @@
 #include "noxautils/xml/XmlElementTags.h"
 
-#include "noxautils/logger/Log.h"
+#include "noxautils/log/Log.h"
 #include "noxautils/xml/TextScan.h"
 
 namespace noxa {

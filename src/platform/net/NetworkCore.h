@@ -10,6 +10,7 @@
 #include <functional>
 #include <future>
 #include <mutex>
+#include <span>
 
 #include "platform/SerialQueue.h"
 #include "platform/net/NetworkThread.h"
@@ -17,38 +18,79 @@
 
 namespace platform {
 
+// The socket library's event loop, with the shutdown that an `io_context`
+// otherwise runs only in its destructor: it destroys the handlers that will
+// never run, so that what they hold (the sockets' states) is released while
+// the loop still exists.
+class EventLoop : public asio::io_context {
+public:
+    using asio::io_context::shutdown;
+};
+
+// Shared by the network thread and by every socket made on it, so that a
+// socket dropped after its thread has gone (by a task of another queue, at
+// shutdown) still finds the event loop its socket objects belong to.
+//
+// Threads: `post` and `sync` may be called from any thread; once the thread
+// has stopped they drop the work and say so. `mutex` guards `stopped`.
 struct NetworkThread::Core {
     explicit Core(std::shared_ptr<Clock> source)
-        : clock(source ? std::move(source) : Clock::shared()), timeouts("network_timeouts", clock) {}
+        : clock(source ? std::move(source) : Clock::shared()),
+          timeouts(std::make_unique<SerialQueue>("network_timeouts", clock)) {}
+
+    // True on the network thread while its loop runs.
+    bool isCurrent() const;
+    // Queues `fn` on the loop; false, with `fn` dropped, once the thread has
+    // stopped.
+    bool post(std::function<void()> fn);
+    // Runs `fn` on the network thread and waits for it; at once when there.
+    // False when the thread has stopped and `fn` did not run.
+    bool sync(const std::function<void()>& fn);
 
     // Runs `onExpiry` on the network thread after `delay`, unless the timer
     // is cancelled first. The expiry may still arrive after a cancel that
     // raced with it: callers check that the operation is still the same.
+    // Network thread only.
     Timer armTimeout(Duration delay, std::function<void()> onExpiry) {
-        return timeouts.after(delay, [this, onExpiry = std::move(onExpiry)]() mutable {
-            asio::post(io, std::move(onExpiry));
-        });
+        return timeouts->after(delay, [this, onExpiry = std::move(onExpiry)]() mutable { post(std::move(onExpiry)); });
     }
-
-    // Runs `fn` on the network thread and waits for it; at once when there.
-    void sync(const std::function<void()>& fn);
 
     const std::shared_ptr<Clock> clock;
-    asio::io_context io;
+    EventLoop io;
     asio::executor_work_guard<asio::io_context::executor_type> work{io.get_executor()};
-    std::thread::id threadId;
-    // Destroyed before the event loop: its last expiries still find it.
-    SerialQueue timeouts;
+    std::mutex mutex;
+    bool stopped = false;
+    // Dropped by the network thread's owner once the loop has ended; its
+    // last expiries then find `post` refusing them.
+    std::unique_ptr<SerialQueue> timeouts;
 };
 
-// Runs `fn` on the network thread: at once when already there, else posted.
-inline void onNetworkThread(NetworkThread::Core& core, std::function<void()> fn) {
-    if (std::this_thread::get_id() == core.threadId) {
-        fn();
-    } else {
-        asio::post(core.io, std::move(fn));
-    }
-}
+// The calls made on one socket, run on its network thread in the order in
+// which they were made, whichever threads made them. A call made on the
+// network thread runs at once, after the calls that other threads made
+// before it: a socket closed from a notice still sends what another thread
+// queued on it first.
+//
+// Calls reach the socket's state by plain pointer; the owner handed to
+// `run` (the state itself) stays alive until the queued calls have run.
+// Threads: any; `mutex_` guards the waiting calls.
+class SocketCalls {
+public:
+    using Call = std::function<void()>;
+
+    void run(NetworkThread::Core& core, std::shared_ptr<void> owner, Call call);
+    // Runs `call` and waits for it; false when it was dropped because the
+    // network thread has stopped.
+    bool runAndWait(NetworkThread::Core& core, std::shared_ptr<void> owner, const Call& call);
+
+private:
+    // Network thread only: runs the waiting calls, oldest first.
+    void drain();
+
+    std::mutex mutex_;
+    // Not empty only while a drain is on its way to the network thread.
+    std::deque<Call> waiting_;
+};
 
 SocketError socketErrorFrom(const std::error_code& error);
 
@@ -77,7 +119,7 @@ struct TcpSocket::State : std::enable_shared_from_this<TcpSocket::State> {
         bool running = false;
     };
 
-    State(NetworkThread::Core& core, asio::ip::tcp::socket socket, Phase phase);
+    State(std::shared_ptr<NetworkThread::Core> core, asio::ip::tcp::socket socket, Phase phase);
 
     // Network thread only.
     void startConnect(std::string host, uint16_t port, Duration timeout);
@@ -94,11 +136,18 @@ struct TcpSocket::State : std::enable_shared_from_this<TcpSocket::State> {
     // Bytes of the inbox that complete the read, or none yet; sets
     // `maxedOut` when a read up to a delimiter can no longer complete.
     std::optional<size_t> bytesFor(const ReadRequest& request, bool& maxedOut) const;
+    // The bytes read ahead and not handed out yet.
+    std::span<const uint8_t> unread() const {
+        return std::span<const uint8_t>(inbox).subspan(inboxStart);
+    }
+    // Hands out the first `length` unread bytes.
+    std::vector<uint8_t> takeUnread(size_t length);
 
     // Calls the delegate with the owning socket, when both still exist.
     void deliver(const std::function<void(TcpSocketDelegate&, TcpSocket&)>& notice);
 
-    NetworkThread::Core& core;
+    // Declared first: the socket objects below belong to its event loop.
+    const std::shared_ptr<NetworkThread::Core> core;
     asio::ip::tcp::socket socket;
     asio::ip::tcp::resolver resolver;
     Phase phase;
@@ -114,7 +163,12 @@ struct TcpSocket::State : std::enable_shared_from_this<TcpSocket::State> {
 
     Timer connectTimer;
     std::deque<ReadRequest> reads;
+    // Reads take their bytes from the front by moving `inboxStart`; the
+    // consumed front is dropped only once it is at least as long as what is
+    // left, so that each byte is moved a bounded number of times however
+    // small the reads are.
     std::vector<uint8_t> inbox;
+    size_t inboxStart = 0;
     std::array<uint8_t, 65536> chunk{};
     bool receiving = false;
     bool pumpingReads = false;
@@ -124,6 +178,8 @@ struct TcpSocket::State : std::enable_shared_from_this<TcpSocket::State> {
     std::deque<WriteRequest> writes;
     bool writing = false;
     OperationClock writeClock;
+
+    SocketCalls calls;
 };
 
 }  // namespace platform

@@ -4,43 +4,121 @@
 
 namespace platform {
 
-NetworkThread::NetworkThread(std::shared_ptr<Clock> clock) : core_(std::make_unique<Core>(std::move(clock))) {
+namespace {
+// The core whose loop the calling thread runs, if any.
+thread_local const NetworkThread::Core* tCurrentCore = nullptr;
+}  // namespace
+
+NetworkThread::NetworkThread(std::shared_ptr<Clock> clock) : core_(std::make_shared<Core>(std::move(clock))) {
     std::promise<void> started;
     auto ready = started.get_future();
+    // The thread uses the core by plain pointer: this object holds it until
+    // the thread has been joined.
     thread_ = std::thread([core = core_.get(), &started] {
-        core->threadId = std::this_thread::get_id();
+        tCurrentCore = core;
         started.set_value();
         core->io.run();
+        tCurrentCore = nullptr;
     });
     ready.wait();
 }
 
 NetworkThread::~NetworkThread() {
-    // With every socket dropped, the loop runs out of work once their closes
-    // and the aborted operations have run, and returns.
+    {
+        std::lock_guard lock(core_->mutex);
+        core_->stopped = true;
+    }
+    // Everything posted before the flag was set is ahead of this stop in the
+    // loop's queue, so it still runs; sockets that others still hold, and
+    // their pending operations, no longer keep the loop alive.
+    asio::post(core_->io, [core = core_.get()] { core->io.stop(); });
     core_->work.reset();
     thread_.join();
+    // The handlers that will never run hold sockets' states; destroying them
+    // now frees every state that nothing else holds, and the others find the
+    // event loop alive in the core they share.
+    core_->io.shutdown();
+    core_->timeouts.reset();
 }
 
-void NetworkThread::post(Task task) { asio::post(core_->io, std::move(task)); }
+void NetworkThread::post(Task task) { core_->post(std::move(task)); }
 
 void NetworkThread::sync(const Task& task) { core_->sync(task); }
 
-void NetworkThread::Core::sync(const std::function<void()>& fn) {
-    if (std::this_thread::get_id() == threadId) {
+bool NetworkThread::isCurrent() const { return core_->isCurrent(); }
+
+bool NetworkThread::Core::isCurrent() const { return tCurrentCore == this; }
+
+bool NetworkThread::Core::post(std::function<void()> fn) {
+    std::lock_guard lock(mutex);
+    if (stopped) return false;
+    asio::post(io, std::move(fn));
+    return true;
+}
+
+bool NetworkThread::Core::sync(const std::function<void()>& fn) {
+    if (isCurrent()) {
         fn();
-        return;
+        return true;
     }
     std::promise<void> done;
     auto finished = done.get_future();
-    asio::post(io, [&fn, &done] {
-        fn();
-        done.set_value();
-    });
+    if (!post([&fn, &done] {
+            fn();
+            done.set_value();
+        })) {
+        return false;
+    }
     finished.wait();
+    return true;
 }
 
-bool NetworkThread::isCurrent() const { return std::this_thread::get_id() == core_->threadId; }
+void SocketCalls::run(NetworkThread::Core& core, std::shared_ptr<void> owner, Call call) {
+    if (core.isCurrent()) {
+        drain();
+        call();
+        return;
+    }
+    std::lock_guard lock(mutex_);
+    waiting_.push_back(std::move(call));
+    if (waiting_.size() > 1) return;  // the drain on its way takes this one too
+    // Held while posting, so that no drain can take the call before it is
+    // known whether the drain was posted.
+    if (!core.post([this, owner = std::move(owner)] { drain(); })) waiting_.clear();
+}
+
+bool SocketCalls::runAndWait(NetworkThread::Core& core, std::shared_ptr<void> owner, const Call& call) {
+    if (core.isCurrent()) {
+        drain();
+        call();
+        return true;
+    }
+    // The call holds the only reference to the promise: a dropped call
+    // breaks it, which ends the wait.
+    auto done = std::make_shared<std::promise<void>>();
+    auto finished = done->get_future();
+    bool ran = false;
+    run(core, std::move(owner), [&call, &ran, done = std::move(done)] {
+        call();
+        ran = true;
+        done->set_value();
+    });
+    finished.wait();
+    return ran;
+}
+
+void SocketCalls::drain() {
+    for (;;) {
+        Call next;
+        {
+            std::lock_guard lock(mutex_);
+            if (waiting_.empty()) return;
+            next = std::move(waiting_.front());
+            waiting_.pop_front();
+        }
+        next();
+    }
+}
 
 SocketError socketErrorFrom(const std::error_code& error) {
     if (!error) return {};

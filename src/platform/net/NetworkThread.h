@@ -16,9 +16,12 @@ namespace platform {
 // Time-outs of socket operations follow the given clock, so tests move them
 // with a `FakeClock` instead of waiting.
 //
-// The network thread must outlive every socket made on it: drop the sockets
-// first, then the thread. Destruction waits until the closes of the dropped
-// sockets have run.
+// Destruction runs the work already queued (the closes of sockets dropped
+// before it included) and then stops the thread, also while other sockets
+// still wait for input. Sockets may outlive the thread: they share its event
+// loop, and once the thread has gone their operations do nothing and their
+// notices no longer come. Drop the sockets first when their last notices
+// matter.
 class NetworkThread {
 public:
     explicit NetworkThread(std::shared_ptr<Clock> clock = nullptr);
@@ -34,12 +37,13 @@ public:
     void sync(const Task& task);
     bool isCurrent() const;
 
-    // The event loop and time-out scheduler behind the sockets (NetworkCore.h).
+    // The event loop and time-out scheduler behind the sockets (NetworkCore.h),
+    // shared with every socket made on this thread.
     struct Core;
-    Core& core() { return *core_; }
+    const std::shared_ptr<Core>& core() { return core_; }
 
 private:
-    std::unique_ptr<Core> core_;
+    std::shared_ptr<Core> core_;
     std::thread thread_;
 };
 

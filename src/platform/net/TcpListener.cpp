@@ -5,7 +5,7 @@
 namespace platform {
 
 struct TcpListener::State : std::enable_shared_from_this<TcpListener::State> {
-    explicit State(NetworkThread::Core& core) : core(core), acceptor(core.io) {}
+    explicit State(std::shared_ptr<NetworkThread::Core> network) : core(std::move(network)), acceptor(core->io) {}
 
     void acceptNext() {
         acceptor.async_accept([self = shared_from_this()](const std::error_code& error, asio::ip::tcp::socket peer) {
@@ -32,12 +32,15 @@ struct TcpListener::State : std::enable_shared_from_this<TcpListener::State> {
         acceptor.close(ignored);
     }
 
-    NetworkThread::Core& core;
+    // Declared first: the acceptor below belongs to its event loop.
+    const std::shared_ptr<NetworkThread::Core> core;
     asio::ip::tcp::acceptor acceptor;
     std::atomic<uint16_t> port{0};
     std::mutex mutex;  // guards the two fields below
     std::weak_ptr<TcpListener> owner;
     std::weak_ptr<TcpListenerDelegate> delegate;
+
+    SocketCalls calls;
 };
 
 std::shared_ptr<TcpListener> TcpListener::create(NetworkThread& network, std::weak_ptr<TcpListenerDelegate> delegate) {
@@ -50,7 +53,7 @@ std::shared_ptr<TcpListener> TcpListener::create(NetworkThread& network, std::we
 }
 
 TcpListener::~TcpListener() {
-    onNetworkThread(state_->core, [state = state_] { state->close(); });
+    state_->calls.run(*state_->core, state_, [state = state_.get()] { state->close(); });
 }
 
 bool TcpListener::listen(uint16_t port, std::string* error) {
@@ -64,7 +67,9 @@ bool TcpListener::listen(const std::string& address, uint16_t port, std::string*
         if (error) *error = failure.message();
         return false;
     }
-    state_->core.sync([&] {
+    failure = asio::error::shut_down;
+    state_->calls.runAndWait(*state_->core, state_, [&] {
+        failure = {};
         auto& acceptor = state_->acceptor;
         if (acceptor.is_open()) {
             failure = asio::error::already_open;
@@ -89,7 +94,7 @@ bool TcpListener::listen(const std::string& address, uint16_t port, std::string*
 uint16_t TcpListener::localPort() const { return state_->port; }
 
 void TcpListener::close() {
-    onNetworkThread(state_->core, [state = state_] { state->close(); });
+    state_->calls.run(*state_->core, state_, [state = state_.get()] { state->close(); });
 }
 
 }  // namespace platform

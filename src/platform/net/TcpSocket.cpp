@@ -15,8 +15,8 @@ constexpr size_t kMaxReadAhead = 1 << 20;
 
 }  // namespace
 
-TcpSocket::State::State(NetworkThread::Core& core, asio::ip::tcp::socket socket, Phase phase)
-    : core(core), socket(std::move(socket)), resolver(core.io), phase(phase) {}
+TcpSocket::State::State(std::shared_ptr<NetworkThread::Core> core, asio::ip::tcp::socket socket, Phase phase)
+    : core(std::move(core)), socket(std::move(socket)), resolver(this->core->io), phase(phase) {}
 
 void TcpSocket::State::deliver(const std::function<void(TcpSocketDelegate&, TcpSocket&)>& notice) {
     std::shared_ptr<TcpSocket> self;
@@ -33,7 +33,7 @@ void TcpSocket::State::startConnect(std::string host, uint16_t port, Duration ti
     if (phase != Phase::Idle) return;
     phase = Phase::Connecting;
     std::weak_ptr<State> weak = weak_from_this();
-    connectTimer = core.armTimeout(timeout, [weak] {
+    connectTimer = core->armTimeout(timeout, [weak] {
         auto self = weak.lock();
         if (self && self->phase == Phase::Connecting) {
             self->close({SocketErrorKind::ConnectTimeout, "Attempt to connect to host timed out"}, true);
@@ -86,26 +86,42 @@ void TcpSocket::State::queueWrite(WriteRequest request) {
 }
 
 std::optional<size_t> TcpSocket::State::bytesFor(const ReadRequest& request, bool& maxedOut) const {
+    const auto pending = unread();
     switch (request.kind) {
     case ReadKind::Exactly:
-        if (inbox.size() >= request.length) return request.length;
+        if (pending.size() >= request.length) return request.length;
         return std::nullopt;
     case ReadKind::Available:
-        if (!inbox.empty()) return inbox.size();
+        if (!pending.empty()) return pending.size();
         return std::nullopt;
     case ReadKind::Until: {
-        const auto found = std::search(inbox.begin(), inbox.end(), request.delimiter.begin(), request.delimiter.end());
-        if (found != inbox.end()) {
-            const size_t length = static_cast<size_t>(found - inbox.begin()) + request.delimiter.size();
+        const auto found =
+            std::search(pending.begin(), pending.end(), request.delimiter.begin(), request.delimiter.end());
+        if (found != pending.end()) {
+            const size_t length = static_cast<size_t>(found - pending.begin()) + request.delimiter.size();
             if (length <= request.length) return length;
             maxedOut = true;
-        } else if (inbox.size() >= request.length) {
+        } else if (pending.size() >= request.length) {
             maxedOut = true;
         }
         return std::nullopt;
     }
     }
     return std::nullopt;
+}
+
+std::vector<uint8_t> TcpSocket::State::takeUnread(size_t length) {
+    const auto first = inbox.begin() + static_cast<std::ptrdiff_t>(inboxStart);
+    std::vector<uint8_t> data(first, first + static_cast<std::ptrdiff_t>(length));
+    inboxStart += length;
+    if (inboxStart == inbox.size()) {
+        inbox.clear();
+        inboxStart = 0;
+    } else if (inboxStart >= inbox.size() - inboxStart) {
+        inbox.erase(inbox.begin(), inbox.begin() + static_cast<std::ptrdiff_t>(inboxStart));
+        inboxStart = 0;
+    }
+    return data;
 }
 
 void TcpSocket::State::pumpReads() {
@@ -129,8 +145,7 @@ void TcpSocket::State::pumpReads() {
                 break;
             }
             if (!length) break;
-            std::vector<uint8_t> data(inbox.begin(), inbox.begin() + static_cast<std::ptrdiff_t>(*length));
-            inbox.erase(inbox.begin(), inbox.begin() + static_cast<std::ptrdiff_t>(*length));
+            std::vector<uint8_t> data = takeUnread(*length);
             const int64_t tag = current.tag;
             reads.pop_front();
             finishOperation(readClock);
@@ -145,7 +160,7 @@ void TcpSocket::State::startReceiving() {
     if (phase != Phase::Connected || receiving) return;
     size_t wanted = kMaxReadAhead;
     if (!reads.empty() && reads.front().kind != ReadKind::Available) wanted = std::max(wanted, reads.front().length);
-    if (inbox.size() >= wanted) return;
+    if (unread().size() >= wanted) return;
     receiving = true;
     socket.async_read_some(asio::buffer(chunk), [self = shared_from_this()](const std::error_code& error, size_t count) {
         self->receiving = false;
@@ -194,11 +209,11 @@ void TcpSocket::State::pumpWrites() {
 void TcpSocket::State::armOperation(OperationClock& clock, SocketOperation operation, Duration delay) {
     if (!clock.running) {
         clock.running = true;
-        clock.started = core.clock->now();
+        clock.started = core->clock->now();
     }
     const uint64_t serial = clock.serial;
     std::weak_ptr<State> weak = weak_from_this();
-    clock.timer = core.armTimeout(delay, [weak, operation, serial] {
+    clock.timer = core->armTimeout(delay, [weak, operation, serial] {
         if (auto self = weak.lock()) self->onOperationExpired(operation, serial);
     });
 }
@@ -213,7 +228,7 @@ void TcpSocket::State::onOperationExpired(SocketOperation operation, uint64_t se
     OperationClock& clock = operation == SocketOperation::Read ? readClock : writeClock;
     if (phase != Phase::Connected || !clock.running || clock.serial != serial) return;
     const int64_t tag = operation == SocketOperation::Read ? reads.front().tag : writes.front().tag;
-    const Duration elapsed = core.clock->now() - clock.started;
+    const Duration elapsed = core->clock->now() - clock.started;
     Duration extension = Duration::zero();
     deliver([&](TcpSocketDelegate& d, TcpSocket& s) { extension = d.socketShouldTimeout(s, operation, tag, elapsed); });
     // The question may have closed the socket or finished the operation.
@@ -243,6 +258,7 @@ void TcpSocket::State::close(SocketError error, bool notify) {
     reads.clear();
     writes.clear();
     inbox.clear();
+    inboxStart = 0;
     if (notify) deliver([&error](TcpSocketDelegate& d, TcpSocket& s) { d.socketDidDisconnect(s, error); });
 }
 
@@ -256,14 +272,18 @@ std::shared_ptr<TcpSocket> TcpSocket::wrap(std::shared_ptr<State> state) {
 }
 
 std::shared_ptr<TcpSocket> TcpSocket::create(NetworkThread& network, std::weak_ptr<TcpSocketDelegate> delegate) {
-    auto& core = network.core();
-    auto socket = wrap(std::make_shared<State>(core, asio::ip::tcp::socket(core.io), State::Phase::Idle));
+    const auto& core = network.core();
+    auto socket = wrap(std::make_shared<State>(core, asio::ip::tcp::socket(core->io), State::Phase::Idle));
     socket->setDelegate(std::move(delegate));
     return socket;
 }
 
 TcpSocket::~TcpSocket() {
-    onNetworkThread(state_->core, [state = state_] { state->close({}, false); });
+    onNetworkThread([](State& state) { state.close({}, false); });
+}
+
+void TcpSocket::onNetworkThread(std::function<void(State&)> call) {
+    state_->calls.run(*state_->core, state_, [state = state_.get(), call = std::move(call)] { call(*state); });
 }
 
 void TcpSocket::setDelegate(std::weak_ptr<TcpSocketDelegate> delegate) {
@@ -273,47 +293,47 @@ void TcpSocket::setDelegate(std::weak_ptr<TcpSocketDelegate> delegate) {
     }
     // An accepted socket starts reading ahead once it has someone to tell
     // that its peer closed.
-    onNetworkThread(state_->core, [state = state_] { state->startReceiving(); });
+    onNetworkThread([](State& state) { state.startReceiving(); });
 }
 
 bool TcpSocket::connect(const std::string& host, uint16_t port, Duration timeout) {
     if (host.empty() || port == 0 || state_->connectRequested.exchange(true)) return false;
-    onNetworkThread(state_->core, [state = state_, host, port, timeout] { state->startConnect(host, port, timeout); });
+    onNetworkThread([host, port, timeout](State& state) { state.startConnect(host, port, timeout); });
     return true;
 }
 
 void TcpSocket::readExactly(size_t length, std::optional<Duration> timeout, int64_t tag) {
-    onNetworkThread(state_->core, [state = state_, length, timeout, tag] {
-        state->queueRead({State::ReadKind::Exactly, length, {}, timeout, tag});
+    onNetworkThread([length, timeout, tag](State& state) {
+        state.queueRead({State::ReadKind::Exactly, length, {}, timeout, tag});
     });
 }
 
 void TcpSocket::readUntil(std::vector<uint8_t> delimiter, size_t maxLength, std::optional<Duration> timeout,
                           int64_t tag) {
-    onNetworkThread(state_->core, [state = state_, delimiter = std::move(delimiter), maxLength, timeout, tag]() mutable {
-        state->queueRead({State::ReadKind::Until, maxLength, std::move(delimiter), timeout, tag});
+    onNetworkThread([delimiter = std::move(delimiter), maxLength, timeout, tag](State& state) mutable {
+        state.queueRead({State::ReadKind::Until, maxLength, std::move(delimiter), timeout, tag});
     });
 }
 
 void TcpSocket::read(std::optional<Duration> timeout, int64_t tag) {
-    onNetworkThread(state_->core, [state = state_, timeout, tag] {
-        state->queueRead({State::ReadKind::Available, 0, {}, timeout, tag});
+    onNetworkThread([timeout, tag](State& state) {
+        state.queueRead({State::ReadKind::Available, 0, {}, timeout, tag});
     });
 }
 
 void TcpSocket::write(std::vector<uint8_t> data, std::optional<Duration> timeout, int64_t tag) {
-    onNetworkThread(state_->core, [state = state_, data = std::move(data), timeout, tag]() mutable {
-        state->queueWrite({std::move(data), 0, timeout, tag});
+    onNetworkThread([data = std::move(data), timeout, tag](State& state) mutable {
+        state.queueWrite({std::move(data), 0, timeout, tag});
     });
 }
 
 void TcpSocket::disconnect() {
-    onNetworkThread(state_->core, [state = state_] { state->close({}, true); });
+    onNetworkThread([](State& state) { state.close({}, true); });
 }
 
 bool TcpSocket::setNoDelay(bool on) {
     bool done = false;
-    state_->core.sync([&] {
+    state_->calls.runAndWait(*state_->core, state_, [&] {
         if (state_->phase != State::Phase::Connected) return;
         std::error_code error;
         state_->socket.set_option(asio::ip::tcp::no_delay(on), error);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -91,6 +92,8 @@ private:
     friend class TcpListener;
     explicit TcpSocket(std::shared_ptr<State> state);
     static std::shared_ptr<TcpSocket> wrap(std::shared_ptr<State> state);
+    // Runs `call` on the network thread, after the calls made before it.
+    void onNetworkThread(std::function<void(State&)> call);
 
     std::shared_ptr<State> state_;
 };

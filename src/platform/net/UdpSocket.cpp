@@ -5,7 +5,7 @@
 namespace platform {
 
 struct UdpSocket::State : std::enable_shared_from_this<UdpSocket::State> {
-    explicit State(NetworkThread::Core& core) : core(core), socket(core.io) {}
+    explicit State(std::shared_ptr<NetworkThread::Core> network) : core(std::move(network)), socket(core->io) {}
 
     // Opens and binds the socket on first use.
     std::error_code ensureOpen() {
@@ -45,7 +45,7 @@ struct UdpSocket::State : std::enable_shared_from_this<UdpSocket::State> {
         Timer timer;
         if (timeout) {
             std::weak_ptr<State> weak = weak_from_this();
-            timer = core.armTimeout(*timeout, [weak, settled, tag] {
+            timer = core->armTimeout(*timeout, [weak, settled, tag] {
                 auto self = weak.lock();
                 if (!self || *settled) return;
                 *settled = true;
@@ -100,7 +100,8 @@ struct UdpSocket::State : std::enable_shared_from_this<UdpSocket::State> {
         if (notify) deliver([&error](UdpSocketDelegate& d, UdpSocket& s) { d.udpSocketDidClose(s, error); });
     }
 
-    NetworkThread::Core& core;
+    // Declared first: the socket below belongs to its event loop.
+    const std::shared_ptr<NetworkThread::Core> core;
     asio::ip::udp::socket socket;
     asio::ip::udp::endpoint sender;
     // Large enough for any IPv4 datagram.
@@ -111,6 +112,8 @@ struct UdpSocket::State : std::enable_shared_from_this<UdpSocket::State> {
     std::mutex mutex;  // guards the two fields below
     std::weak_ptr<UdpSocket> owner;
     std::weak_ptr<UdpSocketDelegate> delegate;
+
+    SocketCalls calls;
 };
 
 std::shared_ptr<UdpSocket> UdpSocket::create(NetworkThread& network, std::weak_ptr<UdpSocketDelegate> delegate) {
@@ -123,12 +126,12 @@ std::shared_ptr<UdpSocket> UdpSocket::create(NetworkThread& network, std::weak_p
 }
 
 UdpSocket::~UdpSocket() {
-    onNetworkThread(state_->core, [state = state_] { state->close({}, false); });
+    state_->calls.run(*state_->core, state_, [state = state_.get()] { state->close({}, false); });
 }
 
 bool UdpSocket::enableBroadcast(bool on, std::string* error) {
-    std::error_code failure;
-    state_->core.sync([&] {
+    std::error_code failure = asio::error::shut_down;
+    state_->calls.runAndWait(*state_->core, state_, [&] {
         failure = state_->ensureOpen();
         if (!failure) state_->socket.set_option(asio::socket_base::broadcast(on), failure);
     });
@@ -138,14 +141,15 @@ bool UdpSocket::enableBroadcast(bool on, std::string* error) {
 
 void UdpSocket::sendTo(std::vector<uint8_t> data, const std::string& host, uint16_t port,
                        std::optional<Duration> timeout, int64_t tag) {
-    onNetworkThread(state_->core, [state = state_, data = std::move(data), host, port, timeout, tag]() mutable {
-        state->send(std::move(data), host, port, timeout, tag);
-    });
+    state_->calls.run(*state_->core, state_,
+                      [state = state_.get(), data = std::move(data), host, port, timeout, tag]() mutable {
+                          state->send(std::move(data), host, port, timeout, tag);
+                      });
 }
 
 bool UdpSocket::beginReceiving(std::string* error) {
-    std::error_code failure;
-    state_->core.sync([&] {
+    std::error_code failure = asio::error::shut_down;
+    state_->calls.runAndWait(*state_->core, state_, [&] {
         failure = state_->ensureOpen();
         if (failure || state_->receiving) return;
         state_->receiving = true;
@@ -156,7 +160,7 @@ bool UdpSocket::beginReceiving(std::string* error) {
 }
 
 void UdpSocket::close() {
-    onNetworkThread(state_->core, [state = state_] { state->close({}, true); });
+    state_->calls.run(*state_->core, state_, [state = state_.get()] { state->close({}, true); });
 }
 
 uint16_t UdpSocket::localPort() const { return state_->port; }

@@ -1,25 +1,37 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
+#include <vector>
 
-#include "noxautils/Bytes.h"
-#include "viewer/admin/RegistryReceiver.h"
+#include "viewer/feature/PacketRoutes.h"
 
 namespace viewer {
 
-// What the session connection hands to the remote administration tools
-// through `Viewer`, which implements it.
-class AdminToolsReceiver {
+// The remote administration tools' command line and terminal sessions,
+// registered under `kRoutes`.
+class AdminToolsReceiver : public PacketReceiver {
 public:
-    virtual ~AdminToolsReceiver() = default;
+    static constexpr uint32_t kTerminalSessionFirst = 88;
+    static constexpr uint32_t kTerminalSessionLast = 91;
+    // Terminal-session packets 88 to 91 on the main queue; command-line
+    // packets 272, 274 and 276 on "system_shell_queue".
+    static inline const std::vector<PacketRoute> kRoutes = {
+        {kTerminalSessionFirst, kTerminalSessionLast, PacketQueue::Main},
+        {272, 272, PacketQueue::SystemShell},
+        {274, 274, PacketQueue::SystemShell},
+        {276, 276, PacketQueue::SystemShell},
+    };
 
-    // Command-line packets 272, 274 and 276; on "system_shell_queue".
     virtual void HandleNewSystemShellPacket(uint32_t type, noxa::ByteView data) = 0;
-    // Terminal-session packets 88 to 91; on the main queue.
     virtual void HandleWTSSessionPacket(uint32_t type, noxa::ByteView data) = 0;
-    // The registry tab's model; none before the tab was opened.
-    virtual std::shared_ptr<RegistryReceiver> registryModel() = 0;
+
+    void receivePacket(uint32_t type, noxa::ByteView data) final {
+        if (type >= kTerminalSessionFirst && type <= kTerminalSessionLast) {
+            HandleWTSSessionPacket(type, data);
+        } else {
+            HandleNewSystemShellPacket(type, data);
+        }
+    }
 };
 
 }  // namespace viewer

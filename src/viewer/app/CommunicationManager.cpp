@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "noxautils/logger/Log.h"
+#include "noxautils/log/Log.h"
 
 namespace viewer {
 

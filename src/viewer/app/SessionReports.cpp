@@ -4,12 +4,12 @@
 
 #include "noxautils/hubfold/HubfoldMessages.h"
 #include "noxautils/hubfold/NoxaHubfoldHeartBeat.h"
-#include "noxautils/logger/Log.h"
+#include "noxautils/log/Log.h"
 #include "noxautils/xml/VuSimpleXML.h"
 #include "platform/Clock.h"
 #include "platform/MainQueue.h"
 #include "viewer/app/CommunicationManager.h"
-#include "viewer/session/LookupAnswer.h"
+#include "viewer/backend/LookupAnswer.h"
 #include "viewer/session/ServerSessionData.h"
 
 namespace viewer {
@@ -34,7 +34,8 @@ void SessionReports::CallCloseViewer() {
     const int32_t connections = source_.NumberOfConnections();
     const int32_t drops = source_.NumberOfConnectionDrops();
     const uint64_t duration = session_->totalSessionDuration;
-    const OptionalText requestID = session_->RequestID.get();
+    const OptionalText requestID = session_->RequestID();
+    const auto launched = session_->launch();
     log::info("Viewer::CallCloseViewer - RequestNumber - {}", requestID.value_or("(null)"));
     log::info("Viewer::CallCloseViewer - SessionQualityIndex - {:.2f} | WeightedSessionQualityIndex - {:.2f} | "
               "NumberOfDrops - {} | NumberOfConnections - {} | TotalSessionDuration - {} s",
@@ -43,8 +44,8 @@ void SessionReports::CallCloseViewer() {
     closeViewerHttpClient = std::make_shared<VuComServerComm>(weak_from_this(), communication_.comserverURL(),
                                                               kCloseViewerPage, source_.PreferredComServerPort());
     auto& client = *closeViewerHttpClient;
-    client.addParam("loginkey", orEmpty(session_->LoginKey.get()));
-    client.addParam("username", orEmpty(session_->Username.get()));
+    client.addParam("loginkey", orEmpty(launched->LoginKey));
+    client.addParam("username", orEmpty(launched->Username));
     client.addParam("idrequest", requestID);
     client.addParam("number_of_conn", std::to_string(connections));
     client.addParam("number_of_drops", std::to_string(drops));
@@ -69,9 +70,9 @@ void SessionReports::sendStartStopEvent(bool start) {
     if (!hubfold && communication_.SessionType() != CommunicationManager::kMonitoring) return;
     const char* const isStart = start ? "true" : "false";
     log::info("Viewer::sendStartStopEvent - Sending Start/Stop event: {}", isStart);
+    const auto launched = session_->launch();
     const std::string message =
-        noxa::startEndTimeMessage(session_->ExternalSessionID.get().value_or(""),
-                                  session_->ExternalTaskID.get().value_or(""), start,
+        noxa::startEndTimeMessage(launched->ExternalSessionID.value_or(""), launched->ExternalTaskID.value_or(""), start,
                                   platform::Clock::shared()->wallNow());
 
     if (hubfold) {
@@ -88,7 +89,7 @@ void SessionReports::sendStartStopEvent(bool start) {
         return;
     }
     pingExternalBoxHttpClient = std::make_shared<VuComServerComm>(weak_from_this());
-    pingExternalBoxHttpClient->setHeartBeatData(session_->ExternalBoxIP.get().value_or(""), message);
+    pingExternalBoxHttpClient->setHeartBeatData(launched->ExternalBoxIP.value_or(""), message);
     pingExternalBoxHttpClient->SendHeartBeatAsync();
 }
 
@@ -111,9 +112,10 @@ void SessionReports::sendUserLoggedInOnMain(const std::string& name) {
         return;
     }
     log::info("Viewer::SendUserLoggedIn - User logged in - {}", name);
-    const std::string sessionID = session_->ExternalSessionID.get().value_or("");
+    const auto launched = session_->launch();
+    const std::string sessionID = launched->ExternalSessionID.value_or("");
     userLoggedInHttpClient = std::make_shared<VuComServerComm>(weak_from_this());
-    userLoggedInHttpClient->SendUserLoggedIn(session_->ExternalBoxIP.get().value_or(""),
+    userLoggedInHttpClient->SendUserLoggedIn(launched->ExternalBoxIP.value_or(""),
                                              noxa::remoteUserNameMessage(sessionID, name));
     RemoteUserLoggedInSent = true;
     source_.addSessionEvent(kRemoteUserLoggedInEvent, name);

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "viewer/transport/VuComServerComm.h"
+#include "viewer/backend/VuComServerComm.h"
 
 namespace noxa {
 class NoxaHubfoldHeartBeat;

@@ -6,7 +6,7 @@
 
 #include "noxautils/config/Configuration.h"
 #include "noxautils/files/Bundle.h"
-#include "noxautils/logger/Log.h"
+#include "noxautils/log/Log.h"
 #include "noxautils/security/PHPSecureString.h"
 #include "noxautils/strings/TextEncoding.h"
 #include "noxautils/strings/TextUtils.h"
@@ -15,8 +15,8 @@
 #include "platform/MainQueue.h"
 #include "platform/UserDefaults.h"
 #include "viewer/app/VuLanguage.h"
-#include "viewer/session/LookupAnswer.h"
-#include "viewer/transport/VuLoginHandshake.h"
+#include "viewer/backend/LookupAnswer.h"
+#include "viewer/login/VuLoginHandshake.h"
 
 namespace viewer {
 
@@ -48,10 +48,7 @@ constexpr std::string_view kSecretElements[] = {
 
 platform::WallTime now() { return platform::Clock::shared()->wallNow(); }
 
-int32_t millisecondsSince(platform::WallTime start) {
-    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now() - start).count();
-    return static_cast<int32_t>(std::clamp<int64_t>(elapsed, INT32_MIN, INT32_MAX));
-}
+int32_t millisecondsSince(platform::WallTime start) { return platform::millisecondsSince(start, now()); }
 
 // Session types whose lookup is the link-session form.
 bool usesLinkLookup(int64_t sessionType) {
@@ -113,31 +110,34 @@ Viewer::~Viewer() {
 
 // MARK: - Launch values and the lookup
 
-void Viewer::HandleSessionParameters(platform::WallTime connectionStartDate, const OptionalText& p2pAddress,
-                                     const OptionalText& p2pPort, const OptionalText& requestID) {
+void Viewer::HandleSessionParameters(const LinkSessionParameters& launch) {
     const CmdLineArgs args = cmdLineArgs_.value_or(CmdLineArgs{});
     ServerSessionData& session = *sessionData_;
-    session.serverUID.set(args.ServerUID);
-    session.ExternalTaskID.set(orZero(args.ExternalTaskID));
-    OptionalText requestKey = orZero(args.RequestKey);
-    noxa::replaceAll(*requestKey, "+", "%%2B");
-    session.RequestKey.set(requestKey);
-    session.Timestamp.set(args.Timestamp);
-    session.RequestSignature.set(args.RegSig);
-    session.ExternalSessionID.set(args.ExternalSessionID);
-    session.TechName.set(args.TechName);
-    session.DeviceName.set(args.DeviceName);
-    session.RequestID.set(orZero(requestID));
-    session.sessionInactivityTimeout = args.SessionInactivityTimeout;
-    if (args.SessionInactivityTimeout > 0) {
-        session.sessionInactivityAutoPauseTimeout = autoPauseTimeoutFor(args.SessionInactivityTimeout);
-    }
-    session.ExternalBoxIP.set(args.HubfoldURL);
-    session.permissions.update([quil = args.IsQUIL](SessionPermissions& permissions) { permissions.IsQUIL = quil; });
-    session.TVScURL.set(args.TVScUrl);
-    session.P2PIpAddress.set(p2pAddress);
-    session.P2PPort.set(p2pPort);
-    connectionStartTime_.set(connectionStartDate);
+    session.updateLaunch([&](LaunchValues& values) {
+        values.serverUID = args.ServerUID;
+        values.ExternalTaskID = orZero(args.ExternalTaskID);
+        values.RequestKey = orZero(args.RequestKey);
+        noxa::replaceAll(*values.RequestKey, "+", "%%2B");
+        values.Timestamp = args.Timestamp;
+        values.RequestSignature = args.RegSig;
+        values.ExternalSessionID = args.ExternalSessionID;
+        values.TechName = args.TechName;
+        values.DeviceName = args.DeviceName;
+        values.RequestID = orZero(launch.requestID);
+        values.requestStamp = session.nextStamp();
+        values.ExternalBoxIP = args.HubfoldURL;
+        values.IsQUIL = args.IsQUIL;
+        values.TVScURL = args.TVScUrl;
+        values.P2PIpAddress = launch.p2pAddress;
+        values.P2PPort = launch.p2pPort;
+    });
+    session.updateInactivity([&args](InactivitySettings& settings) {
+        settings.sessionInactivityTimeout = args.SessionInactivityTimeout;
+        if (args.SessionInactivityTimeout > 0) {
+            settings.sessionInactivityAutoPauseTimeout = autoPauseTimeoutFor(args.SessionInactivityTimeout);
+        }
+    });
+    connectionStartTime_.set(launch.connectionStartDate);
 
     if (hubfoldHeartBeat_ && hubfoldHeartBeat_->url().empty() && args.HubfoldURL) {
         hubfoldHeartBeat_->setUrl(*args.HubfoldURL);
@@ -146,49 +146,51 @@ void Viewer::HandleSessionParameters(platform::WallTime connectionStartDate, con
     sendStartStopEvent(true);
 }
 
-void Viewer::HandleSessionParameters(const OptionalText& userName, const OptionalText& loginKey,
-                                     const OptionalText& requestKey, const OptionalText& requestID,
-                                     const OptionalText& serverID, const OptionalText& p2pAddress,
-                                     const OptionalText& p2pPort, const OptionalText& techName) {
+void Viewer::HandleSessionParameters(const DirectSessionParameters& launch) {
     ServerSessionData& session = *sessionData_;
-    session.serverUID.set(serverID);
-    session.Username.set(userName);
-    session.LoginKey.set(loginKey);
-    session.RequestKey.set(requestKey);
-    session.RequestID.set(requestID);
-    session.P2PIpAddress.set(p2pAddress);
-    session.P2PPort.set(p2pPort);
-    session.TechName.set(techName);
+    session.updateLaunch([&](LaunchValues& values) {
+        values.serverUID = launch.serverID;
+        values.Username = launch.userName;
+        values.LoginKey = launch.loginKey;
+        values.RequestKey = launch.requestKey;
+        values.RequestID = launch.requestID;
+        values.requestStamp = session.nextStamp();
+        values.P2PIpAddress = launch.p2pAddress;
+        values.P2PPort = launch.p2pPort;
+        values.TechName = launch.techName;
+    });
     callGetServerByIdNoxa();
 }
 
 void Viewer::callGetServerById() {
     const ServerSessionData& session = *sessionData_;
+    const auto launched = session.launch();
     FormFields fields = {
-        {"ServerID", session.serverUID.get()},
-        {"requestid", session.RequestID.get()},
-        {"requestkey", session.RequestKey.get()},
-        {"timestamp", session.Timestamp.get()},
-        {"externalid", session.ExternalSessionID.get()},
-        {"externaltaskid", session.ExternalTaskID.get()},
-        {"signature", session.RequestSignature.get()},
-        {"techname", session.TechName.get()},
+        {"ServerID", launched->serverUID},
+        {"requestid", session.RequestID()},
+        {"requestkey", session.RequestKey()},
+        {"timestamp", launched->Timestamp},
+        {"externalid", launched->ExternalSessionID},
+        {"externaltaskid", launched->ExternalTaskID},
+        {"signature", launched->RequestSignature},
+        {"techname", launched->TechName},
     };
-    if (const auto boxURL = session.ExternalBoxIP.get(); boxURL && postsHubfoldUrl(communicationManager_->SessionType())) {
+    if (const auto& boxURL = launched->ExternalBoxIP; boxURL && postsHubfoldUrl(communicationManager_->SessionType())) {
         fields.emplace_back("hubfold_url", boxURL);
     }
-    if (session.permissions.get().IsQUIL) fields.emplace_back("is_quil", "1");
+    if (session.permissions().IsQUIL) fields.emplace_back("is_quil", "1");
     postLookup(fields);
 }
 
 void Viewer::callGetServerByIdNoxa() {
     const ServerSessionData& session = *sessionData_;
+    const auto launched = session.launch();
     postLookup({
-        {"ServerID", session.serverUID.get()},
-        {"requestid", session.RequestID.get()},
-        {"requestkey", session.RequestKey.get()},
-        {"loginkey", session.LoginKey.get()},
-        {"username", session.Username.get()},
+        {"ServerID", launched->serverUID},
+        {"requestid", session.RequestID()},
+        {"requestkey", session.RequestKey()},
+        {"loginkey", launched->LoginKey},
+        {"username", launched->Username},
     });
 }
 
@@ -220,7 +222,8 @@ void Viewer::VuComServerCommRequestFailed(VuComServerComm& client, int64_t respo
 }
 
 void Viewer::handleLookupAnswer(const std::string& answer, platform::WallTime postTime) {
-    sessionData_->ServerByIdWebQueryTime = millisecondsSince(postTime);
+    const int32_t queryTime = millisecondsSince(postTime);
+    sessionData_->updateTimings([queryTime](SessionTimings& timings) { timings.ServerByIdWebQueryTime = queryTime; });
     const auto window = GetViewController();
     const auto cannotConnect = [&window] {
         if (window) window->HandleConnectingError("", false);
@@ -271,17 +274,18 @@ void Viewer::handleLookupAnswer(const std::string& answer, platform::WallTime po
 
 void Viewer::discoverOrConnect() {
     const ServerSessionData& session = *sessionData_;
-    const auto servers = session.servers.get();
+    const auto answered = session.lookup();
+    const auto& servers = answered->servers;
     const auto window = GetViewController();
     const bool applet = window && window->isApplet();
-    if (!isBlank(session.P2PIpAddress.get()) || applet || servers.empty() ||
+    if (!isBlank(session.launch()->P2PIpAddress) || applet || servers.empty() ||
         servers.front().AvailableIPAddresses.empty()) {
         startConnectionEstablishment();
         return;
     }
     const std::weak_ptr<Viewer> weak = weak_from_this();
     auto discovery = TCPP2PDiscovery::initWithServerUID(
-        session.serverUID.get().value_or(""), servers.front().AvailableIPAddresses,
+        session.launch()->serverUID.value_or(""), servers.front().AvailableIPAddresses,
         [weak](const P2PDataInfo& peer) {
             if (const auto self = weak.lock()) self->AddTCPP2PConnection(peer);
         },
@@ -297,25 +301,29 @@ bool Viewer::processGetServerByIdResponse(const std::string& answer) {
     const auto bytes = noxa::encodeText(answer, noxa::TextEncoding::WindowsCP1252);
     if (!bytes) return false;
     ServerSessionData& session = *sessionData_;
-    const OptionalText previousServerID = session.ServerID.get();
-    session.ServerID.set(session.serverUID.get());
+    // Each answer names the gateway's server identifier afresh: the launch's
+    // unless it gives one.
+    const OptionalText previousServerID = session.lookup()->ServerID;
+    const OptionalText serverUID = session.launch()->serverUID;
+    session.updateLookup([&serverUID](LookupValues& values) { values.ServerID = serverUID; });
     LookupAnswerExtras extras;
     if (!applyLookupAnswer(*bytes, session, extras)) {
-        session.ServerID.set(previousServerID);
+        session.updateLookup([&previousServerID](LookupValues& values) { values.ServerID = previousServerID; });
         return false;
     }
-    if (session.disableHFTLSCheck) {
+    if (session.lookup()->disableHFTLSCheck) {
         log::info("Viewer::processGetServerByIdResponse - Disabled TLS checks for Hubfold calls");
         if (hubfoldHeartBeat_) hubfoldHeartBeat_->setTlsBypass(true);
     }
 
     if (usesSmpPassword(communicationManager_->SessionType())) {
-        auto servers = session.servers.get();
-        for (size_t i = 0; i < servers.size() && i < extras.serverSmp.size(); ++i) {
-            std::string password = smpPassword(extras.serverSmp[i], servers[i].UID);
-            if (!password.empty()) servers[i].ServerPasswd = std::move(password);
-        }
-        session.servers.set(std::move(servers));
+        session.updateLookup([this, &extras](LookupValues& values) {
+            auto& servers = values.servers;
+            for (size_t i = 0; i < servers.size() && i < extras.serverSmp.size(); ++i) {
+                std::string password = smpPassword(extras.serverSmp[i], servers[i].UID);
+                if (!password.empty()) servers[i].ServerPasswd = std::move(password);
+            }
+        });
     }
 
     keyTexts_.update([&extras](KeyTexts& keys) {
@@ -380,15 +388,17 @@ void Viewer::AddTCPP2PConnection(const P2PDataInfo& peer) {
 
 void Viewer::startConnectionEstablishment() {
     const ServerSessionData& session = *sessionData_;
-    const auto servers = session.servers.get();
+    const auto answered = session.lookup();
+    const auto& servers = answered->servers;
     if (servers.empty()) {
         log::error("Viewer::startConnectionEstablishment - Error - gateway information not found...");
         HandleServerNotAvailable();
         return;
     }
     const ServerInfo& first = servers.front();
-    const OptionalText p2pAddress = session.P2PIpAddress.get();
-    const OptionalText p2pPort = session.P2PPort.get();
+    const auto launched = session.launch();
+    const OptionalText& p2pAddress = launched->P2PIpAddress;
+    const OptionalText& p2pPort = launched->P2PPort;
     std::vector<RemoteConnectionData> candidates;
     {
         std::lock_guard lock(candidatesMutex_);
@@ -406,7 +416,7 @@ void Viewer::startConnectionEstablishment() {
     }
     const KeyTexts keys = keyTexts_.get();
     auto client = VuViewerGWTCPCom::initWithServerID(
-        session.ServerID.get().value_or(""), weak_from_this(), std::move(candidates),
+        answered->ServerID.value_or(""), weak_from_this(), std::move(candidates),
         keys.serverIDSignature.value_or(""), keys.viewerPublicKeyPEMBase64.value_or(""),
         keys.viewerPublicKeySignature.value_or(""), keys.viewerPrivateKeyPEMBase64.value_or(""), services_.network);
     socketConnection_.set(client);
@@ -429,9 +439,12 @@ void Viewer::onGatewayPeerConnectionEstablished(VuViewerGWTCPCom& client,
     log::info("Viewer::onGatewayPeerConnectionEstablished - {} connection established...",
               isP2P ? "P2P" : "Gateway peer");
     ServerSessionData& session = *sessionData_;
-    const auto tcpStart = session.tcpConnectionTimeStartDate.get();
-    session.tcpConnectionTime = tcpStart ? millisecondsSince(*tcpStart) : 0;
-    const auto servers = session.servers.get();
+    session.updateTimings([](SessionTimings& timings) {
+        const auto& tcpStart = timings.tcpConnectionTimeStartDate;
+        timings.tcpConnectionTime = tcpStart ? millisecondsSince(*tcpStart) : 0;
+    });
+    const auto answered = session.lookup();
+    const auto& servers = answered->servers;
     const OptionalText bandwidth = servers.empty() ? OptionalText() : servers.back().PerConnGWBandwidth;
 
     VuConnectionReceivers receivers;
@@ -439,16 +452,26 @@ void Viewer::onGatewayPeerConnectionEstablished(VuViewerGWTCPCom& client,
     receivers.gateway = client.weak_from_this();
     auto connection = VuConnection::initWithSocket(socket, maxBandwidthFor(isP2P, bandwidth), isP2P, receivers);
     vuConnection_.set(connection);
+    sessionFeatures_.set({ProviderStatusReceiver::create(*connection, connection, {}, {}), nullptr});
+    // Frames are read on this thread after this notice returns: the new
+    // connection meets the first of them.
+    client.setFrameReceiver(connection);
     startLogin(connection);
     if (const auto window = GetViewController()) window->fillWithConnection(connection);
+}
+
+void Viewer::enableTcpTunel(const std::shared_ptr<VuConnection>& connection) {
+    NoxaTunelSettingsManager& rules =
+        services_.tunnelRules ? *services_.tunnelRules : NoxaTunelSettingsManager::defaultObject();
+    auto tunnels = TunnelSession::enableTcpTunel(*connection, connection, rules);
+    sessionFeatures_.update([&](SessionFeatures& features) { features.tunnels = std::move(tunnels); });
 }
 
 void Viewer::startLogin(const std::shared_ptr<VuConnection>& connection) {
     VuLoginHandshake::Settings settings;
     settings.launchFlavour = communicationManager_->SessionType();
     settings.viewerVersion = noxa::Bundle::appVersion();
-    settings.isQuil = sessionData_->permissions.get().IsQUIL;
-    settings.tunnelRules = services_.tunnelRules;
+    settings.isQuil = sessionData_->permissions().IsQUIL;
     auto login = std::make_shared<VuLoginHandshake>(connection, sessionData_,
                                                     noxa::Configuration::shared().get("login.user_name"),
                                                     weak_from_this(), std::move(settings));
@@ -456,10 +479,8 @@ void Viewer::startLogin(const std::shared_ptr<VuConnection>& connection) {
     login->sendHello();
 }
 
-void Viewer::onGatewayDataAvailable(VuViewerGWTCPCom&, const std::shared_ptr<platform::TcpSocket>&,
-                                    noxa::Bytes receivedData) {
-    if (const auto window = GetViewController()) window->addBytesReceived(static_cast<double>(receivedData.size()));
-    if (const auto connection = vuConnection_.get()) connection->ProcessRawPacket(std::move(receivedData));
+void Viewer::onGatewayDataAvailable(VuViewerGWTCPCom&, uint64_t byteCount) {
+    if (const auto window = GetViewController()) window->addBytesReceived(static_cast<double>(byteCount));
 }
 
 void Viewer::onGatewayWriteDataWithTagComplete(VuViewerGWTCPCom&, const std::shared_ptr<platform::TcpSocket>&,
@@ -472,18 +493,21 @@ void Viewer::onGatewayWriteDataWithTagComplete(VuViewerGWTCPCom&, const std::sha
 
 void Viewer::onGatewayConnecting() { HandleLoadingTextChange("get_sinfo_viewer_loading"); }
 
-void Viewer::onGatewayConnected() { sessionData_->queryTimeStartDate.set(now()); }
+void Viewer::onGatewayConnected() {
+    sessionData_->updateTimings([](SessionTimings& timings) { timings.queryTimeStartDate = now(); });
+}
 
 void Viewer::onGatewayInfoReceived() {
-    ServerSessionData& session = *sessionData_;
-    const auto start = session.queryTimeStartDate.get();
-    session.queryTime = start ? millisecondsSince(*start) : 0;
-    session.connectionToAgentStartDate.set(now());
+    sessionData_->updateTimings([](SessionTimings& timings) {
+        const auto& start = timings.queryTimeStartDate;
+        timings.queryTime = start ? millisecondsSince(*start) : 0;
+        timings.connectionToAgentStartDate = now();
+    });
 }
 
 void Viewer::onGatewayPeerTCPConnectionStarted() {
     HandleLoadingTextChange("pc_is_ready_to_receive_tcp_connections_viewer_load");
-    sessionData_->tcpConnectionTimeStartDate.set(now());
+    sessionData_->updateTimings([](SessionTimings& timings) { timings.tcpConnectionTimeStartDate = now(); });
 }
 
 void Viewer::onGatewayPeerTCPConnectionFailed() {
@@ -526,6 +550,13 @@ void Viewer::setAppletFlag(bool applet) {
     if (const auto window = GetViewController()) window->setAppletFlag(applet);
 }
 
+void Viewer::HandleLoginSucceeded(const std::shared_ptr<VuConnection>& connection, LoginResult result) {
+    SessionStartup::Settings settings;
+    settings.launchFlavour = communicationManager_->SessionType();
+    settings.viewerVersion = noxa::Bundle::appVersion();
+    SessionStartup(weak_from_this(), sessionData_, std::move(settings)).run(connection, std::move(result));
+}
+
 void Viewer::ClearConnectionRTTValues() {
     if (const auto window = GetViewController()) window->ClearConnectionRTTValues();
 }
@@ -543,17 +574,21 @@ void Viewer::HandleConnectionEstablished() {
     const auto window = GetViewController();
     if (window) window->initViewer();
     ServerSessionData& session = *sessionData_;
-    if (session.sessionInactivityTimeout > 0) {
+    if (session.inactivity()->sessionInactivityTimeout > 0) {
         if (window) window->StartSessionInactivityCheckTimer();
         return;
     }
-    session.sessionInactivityTimeoutChangeEnabled = true;
     const std::string stored =
         services_.preferences ? services_.preferences->getValueForKey(kInactivityTimeoutPreference) : std::string();
-    if (!noxa::hasContent(stored)) return;
-    const int32_t timeout = integerValue(stored);
-    session.sessionInactivityTimeout = timeout;
-    session.sessionInactivityAutoPauseTimeout = autoPauseTimeoutFor(timeout);
+    const bool haveStored = noxa::hasContent(stored);
+    session.updateInactivity([&](InactivitySettings& settings) {
+        settings.sessionInactivityTimeoutChangeEnabled = true;
+        if (!haveStored) return;
+        const int32_t timeout = integerValue(stored);
+        settings.sessionInactivityTimeout = timeout;
+        settings.sessionInactivityAutoPauseTimeout = autoPauseTimeoutFor(timeout);
+    });
+    if (!haveStored) return;
     if (window) window->StartSessionInactivityCheckTimer();
 }
 
@@ -746,12 +781,12 @@ void Viewer::RemoveTemporaryFiles() {
 }
 
 std::optional<std::string> Viewer::readTunelSettingsFromSettings() {
-    return TunelSettingsPreferences(platform::UserDefaults::standard(), sessionData_->serverUID.get().value_or(""))
+    return TunelSettingsPreferences(platform::UserDefaults::standard(), sessionData_->launch()->serverUID.value_or(""))
         .readTunelSettingsFromSettings();
 }
 
 void Viewer::saveTunelInSettings(const std::string& text) {
-    TunelSettingsPreferences(platform::UserDefaults::standard(), sessionData_->serverUID.get().value_or(""))
+    TunelSettingsPreferences(platform::UserDefaults::standard(), sessionData_->launch()->serverUID.value_or(""))
         .saveTunelInSettings(text);
 }
 

@@ -16,21 +16,24 @@
 #include "viewer/app/CommunicationManager.h"
 #include "viewer/app/ConfigFileManager.h"
 #include "viewer/app/SessionReports.h"
+#include "viewer/app/SessionStartup.h"
 #include "viewer/app/SessionWindow.h"
 #include "viewer/app/ViewerPreferences.h"
+#include "platform/Locked.h"
+#include "viewer/backend/VuComServerComm.h"
+#include "viewer/connection/VuConnection.h"
+#include "viewer/discovery/P2PDataInfo.h"
+#include "viewer/discovery/TCPP2PDiscovery.h"
+#include "viewer/gateway/VuViewerGWTCPCom.h"
+#include "viewer/gateway/VuViewerGWTCPComDelegate.h"
+#include "viewer/login/LoginViewer.h"
 #include "viewer/portforwarding/NoxaTunelSettingsManager.h"
 #include "viewer/portforwarding/TunelSettingsStorage.h"
+#include "viewer/portforwarding/TunnelSession.h"
 #include "viewer/session/ConnectionEndedDef.h"
-#include "viewer/session/Locked.h"
 #include "viewer/session/ServerSessionData.h"
 #include "viewer/session/SessionCloseReceiver.h"
-#include "viewer/transport/LoginViewer.h"
-#include "viewer/transport/P2PDataInfo.h"
-#include "viewer/transport/TCPP2PDiscovery.h"
-#include "viewer/transport/VuComServerComm.h"
-#include "viewer/transport/VuConnection.h"
-#include "viewer/transport/VuViewerGWTCPCom.h"
-#include "viewer/transport/VuViewerGWTCPComDelegate.h"
+#include "viewer/vault/ProviderStatusReceiver.h"
 
 namespace viewer {
 
@@ -47,9 +50,13 @@ namespace viewer {
 // queue, the login's calls on the connection's queues. Every field is
 // either atomic, `Locked` (read and written whole) or, for the candidate
 // list, guarded by `candidatesMutex_`; no lock is held while calling out.
+// Of the session record it owns the launch values and the lookup answer
+// (main thread) and adds the gateway's timings and the inactivity settings;
+// the agent's record is the login's.
 class Viewer final : public VuViewerGWTCPComDelegate,
                      public VuComServerCommDelegate,
                      public LoginViewer,
+                     public SessionStartup::Host,
                      public SessionCloseReceiver,
                      public TunelSettingsStorage,
                      public std::enable_shared_from_this<Viewer> {
@@ -85,15 +92,29 @@ public:
     Viewer(const Viewer&) = delete;
     Viewer& operator=(const Viewer&) = delete;
 
+    // What a link session's launch gives beside `CmdLineArgs`.
+    struct LinkSessionParameters {
+        platform::WallTime connectionStartDate{};
+        OptionalText p2pAddress{};
+        OptionalText p2pPort{};
+        OptionalText requestID{};
+    };
+    // What a direct session's launch gives.
+    struct DirectSessionParameters {
+        OptionalText userName{};
+        OptionalText loginKey{};
+        OptionalText requestKey{};
+        OptionalText requestID{};
+        OptionalText serverID{};
+        OptionalText p2pAddress{};
+        OptionalText p2pPort{};
+        OptionalText techName{};
+    };
     // A link session: the launch values of `CmdLineArgs` and these, then the
     // lookup.
-    void HandleSessionParameters(platform::WallTime connectionStartDate, const OptionalText& p2pAddress,
-                                 const OptionalText& p2pPort, const OptionalText& requestID);
+    void HandleSessionParameters(const LinkSessionParameters& launch);
     // A direct session: the values given, then the lookup.
-    void HandleSessionParameters(const OptionalText& userName, const OptionalText& loginKey,
-                                 const OptionalText& requestKey, const OptionalText& requestID,
-                                 const OptionalText& serverID, const OptionalText& p2pAddress,
-                                 const OptionalText& p2pPort, const OptionalText& techName);
+    void HandleSessionParameters(const DirectSessionParameters& launch);
 
     // The lookup "getserverbyid.php": the link-session and the direct-session
     // forms.
@@ -108,6 +129,9 @@ public:
     // Builds the candidate list and starts a new gateway client with a copy
     // of it.
     void startConnectionEstablishment();
+    // Connects the session's port-forwarding rules (the process's, unless
+    // the services name others) to `connection`.
+    void enableTcpTunel(const std::shared_ptr<VuConnection>& connection) override;
 
     std::shared_ptr<SessionWindow> GetViewController() const { return viewerController_.lock(); }
     const std::shared_ptr<ServerSessionData>& sessionData() const { return sessionData_; }
@@ -167,8 +191,7 @@ public:
     void onGatewayWaitingForPeer(VuViewerGWTCPCom& client) override;
     void onGatewayPeerConnectionEstablished(VuViewerGWTCPCom& client,
                                             const std::shared_ptr<platform::TcpSocket>& socket, bool isP2P) override;
-    void onGatewayDataAvailable(VuViewerGWTCPCom& client, const std::shared_ptr<platform::TcpSocket>& socket,
-                                noxa::Bytes receivedData) override;
+    void onGatewayDataAvailable(VuViewerGWTCPCom& client, uint64_t byteCount) override;
     void onGatewayWriteDataWithTagComplete(VuViewerGWTCPCom& client, const std::shared_ptr<platform::TcpSocket>& socket,
                                            int64_t tag, uint64_t bytesDone) override;
     void onGatewayConnectionEnded(VuViewerGWTCPCom& client) override;
@@ -180,7 +203,7 @@ public:
     void onGatewayPeerNotAvailable() override;
     bool onGatewayPeerShouldTimeout() override;
 
-    // LoginViewer
+    // LoginViewer, and the session start-up's host
     void HandleLoadingTextChange(const std::string& key) override;
     void handleMasterPasswordRequired() override;
     void handleRemoteAccountAuthenticationRequired() override;
@@ -195,6 +218,8 @@ public:
     void HandleSessionDeclinedByUser() override;
     void HandleUnableToAlertUser() override;
     void setAppletFlag(bool applet) override;
+    // Runs the session start-up.
+    void HandleLoginSucceeded(const std::shared_ptr<VuConnection>& connection, LoginResult result) override;
     void setConnectedBefore(bool connected) override { connectedBefore_ = connected; }
     void ClearConnectionRTTValues() override;
     std::shared_ptr<SessionEventSink> makeSessionEventsDispatcher(const std::string& userName,
@@ -280,18 +305,25 @@ private:
     ReportsSource reportsSource_{*this};
     const std::shared_ptr<SessionReports> reports_;
 
-    Locked<std::shared_ptr<VuConnection>> vuConnection_;
-    Locked<std::shared_ptr<VuViewerGWTCPCom>> socketConnection_;
-    Locked<std::shared_ptr<TCPP2PDiscovery>> tcpP2PDiscovery_;
-    Locked<std::shared_ptr<VuComServerComm>> getServerByIDHttpClient_;
-    Locked<std::shared_ptr<SessionEventSink>> sessionEvents_;
-    Locked<ConnectionEndedDef> disconnectReason_;
-    Locked<KeyTexts> keyTexts_;
-    Locked<platform::WallTime> connectionStartTime_;
-    Locked<platform::WallTime> connectionEndTime_;
-    Locked<OptionalText> masterPassword_;
-    Locked<OptionalText> remoteUsername_;
-    Locked<OptionalText> remotePassword_;
+    // The features the coordinator itself registers with a connection.
+    struct SessionFeatures {
+        std::shared_ptr<ProviderStatusReceiver> providerStatus;
+        std::shared_ptr<TunnelSession> tunnels;
+    };
+
+    platform::Locked<std::shared_ptr<VuConnection>> vuConnection_;
+    platform::Locked<SessionFeatures> sessionFeatures_;
+    platform::Locked<std::shared_ptr<VuViewerGWTCPCom>> socketConnection_;
+    platform::Locked<std::shared_ptr<TCPP2PDiscovery>> tcpP2PDiscovery_;
+    platform::Locked<std::shared_ptr<VuComServerComm>> getServerByIDHttpClient_;
+    platform::Locked<std::shared_ptr<SessionEventSink>> sessionEvents_;
+    platform::Locked<ConnectionEndedDef> disconnectReason_;
+    platform::Locked<KeyTexts> keyTexts_;
+    platform::Locked<platform::WallTime> connectionStartTime_;
+    platform::Locked<platform::WallTime> connectionEndTime_;
+    platform::Locked<OptionalText> masterPassword_;
+    platform::Locked<OptionalText> remoteUsername_;
+    platform::Locked<OptionalText> remotePassword_;
 
     mutable std::mutex candidatesMutex_;  // guards the two fields below
     std::vector<RemoteConnectionData> connectionsArray_;

@@ -1,18 +1,21 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
-#include "noxautils/Bytes.h"
+#include "viewer/feature/PacketRoutes.h"
 
 namespace viewer {
 
-// The remote-audio module of a connection.
-class RemoteAudioReceiver {
+// The remote-audio module of a connection, registered under `kRoutes`.
+class RemoteAudioReceiver : public PacketReceiver {
 public:
-    virtual ~RemoteAudioReceiver() = default;
+    // Remote-audio packets 512 to 514, on "remote_audio_queue".
+    static inline const std::vector<PacketRoute> kRoutes = {{512, 514, PacketQueue::RemoteAudio}};
 
-    // Remote-audio packets 512 to 514; on "remote_audio_queue".
     virtual void processRemotePacket(uint32_t type, noxa::ByteView data) = 0;
+
+    void receivePacket(uint32_t type, noxa::ByteView data) final { processRemotePacket(type, data); }
 };
 
 }  // namespace viewer

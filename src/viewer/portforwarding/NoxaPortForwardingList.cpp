@@ -7,7 +7,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "noxautils/logger/Log.h"
+#include "noxautils/log/Log.h"
 #include "noxautils/tcptunnel/NoxaTcpTunelServer.h"
 #include "platform/MainQueue.h"
 #include "platform/qt/Workspace.h"

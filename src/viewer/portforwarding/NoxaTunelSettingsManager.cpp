@@ -1,6 +1,6 @@
 #include "viewer/portforwarding/NoxaTunelSettingsManager.h"
 
-#include "noxautils/logger/Log.h"
+#include "noxautils/log/Log.h"
 #include "noxautils/tcptunnel/NoxaTcpTunelServer.h"
 
 namespace viewer {

@@ -1,17 +1,24 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
-#include "noxautils/Bytes.h"
+#include "viewer/feature/PacketRoutes.h"
 
 namespace viewer {
 
 // The remote monitors model's packets, both on "monitorsinfo", and the
 // description of the local monitors. The subsystem creates the model once
-// per connection.
-class MonitorsReceiver {
+// per connection and registers it under `kRoutes`.
+class MonitorsReceiver : public PacketReceiver {
 public:
-    virtual ~MonitorsReceiver() = default;
+    static constexpr uint32_t kMonitorAckPacket = 95;
+    static constexpr uint32_t kMonitorPreviewFirst = 305;
+    static constexpr uint32_t kMonitorPreviewLast = 306;
+    static inline const std::vector<PacketRoute> kRoutes = {
+        {kMonitorAckPacket, kMonitorAckPacket, PacketQueue::Monitors},
+        {kMonitorPreviewFirst, kMonitorPreviewLast, PacketQueue::Monitors},
+    };
 
     // Monitor-change acknowledgement XML (95).
     virtual void HandleMonitorACK(noxa::ByteView data) = 0;
@@ -19,6 +26,14 @@ public:
     virtual void HandleMonitorPreviewResponse(noxa::ByteView data) = 0;
     // The technician's own monitors as XML, for the session events.
     virtual std::string GetLocalMonitorsInfoXML() = 0;
+
+    void receivePacket(uint32_t type, noxa::ByteView data) final {
+        if (type == kMonitorAckPacket) {
+            HandleMonitorACK(data);
+        } else {
+            HandleMonitorPreviewResponse(data);
+        }
+    }
 };
 
 }  // namespace viewer

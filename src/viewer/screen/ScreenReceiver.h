@@ -6,9 +6,9 @@
 
 namespace viewer {
 
-// What the session connection hands to the remote-screen subsystem (the
-// screen decoder and the shared-screen side) and asks of its draw loop. The
-// subsystem creates one per connection.
+// What the session hands to the remote-screen subsystem (the screen decoder
+// and the shared-screen side) and asks of its draw loop. The subsystem
+// creates one per connection; `ScreenSession` passes its packets on.
 class ScreenReceiver {
 public:
     virtual ~ScreenReceiver() = default;
@@ -19,7 +19,7 @@ public:
     // screen; on "rd_sharing".
     virtual void ProcessControlPacket(uint32_t type, noxa::ByteView data) = 0;
     // Packet 93: the agent stops the sharing of the technician's screen; on
-    // "rd", after the connection has cleared `timeToDie` and set `firstBlock`.
+    // "rd", after the session has cleared `timeToDie` and set `firstBlock`.
     virtual void ProcessSharingScreenPacket(uint32_t type, noxa::ByteView data) = 0;
     // Packet 94: the capture status text; on "rd".
     virtual void ProcessCaptureStatusPacket(uint32_t type, noxa::ByteView data) = 0;

@@ -2,99 +2,106 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/Clock.h"
-#include "viewer/session/Locked.h"
+#include "viewer/session/Published.h"
 #include "viewer/session/SessionRecords.h"
 
 namespace viewer {
 
-// The facts of one remote session: launch values, the back end's lookup
-// answer, the agent's capabilities, stage timings and inactivity settings.
-// Filled on the main thread (lookup answers) and on the connection's queues
-// (login); read from every queue.
-//
-// Thread safety: every field may be read and written from any thread.
-// Numbers and flags are atomic; texts, dates, lists and the records are
-// `Locked` and copied whole in and out, so a reader sees either the old or
-// the new value of a field.
-class ServerSessionData {
-public:
-    using Text = Locked<OptionalText>;
-    using Date = Locked<std::optional<platform::WallTime>>;
+// What the launch gave: the link's or the direct session's values.
+struct LaunchValues {
+    OptionalText serverUID;
+    OptionalText RequestKey;
+    OptionalText RequestID;
+    OptionalText Timestamp;
+    OptionalText RequestSignature;
+    OptionalText ExternalSessionID;
+    OptionalText ExternalTaskID;
+    OptionalText TechName;
+    OptionalText DeviceName;
+    OptionalText Username;
+    OptionalText LoginKey;
+    OptionalText ExternalBoxIP;
+    OptionalText TVScURL;
+    OptionalText P2PIpAddress;
+    OptionalText P2PPort;
+    // A background session of the monitoring product.
+    bool IsQUIL = false;
+    // When `RequestKey` and `RequestID` were set (`ServerSessionData::nextStamp`).
+    uint64_t requestStamp = 0;
+};
 
-    // `ServerPasswd` of the first server entry; "" without entries.
-    std::string GetServerPasswd() const;
-    // The request details of the customer request.
-    RequestDetailsModel requestDetailsModel() const;
+// What the back end's lookup answer gave.
+struct LookupValues {
+    // Device-management TLS checks are bypassed.
+    bool disableHFTLSCheck = false;
+    // The identifier used with the gateway: the launch's `serverUID` unless
+    // the answer names one.
+    OptionalText ServerID;
+    // The launch's request key and ID as the answer left them.
+    OptionalText RequestKey;
+    OptionalText RequestID;
+    uint64_t requestStamp = 0;
+    OptionalText SessionUniqueIdentifier;
+    OptionalText ViewerOnlineHelpURL;
+    // The whole permission set as the answer left it.
+    SessionPermissions permissions;
+    uint64_t permissionsStamp = 0;
+    CustomerRequestInfo customerRequest;
+    std::vector<ServerInfo> servers;
+    // Cleared when shown.
+    std::optional<SessionSurveyData> sessionSurveyData;
+};
 
-    // Device-management TLS checks are bypassed (lookup answer).
-    std::atomic<bool> disableHFTLSCheck{false};
-    // Agent capabilities and state from the login.
-    std::atomic<bool> ClientSupportsChatPeerXMLMsgs{false};
-    std::atomic<bool> ClientSupportsKeyboardMapping{false};
-    std::atomic<bool> RequestedPrivileges{false};
-    std::atomic<bool> RequestAdminPrivilegeDone{false};
-    std::atomic<bool> PrivilegeElevation{false};
-    std::atomic<bool> isService{false};
-    std::atomic<bool> UserHasAdmin{false};
-    std::atomic<bool> UACEnabled{false};
-    std::atomic<bool> SupportsRemotePrinting{false};
-    std::atomic<bool> RemoteSupportsClipboardPacketSplit{false};
-    std::atomic<bool> serverSupportsServiceAutoDelayedStart{false};
-    std::atomic<bool> sessionCipherAuth{false};
-    std::atomic<bool> serverSupportsDiffieHellmanKeyExchange{false};
-    std::atomic<bool> sessionECDHEKX{false};
-    std::atomic<bool> serverHasEncryptedDisk{false};
-    std::atomic<bool> sessionInactivityTimeoutChangeEnabled{false};
+// What the login learnt of the agent: its capabilities and state, and the
+// permissions its session information sets.
+struct AgentValues {
+    bool ClientSupportsChatPeerXMLMsgs = false;
+    bool ClientSupportsKeyboardMapping = false;
+    bool RequestedPrivileges = false;
+    bool RequestAdminPrivilegeDone = false;
+    bool PrivilegeElevation = false;
+    bool isService = false;
+    bool UserHasAdmin = false;
+    bool UACEnabled = false;
+    bool SupportsRemotePrinting = false;
+    bool RemoteSupportsClipboardPacketSplit = false;
+    bool serverSupportsServiceAutoDelayedStart = false;
+    bool sessionCipherAuth = false;
+    bool serverSupportsDiffieHellmanKeyExchange = false;
+    bool sessionECDHEKX = false;
+    bool serverHasEncryptedDisk = false;
+    OptionalText ServerVersion;
+    OptionalText ProtocolVersion;
+    OptionalText InternalVersion;
+    // The remote platform: 0 Windows, 1 macOS, 2 Linux.
+    int64_t sessionType = 0;
+    OptionalText ComputerName;
+    OptionalText serverSupportedDiffieHellmanCurves{std::string()};
+    // The whole permission set as the session information left it.
+    SessionPermissions permissions;
+    uint64_t permissionsStamp = 0;
+};
 
-    // Durations in milliseconds.
-    std::atomic<int32_t> ServerByIdWebQueryTime{0};
-    std::atomic<int32_t> queryTime{0};
-    std::atomic<int32_t> tcpConnectionTime{0};
-    std::atomic<int32_t> connectionToAgentTime{0};
-    std::atomic<int32_t> helloTime{0};
-    std::atomic<int32_t> stage1Time{0};
-    std::atomic<int32_t> stage2Time{0};
-    std::atomic<int32_t> sessionStartTime{0};
-    std::atomic<int32_t> clientReadyTime{0};
-    // Seconds; 0 = no inactivity timeout.
-    std::atomic<int32_t> sessionInactivityTimeout{0};
-    // Seconds of the inactivity warning's countdown.
-    std::atomic<int32_t> sessionInactivityAutoPauseTimeout{60};
+// Durations in milliseconds of the lookup, the gateway and the login
+// stages, and the starts they are measured from.
+struct SessionTimings {
+    int32_t ServerByIdWebQueryTime = 0;
+    int32_t queryTime = 0;
+    int32_t tcpConnectionTime = 0;
+    int32_t connectionToAgentTime = 0;
+    int32_t helloTime = 0;
+    int32_t stage1Time = 0;
+    int32_t stage2Time = 0;
+    int32_t sessionStartTime = 0;
+    int32_t clientReadyTime = 0;
 
-    Text serverUID;
-    // The identifier used with the gateway: `serverUID` until the lookup
-    // answer names one.
-    Text ServerID;
-    Text RequestKey;
-    Text RequestID;
-    Text Timestamp;
-    Text RequestSignature;
-    Text ExternalSessionID;
-    Text ExternalTaskID;
-    Text TechName;
-    Text DeviceName;
-    Text SessionUniqueIdentifier;
-    Text Username;
-    Text LoginKey;
-    Text ExternalBoxIP;
-    Text TVScURL;
-    Text P2PIpAddress;
-    Text P2PPort;
-    Text ViewerOnlineHelpURL;
-
-    Locked<SessionPermissions> permissions;
-    // Replaced at every lookup answer.
-    Locked<CustomerRequestInfo> customerRequest;
-    Locked<std::vector<ServerInfo>> servers;
-    // The last lookup answer's survey settings; cleared when shown.
-    Locked<std::optional<SessionSurveyData>> sessionSurveyData;
-
-    // Starts of the gateway measurements and of the login stages.
+    using Date = std::optional<platform::WallTime>;
     Date queryTimeStartDate;
     Date tcpConnectionTimeStartDate;
     Date connectionToAgentStartDate;
@@ -103,6 +110,74 @@ public:
     Date stage2StartDate;
     Date sessionStartDate;
     Date clientReadyStartDate;
+};
+
+// The inactivity timeout: from the launch, then the lookup answer, then the
+// stored preference when the session becomes ready without one.
+struct InactivitySettings {
+    // Seconds; 0 = no inactivity timeout.
+    int32_t sessionInactivityTimeout = 0;
+    // Seconds of the inactivity warning's countdown.
+    int32_t sessionInactivityAutoPauseTimeout = 60;
+    bool sessionInactivityTimeoutChangeEnabled = false;
+};
+
+// The facts of one remote session, as immutable records that are replaced
+// whole: readers take a snapshot (`launch()`, `lookup()`, ...) and read it
+// at leisure; a writer copies the record, changes the copy and publishes it
+// (`updateLaunch(...)`, ...).
+//
+// Threads: each record has its owner.
+// - `launch`: the viewer on the main thread, at the launch.
+// - `lookup`: the viewer on the main thread, at each lookup answer (the
+//   session window clears the survey when it shows it).
+// - `agent`: the login, on the connection's queues.
+// - `timings`: written in turn by the viewer (lookup answer, gateway events
+//   on the network thread), the login and the session start-up; its updates
+//   are serialised, so each writer's change survives the others'.
+// - `inactivity`: written in turn by the launch, the lookup answer and the
+//   viewer when the session becomes ready; updates serialised alike.
+// A fact that two owners write (the request key and ID, the permissions) is
+// kept in each owner's record with the stamp of its writing; the combining
+// readers below return the later writing, as a single shared field would.
+// `totalSessionDuration`, `connectionTime` and `FirstImageTime` are plain
+// atomic counters of no record: the window, the session start-up and the
+// screen each update them alone, at any time.
+class ServerSessionData {
+public:
+    std::shared_ptr<const LaunchValues> launch() const { return launch_.get(); }
+    std::shared_ptr<const LookupValues> lookup() const { return lookup_.get(); }
+    std::shared_ptr<const AgentValues> agent() const { return agent_.get(); }
+    std::shared_ptr<const SessionTimings> timings() const { return timings_.get(); }
+    std::shared_ptr<const InactivitySettings> inactivity() const { return inactivity_.get(); }
+
+    void publishLaunch(LaunchValues values) { launch_.publish(std::move(values)); }
+    void publishLookup(LookupValues values) { lookup_.publish(std::move(values)); }
+    template <typename Change>
+    void updateLaunch(Change&& change) { launch_.update(std::forward<Change>(change)); }
+    template <typename Change>
+    void updateLookup(Change&& change) { lookup_.update(std::forward<Change>(change)); }
+    template <typename Change>
+    void updateAgent(Change&& change) { agent_.update(std::forward<Change>(change)); }
+    template <typename Change>
+    void updateTimings(Change&& change) { timings_.update(std::forward<Change>(change)); }
+    template <typename Change>
+    void updateInactivity(Change&& change) { inactivity_.update(std::forward<Change>(change)); }
+
+    // Orders the writings of facts that two owners write; never 0.
+    uint64_t nextStamp() { return ++stamps_; }
+
+    // The request key and ID: the launch's, or the lookup answer's when it
+    // was written later.
+    OptionalText RequestKey() const;
+    OptionalText RequestID() const;
+    // The session's permissions: the later of the lookup answer's and the
+    // agent's sets, with the launch's `IsQUIL`.
+    SessionPermissions permissions() const;
+    // `ServerPasswd` of the first server entry; "" without entries.
+    std::string GetServerPasswd() const;
+    // The request details of the customer request.
+    RequestDetailsModel requestDetailsModel() const;
 
     // Seconds over all the session's connections.
     std::atomic<uint64_t> totalSessionDuration{0};
@@ -111,13 +186,13 @@ public:
     // Milliseconds from the ready answer to the first screen image.
     std::atomic<double> FirstImageTime{0};
 
-    Text ServerVersion;
-    Text ProtocolVersion;
-    Text InternalVersion;
-    // The remote platform: 0 Windows, 1 macOS, 2 Linux.
-    std::atomic<int64_t> sessionType{0};
-    Text ComputerName;
-    Text serverSupportedDiffieHellmanCurves{std::string()};
+private:
+    Published<LaunchValues> launch_;
+    Published<LookupValues> lookup_;
+    Published<AgentValues> agent_;
+    Published<SessionTimings> timings_;
+    Published<InactivitySettings> inactivity_;
+    std::atomic<uint64_t> stamps_{0};
 };
 
 }  // namespace viewer

@@ -8,8 +8,8 @@
 namespace viewer {
 
 // The small value records of one session. Absent texts are `std::nullopt`.
-// They are copied whole in and out of the session record's locks
-// (`ServerSessionData`), so each copy belongs to the thread holding it.
+// They travel inside the session's published records (`ServerSessionData`)
+// and are never changed once published.
 
 using OptionalText = std::optional<std::string>;
 
@@ -130,7 +130,8 @@ struct SessionPermissions {
     bool DisableVault = false;
     bool DisableLockwell = false;
     bool EnableLockwellSSOLogin = false;
-    // A background session of the monitoring product (launch value).
+    // A background session of the monitoring product (launch value; the
+    // combined permissions take it from the launch).
     bool IsQUIL = false;
     // Set by the agent's session information at login.
     bool DisableShowRemoteCursor = false;

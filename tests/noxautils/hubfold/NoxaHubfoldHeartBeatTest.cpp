@@ -126,93 +126,105 @@ protected:
     std::optional<std::string> error;
 };
 
+namespace {
+
+struct TrustCase {
+    const char* name;
+    int64_t initial;
+    bool bypass;
+    bool trusted;
+    int64_t expected;
+    std::vector<int64_t> notices;
+    const char* refusal;  // the log line of a dropped message
+};
+
+void PrintTo(const TrustCase& c, std::ostream* os) { *os << c.name; }
+
+class TrustState : public NoxaHubfoldHeartBeatTest, public testing::WithParamInterface<TrustCase> {};
+
+const char* const kNeverOff = "Certificate verification is never switched off, the message is dropped.";
+const char* const kFailed = "Can't do heatbeat call. TLS validation failed.";
+
+}  // namespace
+
 // The remembered trust state against a server whose certificate is or is
 // not trusted. Verification is never switched off: an untrusted server gets
 // no message, whatever the state or the bypass say.
-TEST_F(NoxaHubfoldHeartBeatTest, TrustStateDecidesAndRecordsEachCheck) {
-    struct Case {
-        const char* name;
-        int64_t initial;
-        bool bypass;
-        bool trusted;
-        int64_t expected;
-        std::vector<int64_t> notices;
-        const char* refusal;  // the log line of a dropped message
-    };
-    const char* kNeverOff = "Certificate verification is never switched off, the message is dropped.";
-    const char* kFailed = "Can't do heatbeat call. TLS validation failed.";
-    const std::vector<Case> cases = {
-        {"first check, trusted", 0, false, true, 1, {1}, nullptr},
-        {"first check, self-signed", 0, false, false, 3, {3}, kNeverOff},
-        {"never trusted stays so", 3, false, false, 3, {}, kNeverOff},
-        {"never trusted, now trusted", 3, false, true, 1, {1}, nullptr},
-        {"trusted once, not now", 1, false, false, 2, {2}, kFailed},
-        {"no longer trusted, with bypass", 2, true, false, 2, {}, kNeverOff},
-        {"no longer trusted, trusted again", 2, false, true, 1, {1}, nullptr},
-        {"unknown state taken as trusted", 7, false, true, 1, {}, nullptr},
-    };
+TEST_P(TrustState, DecidesAndRecordsEachCheck) {
+    const TrustCase& c = GetParam();
     server.setDefaultAnswer({200, {}, "<ok/>"});
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        LogCapture log;
-        notices.clear();
-        completions = 0;
-        const size_t before = server.requests().size();
-        trustServer(c.trusted);
-        create(c.initial, c.bypass);
-        send();
-        if (c.refusal) {
-            ASSERT_TRUE(main->runUntil([&] { return log.contains(c.refusal); }, 10s));
-            main->drain();
-            EXPECT_EQ(completions, 0);
-            EXPECT_EQ(server.requests().size(), before) << "nothing reached the server";
-        } else {
-            ASSERT_TRUE(completed());
-            EXPECT_EQ(answer, "<ok/>");
-            EXPECT_EQ(error, std::nullopt);
-            ASSERT_EQ(server.requests().size(), before + 1);
-            const auto request = server.requests().back();
-            EXPECT_EQ(request.method, "POST");
-            EXPECT_EQ(request.target, "/remotecontrol/service");
-            EXPECT_EQ(request.header("Content-Type"), "text/xml; charset=utf-8");
-            EXPECT_EQ(request.body, "<report/>");
-        }
-        EXPECT_EQ(heartBeat->tlsStatus(), c.expected);
-        EXPECT_EQ(notices, c.notices);
+    LogCapture log;
+    trustServer(c.trusted);
+    create(c.initial, c.bypass);
+    send();
+    if (c.refusal) {
+        ASSERT_TRUE(main->runUntil([&] { return log.contains(c.refusal); }, 10s));
+        main->drain();
+        EXPECT_EQ(completions, 0);
+        EXPECT_TRUE(server.requests().empty()) << "nothing reached the server";
+    } else {
+        ASSERT_TRUE(completed());
+        EXPECT_EQ(answer, "<ok/>");
+        EXPECT_EQ(error, std::nullopt);
+        ASSERT_EQ(server.requests().size(), 1u);
+        const auto request = server.requests().back();
+        EXPECT_EQ(request.method, "POST");
+        EXPECT_EQ(request.target, "/remotecontrol/service");
+        EXPECT_EQ(request.header("Content-Type"), "text/xml; charset=utf-8");
+        EXPECT_EQ(request.body, "<report/>");
     }
+    EXPECT_EQ(heartBeat->tlsStatus(), c.expected);
+    EXPECT_EQ(notices, c.notices);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Checks, TrustState,
+    testing::Values(TrustCase{"FirstCheckTrusted", 0, false, true, 1, {1}, nullptr},
+                    TrustCase{"FirstCheckSelfSigned", 0, false, false, 3, {3}, kNeverOff},
+                    TrustCase{"NeverTrustedStaysSo", 3, false, false, 3, {}, kNeverOff},
+                    TrustCase{"NeverTrustedNowTrusted", 3, false, true, 1, {1}, nullptr},
+                    TrustCase{"TrustedOnceNotNow", 1, false, false, 2, {2}, kFailed},
+                    TrustCase{"NoLongerTrustedWithBypass", 2, true, false, 2, {}, kNeverOff},
+                    TrustCase{"NoLongerTrustedTrustedAgain", 2, false, true, 1, {1}, nullptr},
+                    TrustCase{"UnknownStateTakenAsTrusted", 7, false, true, 1, {}, nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+class FailedPosts : public NoxaHubfoldHeartBeatTest, public testing::WithParamInterface<bool> {};
+
+}  // namespace
 
 // A failed post is repeated 0.75 s and 1.5 s later; the third failure
 // completes the message with the last error.
-TEST_F(NoxaHubfoldHeartBeatTest, FailedPostsAreRetriedTwice) {
-    for (const bool recovers : {false, true}) {
-        SCOPED_TRACE(recovers ? "third attempt answers 200" : "answers 500 throughout");
-        LogCapture log;
-        completions = 0;
-        const size_t before = server.requests().size();
-        server.enqueue({500, {}, "busy"});
-        server.enqueue({500, {}, "busy"});
-        server.enqueue(recovers ? fixtures::ScriptedAnswer{200, {}, "<ok/>"} : fixtures::ScriptedAnswer{500, {}, "busy"});
-        create(1);
-        send();
-        for (int attempt = 1; attempt <= 2; ++attempt) {
-            // The failure arrives and arms the retry; then the wait runs out.
-            ASSERT_TRUE(main->runUntil([&] { return retriesLogged(log) == attempt; }, 10s));
-            clock->advance(attempt * NoxaHubfoldHeartBeat::kRetryStep - 1ms);
-            main->drain();
-            EXPECT_EQ(server.requests().size(), before + attempt) << "retried early";
-            clock->advance(1ms);
-        }
-        ASSERT_TRUE(completed());
-        EXPECT_EQ(server.requests().size(), before + 3);
-        if (recovers) {
-            EXPECT_EQ(answer, "<ok/>");
-        } else {
-            EXPECT_EQ(answer, std::nullopt);
-            EXPECT_EQ(error, "Response code: 500, response: busy");
-        }
+TEST_P(FailedPosts, AreRetriedTwice) {
+    const bool recovers = GetParam();
+    LogCapture log;
+    server.enqueue({500, {}, "busy"});
+    server.enqueue({500, {}, "busy"});
+    server.enqueue(recovers ? fixtures::ScriptedAnswer{200, {}, "<ok/>"} : fixtures::ScriptedAnswer{500, {}, "busy"});
+    create(1);
+    send();
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        // The failure arrives and arms the retry; then the wait runs out.
+        ASSERT_TRUE(main->runUntil([&] { return retriesLogged(log) == attempt; }, 10s));
+        clock->advance(attempt * NoxaHubfoldHeartBeat::kRetryStep - 1ms);
+        main->drain();
+        EXPECT_EQ(server.requests().size(), size_t(attempt)) << "retried early";
+        clock->advance(1ms);
+    }
+    ASSERT_TRUE(completed());
+    EXPECT_EQ(server.requests().size(), 3u);
+    if (recovers) {
+        EXPECT_EQ(answer, "<ok/>");
+    } else {
+        EXPECT_EQ(answer, std::nullopt);
+        EXPECT_EQ(error, "Response code: 500, response: busy");
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(ThirdAttempt, FailedPosts, testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "Answers200" : "Answers500Throughout"); });
 
 TEST_F(NoxaHubfoldHeartBeatTest, MessagesAreNeverPostedInTheClear) {
     LogCapture log;

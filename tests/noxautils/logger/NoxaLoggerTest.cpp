@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "noxautils/dates/Dates.h"
-#include "noxautils/logger/Log.h"
+#include "noxautils/log/Log.h"
 #include "noxautils/logger/NoxaLogFileManager.h"
 #include "noxautils/logger/NoxaLogger.h"
 #include "platform/MainQueue.h"

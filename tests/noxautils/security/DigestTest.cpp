@@ -4,7 +4,7 @@
 #include "noxautils/security/HMac_Sh256.h"
 #include "support/Hex.h"
 
-using test::bytesOf;
+using noxa::bytesOf;
 using test::fromHex;
 
 TEST(Digest, WritesUpperCaseHexOfMd5AndSha256) {
@@ -34,9 +34,9 @@ TEST(HMac_Sh256, MatchesRfc4231) {
         {fromHex("0102030405060708090a0b0c0d0e0f10111213141516171819"), noxa::Bytes(50, 0xCD),
          "82558a389a443c0ea4cc819899f2083a85f0faa3e578f8077a2e3ff46729665b"},
         {noxa::Bytes(131, 0xAA),
-         test::toBytes("Test Using Larger Than Block-Size Key - Hash Key First"),
+         noxa::bytesCopyOf("Test Using Larger Than Block-Size Key - Hash Key First"),
          "60e431591ee0b67f0d8a26aacbf5b77f8e0bc6213728c5140546040f0ee37f54"},
-        {noxa::Bytes(131, 0xAA), test::toBytes(longKeyLongData),
+        {noxa::Bytes(131, 0xAA), noxa::bytesCopyOf(longKeyLongData),
          "9b09ffa71b942fcb27635fbcd5b0e944bfdc63644f0713938a7f51535c3a35e2"},
     };
     for (const auto& c : cases) {

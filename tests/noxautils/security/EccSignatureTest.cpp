@@ -17,7 +17,7 @@
 using noxa::EccSignature;
 using noxa::EccSignatureGenerator;
 using noxa::EccSignatureValidator;
-using test::bytesOf;
+using noxa::bytesOf;
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "support/Hex.h"
 
 using noxa::PBKDF2_HMAC_SHA256;
-using test::bytesOf;
+using noxa::bytesOf;
 
 // Published PBKDF2-HMAC-SHA256 values (RFC 7914, section 11).
 TEST(PBKDF2_HMAC_SHA256, MatchesPublishedValues) {

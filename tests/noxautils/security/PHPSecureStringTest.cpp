@@ -13,7 +13,7 @@
 using noxa::Base64Padding;
 using noxa::Bytes;
 using noxa::PHPSecureString;
-using test::bytesOf;
+using noxa::bytesOf;
 
 namespace {
 

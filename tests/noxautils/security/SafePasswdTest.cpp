@@ -18,7 +18,7 @@ TEST(SafePasswd, SaltThenBase64OfAnRC4SecureStringKeyedWithMd5OfSaltAndPassword)
     for (char c : salt) EXPECT_TRUE(c >= 0x21 && c <= 0x7E && c != '@') << c;
 
     // An independent reader: MD5 of salt and password keys cipher 0.
-    VuSecureString reader(*noxa::md5(test::bytesOf(salt + "Pq7Rw2Vm")), VuSecureString::kCipherRC4);
+    VuSecureString reader(*noxa::md5(noxa::bytesOf(salt + "Pq7Rw2Vm")), VuSecureString::kCipherRC4);
     ASSERT_TRUE(reader.LoadFromBase64(stored->substr(4)));
     EXPECT_EQ(reader.GetText(), "tech@example.com");
     // 16 characters and the terminator: 8 + 34 bytes, base64 "--"-padded.

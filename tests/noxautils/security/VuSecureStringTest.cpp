@@ -22,11 +22,11 @@
 using noxa::Bytes;
 using noxa::ByteView;
 using noxa::VuSecureString;
-using test::bytesOf;
+using noxa::bytesOf;
 
 namespace {
 
-const Bytes kKey = test::toBytes("0123456789ABCDEF");
+const Bytes kKey = noxa::bytesCopyOf("0123456789ABCDEF");
 
 Bytes protect(int cipher, std::string_view text, int answerMode) {
     VuSecureString secure(kKey, cipher);

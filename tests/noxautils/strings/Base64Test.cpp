@@ -11,7 +11,7 @@ using noxa::Bytes;
 
 namespace {
 
-Bytes bytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
+using noxa::bytesCopyOf;
 
 struct EncodeCase {
     Bytes bytes;
@@ -27,10 +27,10 @@ TEST(Base64, WritesEachPaddingForm) {
         {{0xFF}, "/w==", "/w--"},
         {{0xFF, 0xFE}, "//4=", "//4-"},
         {{0xFF, 0xFE, 0xFD}, "//79", "//79"},
-        {bytesOf("a"), "YQ==", "YQ--"},
-        {bytesOf("ab"), "YWI=", "YWI-"},
-        {bytesOf("abc"), "YWJj", "YWJj"},
-        {bytesOf("\xfb\xff"), "+/8=", "+/8-"},
+        {bytesCopyOf("a"), "YQ==", "YQ--"},
+        {bytesCopyOf("ab"), "YWI=", "YWI-"},
+        {bytesCopyOf("abc"), "YWJj", "YWJj"},
+        {bytesCopyOf("\xfb\xff"), "+/8=", "+/8-"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(base64Encode(c.bytes, Base64Padding::Equals), c.equals);
@@ -57,7 +57,7 @@ TEST(Base64, ReadsWhatEachFormAccepts) {
         {"/w==", Base64Padding::Dash, ff},
         {"/w-=", Base64Padding::Dash, ff},
         {"//4-", Base64Padding::Dash, Bytes{0xFF, 0xFE}},
-        {"YWI-", Base64Padding::Dash, bytesOf("ab")},
+        {"YWI-", Base64Padding::Dash, bytesCopyOf("ab")},
         {"/w==", Base64Padding::Equals, ff},
         {"/w--", Base64Padding::Equals, std::nullopt},
         {"/w--", Base64Padding::HelloDash, ff},

@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <set>
 
 #include "noxautils/strings/Base64.h"
 #include "noxautils/strings/Hex.h"
@@ -19,19 +17,6 @@ TEST(TextUtils, HasContent) {
         {" x ", true}, {"\r", true}, {"\t\u2003a", true},
     };
     for (const auto& [text, content] : cases) EXPECT_EQ(hasContent(text), content) << text;
-}
-
-TEST(TextUtils, DigestsAreHexOfTheirEncodings) {
-    // MD5 of the UTF-8 bytes up to a zero byte, upper case.
-    EXPECT_EQ(md5HexDigest("abc"), "900150983CD24FB0D6963F7D28E17F72");
-    EXPECT_EQ(md5HexDigest(std::string("abc\0def", 7)), "900150983CD24FB0D6963F7D28E17F72");
-    EXPECT_EQ(md5HexDigest("\u00E9"), "66DDCD97CFDEABB2F6FB8A999B4BC76F");
-    EXPECT_EQ(md5HexDigest("a\xFF"), std::nullopt);
-    // SHA-256 of the Windows-1252 bytes, lower case: "\u00E9" is the one
-    // byte 0xE9, and a text the code page cannot hold is no bytes.
-    EXPECT_EQ(SHA256HexDigest("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-    EXPECT_EQ(SHA256HexDigest("\u00E9"), "de2e331d891ae267a7009cb45b4e8830f170e0c937288ea2731a1941c7a53b0d");
-    EXPECT_EQ(SHA256HexDigest("\u0416"), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
 }
 
 TEST(TextUtils, Base64TextsDecodeInTheGivenEncoding) {
@@ -104,20 +89,6 @@ TEST(TextUtils, IntegersAsHex) {
     EXPECT_EQ(intToHexString(0x7ABCDEF0), "0x7abcdef0");
 }
 
-TEST(TextUtils, RandomTextsUseTheirSymbols) {
-    const std::string letters = randomStringOfLen(2000);
-    EXPECT_EQ(letters.size(), 2000u);
-    EXPECT_EQ(letters.find_first_not_of("0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"), std::string::npos);
-    const std::string symbols = randomStringWithSymbolsOfLen(5000);
-    EXPECT_EQ(symbols.find('@'), std::string::npos);
-    const std::set<char> seen(symbols.begin(), symbols.end());
-    EXPECT_EQ(seen.size(), 93u);  // 5000 draws from 93 miss one with odds far below 1e-20
-    EXPECT_EQ(*seen.begin(), '!');
-    EXPECT_EQ(*seen.rbegin(), '~');
-    EXPECT_NE(randomStringOfLen(32), randomStringOfLen(32));
-    EXPECT_EQ(randomStringOfLen(3, "x"), "xxx");
-}
-
 TEST(TextUtils, CommandLinesSplitWithoutRunningOrExpandingAnything) {
     // A command substitution would create this file.
     const auto witness = platform::Paths::home() / "ran";
@@ -144,28 +115,6 @@ TEST(TextUtils, CommandLinesSplitWithoutRunningOrExpandingAnything) {
     };
     for (const auto& c : cases) EXPECT_EQ(splitCommandLineArguments(c.text), c.words) << c.text;
     EXPECT_FALSE(std::filesystem::exists(witness));
-}
-
-TEST(TextUtils, VerboseFileReadingAndWriting) {
-    LogCapture log;
-    const auto folder = platform::Paths::home() / "verbose";
-    std::filesystem::create_directories(folder);
-    const auto path = folder / "note.txt";
-    EXPECT_TRUE(verboseWriteToFile("h\u00E9llo", path));
-    EXPECT_TRUE(log.contains("File '" + path.string() + "' was successfully written with size: 5"));
-    EXPECT_EQ(verboseStringWithContentOfFile(path), "h\u00E9llo");
-    EXPECT_TRUE(log.contains("File '" + path.string() + " was successfully read with size: 5"));
-    // Replaced whole, with no temporary left beside it.
-    EXPECT_TRUE(verboseWriteToFile("new", path));
-    EXPECT_EQ(verboseStringWithContentOfFile(path), "new");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
-
-    EXPECT_EQ(verboseStringWithContentOfFile(folder / "missing"), std::nullopt);
-    EXPECT_TRUE(log.contains("Failed to read file '" + (folder / "missing").string() + "': "));
-    std::ofstream(folder / "latin1") << "\xE9";
-    EXPECT_EQ(verboseStringWithContentOfFile(folder / "latin1"), std::nullopt);
-    EXPECT_FALSE(verboseWriteToFile("x", folder / "no" / "such" / "folder"));
-    EXPECT_TRUE(log.contains("Failed to create '" + (folder / "no" / "such" / "folder").string() + "': "));
 }
 
 TEST(TextUtils, CsvAndNewlines) {

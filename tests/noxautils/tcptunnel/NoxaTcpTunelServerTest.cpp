@@ -29,7 +29,7 @@ using noxa::NoxaTcpTunelServer;
 
 namespace {
 
-Bytes bytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
+using noxa::bytesCopyOf;
 
 Bytes randomBytes(size_t size) {
     std::mt19937 generator(1234);
@@ -243,14 +243,14 @@ TEST_F(NoxaTcpTunelServerTest, RemoteCloseComesAfterTheLastBytesAndClosesTheLoca
 }
 
 TEST_F(NoxaTcpTunelServerTest, AnswersDataForAnUnknownTunnelWithACloseAndDropsMalformedFrames) {
-    agent->deliver(NoxaTcpTunelServer::kPacketData, noxa::NoxaTunnelDataCoder::encodeBuf(bytesOf("x"), "TNL1"));
+    agent->deliver(NoxaTcpTunelServer::kPacketData, noxa::NoxaTunnelDataCoder::encodeBuf(bytesCopyOf("x"), "TNL1"));
     ASSERT_TRUE(agent->waitFor([](const auto& packets) { return !packets.empty(); }));
     ASSERT_EQ(agent->received().size(), 1u);
     EXPECT_EQ(agent->received()[0].type, NoxaTcpTunelServer::kPacketClose);
     EXPECT_EQ(agent->received()[0].text(), "<magicid>TNL1</magicid>");
 
-    Bytes tooLongId = noxa::NoxaTunnelDataCoder::encodeBuf(bytesOf("x"), std::string(1024, 'T'));
-    Bytes badMark = noxa::NoxaTunnelDataCoder::encodeBuf(bytesOf("x"), "TNL2");
+    Bytes tooLongId = noxa::NoxaTunnelDataCoder::encodeBuf(bytesCopyOf("x"), std::string(1024, 'T'));
+    Bytes badMark = noxa::NoxaTunnelDataCoder::encodeBuf(bytesCopyOf("x"), "TNL2");
     badMark[0] = 'X';
     agent->deliver(NoxaTcpTunelServer::kPacketData, tooLongId);
     agent->deliver(NoxaTcpTunelServer::kPacketData, badMark);
@@ -281,7 +281,7 @@ TEST_F(NoxaTcpTunelServerTest, OnlyATrueAnswerStartsListening) {
     server->startListeningForSettings({tunnel});
     for (const auto& c : cases) {
         const int before = listenStarts;
-        server->processRemotePacket(NoxaTcpTunelServer::kPacketQuery, bytesOf(c.answer));
+        server->processRemotePacket(NoxaTcpTunelServer::kPacketQuery, bytesCopyOf(c.answer));
         EXPECT_EQ(listenStarts - before, c.listens ? 1 : 0) << c.answer;
         EXPECT_EQ(tunnel->localPort != 0, c.listens) << c.answer;
     }

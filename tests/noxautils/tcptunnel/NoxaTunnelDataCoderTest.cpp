@@ -9,7 +9,7 @@ using noxa::NoxaTunnelDataCoder;
 
 namespace {
 
-Bytes bytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
+using noxa::bytesCopyOf;
 
 // A frame with the given header values, id and payload, whatever they say.
 Bytes frameWith(uint32_t idLength, uint32_t payloadLength, std::string_view body) {
@@ -24,7 +24,7 @@ Bytes frameWith(uint32_t idLength, uint32_t payloadLength, std::string_view body
 }  // namespace
 
 TEST(NoxaTunnelDataCoder, EncodesTheFrameByteForByte) {
-    const Bytes frame = NoxaTunnelDataCoder::encodeBuf(bytesOf("hello"), "TNL20240131235959123");
+    const Bytes frame = NoxaTunnelDataCoder::encodeBuf(bytesCopyOf("hello"), "TNL20240131235959123");
     ASSERT_EQ(frame.size(), 41u);
     const Bytes header = {0x56, 0x75, 0x00, 0x01, 0, 0, 0, 0, 20, 0, 0, 0, 5, 0, 0, 0};
     EXPECT_EQ(Bytes(frame.begin(), frame.begin() + 16), header);
@@ -33,7 +33,7 @@ TEST(NoxaTunnelDataCoder, EncodesTheFrameByteForByte) {
     const auto decoded = NoxaTunnelDataCoder::decodeBuf(frame);
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->magicId, "TNL20240131235959123");
-    EXPECT_EQ(decoded->data, bytesOf("hello"));
+    EXPECT_EQ(decoded->data, bytesCopyOf("hello"));
 }
 
 TEST(NoxaTunnelDataCoder, AcceptsFramesWithinTheLimits) {
@@ -41,7 +41,7 @@ TEST(NoxaTunnelDataCoder, AcceptsFramesWithinTheLimits) {
     const auto longest = NoxaTunnelDataCoder::decodeBuf(frameWith(1023, 2, longestId + "xy"));
     ASSERT_TRUE(longest);
     EXPECT_EQ(longest->magicId, longestId);
-    EXPECT_EQ(longest->data, bytesOf("xy"));
+    EXPECT_EQ(longest->data, bytesCopyOf("xy"));
 
     // Reserved bytes are ignored, and so is anything after the payload.
     Bytes padded = frameWith(2, 1, "idZtrailing");
@@ -49,7 +49,7 @@ TEST(NoxaTunnelDataCoder, AcceptsFramesWithinTheLimits) {
     const auto trailing = NoxaTunnelDataCoder::decodeBuf(padded);
     ASSERT_TRUE(trailing);
     EXPECT_EQ(trailing->magicId, "id");
-    EXPECT_EQ(trailing->data, bytesOf("Z"));
+    EXPECT_EQ(trailing->data, bytesCopyOf("Z"));
 
     const auto empty = NoxaTunnelDataCoder::decodeBuf(frameWith(0, 0, ""));
     ASSERT_TRUE(empty);

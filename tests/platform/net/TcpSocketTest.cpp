@@ -114,6 +114,23 @@ TEST_F(TcpSocketTest, LengthPrefixedFramesReadFromOneBurstComeOutWhole) {
     for (int i = 0; i < kFrames; ++i) ASSERT_EQ(frames[i], "frame" + std::to_string(i));
 }
 
+TEST_F(TcpSocketTest, LinesReadOneByOneFromOneBurstComeOutWhole) {
+    connectPair();
+    // Each line is asked for only once the one before it has come, so every
+    // search starts part way into what was read ahead.
+    std::vector<std::string> lines;
+    serverEvents->onRead = [&lines](TcpSocket& socket, const std::vector<uint8_t>& data, int64_t) {
+        lines.push_back(text(data));
+        if (lines.size() < 4) socket.readUntil(bytes("\r\n"), 100, 45s, 0);
+    };
+    server->readUntil(bytes("\r\n"), 100, 45s, 0);
+    client->write(bytes("USER a\r\nPASS bb\r\nOK\r\nWAIT 45\r\nrest"), std::nullopt, 0);
+    ASSERT_TRUE(serverEvents->log.waitFor("read 0 WAIT 45\r\n"));
+    server->read(std::nullopt, 1);
+    ASSERT_TRUE(serverEvents->log.waitFor("read 1 rest"));
+    EXPECT_EQ(lines, (std::vector<std::string>{"USER a\r\n", "PASS bb\r\n", "OK\r\n", "WAIT 45\r\n", "rest"}));
+}
+
 TEST_F(TcpSocketTest, CloseNoticesTellWhoClosedAndComeOnce) {
     connectPair();
     // The owner's disconnect: kind none on this side, closed by peer on the

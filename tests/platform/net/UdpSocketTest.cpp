@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "platform/net/NetworkThread.h"
 #include "SocketTestSupport.h"
 
@@ -51,6 +53,33 @@ TEST(UdpSocket, BroadcastEnabledSocketSendsAndTheAnswerCarriesItsSender) {
     EXPECT_FALSE(receiver->beginReceiving(&error));
     EXPECT_FALSE(error.empty());
 
+    sender.reset();
+    receiver.reset();
+    network.reset();
+}
+
+// A discovery dropped by a notice closes its sockets on the network thread,
+// while a send that another thread queued on one of them is still waiting.
+TEST(UdpSocket, CloseOnTheNetworkThreadComesAfterSendsQueuedBeforeIt) {
+    auto network = std::make_unique<platform::NetworkThread>();
+    auto senderEvents = std::make_shared<UdpRecorder>();
+    auto receiverEvents = std::make_shared<UdpRecorder>();
+    auto sender = UdpSocket::create(*network, senderEvents);
+    auto receiver = UdpSocket::create(*network, receiverEvents);
+    ASSERT_TRUE(sender->enableBroadcast(true));
+    ASSERT_TRUE(receiver->beginReceiving());
+
+    // The network thread is held until the send has been queued behind it.
+    std::promise<void> queued;
+    network->post([&sender, ready = queued.get_future().share()] {
+        ready.wait();
+        sender->close();
+    });
+    sender->sendTo(bytes("query"), "127.0.0.1", receiver->localPort(), 250ms, 1);
+    queued.set_value();
+
+    ASSERT_TRUE(senderEvents->log.waitFor("close none"));
+    ASSERT_TRUE(receiverEvents->log.waitFor("from 127.0.0.1:" + std::to_string(sender->localPort()) + " query"));
     sender.reset();
     receiver.reset();
     network.reset();

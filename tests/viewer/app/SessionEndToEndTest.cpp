@@ -20,11 +20,13 @@
 #include "fixtures/gateway/FakeGateway.h"
 #include "support/FormFields.h"
 #include "viewer/app/ViewerTestSupport.h"
-#include "viewer/transport/P2PDataInfo.h"
-#include "viewer/transport/VuConnection.h"
-#include "viewer/transport/VuLoginHandshake.h"
+#include "viewer/discovery/P2PDataInfo.h"
+#include "viewer/connection/VuConnection.h"
+#include "viewer/login/VuLoginHandshake.h"
 
 using namespace std::chrono_literals;
+using LinkLaunch = viewer::Viewer::LinkSessionParameters;
+using DirectLaunch = viewer::Viewer::DirectSessionParameters;
 using namespace viewertest;
 using fixtures::FakeAgent;
 using fixtures::FakeAgentLogin;
@@ -116,15 +118,16 @@ protected:
         args.TechName = "Tech";
         makeViewer(CommunicationManager::kDeviceManagement, args);
         server.enqueue({200, {}, answer});
-        viewer->HandleSessionParameters(clock->wallNow(), std::nullopt, std::nullopt, "");
+        viewer->HandleSessionParameters(LinkLaunch{.connectionStartDate = clock->wallNow(), .requestID = ""});
     }
     // A direct session of the standalone flavour.
     void startDirectSession(const std::string& answer, const std::optional<std::string>& p2pAddress = std::nullopt,
                             const std::optional<std::string>& p2pPort = std::nullopt) {
         makeViewer(CommunicationManager::kStandalone);
         server.enqueue({200, {}, answer});
-        viewer->HandleSessionParameters("tech", "login-key", "req-key", "77", kServerUID, p2pAddress, p2pPort,
-                                        "Tech Name");
+        viewer->HandleSessionParameters(DirectLaunch{
+            .userName = "tech", .loginKey = "login-key", .requestKey = "req-key", .requestID = "77",
+            .serverID = kServerUID, .p2pAddress = p2pAddress, .p2pPort = p2pPort, .techName = "Tech Name"});
     }
 
     // The window built the session interface `count` times in all.
@@ -174,7 +177,7 @@ TEST_F(SessionEndToEndTest, ALinkSessionReachesTheEncipheredSessionThroughTheGat
     EXPECT_EQ(lines[1], "COPEN " + kServerUID + " SSIGN Noxa c2lnbmVkLWlk\r\n");
     EXPECT_TRUE(lines[2].starts_with("CAUTH ")) << lines[2];
     EXPECT_EQ(gateway.challengeVerified(), true);
-    EXPECT_EQ(logins[0]->clientReady(), "<READY/><SESSION_TOKEN>" + VuLoginHandshake::GenSessionToken("req-key") +
+    EXPECT_EQ(logins[0]->clientReady(), "<READY/><SESSION_TOKEN>" + viewer::SessionKeys::GenSessionToken("req-key") +
                                             "</SESSION_TOKEN>");
     const auto connection = window->lastConnection();
     ASSERT_TRUE(connection);

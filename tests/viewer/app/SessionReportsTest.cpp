@@ -78,13 +78,15 @@ protected:
         endpoints = std::make_unique<noxa::NoxaEndpointsManager>();
         communication = std::make_unique<CommunicationManager>(*endpoints);
         communication->setSessionType(CommunicationManager::kStandalone);
-        session->LoginKey.set("LK-1");
-        session->Username.set("tech");
-        session->RequestID.set("1234");
+        session->updateLaunch([](viewer::LaunchValues& launch) {
+            launch.LoginKey = "LK-1";
+            launch.Username = "tech";
+            launch.RequestID = "1234";
+            launch.ExternalSessionID = "S-9";
+            launch.ExternalTaskID = "0";
+            launch.ExternalBoxIP = kBoxURL;
+        });
         session->totalSessionDuration = 754;
-        session->ExternalSessionID.set("S-9");
-        session->ExternalTaskID.set("0");
-        session->ExternalBoxIP.set(kBoxURL);
         reports = std::make_shared<SessionReports>(session, *communication, source);
     }
 
@@ -123,79 +125,115 @@ protected:
 
 }  // namespace
 
-TEST_F(SessionReportsTest, CloseReportPostsTheSessionFiguresInOrder) {
-    const std::string figures =
-        "loginkey=LK-1&username=tech&idrequest=1234&number_of_conn=3&number_of_drops=1&total_duration=754"
-        "&session_quali=87.46&w_session_quali=80.00";
-    struct Case {
-        std::optional<std::string> summary;
-        std::string body;
-    };
-    for (const Case& c : {
-             Case{std::nullopt, figures + "&lang=en"},
-             Case{" \t", figures + "&lang=en"},
-             Case{"{\"1\":2}", figures + "&event_stats=%7B%221%22:2%7D&lang=en"},
-         }) {
-        SCOPED_TRACE(c.summary.value_or("(none)"));
-        LogCapture caught;
-        source.surveys = 0;
-        source.summary = c.summary;
-        const size_t before = server.requests().size();
-        server.enqueue(answer(200, "<result>TRUE</result>"));
-        reports->CallCloseViewer();
-        ASSERT_TRUE(main->runUntil([&] { return source.surveys > 0; }, 10s));
+namespace {
 
-        const auto request = server.requests().at(before);
-        EXPECT_EQ(request.method, "POST");
-        EXPECT_EQ(request.target, "/comserver/viewer_closed.php");
-        EXPECT_EQ(request.body, c.body);
-        EXPECT_TRUE(caught.contains("RequestNumber - 1234"));
-        EXPECT_TRUE(caught.contains("SessionQualityIndex - 87.46 | WeightedSessionQualityIndex - 80.00 | "
-                                    "NumberOfDrops - 1 | NumberOfConnections - 3 | TotalSessionDuration - 754 s"));
-        EXPECT_EQ(caught.contains("SessionEventSummary - {\"1\":2}"), c.body.find("event_stats") != std::string::npos);
-    }
+const std::string kCloseFigures =
+    "loginkey=LK-1&username=tech&idrequest=1234&number_of_conn=3&number_of_drops=1&total_duration=754"
+    "&session_quali=87.46&w_session_quali=80.00";
+
+struct SummaryCase {
+    const char* name;
+    std::optional<std::string> summary;
+    std::string body;
+};
+
+void PrintTo(const SummaryCase& c, std::ostream* os) { *os << c.name; }
+
+class CloseReportSummary : public SessionReportsTest, public testing::WithParamInterface<SummaryCase> {};
+
+}  // namespace
+
+TEST_P(CloseReportSummary, PostsTheSessionFiguresInOrder) {
+    const SummaryCase& c = GetParam();
+    LogCapture caught;
+    source.summary = c.summary;
+    server.enqueue(answer(200, "<result>TRUE</result>"));
+    reports->CallCloseViewer();
+    ASSERT_TRUE(main->runUntil([&] { return source.surveys > 0; }, 10s));
+
+    const auto request = onlyRequest();
+    EXPECT_EQ(request.method, "POST");
+    EXPECT_EQ(request.target, "/comserver/viewer_closed.php");
+    EXPECT_EQ(request.body, c.body);
+    EXPECT_TRUE(caught.contains("RequestNumber - 1234"));
+    EXPECT_TRUE(caught.contains("SessionQualityIndex - 87.46 | WeightedSessionQualityIndex - 80.00 | "
+                                "NumberOfDrops - 1 | NumberOfConnections - 3 | TotalSessionDuration - 754 s"));
+    EXPECT_EQ(caught.contains("SessionEventSummary - {\"1\":2}"), c.body.find("event_stats") != std::string::npos);
 }
 
-TEST_F(SessionReportsTest, CloseReportWithoutARequestIdGoesStraightToTheSurvey) {
-    for (const std::optional<std::string>& id : {std::optional<std::string>("0"), std::optional<std::string>(""),
-                                                 std::optional<std::string>("  "), std::optional<std::string>()}) {
-        SCOPED_TRACE(id.value_or("(absent)"));
-        LogCapture caught;
-        source.surveys = 0;
-        session->RequestID.set(id);
-        reports->CallCloseViewer();
-        EXPECT_EQ(source.surveys, 1) << "at once";
-        EXPECT_TRUE(caught.contains("RequestID is empty or 0, closing"));
-        main->drain();
-    }
+INSTANTIATE_TEST_SUITE_P(
+    EventSummaries, CloseReportSummary,
+    testing::Values(SummaryCase{"None", std::nullopt, kCloseFigures + "&lang=en"},
+                    SummaryCase{"Blank", " \t", kCloseFigures + "&lang=en"},
+                    SummaryCase{"Given", "{\"1\":2}", kCloseFigures + "&event_stats=%7B%221%22:2%7D&lang=en"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+struct MissingIdCase {
+    const char* name;
+    std::optional<std::string> id;
+};
+
+void PrintTo(const MissingIdCase& c, std::ostream* os) { *os << c.name; }
+
+class CloseReportWithoutRequestId : public SessionReportsTest, public testing::WithParamInterface<MissingIdCase> {};
+
+}  // namespace
+
+TEST_P(CloseReportWithoutRequestId, GoesStraightToTheSurvey) {
+    LogCapture caught;
+    session->updateLaunch([this](viewer::LaunchValues& launch) { launch.RequestID = GetParam().id; });
+    reports->CallCloseViewer();
+    EXPECT_EQ(source.surveys, 1) << "at once";
+    EXPECT_TRUE(caught.contains("RequestID is empty or 0, closing"));
+    main->drain();
+
     // The first request the server ever reads is the one with an ID.
-    session->RequestID.set("77");
+    session->updateLaunch([](viewer::LaunchValues& launch) { launch.RequestID = "77"; });
     server.enqueue(answer(200, "<result>1</result>"));
     reports->CallCloseViewer();
     EXPECT_NE(onlyRequest().body.find("idrequest=77&"), std::string::npos);
     EXPECT_EQ(source.terminations, 0);
 }
 
-TEST_F(SessionReportsTest, CloseAnswerIsLoggedThenTheSurveyFollows) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"<result>TRUE</result>", "success"},
-        {"<xml><Result>true</Result></xml>", "success"},
-        {"<result>1</result>", "success"},
-        {"<result>false</result>", "failed"},
-        {"<result>yes</result>", "failed"},
-        {"no result at all", "failed"},
-    };
-    for (const auto& [body, outcome] : cases) {
-        SCOPED_TRACE(body);
-        LogCapture caught;
-        source.surveys = 0;
-        server.enqueue(answer(200, body));
-        reports->CallCloseViewer();
-        ASSERT_TRUE(main->runUntil([&] { return source.surveys > 0; }, 10s));
-        EXPECT_TRUE(caught.contains(std::string("Viewer close call: ") + outcome));
-    }
+INSTANTIATE_TEST_SUITE_P(BlankIds, CloseReportWithoutRequestId,
+                         testing::Values(MissingIdCase{"Zero", "0"}, MissingIdCase{"Empty", ""},
+                                         MissingIdCase{"Spaces", "  "}, MissingIdCase{"Absent", std::nullopt}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+struct CloseAnswerCase {
+    const char* name;
+    const char* body;
+    const char* outcome;
+};
+
+void PrintTo(const CloseAnswerCase& c, std::ostream* os) { *os << c.name; }
+
+class CloseAnswer : public SessionReportsTest, public testing::WithParamInterface<CloseAnswerCase> {};
+
+}  // namespace
+
+TEST_P(CloseAnswer, IsLoggedThenTheSurveyFollows) {
+    LogCapture caught;
+    server.enqueue(answer(200, GetParam().body));
+    reports->CallCloseViewer();
+    ASSERT_TRUE(main->runUntil([&] { return source.surveys > 0; }, 10s));
+    EXPECT_TRUE(caught.contains(std::string("Viewer close call: ") + GetParam().outcome));
     EXPECT_EQ(source.terminations, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Answers, CloseAnswer,
+                         testing::Values(CloseAnswerCase{"True", "<result>TRUE</result>", "success"},
+                                         CloseAnswerCase{"NestedCapitalised", "<xml><Result>true</Result></xml>",
+                                                         "success"},
+                                         CloseAnswerCase{"One", "<result>1</result>", "success"},
+                                         CloseAnswerCase{"False", "<result>false</result>", "failed"},
+                                         CloseAnswerCase{"Yes", "<result>yes</result>", "failed"},
+                                         CloseAnswerCase{"NoResult", "no result at all", "failed"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SessionReportsTest, FailedCloseReportTerminatesOneSecondLaterWithoutTheSurvey) {
     server.enqueue(answer(500, "broken"));
@@ -328,7 +366,7 @@ TEST_F(SessionReportsTest, RemoteUserNameFromAnotherThreadIsReportedOnTheMainQue
 // may add elements to the SOAP bodies.
 TEST_F(SessionReportsTest, OutsideValuesAreEscapedInTheSoapBodies) {
     communication->setSessionType(CommunicationManager::kMonitoring);
-    session->ExternalSessionID.set("S<1>");
+    session->updateLaunch([](viewer::LaunchValues& launch) { launch.ExternalSessionID = "S<1>"; });
     server.setDefaultAnswer(answer(200, "ok"));
     reports->sendStartStopEvent(true);
     ASSERT_TRUE(logged("Ping box successfully - ok"));

@@ -12,9 +12,11 @@
 #include "support/FormFields.h"
 #include "support/LogCapture.h"
 #include "viewer/app/ViewerTestSupport.h"
-#include "viewer/transport/VuLoginHandshake.h"
+#include "viewer/login/VuLoginHandshake.h"
 
 using namespace std::chrono_literals;
+using LinkLaunch = viewer::Viewer::LinkSessionParameters;
+using DirectLaunch = viewer::Viewer::DirectSessionParameters;
 using namespace viewertest;
 using viewer::CmdLineArgs;
 using viewer::CommunicationManager;
@@ -46,8 +48,9 @@ protected:
     void directSession(const std::string& answer, const std::optional<std::string>& p2pAddress = std::nullopt,
                        const std::optional<std::string>& p2pPort = std::nullopt) {
         server.enqueue({200, {}, answer});
-        viewer->HandleSessionParameters("tech", "login-key", "req+key", "77", "SERVER-UID", p2pAddress, p2pPort,
-                                        "Tech Name");
+        viewer->HandleSessionParameters(DirectLaunch{
+            .userName = "tech", .loginKey = "login-key", .requestKey = "req+key", .requestID = "77",
+            .serverID = "SERVER-UID", .p2pAddress = p2pAddress, .p2pPort = p2pPort, .techName = "Tech Name"});
     }
 
     bool answered() {
@@ -87,7 +90,7 @@ TEST_F(ViewerTest, ALinkSessionPostsItsSignedValuesInOrder) {
         args.HubfoldURL = "https://dm.example.net";
         args.IsQUIL = true;
         makeViewer(c.sessionType, args);
-        viewer->HandleSessionParameters(clock->wallNow(), std::nullopt, std::nullopt, "");
+        viewer->HandleSessionParameters(LinkLaunch{.connectionStartDate = clock->wallNow(), .requestID = ""});
         ASSERT_TRUE(posted(++posts));
         Fields expected = {{"ServerID", "SERVER-UID"},  {"requestid", "0"},      {"requestkey", "a%%2Bb%%2Bc"},
                            {"timestamp", "1700000000"}, {"externalid", "ext-1"}, {"externaltaskid", "0"},
@@ -95,15 +98,16 @@ TEST_F(ViewerTest, ALinkSessionPostsItsSignedValuesInOrder) {
         expected.insert(expected.end(), c.tail.begin(), c.tail.end());
         expected.emplace_back("lang", "en");
         EXPECT_EQ(lastPost(), expected);
-        EXPECT_EQ(viewer->sessionData()->RequestKey.get(), "a%%2Bb%%2Bc");
+        EXPECT_EQ(viewer->sessionData()->RequestKey(), "a%%2Bb%%2Bc");
     }
     EXPECT_EQ(window->count("updateWindowTitleWithStatus(0)"), 2u);
 }
 
 TEST_F(ViewerTest, ADirectSessionPostsItsLoginKeyAndTheRequestKeyUnchanged) {
     makeViewer(CommunicationManager::kStandalone);
-    viewer->HandleSessionParameters("tech", "login-key", "req+key", "77", "SERVER-UID", std::nullopt, std::nullopt,
-                                    "Tech Name");
+    viewer->HandleSessionParameters(DirectLaunch{
+        .userName = "tech", .loginKey = "login-key", .requestKey = "req+key", .requestID = "77",
+        .serverID = "SERVER-UID", .techName = "Tech Name"});
     const Fields expected = {{"ServerID", "SERVER-UID"}, {"requestid", "77"}, {"requestkey", "req+key"},
                              {"loginkey", "login-key"},  {"username", "tech"},    {"lang", "en"}};
     EXPECT_EQ(lastPost(), expected);
@@ -134,9 +138,9 @@ TEST_F(ViewerTest, TheLaunchInactivityTimeoutChoosesTheAutoPause) {
         CmdLineArgs args;
         args.SessionInactivityTimeout = timeout;
         makeViewer(CommunicationManager::kMonitoring, args);
-        viewer->HandleSessionParameters(clock->wallNow(), std::nullopt, std::nullopt, "5");
-        EXPECT_EQ(viewer->sessionData()->sessionInactivityTimeout, timeout);
-        EXPECT_EQ(viewer->sessionData()->sessionInactivityAutoPauseTimeout, autoPause);
+        viewer->HandleSessionParameters(LinkLaunch{.connectionStartDate = clock->wallNow(), .requestID = "5"});
+        EXPECT_EQ(viewer->sessionData()->inactivity()->sessionInactivityTimeout, timeout);
+        EXPECT_EQ(viewer->sessionData()->inactivity()->sessionInactivityAutoPauseTimeout, autoPause);
     }
 }
 
@@ -320,8 +324,8 @@ TEST_F(ViewerTest, GatewayEventsShowProgressAndMeasureTheStages) {
     viewer->onGatewayConnected();
     clock->advance(120ms);
     viewer->onGatewayInfoReceived();
-    EXPECT_EQ(session.queryTime, 120);
-    EXPECT_EQ(session.connectionToAgentStartDate.get(), clock->wallNow());
+    EXPECT_EQ(session.timings()->queryTime, 120);
+    EXPECT_EQ(session.timings()->connectionToAgentStartDate, clock->wallNow());
     viewer->onGatewayPeerTCPConnectionStarted();
     viewer->onGatewayPeerTCPConnectionFailed();
     EXPECT_EQ(window->calls(), (std::vector<std::string>{
@@ -338,7 +342,7 @@ TEST_F(ViewerTest, GatewayEventsShowProgressAndMeasureTheStages) {
     viewer->onGatewayWriteDataWithTagComplete(*client, nullptr, 1, 3);
     EXPECT_EQ(window->bytesOut, 123);
     EXPECT_EQ(window->count("scheduleShareScreenNextCapture"), 1u);
-    viewer->onGatewayDataAvailable(*client, nullptr, noxa::Bytes(7));
+    viewer->onGatewayDataAvailable(*client, 7);
     EXPECT_EQ(window->bytesIn, 7);
 }
 
@@ -355,7 +359,7 @@ TEST_F(ViewerTest, PairingCreatesTheConnectionAndStartsTheLogin) {
     clock->advance(40ms);
     auto client = viewer::VuViewerGWTCPCom::initWithServerID("S", viewer, {}, "", "", "", "", *network);
     viewer->onGatewayPeerConnectionEstablished(*client, socket, false);
-    EXPECT_EQ(viewer->sessionData()->tcpConnectionTime, 40);
+    EXPECT_EQ(viewer->sessionData()->timings()->tcpConnectionTime, 40);
     ASSERT_TRUE(window->connection);
     EXPECT_EQ(window->connection, viewer->vuConnection());
     EXPECT_FALSE(window->connection->isPeer2Peer());
@@ -406,12 +410,12 @@ TEST_F(ViewerTest, TheReadyConnectionStartsTheInactivityCheck) {
         CmdLineArgs args;
         args.SessionInactivityTimeout = c.launchTimeout;
         makeViewer(CommunicationManager::kMonitoring, args);
-        viewer->HandleSessionParameters(clock->wallNow(), std::nullopt, std::nullopt, "5");
+        viewer->HandleSessionParameters(LinkLaunch{.connectionStartDate = clock->wallNow(), .requestID = "5"});
         viewer->HandleConnectionEstablished();
-        const auto& session = *viewer->sessionData();
-        EXPECT_EQ(session.sessionInactivityTimeout, c.timeout);
-        EXPECT_EQ(session.sessionInactivityAutoPauseTimeout, c.autoPause);
-        EXPECT_EQ(session.sessionInactivityTimeoutChangeEnabled, c.changeEnabled);
+        const auto settings = viewer->sessionData()->inactivity();
+        EXPECT_EQ(settings->sessionInactivityTimeout, c.timeout);
+        EXPECT_EQ(settings->sessionInactivityAutoPauseTimeout, c.autoPause);
+        EXPECT_EQ(settings->sessionInactivityTimeoutChangeEnabled, c.changeEnabled);
         EXPECT_EQ(window->count("initViewer"), 1u);
         EXPECT_EQ(window->count("StartSessionInactivityCheckTimer"), c.started ? 1u : 0u);
     }
@@ -434,7 +438,7 @@ TEST_F(ViewerTest, TheDeviceManagementFlavourMakesAHeartbeatFromItsConfiguration
     CmdLineArgs args;
     args.HubfoldURL = "https://launch.example.net";
     makeViewer(CommunicationManager::kDeviceManagement, args);
-    viewer->HandleSessionParameters(clock->wallNow(), std::nullopt, std::nullopt, "5");
+    viewer->HandleSessionParameters(LinkLaunch{.connectionStartDate = clock->wallNow(), .requestID = "5"});
     EXPECT_EQ(viewer->hubfoldHeartBeat()->url(), "https://launch.example.net");
     ASSERT_TRUE(viewer->processGetServerByIdResponse(lookupAnswer("<disable_hf_tls_check>1</disable_hf_tls_check>")));
     EXPECT_TRUE(viewer->hubfoldHeartBeat()->tlsBypass());
@@ -573,11 +577,15 @@ TEST_F(ViewerTest, TheLoginsPromptsAndAnswersPassThrough) {
 
 TEST_F(ViewerTest, ThePortForwardingRulesAreStoredForTheSessionsComputer) {
     makeViewer(CommunicationManager::kStandalone);
-    viewer->HandleSessionParameters("tech", "k", "r", "1", "COMPUTER-A", std::nullopt, std::nullopt, "T");
+    viewer->HandleSessionParameters(DirectLaunch{
+        .userName = "tech", .loginKey = "k", .requestKey = "r", .requestID = "1", .serverID = "COMPUTER-A",
+        .techName = "T"});
     viewer->saveTunelInSettings("[rules of A]");
     EXPECT_EQ(viewer->readTunelSettingsFromSettings(), "[rules of A]");
     makeViewer(CommunicationManager::kStandalone);
-    viewer->HandleSessionParameters("tech", "k", "r", "1", "COMPUTER-B", std::nullopt, std::nullopt, "T");
+    viewer->HandleSessionParameters(DirectLaunch{
+        .userName = "tech", .loginKey = "k", .requestKey = "r", .requestID = "1", .serverID = "COMPUTER-B",
+        .techName = "T"});
     EXPECT_EQ(viewer->readTunelSettingsFromSettings(), std::nullopt);
 }
 

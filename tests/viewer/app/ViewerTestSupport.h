@@ -167,10 +167,10 @@ inline std::string smpFor(const std::string& uid, const std::string& password) {
                             configuration.get("viewer.server_password_key_suffix");
     const std::string payload = "<p>" + password + "</p>";
     char checksum[9];
-    std::snprintf(checksum, sizeof checksum, "%08x", noxa::PHPSecureString::adler32(test::bytesOf(payload)));
+    std::snprintf(checksum, sizeof checksum, "%08x", noxa::PHPSecureString::adler32(noxa::bytesOf(payload)));
     const std::string plain = "12345678" + std::string(checksum) + payload;
-    return "0123456789abcdef" + noxa::base64Encode(noxa::VuRC4::initWithKeyBuf(test::bytesOf(key))
-                                                       ->encryptData(test::bytesOf(plain)),
+    return "0123456789abcdef" + noxa::base64Encode(noxa::VuRC4::initWithKeyBuf(noxa::bytesOf(key))
+                                                       ->encryptData(noxa::bytesOf(plain)),
                                                    noxa::Base64Padding::Equals);
 }
 

@@ -167,26 +167,34 @@ TEST_F(TunelSettingsManagerTest, SavesRememberedRulesInOrderAndRestartsListening
     EXPECT_TRUE(*loaded[1] == *rule(82, 82, "c", 3, true));
 }
 
-TEST_F(TunelSettingsManagerTest, LoadingKeepsOnlyDictionariesOfAStoredArray) {
-    struct Case {
-        const char* what;
-        std::optional<std::string> stored;
-        size_t rules;
-    };
-    const Case cases[] = {
-        {"nothing stored", std::nullopt, 0},
-        {"empty array", "[]", 0},
-        {"not JSON", "[{", 0},
-        {"not an array", R"({"remember":true})", 0},
-        {"other elements skipped", R"([1,"x",{"remoteHost":"h"},null,{}])", 2},
-    };
-    for (const auto& c : cases) {
-        manager.setPortFowardItems({rule(1, 1, "old", 1, false)});
-        storage->text = c.stored;
-        manager.loadSettings();
-        EXPECT_EQ(manager.portFowardItems().size(), c.rules) << c.what;
-    }
+namespace {
+
+struct StoredCase {
+    const char* name;
+    std::optional<std::string> stored;
+    size_t rules;
+};
+
+void PrintTo(const StoredCase& c, std::ostream* os) { *os << c.name; }
+
+class StoredRules : public TunelSettingsManagerTest, public testing::WithParamInterface<StoredCase> {};
+
+}  // namespace
+
+TEST_P(StoredRules, LoadingKeepsOnlyDictionariesOfAStoredArray) {
+    manager.setPortFowardItems({rule(1, 1, "old", 1, false)});
+    storage->text = GetParam().stored;
+    manager.loadSettings();
+    EXPECT_EQ(manager.portFowardItems().size(), GetParam().rules);
 }
+
+INSTANTIATE_TEST_SUITE_P(StoredTexts, StoredRules,
+                         testing::Values(StoredCase{"NothingStored", std::nullopt, 0}, StoredCase{"EmptyArray", "[]", 0},
+                                         StoredCase{"NotJson", "[{", 0},
+                                         StoredCase{"NotAnArray", R"({"remember":true})", 0},
+                                         StoredCase{"OtherElementsSkipped",
+                                                    R"([1,"x",{"remoteHost":"h"},null,{}])", 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TunelSettingsManagerTest, WithoutAStorageNothingIsReadOrStoredButListeningRestarts) {
     NoxaTunelSettingsManager orphan(server);

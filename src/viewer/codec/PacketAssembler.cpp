@@ -1,0 +1,204 @@
+#include "viewer/codec/PacketAssembler.h"
+
+#include <algorithm>
+#include <new>
+
+#include "noxautils/ByteOrder.h"
+#include "noxautils/log/Log.h"
+#include "noxautils/security/VuCRC32.h"
+#include "platform/MainQueue.h"
+#include "viewer/codec/SplitBlock.h"
+
+namespace viewer {
+
+using namespace splitblock;
+
+PacketAssembler::PacketAssembler(AssembledPacketCallback onPacketAvailable, BlockAckCallback onNewBlockProcessed)
+    : OnPacketAvailable_(std::move(onPacketAvailable)), OnNewBlockProcessed_(std::move(onNewBlockProcessed)) {}
+
+void PacketAssembler::HandleNewBlock(noxa::ByteView block) {
+    if (block.empty()) {
+        noxa::log::error("PacketAssembler::HandleNewBlock - Invalid block data...");
+        return;
+    }
+    if (block.size() < kPrefixSize) {
+        noxa::log::error("PacketAssembler::HandleNewBlock - Missing data...");
+        return;
+    }
+    if (block.size() < kPacketFieldsEnd) {
+        noxa::log::error("PacketAssembler::HandleNewBlock - Missing data [1]");
+        return;
+    }
+    PacketType_ = noxa::loadLE32(block.data() + kPacketTypeOffset);
+    PacketSize_ = noxa::loadLE32(block.data() + kPacketSizeOffset);
+    PacketCRC_ = noxa::loadLE32(block.data() + kPacketCrcOffset);
+
+    const uint32_t status = storeBlock(block);
+    if (status == kStatusAccepted && BlocksReceived_ == TotalBlocks_) completePacket();
+    answer(status);
+}
+
+uint32_t PacketAssembler::storeBlock(noxa::ByteView block) {
+    if (block.size() < kBlockHeaderSize) {
+        noxa::log::error("PacketAssembler::HandleNewBlock - Missing data...");
+        return kStatusRefused;
+    }
+    BlocksReceived_ = noxa::loadLE32(block.data() + kBlockNumberOffset);
+    TotalBlocks_ = noxa::loadLE32(block.data() + kBlockCountOffset);
+    if (BlocksReceived_ == 1) {
+        noxa::log::debug("PacketAssembler::HandleNewBlock - Resetting packet stream...");
+        SplitID_ = kUnknownSplitID;
+        PacketStream_.reset();
+        StreamPosition_ = 0;
+    }
+    const uint32_t blockSplitID = noxa::loadLE32(block.data() + kSplitIdOffset);
+    if (SplitID_ == kUnknownSplitID) {
+        SplitID_ = blockSplitID;
+    } else if (SplitID_ != blockSplitID) {
+        return kStatusRefused;
+    }
+    const uint32_t dataLength = noxa::loadLE32(block.data() + kDataLengthOffset);
+    if (block.size() != uint64_t(dataLength) + kBlockHeaderSize ||
+        noxa::loadLE32(block.data() + kHeaderLengthOffset) != kBlockHeaderSize) {
+        noxa::log::error("PacketAssembler::HandleNewBlock - Invalid data size...");
+        return kStatusRefused;
+    }
+    if (!PacketStream_) {
+        if (PacketSize_ > kMaxPacketSize) {
+            noxa::log::error("PacketAssembler::HandleNewBlock - Packet size - {} is above the limit of {}...",
+                             PacketSize_, kMaxPacketSize);
+            return kStatusRefused;
+        }
+        try {
+            PacketStream_.emplace(PacketSize_);
+        } catch (const std::bad_alloc&) {
+            noxa::log::error("PacketAssembler::HandleNewBlock - Unable to allocate buffer with size - {}", PacketSize_);
+            return kStatusRefused;
+        }
+    }
+    if (uint64_t(StreamPosition_) + dataLength > PacketStream_->size()) {
+        noxa::log::error("PacketAssembler::HandleNewBlock - Received block would write past end of packet...");
+        return kStatusRefused;
+    }
+    std::copy_n(block.begin() + kBlockHeaderSize, dataLength, PacketStream_->begin() + StreamPosition_);
+    StreamPosition_ += dataLength;
+    return kStatusAccepted;
+}
+
+void PacketAssembler::completePacket() {
+    finished_ = true;
+    if (!OnPacketAvailable_) {
+        noxa::log::error("PacketAssembler::HandleNewBlock - Failed, callback not defined...");
+        return;
+    }
+    // The last block can come before all the bytes did (lost or short
+    // blocks); what was never written must not reach the owner.
+    if (StreamPosition_ != PacketStream_->size()) {
+        noxa::log::error("PacketAssembler::HandleNewBlock - Packet incomplete - {} of {} bytes...", StreamPosition_,
+                         PacketStream_->size());
+        return;
+    }
+    const uint32_t crc = noxa::VuCRC32::CRC32(*PacketStream_);
+    if (crc != PacketCRC_) {
+        noxa::log::error("PacketAssembler::HandleNewBlock - CRC Mismatch - {} != {}", int32_t(crc), int32_t(PacketCRC_));
+        return;
+    }
+    noxa::log::debug("PacketAssembler::HandleNewBlock - Stream CRC match...");
+    OnPacketAvailable_(PacketType_, *PacketStream_);
+}
+
+void PacketAssembler::answer(uint32_t status) {
+    noxa::storeLE32(ACKPacketData_.data() + kKindOffset, kKindAck);
+    noxa::storeLE32(ACKPacketData_.data() + kRestLengthOffset, 0);
+    noxa::storeLE32(ACKPacketData_.data() + kStatusOffset, status);
+    noxa::storeLE32(ACKPacketData_.data() + kSplitIdOffset, SplitID_);
+    if (OnNewBlockProcessed_) OnNewBlockProcessed_(ACKPacketData_);
+}
+
+PacketAssemblerManager::PacketAssemblerManager() : state_(std::make_shared<State>()) {}
+
+PacketAssemblerManager::~PacketAssemblerManager() {
+    std::lock_guard lock(state_->mutex);
+    for (auto& entry : state_->PacketAssemblerList) entry.expiry.cancel();
+}
+
+void PacketAssemblerManager::setOnPacketAvailable(AssembledPacketCallback callback) {
+    std::lock_guard lock(state_->mutex);
+    state_->OnPacketAvailable = std::move(callback);
+}
+
+void PacketAssemblerManager::setOnNewBlockProcessed(BlockAckCallback callback) {
+    std::lock_guard lock(state_->mutex);
+    state_->OnNewBlockProcessed = std::move(callback);
+}
+
+void PacketAssemblerManager::HandleNewBlock(noxa::ByteView block) {
+    std::lock_guard lock(state_->mutex);
+    auto& list = state_->PacketAssemblerList;
+    auto found = list.end();
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if (block.size() < kPrefixSize) {
+            noxa::log::error("PacketAssemblerManager::HandleNewBlock - Invalid size...");
+            continue;
+        }
+        if (it->assembler->SplitID() == noxa::loadLE32(block.data() + kSplitIdOffset)) {
+            found = it;
+            break;
+        }
+    }
+    if (found == list.end()) {
+        // Both callbacks run under the manager's lock, which keeps the state
+        // alive.
+        State* state = state_.get();
+        auto assembler = std::make_unique<PacketAssembler>(
+            [state](uint32_t packetType, noxa::ByteView packet) {
+                if (state->OnPacketAvailable) state->OnPacketAvailable(packetType, packet);
+            },
+            [state](noxa::ByteView ack) {
+                if (state->OnNewBlockProcessed) state->OnNewBlockProcessed(ack);
+            });
+        list.push_back(Entry{std::move(assembler), 0, {}});
+        found = std::prev(list.end());
+    }
+    found->assembler->HandleNewBlock(block);
+    if (found->assembler->finished()) {
+        noxa::log::debug("PacketAssemblerManager::HandleNewBlock - Removing packet assembler with ID - {} from list...",
+                         found->assembler->SplitID());
+        found->expiry.cancel();
+        list.erase(found);
+    } else {
+        armExpiry(state_, *found);
+    }
+}
+
+void PacketAssemblerManager::armExpiry(const std::shared_ptr<State>& state, Entry& entry) {
+    entry.expiry.cancel();
+    entry.activity = ++state->lastActivity;
+    entry.expiry = platform::MainQueue::shared().after(
+        kAssemblyTimeout, [weak = std::weak_ptr<State>(state), activity = entry.activity] {
+            const auto state = weak.lock();
+            if (!state) return;
+            std::lock_guard lock(state->mutex);
+            std::erase_if(state->PacketAssemblerList, [&](const Entry& entry) {
+                if (entry.activity != activity) return false;
+                noxa::log::warning(
+                    "PacketAssemblerManager::HandleNewBlock - Dropping packet assembler with ID - {}, no block for {} s...",
+                    entry.assembler->SplitID(), kAssemblyTimeout.count());
+                return true;
+            });
+        });
+}
+
+int PacketAssemblerManager::GetProgress() const {
+    std::lock_guard lock(state_->mutex);
+    uint64_t received = 0;
+    uint64_t total = 0;
+    for (const auto& entry : state_->PacketAssemblerList) {
+        received += entry.assembler->BlocksReceived();
+        total += entry.assembler->TotalBlocks();
+    }
+    if (total < 1 || received > total) return -1;
+    return int(received * 100 / total);
+}
+
+}  // namespace viewer

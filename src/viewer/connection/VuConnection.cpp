@@ -1,0 +1,310 @@
+#include "viewer/connection/VuConnection.h"
+
+#include "noxautils/ByteOrder.h"
+#include "noxautils/log/Log.h"
+#include "noxautils/security/RandomText.h"
+#include "noxautils/strings/TextEncoding.h"
+#include "noxautils/strings/TextUtils.h"
+#include "platform/MainQueue.h"
+
+namespace viewer {
+
+using noxa::ByteView;
+using noxa::Bytes;
+namespace log = noxa::log;
+
+namespace {
+
+constexpr uint32_t kSystemCommandSuccess = 1;
+
+// Random characters on each side of a chat text in markers.
+constexpr size_t kChatMarkerLength = 64;
+
+void logSystemCommandResult(ByteView data) {
+    if (data.size() < 4) {
+        log::warning("VuConnection::ProcessSessionPacket - Remote System Command result of {} bytes has no status; "
+                     "ignored",
+                     data.size());
+        return;
+    }
+    const uint32_t status = noxa::loadLE32(data.data());
+    if (data.size() == 8) {
+        if (status == kSystemCommandSuccess) {
+            log::info("VuConnection::ProcessSessionPacket - Remote System Command Success...");
+        } else {
+            log::info("VuConnection::ProcessSessionPacket - Remote System Command Failed with error: 0x{:08x}",
+                      noxa::loadLE32(data.data() + 4));
+        }
+    } else if (status == kSystemCommandSuccess) {
+        log::info("VuConnection::ProcessSessionPacket - Remote System Command success ...");
+    } else {
+        log::info("VuConnection::ProcessSessionPacket - Remote System Command failed with error: 0x{:08x} ...", status);
+    }
+}
+
+}  // namespace
+
+class VuConnection::OwnPackets final : public PacketReceiver {
+public:
+    explicit OwnPackets(VuConnection& connection) : connection_(connection) {}
+
+    static inline const std::vector<PacketRoute> kRoutes = {
+        {kSystemCommandResultPacket, kSystemCommandResultPacket, PacketQueue::Receiving},
+        {kKeepAlivePacket, kKeepAlivePacket, PacketQueue::KeepAlive},
+    };
+
+    // Runs on the network thread or the keep-alive queue, both of which the
+    // connection outlives: it drains its queues before it goes.
+    void receivePacket(uint32_t type, ByteView data) override {
+        if (type == kSystemCommandResultPacket) {
+            logSystemCommandResult(data);
+        } else if (const auto keepAlive = connection_.plugged(connection_.keepAliveThread)) {
+            keepAlive->ProcessKeepAlive(data);
+        }
+    }
+
+private:
+    VuConnection& connection_;
+};
+
+VuConnection::Codec::Codec(const std::shared_ptr<platform::TcpSocket>& socket, uint64_t maxBandwidth,
+                           std::weak_ptr<GatewayLink> gateway)
+    : frameSink(socket, std::move(gateway)),
+      packetEncoder(VuPacketEncoder::initWithSocket(frameSink, maxBandwidth, platform::MainQueue::shared())),
+      packetDecoder(VuPacketDecoder::init(platform::MainQueue::shared())) {}
+
+VuConnection::VuConnection(std::shared_ptr<platform::TcpSocket> socket, uint64_t maxBandwidth, bool isP2P,
+                           VuConnectionReceivers receivers)
+    : socket_(std::move(socket)),
+      codec_(std::make_shared<Codec>(socket_, maxBandwidth, receivers.gateway)),
+      receivers_(std::move(receivers)),
+      isP2PConnection_(isP2P) {}
+
+std::shared_ptr<VuConnection> VuConnection::initWithSocket(std::shared_ptr<platform::TcpSocket> socket,
+                                                           uint64_t maxBandwidth, bool isP2P,
+                                                           VuConnectionReceivers receivers) {
+    std::shared_ptr<VuConnection> connection(
+        new VuConnection(std::move(socket), maxBandwidth, isP2P, std::move(receivers)));
+    connection->ownPackets_ = std::make_shared<OwnPackets>(*connection);
+    connection->registerPackets("connection", OwnPackets::kRoutes, connection->ownPackets_);
+    connection->registerPackets("ignored", kIgnoredRoutes, {});
+    return connection;
+}
+
+VuConnection::~VuConnection() {
+    codec_->packetEncoder->stop();
+    codec_->packetDecoder->stop();
+    platform::MainQueue::shared().async([codec = std::move(codec_)] {});
+}
+
+void VuConnection::ProcessRawPacket(Bytes frame) {
+    const auto deciphered = codec_->packetDecoder->AddStream(std::move(frame));
+    if (!deciphered) return;
+    ByteView rest(*deciphered);
+    for (;;) {
+        const size_t headerSize = static_cast<size_t>(VuPacketDecoder::GetSizeOfHeader(rest));
+        const size_t before = rest.size();
+        auto packet = codec_->packetDecoder->decodePacket(rest);
+        if (!packet) return;
+        switch (connectionState_.load()) {
+        case kLoginState:
+        case kLoginState + 1:  // never set; counts as the login
+            deliverLoginPacket(std::move(*packet));
+            break;
+        case kSessionState: {
+            const uint32_t type = packet->type;
+            if (type == kChatNicknamePacket) log::info("VuConnection::ProcessSessionPacket - Received nickname 3...");
+            if (!router_.route(type, std::move(packet->data))) {
+                log::warning("VuConnection - Invalid Packet:0x{:08x}", type);
+            }
+            if (type == kImagePacket && supportsImageFlowControl_) {
+                // The payload as the agent sent it: compressed size, header
+                // excluded.
+                totalImageBytesReceived_ += before - rest.size() - headerSize;
+                Bytes total(8);
+                noxa::storeLE32(total.data(), static_cast<uint32_t>(totalImageBytesReceived_));
+                noxa::storeLE32(total.data() + 4, static_cast<uint32_t>(totalImageBytesReceived_ >> 32));
+                sendPacketWithType(kImageFlowControlPacket, std::move(total));
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+void VuConnection::deliverLoginPacket(VuPacket packet) {
+    // The remote user's nickname may come while the login still runs: the
+    // chat hears of it as it would in the session.
+    if (packet.type == kChatNicknamePacket) router_.route(packet.type, packet.data);
+    const auto login = plugged(login_);
+    if (!login) return;
+    // The agent enciphers from the frame after this answer on, so its keys
+    // go in here, before the next frame is deciphered.
+    if (packet.type == PACKET_SESSION_START) login->installSessionKeys(packet.data);
+    login->ProcessLoginPacket(packet.type, packet.data);
+}
+
+bool VuConnection::addSessionEvent(uint32_t event, const std::string& text, int64_t number) {
+    const auto dispatcher = plugged(sessionEventsDispatcher);
+    if (!dispatcher) return false;
+    dispatcher->addEvent(event, text, number, 0.0, platform::Clock::shared()->wallNow());
+    return true;
+}
+
+void VuConnection::sendPacketWithType(uint32_t type, Bytes data) {
+    codec_->packetEncoder->addBufferForPacket(type, std::move(data));
+}
+
+void VuConnection::setLoginHandler(std::shared_ptr<LoginHandler> login) { plug(login_, std::move(login)); }
+
+void VuConnection::setKeepAlive(std::shared_ptr<KeepAliveReceiver> keepAlive) {
+    plug(keepAliveThread, std::move(keepAlive));
+}
+
+void VuConnection::setSessionEventsDispatcher(std::shared_ptr<SessionEventSink> dispatcher) {
+    plug(sessionEventsDispatcher, std::move(dispatcher));
+}
+
+void VuConnection::HandleMasterPasswordAuthOkClick(std::string password) {
+    if (const auto login = plugged(login_)) login->HandleMasterPasswordAuthOkClick(std::move(password));
+}
+
+void VuConnection::HandleTFAAuthOkClick(std::string code) {
+    if (const auto login = plugged(login_)) login->HandleTFAAuthOkClick(std::move(code));
+}
+
+void VuConnection::HandleRemoteAuthOkClick(std::string user, std::string password) {
+    if (const auto login = plugged(login_)) login->HandleRemoteAuthOkClick(std::move(user), std::move(password));
+}
+
+void VuConnection::HandleMasterPasswordAuthCancelClick() {
+    if (const auto login = plugged(login_)) login->HandlePromptCancel();
+    CloseSocketConnection();
+}
+
+void VuConnection::HandleRemoteAuthCancelClick() { HandleMasterPasswordAuthCancelClick(); }
+
+bool VuConnection::SendChatMessage(int32_t kind, const std::string& text, const std::string& /*nickname*/) {
+    std::string packet;
+    switch (kind) {
+    case 96:
+    case 99:
+    case 100:
+        log::warning("VuConnection::SendChatMessage - chat kind {} is sent by the chat", kind);
+        return false;
+    case 97:
+    case 98:
+    case 102:
+    case 104:
+    case 105:
+        // The second marker ends in "></a>", not "</a>": that is the
+        // packet's format.
+        packet = "<b>" + noxa::randomStringOfLen(kChatMarkerLength) + "</b>" + text + "<a>" +
+                 noxa::randomStringOfLen(kChatMarkerLength) + "></a>";
+        break;
+    default:
+        packet = text;
+        break;
+    }
+    auto bytes = noxa::encodeText(packet, noxa::TextEncoding::WindowsCP1252);
+    if (!bytes) return false;
+    sendPacketWithType(uint32_t(kind), std::move(*bytes));
+    return true;
+}
+
+std::optional<RemoteConnectionData> VuConnection::GetCurrentConnectionData() {
+    const auto gateway = gatewayLink();
+    return gateway ? gateway->getCurrentConnectionData() : std::nullopt;
+}
+
+void VuConnection::setPingLabel(uint32_t milliseconds) {
+    if (const auto viewer = receivers_.sessionWindow.lock()) viewer->HandlePingUpdate(milliseconds);
+    totalPing_ += milliseconds;
+    ++pingCount_;
+}
+
+void VuConnection::HandleConnectionLost() { CloseSocketConnection(); }
+
+void VuConnection::CloseSocketConnection() {
+    log::info("VuConnection::CloseSocketConnection - Called...");
+    releaseLogin();
+    if (socket_ && socket_->isConnected()) {
+        platform::MainQueue::shared().after(kDisconnectDelay, [self = weak_from_this()] {
+            if (const auto connection = self.lock()) connection->disconnectAfterDelay();
+        });
+    } else if (const auto viewer = receivers_.sessionClose.lock()) {
+        viewer->onGatewayConnectionEnded();
+    }
+}
+
+void VuConnection::releaseLogin() {
+    if (const auto login = plugged(login_)) login->connectionClosing();
+}
+
+void VuConnection::disconnectAfterDelay() {
+    log::info("VuConnection::disconnectAfterDelay - Called...");
+    socket_->disconnect();
+}
+
+void VuConnection::FlushConnectionData() {
+    log::info("VuConnection::FlushConnectionData - Called...");
+    releaseLogin();
+    const auto viewer = receivers_.sessionClose.lock();
+    if (viewer) viewer->StopFTPThread();
+    StopTimers();
+    router_.connectionFlushed();
+    codec_->packetDecoder->stop();
+    codec_->packetEncoder->stop();
+    if (viewer) {
+        viewer->SaveWindowParametersOnIni();
+        viewer->RemoveTemporaryFiles();
+    }
+}
+
+void VuConnection::StopTimers() {
+    std::shared_ptr<KeepAliveReceiver> keepAlive;
+    {
+        std::lock_guard lock(mutex_);
+        keepAlive = std::move(keepAliveThread);
+        keepAliveThread.reset();
+    }
+    if (keepAlive) keepAlive->StopKeepAlive();
+}
+
+void VuConnection::DispatchEvents(bool final) {
+    if (const auto dispatcher = plugged(sessionEventsDispatcher)) dispatcher->stop(final);
+    if (final) logSessionStatistics();
+}
+
+void VuConnection::logSessionStatistics() {
+    const FeatureBytes sent = codec_->packetEncoder->bytesSent();
+    const FeatureBytes received = codec_->packetDecoder->bytesReceived();
+    const uint64_t pings = pingCount_;
+    // A session that never measured a round trip averages 0.
+    const uint64_t averagePing = pings == 0 ? 0 : totalPing_ / pings;
+    constexpr auto total = [](const FeatureBytes& b) {
+        return b.chat + b.remoteDesktop + b.systemShell + b.ftp + b.systemInfo;
+    };
+    constexpr std::string_view kPrefix = "VuConnection::logSessionStatistics - ";
+    log::info("{}------------------Farlink Session Statistics------------------", kPrefix);
+    log::info("{}Chat Sent - {} bytes", kPrefix, sent.chat);
+    log::info("{}Chat Received - {} bytes", kPrefix, received.chat);
+    log::info("{}Remote Desktop Sent - {} bytes", kPrefix, sent.remoteDesktop);
+    log::info("{}Remote Desktop Received - {} bytes", kPrefix, received.remoteDesktop);
+    log::info("{}System Shell Sent - {} bytes", kPrefix, sent.systemShell);
+    log::info("{}System Shell Received - {} bytes", kPrefix, received.systemShell);
+    log::info("{}File Transfer Sent - {} bytes", kPrefix, sent.ftp);
+    log::info("{}File Transfer Receive - {} bytes", kPrefix, received.ftp);
+    log::info("{}System Info Sent - {} bytes", kPrefix, sent.systemInfo);
+    log::info("{}System Info Received - {} bytes", kPrefix, received.systemInfo);
+    log::info("{}Total Sent - {} bytes", kPrefix, total(sent));
+    log::info("{}Total Received - {} bytes", kPrefix, total(received));
+    log::info("{}Average Ping - {} ms", kPrefix, averagePing);
+    log::info("{}-----------------------------------------------------------------", kPrefix);
+}
+
+std::string VuConnection::xmlSimpleEscape(std::string text) { return noxa::xmlSimpleEscape(text); }
+
+}  // namespace viewer

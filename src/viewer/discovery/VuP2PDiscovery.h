@@ -1,0 +1,71 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "platform/MainQueue.h"
+#include "viewer/discovery/P2PDiscoverySockets.h"
+
+namespace viewer {
+
+class VuP2PDiscoveryDelegate {
+public:
+    virtual ~VuP2PDiscoveryDelegate() = default;
+    // The address and port of the first answer, or none and none when no
+    // usable answer came.
+    virtual void onDiscoveryP2PEndedAddress(const std::optional<std::string>& address,
+                                            const std::optional<std::string>& port) = 0;
+};
+
+// Broadcasts the discovery query on the local network before a new viewer
+// is started and reports exactly one result: the first usable answer, or a
+// failure after the first socket failure or a 1 s wait. Its sockets close
+// at the end.
+//
+// The result comes on "delegateQueue" for an answer or a socket failure, on
+// the main queue when the wait passes, and at once on the caller's thread
+// when nothing can be sent. `receivedPacket` is tested and set in one step.
+class VuP2PDiscovery final : public P2PDiscoverySockets {
+public:
+    using BroadcastAddressSource = std::function<std::string()>;
+
+    // Logs "Called...". `broadcastAddress` gives the local network's
+    // broadcast address (the chosen interface's by default).
+    static std::shared_ptr<VuP2PDiscovery> initWithServerUID(std::string serverUID,
+                                                             std::weak_ptr<VuP2PDiscoveryDelegate> delegate,
+                                                             platform::NetworkThread& network,
+                                                             platform::MainQueue& mainQueue,
+                                                             BroadcastAddressSource broadcastAddress = {});
+
+    void sendDiscoveryPacket();
+    // Ends the discovery without a result, once.
+    void handleP2PFail();
+
+    VuP2PDiscovery(std::string serverUID, std::weak_ptr<VuP2PDiscoveryDelegate> delegate,
+                   platform::NetworkThread& network, platform::MainQueue& mainQueue,
+                   BroadcastAddressSource broadcastAddress);
+    ~VuP2PDiscovery() override;
+
+protected:
+    void socketFailed() override { handleP2PFail(); }
+    void answerReceived(const P2PDataInfo& answer, noxa::ByteView data) override;
+
+private:
+    // Marks the end, stops the wait and closes the sockets; false when the
+    // discovery had already ended.
+    bool finish();
+
+    const std::string serverUID_;
+    const std::weak_ptr<VuP2PDiscoveryDelegate> delegate_;
+    platform::MainQueue& mainQueue_;
+    const BroadcastAddressSource broadcastAddress_;
+    std::atomic<bool> receivedPacket_{false};
+    std::mutex timerMutex_;  // guards receiveTimeout_
+    platform::Timer receiveTimeout_;
+};
+
+}  // namespace viewer
