@@ -3,9 +3,37 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+
+namespace {
+
+// How long the process may take to exit once the tests have run: static
+// destructors and the sanitizers' leak check take a few seconds at most.
+constexpr unsigned kExitLimitSeconds = 30;
+
+void onExitOverdue(int) {
+    static const char kMessage[] =
+        "The test program did not exit in time after its tests. An error report from a thread still running "
+        "at exit can deadlock with the leak check in the sanitizer runtime; look for a report above.\n";
+    [[maybe_unused]] const ssize_t ignored = write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+    _exit(3);
+}
+
+// Ends the process with a failure when its exit hangs, instead of letting
+// it run into the test runner's time-out.
+void boundTheExit() {
+    struct sigaction action {};
+    action.sa_handler = onExitOverdue;
+    sigaction(SIGALRM, &action, nullptr);
+    alarm(kExitLimitSeconds);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     namespace fs = std::filesystem;
@@ -26,5 +54,6 @@ int main(int argc, char** argv) {
     const int status = RUN_ALL_TESTS();
     std::error_code ignored;
     fs::remove_all(home, ignored);
+    boundTheExit();
     return status;
 }

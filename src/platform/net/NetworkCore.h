@@ -9,8 +9,11 @@
 #include <deque>
 #include <functional>
 #include <future>
+#include <list>
 #include <mutex>
+#include <optional>
 #include <span>
+#include <vector>
 
 #include "platform/SerialQueue.h"
 #include "platform/net/NetworkThread.h"
@@ -18,21 +21,30 @@
 
 namespace platform {
 
-// The socket library's event loop, with the shutdown that an `io_context`
-// otherwise runs only in its destructor: it destroys the handlers that will
-// never run, so that what they hold (the sockets' states) is released while
-// the loop still exists.
-class EventLoop : public asio::io_context {
+// What the network thread does to a socket that is still open when the
+// thread stops: close it without a notice, which ends its pending
+// operations, so that their handlers run and let go of it.
+//
+// A socket's state is tracked from its making until its destructor, which
+// calls `NetworkThread::Core::untrack`.
+class StoppableSocket {
 public:
-    using asio::io_context::shutdown;
+    virtual ~StoppableSocket() = default;
+    // Network thread only.
+    virtual void closeForStop() = 0;
+
+private:
+    friend struct NetworkThread::Core;
+    std::optional<std::list<std::weak_ptr<StoppableSocket>>::iterator> trackedAt;
 };
 
 // Shared by the network thread and by every socket made on it, so that a
 // socket dropped after its thread has gone (by a task of another queue, at
 // shutdown) still finds the event loop its socket objects belong to.
 //
-// Threads: `post` and `sync` may be called from any thread; once the thread
-// has stopped they drop the work and say so. `mutex` guards `stopped`.
+// Threads: `post`, `sync` and `track` may be called from any thread; once
+// the thread has stopped, `post` and `sync` drop the work and say so.
+// `mutex` guards `stopped` and `sockets`.
 struct NetworkThread::Core {
     explicit Core(std::shared_ptr<Clock> source)
         : clock(source ? std::move(source) : Clock::shared()),
@@ -46,6 +58,12 @@ struct NetworkThread::Core {
     // Runs `fn` on the network thread and waits for it; at once when there.
     // False when the thread has stopped and `fn` did not run.
     bool sync(const std::function<void()>& fn);
+    // Remembers a new socket, to be closed when the thread stops, until it
+    // is destroyed.
+    void track(const std::shared_ptr<StoppableSocket>& socket);
+    void untrack(StoppableSocket& socket);
+    // Network thread only, as its last work: closes every socket still open.
+    void closeSockets();
 
     // Runs `onExpiry` on the network thread after `delay`, unless the timer
     // is cancelled first. The expiry may still arrive after a cancel that
@@ -56,10 +74,11 @@ struct NetworkThread::Core {
     }
 
     const std::shared_ptr<Clock> clock;
-    EventLoop io;
+    asio::io_context io;
     asio::executor_work_guard<asio::io_context::executor_type> work{io.get_executor()};
     std::mutex mutex;
     bool stopped = false;
+    std::list<std::weak_ptr<StoppableSocket>> sockets;
     // Dropped by the network thread's owner once the loop has ended; its
     // last expiries then find `post` refusing them.
     std::unique_ptr<SerialQueue> timeouts;
@@ -94,7 +113,7 @@ private:
 
 SocketError socketErrorFrom(const std::error_code& error);
 
-struct TcpSocket::State : std::enable_shared_from_this<TcpSocket::State> {
+struct TcpSocket::State : StoppableSocket, std::enable_shared_from_this<TcpSocket::State> {
     enum class Phase { Idle, Connecting, Connected, Closed };
     enum class ReadKind { Exactly, Until, Available };
 
@@ -120,6 +139,7 @@ struct TcpSocket::State : std::enable_shared_from_this<TcpSocket::State> {
     };
 
     State(std::shared_ptr<NetworkThread::Core> core, asio::ip::tcp::socket socket, Phase phase);
+    ~State() override { core->untrack(*this); }
 
     // Network thread only.
     void startConnect(std::string host, uint16_t port, Duration timeout);
@@ -133,6 +153,7 @@ struct TcpSocket::State : std::enable_shared_from_this<TcpSocket::State> {
     void finishOperation(OperationClock& clock);
     void markConnected();
     void close(SocketError error, bool notify);
+    void closeForStop() override { close({}, false); }
     // Bytes of the inbox that complete the read, or none yet; sets
     // `maxedOut` when a read up to a delimiter can no longer complete.
     std::optional<size_t> bytesFor(const ReadRequest& request, bool& maxedOut) const;

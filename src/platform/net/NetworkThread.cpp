@@ -28,16 +28,13 @@ NetworkThread::~NetworkThread() {
         std::lock_guard lock(core_->mutex);
         core_->stopped = true;
     }
-    // Everything posted before the flag was set is ahead of this stop in the
-    // loop's queue, so it still runs; sockets that others still hold, and
-    // their pending operations, no longer keep the loop alive.
-    asio::post(core_->io, [core = core_.get()] { core->io.stop(); });
+    // Everything posted before the flag was set is ahead of this in the
+    // loop's queue and still runs; then every socket still open is closed,
+    // also those that others still hold, and the loop runs out of work once
+    // the handlers of their ended operations have run.
+    asio::post(core_->io, [core = core_.get()] { core->closeSockets(); });
     core_->work.reset();
     thread_.join();
-    // The handlers that will never run hold sockets' states; destroying them
-    // now frees every state that nothing else holds, and the others find the
-    // event loop alive in the core they share.
-    core_->io.shutdown();
     core_->timeouts.reset();
 }
 
@@ -50,10 +47,39 @@ bool NetworkThread::isCurrent() const { return core_->isCurrent(); }
 bool NetworkThread::Core::isCurrent() const { return tCurrentCore == this; }
 
 bool NetworkThread::Core::post(std::function<void()> fn) {
+    {
+        std::lock_guard lock(mutex);
+        if (!stopped) {
+            asio::post(io, std::move(fn));
+            return true;
+        }
+    }
+    // Dropped outside the lock: what it holds may be a socket's last owner.
+    return false;
+}
+
+void NetworkThread::Core::track(const std::shared_ptr<StoppableSocket>& socket) {
     std::lock_guard lock(mutex);
-    if (stopped) return false;
-    asio::post(io, std::move(fn));
-    return true;
+    socket->trackedAt = sockets.insert(sockets.end(), socket);
+}
+
+void NetworkThread::Core::untrack(StoppableSocket& socket) {
+    std::lock_guard lock(mutex);
+    if (socket.trackedAt) sockets.erase(*socket.trackedAt);
+    socket.trackedAt.reset();
+}
+
+void NetworkThread::Core::closeSockets() {
+    // A socket whose last owner is letting go of it right now is skipped:
+    // its destructor closes it.
+    std::vector<std::shared_ptr<StoppableSocket>> open;
+    {
+        std::lock_guard lock(mutex);
+        for (const auto& known : sockets) {
+            if (auto socket = known.lock()) open.push_back(std::move(socket));
+        }
+    }
+    for (const auto& socket : open) socket->closeForStop();
 }
 
 bool NetworkThread::Core::sync(const std::function<void()>& fn) {

@@ -13,15 +13,19 @@ namespace platform {
 // socket notice of every socket made on it runs here, one at a time, in the
 // order the events happened.
 //
+// The operations called on one socket run in the order they were called,
+// whichever threads called them; one called on the network thread runs at
+// once, after those that other threads called before it.
+//
 // Time-outs of socket operations follow the given clock, so tests move them
 // with a `FakeClock` instead of waiting.
 //
 // Destruction runs the work already queued (the closes of sockets dropped
-// before it included) and then stops the thread, also while other sockets
-// still wait for input. Sockets may outlive the thread: they share its event
-// loop, and once the thread has gone their operations do nothing and their
-// notices no longer come. Drop the sockets first when their last notices
-// matter.
+// before it included), then closes without a notice every socket still
+// open, also those that others still hold, and stops the thread. Sockets may
+// outlive the thread: they share its event loop, and once the thread has
+// gone their operations do nothing and their notices no longer come. Drop
+// the sockets first when their last notices matter.
 class NetworkThread {
 public:
     explicit NetworkThread(std::shared_ptr<Clock> clock = nullptr);

@@ -4,8 +4,9 @@
 
 namespace platform {
 
-struct TcpListener::State : std::enable_shared_from_this<TcpListener::State> {
+struct TcpListener::State : StoppableSocket, std::enable_shared_from_this<TcpListener::State> {
     explicit State(std::shared_ptr<NetworkThread::Core> network) : core(std::move(network)), acceptor(core->io) {}
+    ~State() override { core->untrack(*this); }
 
     void acceptNext() {
         acceptor.async_accept([self = shared_from_this()](const std::error_code& error, asio::ip::tcp::socket peer) {
@@ -27,6 +28,8 @@ struct TcpListener::State : std::enable_shared_from_this<TcpListener::State> {
         });
     }
 
+    void closeForStop() override { close(); }
+
     void close() {
         std::error_code ignored;
         acceptor.close(ignored);
@@ -45,6 +48,7 @@ struct TcpListener::State : std::enable_shared_from_this<TcpListener::State> {
 
 std::shared_ptr<TcpListener> TcpListener::create(NetworkThread& network, std::weak_ptr<TcpListenerDelegate> delegate) {
     auto state = std::make_shared<State>(network.core());
+    state->core->track(state);
     auto listener = std::shared_ptr<TcpListener>(new TcpListener(state));
     std::lock_guard lock(state->mutex);
     state->owner = listener;

@@ -265,6 +265,7 @@ void TcpSocket::State::close(SocketError error, bool notify) {
 TcpSocket::TcpSocket(std::shared_ptr<State> state) : state_(std::move(state)) {}
 
 std::shared_ptr<TcpSocket> TcpSocket::wrap(std::shared_ptr<State> state) {
+    state->core->track(state);
     auto socket = std::shared_ptr<TcpSocket>(new TcpSocket(state));
     std::lock_guard lock(state->mutex);
     state->owner = socket;

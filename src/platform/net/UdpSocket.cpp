@@ -4,8 +4,9 @@
 
 namespace platform {
 
-struct UdpSocket::State : std::enable_shared_from_this<UdpSocket::State> {
+struct UdpSocket::State : StoppableSocket, std::enable_shared_from_this<UdpSocket::State> {
     explicit State(std::shared_ptr<NetworkThread::Core> network) : core(std::move(network)), socket(core->io) {}
+    ~State() override { core->untrack(*this); }
 
     // Opens and binds the socket on first use.
     std::error_code ensureOpen() {
@@ -92,6 +93,8 @@ struct UdpSocket::State : std::enable_shared_from_this<UdpSocket::State> {
                                   });
     }
 
+    void closeForStop() override { close({}, false); }
+
     void close(SocketError error, bool notify) {
         if (closed) return;
         closed = true;
@@ -118,6 +121,7 @@ struct UdpSocket::State : std::enable_shared_from_this<UdpSocket::State> {
 
 std::shared_ptr<UdpSocket> UdpSocket::create(NetworkThread& network, std::weak_ptr<UdpSocketDelegate> delegate) {
     auto state = std::make_shared<State>(network.core());
+    state->core->track(state);
     auto socket = std::shared_ptr<UdpSocket>(new UdpSocket(state));
     std::lock_guard lock(state->mutex);
     state->owner = socket;

@@ -128,6 +128,7 @@ TEST_F(TcpSocketTest, LinesReadOneByOneFromOneBurstComeOutWhole) {
     ASSERT_TRUE(serverEvents->log.waitFor("read 0 WAIT 45\r\n"));
     server->read(std::nullopt, 1);
     ASSERT_TRUE(serverEvents->log.waitFor("read 1 rest"));
+    network->sync([] {});  // the notice has finished with `lines`
     EXPECT_EQ(lines, (std::vector<std::string>{"USER a\r\n", "PASS bb\r\n", "OK\r\n", "WAIT 45\r\n", "rest"}));
 }
 
