@@ -10,10 +10,29 @@
 #include <filesystem>
 #include <string>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/common_interface_defs.h>
+#endif
+
 namespace {
+
+// Loads the sanitizer's symbolizer before any test starts a thread. Loaded
+// later by an error report from a thread still running at exit, it waits
+// for the dynamic loader's lock, which the leak check at exit holds while
+// it waits for that report to end: the report stops before its stack and
+// the process hangs. Loaded now, the report prints whole and ends the
+// process at once.
+void loadSymbolizer() {
+#if defined(__SANITIZE_ADDRESS__)
+    char text[256];
+    __sanitizer_symbolize_pc(reinterpret_cast<void*>(&loadSymbolizer), "%p %F %L", text, sizeof text);
+#endif
+}
 
 // How long the process may take to exit once the tests have run: static
 // destructors and the sanitizers' leak check take a few seconds at most.
+// The limit still ends a hang the loaded symbolizer does not prevent (a
+// report whose stack runs through a library loaded since).
 constexpr unsigned kExitLimitSeconds = 30;
 
 void onExitOverdue(int) {
@@ -36,6 +55,7 @@ void boundTheExit() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    loadSymbolizer();
     namespace fs = std::filesystem;
     std::string pattern = (fs::temp_directory_path() / "farlink-test-XXXXXX").string();
     const char* root = mkdtemp(pattern.data());

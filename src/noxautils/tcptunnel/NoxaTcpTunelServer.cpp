@@ -138,18 +138,32 @@ void NoxaTcpTunelServer::startListenForSetting(TunnelRule& rule) {
                                            [&](const Listener& listener) { return listener.settings == rule; });
         if (listening) return;
     }
-    const auto port = findFreePortForSetting(rule);
+    // Each port is tried with the listener that is to serve it, not with a
+    // scratch socket closed before listening for real: another program
+    // choosing from the same range could take the port in between, leaving
+    // the rule without a listener while it shows that port.
+    std::shared_ptr<platform::TcpListener> socket;
+    const auto port = chooseTunnelPort(rule, [&](uint16_t candidate) {
+        auto attempt = platform::TcpListener::create(network_, events_);
+        if (!attempt->listen(kLoopbackAddress, candidate)) return false;
+        socket = std::move(attempt);
+        return true;
+    });
     if (!port) {
         noxa::log::error("NoxaTcpTunelServer::startListenForSetting - Error start listening. Error: {}",
                          "no usable local port");
         return;
     }
     rule.localPort = *port;
-    auto socket = platform::TcpListener::create(network_, events_);
-    std::string error;
-    if (!socket->listen(kLoopbackAddress, *port, &error)) {
-        noxa::log::error("NoxaTcpTunelServer::startListenForSetting - Error start listening. Error: {}", error);
-        return;
+    if (!socket) {
+        // A port chosen untried: the low end of an upside-down range, or the
+        // port above a range with no free port.
+        socket = platform::TcpListener::create(network_, events_);
+        std::string error;
+        if (!socket->listen(kLoopbackAddress, *port, &error)) {
+            noxa::log::error("NoxaTcpTunelServer::startListenForSetting - Error start listening. Error: {}", error);
+            return;
+        }
     }
     std::lock_guard lock(mutex_);
     listeners_.push_back({rule, std::move(socket)});

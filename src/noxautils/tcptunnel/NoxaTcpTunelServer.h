@@ -76,7 +76,9 @@ public:
     // longer enabled or present; then tells the observers.
     void startListening();
     // The local port to listen on for a rule, or nothing when there is no
-    // usable one.
+    // usable one. Ports are tried with scratch sockets, so another program
+    // may take the answer before it is used; listening for a rule chooses
+    // the same way but tries each port with the listener that serves it.
     std::optional<uint16_t> findFreePortForSetting(const TunnelRule& rule);
 
     // Entry for received packets 256 to 260.

@@ -3,6 +3,8 @@
 #include <ifaddrs.h>
 #include <netinet/in.h>
 #include <arpa/inet.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -10,6 +12,7 @@
 #include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fixtures/tunnel/TunnelAgent.h"
@@ -117,6 +120,51 @@ private:
     std::mutex mutex_;
     std::vector<std::shared_ptr<platform::TcpSocket>> sockets_;
     std::vector<std::shared_ptr<Peer>> peers_;
+};
+
+// Another program that chooses its listening port from the same range: it
+// takes one port for a moment, again and again until it is destroyed.
+class PortTaker {
+public:
+    explicit PortTaker(uint16_t port)
+        : thread_([this, port] {
+              while (!stop_) takeForAMoment(port);
+          }) {}
+    ~PortTaker() {
+        stop_ = true;
+        thread_.join();
+    }
+
+    // A loopback port that nothing listens on now.
+    static uint16_t unusedPort() {
+        const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address = loopback(0);
+        socklen_t size = sizeof address;
+        ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size);
+        ::close(probe);
+        return ntohs(address.sin_port);
+    }
+
+private:
+    static sockaddr_in loopback(uint16_t port) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(port);
+        return address;
+    }
+    static void takeForAMoment(uint16_t port) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int on = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        const sockaddr_in address = loopback(port);
+        if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) ::listen(fd, 1);
+        ::close(fd);
+    }
+
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
 };
 
 class NoxaTcpTunelServerTest : public testing::Test {
@@ -309,6 +357,21 @@ TEST_F(NoxaTcpTunelServerTest, ListenersFollowTheEnabledRulesAtEachAnswer) {
     auto refused = connectClient(static_cast<uint16_t>(dropped->localPort.load()));
     ASSERT_TRUE(pump([&] { return refused->closes() == 1 && agent->openedIds().size() == 1; }));
     EXPECT_EQ(stillOpen->closes(), 0);
+}
+
+TEST_F(NoxaTcpTunelServerTest, ARuleListensOnThePortItShowsWhileAnotherProgramTakesAPortOfItsRange) {
+    const uint16_t low = PortTaker::unusedPort();
+    PortTaker other(low);
+    for (size_t round = 1; round <= 20; ++round) {
+        auto tunnel = rule(servicePort(), low, low + 1);
+        listenFor({tunnel});
+        ASSERT_GE(tunnel->localPort, low);
+        // The port the rule shows is the server's: a connection to it is
+        // relayed.
+        connectClient(static_cast<uint16_t>(tunnel->localPort.load()));
+        ASSERT_TRUE(pump([&] { return agent->openedIds().size() == round; })) << "round " << round;
+        listenFor({});
+    }
 }
 
 TEST_F(NoxaTcpTunelServerTest, ListensOnTheLoopbackAddressOnly) {

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "platform/SerialQueue.h"
 #include "platform/net/NetworkThread.h"
 #include "SocketTestSupport.h"
@@ -9,6 +13,26 @@ using platform::NetworkThread;
 using platform::TcpListener;
 using platform::TcpSocket;
 using platform::UdpSocket;
+
+namespace {
+
+// True when a listening socket can take the loopback port, that is when no
+// other socket listens there.
+bool canListenOn(uint16_t port) {
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int on = 1;
+    ::setsockopt(probe, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    const bool free = ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                      ::listen(probe, 1) == 0;
+    ::close(probe);
+    return free;
+}
+
+}  // namespace
 
 // Sockets are held by work on other queues (a task that captured one, a
 // notice on its way), so the last reference may go after the network thread
@@ -41,8 +65,11 @@ TEST(NetworkThread, StopsWhileSocketsStillWaitAndLeavesThemInert) {
     client->readExactly(1, std::nullopt, 0);
     auto idle = TcpListener::create(*network, accepts);
 
-    // Neither the pending receive, the accept nor the read keeps it running.
+    // Neither the pending receive, the accept nor the read keeps it running,
+    // and what was still open is closed with it.
+    ASSERT_FALSE(canListenOn(listener->localPort()));
     network.reset();
+    EXPECT_TRUE(canListenOn(listener->localPort()));
 
     // What answers says it failed; the rest does nothing, and no notice comes.
     std::string error;
