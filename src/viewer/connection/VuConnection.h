@@ -171,6 +171,9 @@ public:
     void setWaitingForUserInteration(bool waiting) { waitingForUserInteraction_ = waiting; }
     bool SupportsImageFlowControl() const { return supportsImageFlowControl_; }
     void setSupportsImageFlowControl(bool supported) { supportsImageFlowControl_ = supported; }
+    // Whether the agent announced block-cache support at login.
+    bool SupportsBitmapCache() const { return supportsBitmapCache_; }
+    void setSupportsBitmapCache(bool supported) { supportsBitmapCache_ = supported; }
     // When the agent's ready answer was accepted: the start of the
     // time-to-first-image measurement.
     std::optional<platform::WallTime> firstImageDateTime() const { return firstImageDateTime_.get(); }
@@ -237,6 +240,7 @@ private:
     std::atomic<uint32_t> connectionState_{kLoginState};
     std::atomic<bool> waitingForUserInteraction_{false};
     std::atomic<bool> supportsImageFlowControl_{false};
+    std::atomic<bool> supportsBitmapCache_{false};
     std::atomic<uint64_t> totalPing_{0};
     std::atomic<uint64_t> pingCount_{0};
     platform::Locked<std::optional<platform::WallTime>> firstImageDateTime_;

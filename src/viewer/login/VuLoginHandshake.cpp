@@ -382,6 +382,7 @@ bool VuLoginHandshake::DecryptAndParseSessionInformation(const std::string& text
     info_ = applySessionInformation(*info, settings_.launchFlavour, *session_);
     if (const auto connection = connection_.lock()) {
         connection->setSupportsImageFlowControl(info_.SupportsImageFlowControl);
+        connection->setSupportsBitmapCache(info_.SupportsBitmapCache);
     }
     applySigningSalt(info_.agentSigningSalt, true);
     applySigningSalt(info_.viewerSigningSalt, false);

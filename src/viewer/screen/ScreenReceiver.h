@@ -34,6 +34,9 @@ public:
     virtual void startCpuControllerTimer() = 0;
     virtual void stopCpuControllerTimer() = 0;
     virtual void resumeDrawThread() = 0;
+    // The draw loop stops at its next tick (the remote desktop is suspended
+    // or the connection's data are let go of).
+    virtual void stopDrawThread() {}
 };
 
 }  // namespace viewer

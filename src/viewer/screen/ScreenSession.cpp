@@ -96,7 +96,10 @@ void ScreenSession::suspendRD() {
         isRDActive_ = false;
     }
     timeToDie_ = true;
-    if (const auto screen = decoder()) screen->stopCpuControllerTimer();
+    if (const auto screen = decoder()) {
+        screen->stopDrawThread();
+        screen->stopCpuControllerTimer();
+    }
 }
 
 void ScreenSession::resumeRD() {
@@ -141,6 +144,7 @@ void ScreenSession::FreeImageArray() {
     timeToDie_ = true;
     {
         std::lock_guard lock(mutex_);
+        if (ImgDecoder) ImgDecoder->stopDrawThread();
         ImgDecoder.reset();
         packets_.reset();
     }

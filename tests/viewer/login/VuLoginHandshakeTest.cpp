@@ -333,7 +333,8 @@ TEST_F(VuLoginHandshakeTest, SessionInformationSetsCapabilitiesAndPermissions) {
         "<disable_video_chat>true</disable_video_chat><disable_remote_audio>TRUE</disable_remote_audio>"
         "<credential_injection_key>a2V5</credential_injection_key><supports_credential_injection>true"
         "</supports_credential_injection><supports_image_flow_control>true</supports_image_flow_control>"
-        "<supports_clipboard_packet_split>true</supports_clipboard_packet_split>";
+        "<supports_clipboard_packet_split>true</supports_clipboard_packet_split>"
+        "<supports_bitmap_cache>true</supports_bitmap_cache>";
     start(script);
     ASSERT_TRUE(waitForLogin());
     const auto agentValues = session->agent();
@@ -341,6 +342,7 @@ TEST_F(VuLoginHandshakeTest, SessionInformationSetsCapabilitiesAndPermissions) {
     EXPECT_EQ(agentValues->ComputerName, "agent-pc");
     EXPECT_TRUE(agentValues->RemoteSupportsClipboardPacketSplit);
     EXPECT_TRUE(connection->SupportsImageFlowControl());
+    EXPECT_TRUE(connection->SupportsBitmapCache());
     const auto caps = viewer->withResult([](const viewer::LoginResult& r) { return r.capabilities; });
     EXPECT_TRUE(caps.SupportsTrueColor);
     EXPECT_EQ(caps.passwordManagerSecret, (Bytes{'k', 'e', 'y'}));

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <shared_mutex>
+#include <span>
+
+#include "noxautils/Bytes.h"
+#include "viewer/screen/PixelCodecs.h"
+
+namespace viewer {
+
+// The whole remote image: width × height pixels of 4 bytes (red, green,
+// blue, alpha), rows contiguous, row 0 the top row. A new buffer is black
+// and fully transparent (all zero). Its size never changes: a new image
+// size is a new buffer.
+//
+// Threads: one writer, the screen decoder on its queue "rd", and any number
+// of readers (drawing, screenshots, previews, the recorder) on any thread.
+// The writer changes pixels only under the exclusive lock, one whole block
+// at a time; readers hold the shared lock for as long as they look at the
+// pixels, so a reader never sees a block half written. The writer reads its
+// own pixels without the lock: nobody else writes them.
+class FrameBuffer {
+public:
+    // Throws std::bad_alloc when the memory cannot be had.
+    FrameBuffer(uint32_t width, uint32_t height);
+
+    uint32_t width() const { return width_; }
+    uint32_t height() const { return height_; }
+
+    // Readers: `reader(pixels)` runs under the shared lock; the view is
+    // valid during the call only.
+    template <typename Reader>
+    void read(Reader&& reader) const {
+        std::shared_lock lock(mutex_);
+        reader(noxa::ByteView(pixels_.get(), size_));
+    }
+    // A copy of the pixels, for a reader that keeps them.
+    noxa::Bytes copyPixels() const;
+
+    // The writer: copies the frame's content under the block at (x, y) into
+    // `block` (`CopyFrameToBlock`), and lays `block` over the frame
+    // (`CopyBlockToFrame`). False, with nothing copied, when the block does
+    // not fit the frame.
+    bool readBlock(PixelBlock block, uint32_t x, uint32_t y) const;
+    bool writeBlock(PixelBlock block, uint32_t x, uint32_t y);
+
+private:
+    struct Free {
+        void operator()(uint8_t* p) const { std::free(p); }
+    };
+
+    const uint32_t width_;
+    const uint32_t height_;
+    const size_t size_;
+    mutable std::shared_mutex mutex_;  // guards writes to the pixels
+    // Zeroed by the allocator: a large buffer costs nothing until drawn on.
+    const std::unique_ptr<uint8_t, Free> pixels_;
+};
+
+}  // namespace viewer

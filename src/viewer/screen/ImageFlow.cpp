@@ -1,0 +1,342 @@
+#include "viewer/screen/ImageFlow.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <numeric>
+#include <string_view>
+
+#include "noxautils/ByteOrder.h"
+#include "noxautils/log/Log.h"
+#include "platform/MainQueue.h"
+
+namespace viewer {
+
+namespace log = noxa::log;
+
+namespace {
+
+platform::SteadyTime now() { return platform::Clock::shared()->now(); }
+
+}  // namespace
+
+std::shared_ptr<ImageFlow> ImageFlow::create(std::weak_ptr<PacketSender> sender,
+                                             std::function<bool()> supportsBitmapCache, Peers peers) {
+    return std::shared_ptr<ImageFlow>(
+        new ImageFlow(std::move(sender), std::move(supportsBitmapCache), std::move(peers)));
+}
+
+ImageFlow::ImageFlow(std::weak_ptr<PacketSender> sender, std::function<bool()> supportsBitmapCache, Peers peers)
+    : sender_(std::move(sender)),
+      supportsBitmapCache_(std::move(supportsBitmapCache)),
+      window_(std::move(peers.window)),
+      processorUse_(peers.processorUse ? std::move(peers.processorUse) : std::make_shared<ProcStatProcessorUse>()),
+      firstImageDateTime_(now()) {}
+
+ImageFlow::~ImageFlow() {
+    std::lock_guard lock(controllerMutex_);
+    cpuControllerTimer.cancel();
+}
+
+std::shared_ptr<ImgDecode> ImageFlow::ImgDecoder() const {
+    std::lock_guard lock(mutex_);
+    return imgDecoder_;
+}
+
+std::shared_ptr<ImgDecode> ImageFlow::createImageDecoder() {
+    std::lock_guard lock(mutex_);
+    if (!imgDecoder_) {
+        imgDecoder_ = std::make_shared<ImgDecode>(weak_from_this());
+        isFirstImage_ = true;
+        firstBlock_ = true;
+    }
+    return imgDecoder_;
+}
+
+void ImageFlow::toWindow(std::function<void(ImageFlowWindow&)> task) {
+    const auto queue = platform::MainQueue::current();
+    if (!queue || window_.expired()) return;
+    queue->async([window = window_, task = std::move(task)] {
+        if (const auto held = window.lock()) task(*held);
+    });
+}
+
+void ImageFlow::ProcessImagePacket(uint32_t type, noxa::ByteView data) {
+    if (type != kImagePacket) return;
+    const auto window = window_.lock();
+    if (data.size() == kFormatRecordSize) processFormatRecord(data, window);
+    const auto decoder = createImageDecoder();
+    // A size record is refused here as too small; it has done its work.
+    const bool accepted = decoder->DecodeImagePacket(data);
+    afterImagePacket(decoder, accepted, window);
+}
+
+void ImageFlow::processFormatRecord(noxa::ByteView data, const std::shared_ptr<ImageFlowWindow>& window) {
+    uint32_t width = noxa::loadLE32(data.data());
+    uint32_t height = noxa::loadLE32(data.data() + 4);
+    const uint8_t format = data[8];
+    if (window && window->IsScreenSharingActive()) {
+        toWindow([=](ImageFlowWindow& w) { w.setShareScreenImageFormatAndSize(format, width, height); });
+        log::info("Sharing Image format set to {}", format);
+        return;
+    }
+    if (width == kScreenSizeMarker || height == kScreenSizeMarker) {
+        const auto screen = window ? window->mainScreenSize() : std::pair<uint32_t, uint32_t>{0, 0};
+        width = screen.first;
+        height = screen.second;
+    }
+    captureImgWidth_ = width;
+    captureImgHeight_ = height;
+    // Through the decoder's own sizing, so that the buffer and the size the
+    // decoder remembers agree: the next block of another size makes a new
+    // buffer instead of drawing into this one.
+    try {
+        createImageDecoder()->SetImageDim(width, height);
+    } catch (const std::exception& e) {
+        log::error("Exception processing ProcessImagePacket - {}", e.what());
+    }
+}
+
+void ImageFlow::afterImagePacket(const std::shared_ptr<ImgDecode>& decoder, bool accepted,
+                                 const std::shared_ptr<ImageFlowWindow>& window) {
+    const uint32_t width = decoder->ImgWidth();
+    const uint32_t height = decoder->ImgHeight();
+    if (window && window->needsDefaultMonitors()) {
+        toWindow([text = defaultMonitorsXML(decoder->ScreenWidth(), decoder->ScreenHeight())](ImageFlowWindow& w) {
+            w.ProcessMonitorsXML(text);
+        });
+    }
+    if (width != currentImgW_ || height != currentImgH_) {
+        log::info("[VuConnection :: ProcessImagePacket] - Current width and height changed to: {} and {}", width,
+                  height);
+        const uint32_t screenWidth = decoder->ScreenWidth();
+        const uint32_t screenHeight = decoder->ScreenHeight();
+        toWindow([=](ImageFlowWindow& w) { w.HandleImageReset(width, height, screenWidth, screenHeight); });
+        currentImgW_ = width;
+        currentImgH_ = height;
+        isFirstImage_ = false;
+        shouldAdjustWindow_ = true;
+    }
+    const bool sharing = window && window->IsScreenSharingActive();
+    if (decoder->ImgFormat() != currentImgFormat_ && !sharing) currentImgFormat_ = decoder->ImgFormat();
+    if (accepted && firstBlock_) {
+        timeToDie_ = false;
+        const auto delay = std::chrono::duration_cast<std::chrono::milliseconds>(now() - firstImageDateTime_.get());
+        if (const auto sender = sender_.lock()) sender->addSessionEvent(kFirstImageEvent, "", delay.count());
+        resumeDrawThread();
+        toWindow([](ImageFlowWindow& w) { w.HandleShowRemoteCursor(); });
+        firstBlock_ = false;
+    }
+}
+
+std::string ImageFlow::defaultMonitorsXML(uint32_t width, uint32_t height) {
+    struct Line {
+        uint32_t width;
+        uint32_t height;
+    };
+    static constexpr Line kLines[] = {{640, 480}, {800, 600}, {1024, 768}};
+    std::string text = fmt::format(
+        "<name>Default</name><monitors><monitor><id>0</id><name>Default Monitor</name>"
+        "<device>\\\\.\\DISPLAY1</device><width>{}</width><height>{}</height><offsetx>0</offsetx>"
+        "<offsety>0</offsety><primary>true</primary><resolutions>",
+        width, height);
+    for (const Line& line : kLines) {
+        if (width == line.width || height == line.height) continue;
+        text += fmt::format("  <resolution><width>{}</width><height>{}</height></resolution>", line.width,
+                            line.height);
+    }
+    text += fmt::format(
+        "<resolution><width>{}</width><height>{}</height></resolution></resolutions></monitor></monitors>", width,
+        height);
+    return "<response>" + text + "</response>";
+}
+
+void ImageFlow::ProcessSharingScreenPacket(uint32_t type, noxa::ByteView) {
+    if (type != kSharingScreenStopPacket) return;
+    // The next decoded block starts the remote screen over.
+    timeToDie_ = false;
+    firstBlock_ = true;
+    toWindow([](ImageFlowWindow& w) { w.StopShareScreen(); });
+    log::info("[ProcessSharingScreenPacket] - Stopped sharing screen...");
+}
+
+void ImageFlow::ProcessCaptureStatusPacket(uint32_t, noxa::ByteView data) {
+    if (data.empty()) {
+        log::error("Error, packet data is nil");
+        return;
+    }
+    // The markers are ASCII: the Windows-1252 text need not be converted to
+    // be searched.
+    const std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
+    if (text.find("ERROR_STARTED") != std::string_view::npos) {
+        toWindow([](ImageFlowWindow& w) { w.HandleCaptureStatus(true); });
+    } else if (text.find("ERROR_ENDED") != std::string_view::npos) {
+        toWindow([](ImageFlowWindow& w) { w.HandleCaptureStatus(false); });
+    }
+}
+
+void ImageFlow::processCacheFlushResponse(noxa::ByteView data) {
+    if (const auto decoder = ImgDecoder()) decoder->processCacheFlushResponse(data);
+}
+
+void ImageFlow::disposeCache() {
+    if (const auto decoder = ImgDecoder()) decoder->disposeCache();
+}
+
+void ImageFlow::UpdateLastImageTime() { lastImageReceivedTime_.set(now()); }
+
+bool ImageFlow::SupportsBitmapCache() { return supportsBitmapCache_ && supportsBitmapCache_(); }
+
+void ImageFlow::sendFlushPacket(noxa::Bytes data) {
+    if (data.empty()) return;
+    if (const auto sender = sender_.lock()) sender->sendPacketWithType(kCacheFlushRequestPacket, std::move(data));
+}
+
+// The draw loop.
+
+void ImageFlow::resumeDrawThread() {
+    timeToDie_ = false;
+    const uint64_t loop = ++drawLoop_;
+    const auto queue = platform::MainQueue::current();
+    if (!queue) return;
+    queue->after(kFirstDrawDelay, [weak = weak_from_this(), loop] {
+        if (const auto flow = weak.lock()) flow->scheduleImageDrawTimer(loop);
+    });
+}
+
+void ImageFlow::stopDrawThread() { timeToDie_ = true; }
+
+void ImageFlow::scheduleImageDrawTimer(uint64_t loop) {
+    if (timeToDie_ || loop != drawLoop_) return;
+    drawQueue_.async([weak = weak_from_this(), loop] {
+        if (const auto flow = weak.lock()) flow->handleDrawImageTimer(loop);
+    });
+}
+
+void ImageFlow::handleDrawImageTimer(uint64_t loop) {
+    const auto decoder = ImgDecoder();
+    // Until the window has been reset to the image size there is nothing
+    // it could show: the loop ends, the next start runs it again.
+    if (!decoder || uint64_t(decoder->ImgWidth()) * decoder->ImgHeight() != uint64_t(currentImgW_) * currentImgH_) {
+        return;
+    }
+    const auto last = LastImageReceivedTime();
+    const bool idle = !last || now() - *last > kIdleAfter;
+    sleepTimer_.set(idle ? kIdleDrawInterval
+                         : platform::Duration(std::chrono::duration_cast<platform::Duration>(
+                               std::chrono::duration<double>(1.0 / std::max(1, dynamicFPS_.load())))));
+    UpdateRDImage(loop, *decoder);
+}
+
+void ImageFlow::UpdateRDImage(uint64_t loop, const ImgDecode& decoder) {
+    if (timeToDie_) return;
+    std::shared_ptr<const ScreenFrame> frame;
+    if (const auto buffer = decoder.ImagePtr()) {
+        auto copy = std::make_shared<ScreenFrame>();
+        copy->width = buffer->width();
+        copy->height = buffer->height();
+        copy->pixels = buffer->copyPixels();
+        frame = std::move(copy);
+    }
+    const auto queue = platform::MainQueue::current();
+    if (!queue) return;
+    queue->async([weak = weak_from_this(), loop, frame = std::move(frame)] {
+        const auto flow = weak.lock();
+        if (!flow) return;
+        const auto window = flow->window_.lock();
+        if (window && frame) window->HandleImageDraw(frame);
+        if (const auto next = platform::MainQueue::current()) {
+            next->after(flow->SleepTimer(), [weak, loop] {
+                if (const auto held = weak.lock()) held->scheduleImageDrawTimer(loop);
+            });
+        }
+        if (flow->shouldAdjustWindow_.exchange(false) && window) window->HandleAdjustRemoteDesktopImageSize();
+    });
+}
+
+// The frame-rate controller.
+
+void ImageFlow::startCpuControllerTimer() {
+    const auto queue = platform::MainQueue::current();
+    std::lock_guard lock(controllerMutex_);
+    cpuTimerControllerRunning = true;
+    cpuControllerTimer.cancel();
+    if (!queue) return;
+    cpuControllerTimer = queue->after(kCpuControllerInterval, [weak = weak_from_this()] {
+        if (const auto flow = weak.lock()) flow->cpuControllerTick();
+    });
+}
+
+void ImageFlow::stopCpuControllerTimer() {
+    log::info("ImageFlow::stopCpuControllerTimer - Called");
+    std::lock_guard lock(controllerMutex_);
+    cpuTimerControllerRunning = false;
+    cpuControllerTimer.cancel();
+}
+
+void ImageFlow::cpuControllerTick() {
+    cpuQueue_.async([weak = weak_from_this()] {
+        if (const auto flow = weak.lock()) flow->measureProcessorUse();
+    });
+}
+
+void ImageFlow::measureProcessorUse() {
+    bool running = false;
+    {
+        std::lock_guard lock(controllerMutex_);
+        running = cpuTimerControllerRunning;
+    }
+    const auto sample = running ? processorUse_->sample() : std::nullopt;
+    if (sample) {
+        cpu_average_datapoints[cpu_average_point_n] = *sample;
+        if (++cpu_average_point_n == kCpuSamples) {
+            cpu_average_point_n = 0;
+            cpu_average_first_time_done = true;
+        }
+        const size_t count = cpu_average_first_time_done ? kCpuSamples : cpu_average_point_n;
+        const double average =
+            std::accumulate(cpu_average_datapoints.begin(), cpu_average_datapoints.begin() + count, 0.0) / count;
+        std::lock_guard lock(controllerMutex_);
+        cpu_average = average;
+        if (average > kLowerAbovePercent && dynamicFPS_ > kLowestFPS) --dynamicFPS_;
+        if (average < kRaiseBelowPercent && dynamicFPS_ < kHighestFPS) ++dynamicFPS_;
+    }
+    if (const auto queue = platform::MainQueue::current()) {
+        queue->async([weak = weak_from_this()] {
+            if (const auto flow = weak.lock()) flow->rearmCpuController();
+        });
+    }
+}
+
+void ImageFlow::rearmCpuController() {
+    {
+        const auto queue = platform::MainQueue::current();
+        std::lock_guard lock(controllerMutex_);
+        if (cpuTimerControllerRunning && queue) {
+            cpuControllerTimer.cancel();
+            cpuControllerTimer = queue->after(kCpuControllerInterval, [weak = weak_from_this()] {
+                if (const auto flow = weak.lock()) flow->cpuControllerTick();
+            });
+        }
+    }
+    ++cpuControllerTicks_;
+}
+
+double ImageFlow::cpuAverage() const {
+    std::lock_guard lock(controllerMutex_);
+    return cpu_average;
+}
+
+void ImageFlow::ActivateCPUSaveMode() {
+    log::info("ImageFlow::ActivateCPUSaveMode - Called...");
+    startCpuControllerTimer();
+    std::lock_guard lock(controllerMutex_);
+    dynamicFPS_ = kCpuSaveFPS;
+}
+
+void ImageFlow::DisableCPUSaveMode() {
+    log::info("ImageFlow::DisableCPUSaveMode - Called...");
+    stopCpuControllerTimer();
+}
+
+}  // namespace viewer

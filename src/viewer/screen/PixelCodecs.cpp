@@ -1,0 +1,300 @@
+#include "viewer/screen/PixelCodecs.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace viewer {
+
+namespace {
+
+inline uint16_t load16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+
+inline void put(uint8_t* pixel, uint8_t red, uint8_t green, uint8_t blue) {
+    pixel[0] = red;
+    pixel[1] = green;
+    pixel[2] = blue;
+    pixel[3] = 255;
+}
+
+inline void put15(uint8_t* pixel, uint16_t word) {
+    put(pixel, expand5((word >> 10) & 31), expand5((word >> 5) & 31), expand5(word & 31));
+}
+
+inline void put332(uint8_t* pixel, uint8_t value) {
+    put(pixel, expand3(value >> 5), expand3((value >> 2) & 7), expand2(value & 3));
+}
+
+inline void putGray(uint8_t* pixel, uint8_t value) { put(pixel, value, value, value); }
+
+}  // namespace
+
+bool blockFitsImage(uint32_t x, uint32_t y, uint32_t width, uint32_t height, uint32_t imageWidth,
+                    uint32_t imageHeight) {
+    return uint64_t(x) + width <= imageWidth && uint64_t(y) + height <= imageHeight;
+}
+
+namespace {
+
+// The frame offset of block row `row`'s first pixel, for a block already
+// known to fit.
+inline size_t frameRowOffset(uint32_t row, uint32_t x, uint32_t y, uint32_t imageWidth, uint32_t imageHeight) {
+    const uint64_t frameRow = uint64_t(imageHeight) - y - 1 - row;
+    return size_t((frameRow * imageWidth + x) * 4);
+}
+
+bool copyFits(const PixelBlock& block, size_t frameSize, uint32_t x, uint32_t y, uint32_t imageWidth,
+              uint32_t imageHeight) {
+    return block.valid() && blockFitsImage(x, y, block.width, block.height, imageWidth, imageHeight) &&
+           frameSize / 4 >= uint64_t(imageWidth) * imageHeight;
+}
+
+}  // namespace
+
+bool CopyFrameToBlock(noxa::ByteView frame, PixelBlock block, uint32_t x, uint32_t y, uint32_t imageWidth,
+                      uint32_t imageHeight) {
+    if (!copyFits(block, frame.size(), x, y, imageWidth, imageHeight)) return false;
+    const size_t rowBytes = size_t(block.width) * 4;
+    if (rowBytes == 0) return true;
+    for (uint32_t i = 0; i < block.height; ++i) {
+        std::memcpy(block.pixels.data() + i * rowBytes, frame.data() + frameRowOffset(i, x, y, imageWidth, imageHeight),
+                    rowBytes);
+    }
+    return true;
+}
+
+bool CopyBlockToFrame(PixelBlock block, std::span<uint8_t> frame, uint32_t x, uint32_t y, uint32_t imageWidth,
+                      uint32_t imageHeight) {
+    if (!copyFits(block, frame.size(), x, y, imageWidth, imageHeight)) return false;
+    const size_t rowBytes = size_t(block.width) * 4;
+    if (rowBytes == 0) return true;
+    for (uint32_t i = 0; i < block.height; ++i) {
+        std::memcpy(frame.data() + frameRowOffset(i, x, y, imageWidth, imageHeight), block.pixels.data() + i * rowBytes,
+                    rowBytes);
+    }
+    return true;
+}
+
+void DecodeRaw15(noxa::ByteView words, PixelBlock block) {
+    if (!block.valid()) return;
+    const uint64_t n = std::min<uint64_t>(block.count(), words.size() / 2);
+    uint8_t* out = block.pixels.data();
+    for (uint64_t i = 0; i < n; ++i) {
+        const uint16_t word = load16(words.data() + 2 * i);
+        if (word != kKeepPixel15) put15(out + 4 * i, word);
+    }
+}
+
+void ExpandDelta15(noxa::ByteView payload, std::span<uint8_t> staging, uint64_t pixelCount) {
+    std::fill(staging.begin(), staging.end(), uint8_t(0x80));
+    // Only the first `pixelCount` words of the staging are read back.
+    const uint64_t limit = std::min<uint64_t>(pixelCount, staging.size() / 2);
+    uint64_t c = 0;
+    for (size_t pos = 0; pos + 2 <= payload.size() && c <= pixelCount; pos += 2) {
+        const uint16_t word = load16(payload.data() + pos);
+        if (word & kDeltaSkipBit) {
+            c += word & kDeltaCountMask;
+            continue;
+        }
+        if (c < limit) {
+            staging[2 * c] = uint8_t(word);
+            staging[2 * c + 1] = uint8_t(word >> 8);
+        }
+        ++c;
+    }
+}
+
+void DecodeDelta15(noxa::ByteView payload, PixelBlock block) {
+    if (!block.valid()) return;
+    const uint64_t total = block.count();
+    uint8_t* out = block.pixels.data();
+    uint64_t c = 0;
+    for (size_t pos = 0; pos + 2 <= payload.size() && c <= total; pos += 2) {
+        const uint16_t word = load16(payload.data() + pos);
+        if (word & kDeltaSkipBit) {
+            c += word & kDeltaCountMask;
+            continue;
+        }
+        if (c < total) put15(out + 4 * c, word);
+        ++c;
+    }
+}
+
+void DecodePlanar12(noxa::ByteView payload, PixelBlock block) {
+    if (!block.valid()) return;
+    const uint64_t plane = block.count() / 2;
+    // Bytes whose red plane byte lies past the payload are not decoded.
+    const uint64_t pairs = payload.size() >= 2 * plane ? std::min<uint64_t>(plane, payload.size() - 2 * plane) : 0;
+    const uint8_t* blue = payload.data();
+    const uint8_t* green = blue + plane;
+    const uint8_t* red = green + plane;
+    uint8_t* out = block.pixels.data();
+    for (uint64_t i = 0; i < pairs; ++i) {
+        put(out + 8 * i, expand4(red[i] & 15), expand4(green[i] & 15), expand4(blue[i] & 15));
+        put(out + 8 * i + 4, expand4(red[i] >> 4), expand4(green[i] >> 4), expand4(blue[i] >> 4));
+    }
+}
+
+void DecodeDelta12(noxa::ByteView payload, PixelBlock block) {
+    if (!block.valid()) return;
+    const uint64_t total = block.count();
+    const size_t size = payload.size();
+    const uint8_t* in = payload.data();
+    uint8_t* out = block.pixels.data();
+    uint64_t c = 0;
+    size_t pos = 0;
+    while (pos + 2 <= size) {
+        const uint16_t header = load16(in + pos);
+        pos += 2;
+        if (header & kDeltaSkipBit) {
+            c += header & kDeltaCountMask;
+            continue;
+        }
+        const uint32_t count = header;
+        for (uint32_t k = 0; k < count; ++k) {
+            // No pixel can be written any more.
+            if (c >= total) return;
+            const size_t pair = pos + size_t(k / 2) * 3;
+            if (k % 2 == 0) {
+                if (pair + 2 > size) return;
+                const uint8_t first = in[pair];
+                const uint8_t second = in[pair + 1];
+                put(out + 4 * c, expand4(second & 15), expand4(first >> 4), expand4(first & 15));
+            } else {
+                if (pair + 3 > size) return;
+                const uint8_t second = in[pair + 1];
+                const uint8_t third = in[pair + 2];
+                put(out + 4 * c, expand4(second >> 4), expand4(third >> 4), expand4(third & 15));
+            }
+            ++c;
+        }
+        pos += (size_t(count) * 3 + 1) / 2;
+    }
+}
+
+void DecodeRaw332(noxa::ByteView payload, PixelBlock block) {
+    if (!block.valid()) return;
+    const uint64_t n = std::min<uint64_t>(block.count(), payload.size());
+    uint8_t* out = block.pixels.data();
+    for (uint64_t i = 0; i < n; ++i) put332(out + 4 * i, payload[i]);
+}
+
+void DecodeDelta332(noxa::ByteView payload, PixelBlock block) {
+    if (!block.valid()) return;
+    const uint64_t total = block.count();
+    const size_t size = payload.size();
+    const uint8_t* in = payload.data();
+    uint8_t* out = block.pixels.data();
+    uint64_t c = 0;
+    size_t pos = 0;
+    while (pos + 2 <= size) {
+        const uint16_t header = load16(in + pos);
+        pos += 2;
+        if (header & kDeltaSkipBit) {
+            c += header & kDeltaCountMask;
+            continue;
+        }
+        const uint32_t count = header;
+        if (count > size - pos) return;
+        if (count > 0 && c + count <= total) {
+            for (uint32_t k = 0; k < count; ++k) put332(out + 4 * (c + k), in[pos + k]);
+            c += count;
+        }
+        pos += count;
+    }
+}
+
+void DecodeGray4(noxa::ByteView payload, PixelBlock block) {
+    if (!block.valid()) return;
+    const uint64_t n = std::min<uint64_t>(block.count() / 2, payload.size());
+    uint8_t* out = block.pixels.data();
+    for (uint64_t i = 0; i < n; ++i) {
+        putGray(out + 8 * i, expand4(payload[i] & 15));
+        putGray(out + 8 * i + 4, expand4(payload[i] >> 4));
+    }
+}
+
+void DecodeDeltaGray5(noxa::ByteView payload, PixelBlock block) {
+    if (!block.valid()) return;
+    const uint64_t total = block.count();
+    uint8_t* out = block.pixels.data();
+    uint64_t c = 0;
+    for (size_t pos = 0; pos + 2 <= payload.size(); pos += 2) {
+        const uint16_t word = load16(payload.data() + pos);
+        if (word & kDeltaSkipBit) {
+            c += word & kDeltaCountMask;
+        } else if (c + 3 <= total) {
+            putGray(out + 4 * c, expand5(word & 31));
+            putGray(out + 4 * c + 4, expand5((word >> 5) & 31));
+            putGray(out + 4 * c + 8, expand5((word >> 10) & 31));
+            c += 3;
+        }
+    }
+}
+
+namespace {
+
+void decodeRuns24(noxa::ByteView payload, PixelBlock block, bool delta) {
+    if (!block.valid()) return;
+    const uint64_t total = block.count();
+    const uint64_t rowPixels = block.width;
+    const size_t size = payload.size();
+    const uint8_t* in = payload.data();
+    uint8_t* out = block.pixels.data();
+    uint64_t c = 0;
+    size_t pos = 0;
+    while (pos + 2 <= size) {
+        const uint16_t word = load16(in + pos);
+        const uint32_t count = word & kRun24CountMask;
+        const bool fits = c + count <= total;
+        switch (word >> 14) {
+        case kRun24Literal: {
+            pos += 2;
+            const size_t bytes = size_t(count) * 3;
+            if (bytes > size - pos) return;
+            if (fits) {
+                uint8_t* pixel = out + 4 * c;
+                const uint8_t* source = in + pos;
+                for (uint32_t k = 0; k < count; ++k, pixel += 4, source += 3)
+                    put(pixel, source[2], source[1], source[0]);
+                c += count;
+            }
+            pos += bytes;
+            break;
+        }
+        case kRun24CopyRowBelow:
+            pos += 2;
+            if (fits && c >= rowPixels && rowPixels > 0) {
+                // Pixel by pixel: a run longer than a row copies what it
+                // has just written.
+                for (uint64_t k = c; k < c + count; ++k) std::memcpy(out + 4 * k, out + 4 * (k - rowPixels), 4);
+                c += count;
+            }
+            break;
+        case kRun24Repeat:
+            pos += 2;
+            if (fits && c >= 1) {
+                uint8_t previous[4];
+                std::memcpy(previous, out + 4 * (c - 1), 4);
+                for (uint64_t k = c; k < c + count; ++k) std::memcpy(out + 4 * k, previous, 4);
+                c += count;
+            }
+            break;
+        default:
+            if (delta) {
+                pos += 2;
+                c += count;
+            } else {
+                pos += 1;
+            }
+            break;
+        }
+    }
+}
+
+}  // namespace
+
+void DecodeRLE24(noxa::ByteView payload, PixelBlock block) { decodeRuns24(payload, block, false); }
+
+void DecodeDeltaRLE24(noxa::ByteView payload, PixelBlock block) { decodeRuns24(payload, block, true); }
+
+}  // namespace viewer
