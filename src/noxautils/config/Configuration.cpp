@@ -77,6 +77,10 @@ constexpr std::array kEntries = {
                 true, "access token sent with log uploads to the crash-report service"},
     ConfigEntry{"tls.ca_file", "", false,
                 "PEM file of certificate authorities trusted for HTTPS; empty uses the system's store"},
+    ConfigEntry{"viewer.launch_key_prefix", "Fl1nkVw8", true,
+                "first half (8 printable ASCII characters) of the one-time key under which the console "
+                "enciphers a viewer's launch values; the key file holds the other half. The console and the "
+                "viewer must hold the same value"},
     ConfigEntry{"viewer.server_password_key_prefix", "Farlink-server-password-key-prefix-0123456789A", true,
                 "first part (46 printable ASCII characters) of the key that deciphers a server entry's smp "
                 "password; shared with the back end"},

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "noxautils/log/Log.h"
+#include "noxautils/strings/TextUtils.h"
 
 namespace viewer {
 
@@ -11,36 +12,42 @@ namespace log = noxa::log;
 namespace {
 
 constexpr size_t kRegionalUidParts = 8;
+constexpr size_t kLaunchUidParts = 6;
 constexpr size_t kRegionPart = 2;
-
-std::vector<std::string> split(const std::string& text, char separator) {
-    std::vector<std::string> parts(1);
-    for (const char c : text) {
-        if (c == separator) {
-            parts.emplace_back();
-        } else {
-            parts.back() += c;
-        }
-    }
-    return parts;
-}
+constexpr const char* kStagingDeviceManagementTag = "Quenda farlink-viewer for Hubfold";
 
 }  // namespace
+
+CommunicationManager::CommunicationManager(noxa::NoxaEndpointsManager& endpoints) : endpoints_(endpoints) {
+    updateURLS();
+}
 
 void CommunicationManager::setSessionType(int64_t type) {
     sessionType_ = type;
     updateURLS();
 }
 
-void CommunicationManager::updateURLS() { endpoints_.setIsHubfold(sessionType_ == kMonitoring || hubfold_); }
+bool CommunicationManager::isHubfold() const {
+    const int64_t type = sessionType_;
+    return type == kDeviceManagement || type == kDeviceManagementLegacy || type == kDeviceManagementStaging;
+}
+
+void CommunicationManager::updateURLS() { endpoints_.setIsHubfold(sessionType_ == kMonitoring || isHubfold()); }
+
+void CommunicationManager::ProcessSessionType() {
+    log::info("CommunicationManager::ProcessSessionType - Called...");
+    if (sessionType_ == kDeviceManagementStaging) setViewerTag(kStagingDeviceManagementTag);
+    updateURLS();
+}
 
 bool CommunicationManager::ProcessUID(const std::string& serverUID) {
     if (serverUID.empty()) {
-        log::error("CommunicationManager::ProcessUID - Empty server UID");
+        log::error("CommunicationManager::ProcessUID - Error, unique id is empty or nil!");
         return false;
     }
-    const auto parts = split(serverUID, '-');
+    const auto parts = noxa::componentsSeparatedBy(serverUID, '-');
     if (parts.size() == kRegionalUidParts) {
+        log::info("CommunicationManager::ProcessUID - Checking for region...");
         const std::string& region = parts[kRegionPart];
         if (region.empty()) {
             log::error("CommunicationManager::ProcessUID - Region not found!!!!");
@@ -52,13 +59,59 @@ bool CommunicationManager::ProcessUID(const std::string& serverUID) {
         return true;
     }
     if (endpoints_.isStaging()) {
+        sessionType_ = kDeviceManagementStaging;
+        ProcessSessionType();
         log::info("CommunicationManager::ProcessUID - Session is from Hubfold Staging...");
-        setSessionType(kDeviceManagementStaging);
     } else {
+        sessionType_ = kDeviceManagementLegacy;
         log::info("CommunicationManager::ProcessUID - Session is from old infrastructure...");
-        setSessionType(kDeviceManagementLegacy);
+        updateURLS();
     }
     return true;
+}
+
+std::string CommunicationManager::appNameBySession() const {
+    switch (sessionType_) {
+        case kEndUser:
+            return "End-User Viewer";
+        case kSecondBrand:
+            return "JW Viewer";
+        default:
+            return "farlink-viewer";
+    }
+}
+
+std::string CommunicationManager::detailedAppName() const {
+    const char* name = "Unknown";
+    switch (sessionType_) {
+        case kDeviceManagement:
+        case kDeviceManagementStaging:
+        case kDeviceManagementLegacy:
+            name = "Hubfold";
+            break;
+        case kStandalone:
+        case kReserved:
+            name = "Steerwell";
+            break;
+        case kEndUser:
+            name = "End-User";
+            break;
+        case kMonitoring:
+            name = "TOVAN";
+            break;
+        case kSecondBrand:
+            name = "JW";
+            break;
+        default:
+            break;
+    }
+    return std::string(name) + " Viewer (macOS)";
+}
+
+std::optional<std::string> NoxaServerUIDDecoder::regionFromServerUID(const std::string& serverUID) {
+    const auto parts = noxa::componentsSeparatedBy(serverUID, '-');
+    if (parts.size() != kLaunchUidParts) return std::nullopt;
+    return parts[kRegionPart];
 }
 
 }  // namespace viewer

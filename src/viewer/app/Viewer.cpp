@@ -17,6 +17,7 @@
 #include "viewer/app/VuLanguage.h"
 #include "viewer/backend/LookupAnswer.h"
 #include "viewer/login/VuLoginHandshake.h"
+#include "viewer/screen/ImageFlow.h"
 
 namespace viewer {
 
@@ -452,7 +453,13 @@ void Viewer::onGatewayPeerConnectionEstablished(VuViewerGWTCPCom& client,
     receivers.gateway = client.weak_from_this();
     auto connection = VuConnection::initWithSocket(socket, maxBandwidthFor(isP2P, bandwidth), isP2P, receivers);
     vuConnection_.set(connection);
-    sessionFeatures_.set({ProviderStatusReceiver::create(*connection, connection, {}, {}), nullptr});
+    // The remote screen: its decoder is made on the first image packet.
+    auto images = ImageFlow::create(connection, [weak = std::weak_ptr<VuConnection>(connection)] {
+        const auto held = weak.lock();
+        return held && held->SupportsBitmapCache();
+    });
+    sessionFeatures_.set({ProviderStatusReceiver::create(*connection, connection, {}, {}), nullptr,
+                          ScreenSession::create(*connection, connection, std::move(images), weak_from_this())});
     // Frames are read on this thread after this notice returns: the new
     // connection meets the first of them.
     client.setFrameReceiver(connection);

@@ -30,6 +30,7 @@
 #include "viewer/portforwarding/NoxaTunelSettingsManager.h"
 #include "viewer/portforwarding/TunelSettingsStorage.h"
 #include "viewer/portforwarding/TunnelSession.h"
+#include "viewer/screen/ScreenSession.h"
 #include "viewer/session/ConnectionEndedDef.h"
 #include "viewer/session/ServerSessionData.h"
 #include "viewer/session/SessionCloseReceiver.h"
@@ -309,6 +310,7 @@ private:
     struct SessionFeatures {
         std::shared_ptr<ProviderStatusReceiver> providerStatus;
         std::shared_ptr<TunnelSession> tunnels;
+        std::shared_ptr<ScreenSession> screen;
     };
 
     platform::Locked<std::shared_ptr<VuConnection>> vuConnection_;

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "support/LogCapture.h"
 #include "viewer/app/CommunicationManager.h"
 
 using viewer::CommunicationManager;
+using viewer::NoxaServerUIDDecoder;
 
 TEST(CommunicationManager, ARegionalIdentifierSetsTheRegion) {
     LogCapture log;
@@ -18,28 +22,67 @@ TEST(CommunicationManager, ARegionalIdentifierSetsTheRegion) {
     EXPECT_FALSE(manager.ProcessUID("a-b--d-e-f-g-h"));
     EXPECT_TRUE(log.contains("CommunicationManager::ProcessUID - Region not found!!!!"));
     EXPECT_FALSE(manager.ProcessUID(""));
+    EXPECT_TRUE(log.contains("CommunicationManager::ProcessUID - Error, unique id is empty or nil!"));
 }
 
-TEST(CommunicationManager, AnOlderIdentifierNamesTheDeviceManagementFlavour) {
-    noxa::NoxaEndpointsManager endpoints;
-    CommunicationManager manager(endpoints);
-    EXPECT_TRUE(manager.ProcessUID("a-b-c"));
-    EXPECT_EQ(manager.SessionType(), CommunicationManager::kDeviceManagementLegacy);
-    endpoints.setIsStaging(true);
-    EXPECT_TRUE(manager.ProcessUID("plainuid"));
-    EXPECT_EQ(manager.SessionType(), CommunicationManager::kDeviceManagementStaging);
-}
-
-TEST(CommunicationManager, TheDeviceManagementSwitchFollowsTheFlavourAndTheLaunchFlag) {
+TEST(CommunicationManager, AnIdentifierWithoutRegionNamesADeviceManagementFlavour) {
     noxa::NoxaEndpointsManager endpoints;
     CommunicationManager manager(endpoints);
     manager.setSessionType(CommunicationManager::kMonitoring);
+    EXPECT_TRUE(manager.ProcessUID("a-b-c-d-e"));
+    EXPECT_EQ(manager.SessionType(), CommunicationManager::kDeviceManagementLegacy);
+    EXPECT_EQ(manager.ViewerTag(), "");
+
+    endpoints.setIsStaging(true);
+    EXPECT_TRUE(manager.ProcessUID("plainuid"));
+    EXPECT_EQ(manager.SessionType(), CommunicationManager::kDeviceManagementStaging);
+    EXPECT_EQ(manager.ViewerTag(), "Quenda farlink-viewer for Hubfold");
     EXPECT_TRUE(endpoints.isHubfold());
-    manager.setSessionType(CommunicationManager::kStandalone);
-    EXPECT_FALSE(endpoints.isHubfold());
-    manager.setIsHubfold(true);
-    manager.updateURLS();
-    EXPECT_TRUE(endpoints.isHubfold());
-    EXPECT_EQ(manager.comserverURL(), endpoints.comserverBaseURL());
-    EXPECT_EQ(manager.updateComserverURL(), endpoints.legacyComserverBaseURL());
+}
+
+TEST(CommunicationManager, EachFlavourChoosesItsGroupHostsAndNames) {
+    struct Case {
+        int64_t type;
+        bool hubfold;
+        bool hubfoldHosts;
+        std::string detailedName;
+        std::string appName;
+    };
+    const Case cases[] = {
+        {-1, false, false, "Unknown Viewer (macOS)", "farlink-viewer"},
+        {0, true, true, "Hubfold Viewer (macOS)", "farlink-viewer"},
+        {1, false, false, "Steerwell Viewer (macOS)", "farlink-viewer"},
+        {2, false, false, "End-User Viewer (macOS)", "End-User Viewer"},
+        {3, true, true, "Hubfold Viewer (macOS)", "farlink-viewer"},
+        {4, false, false, "Steerwell Viewer (macOS)", "farlink-viewer"},
+        {5, false, true, "TOVAN Viewer (macOS)", "farlink-viewer"},
+        {6, true, true, "Hubfold Viewer (macOS)", "farlink-viewer"},
+        {7, false, false, "JW Viewer (macOS)", "JW Viewer"},
+        {8, false, false, "Unknown Viewer (macOS)", "farlink-viewer"},
+    };
+    noxa::NoxaEndpointsManager endpoints;
+    CommunicationManager manager(endpoints);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        manager.setSessionType(c.type);
+        EXPECT_EQ(manager.isHubfold(), c.hubfold);
+        EXPECT_EQ(endpoints.isHubfold(), c.hubfoldHosts);
+        EXPECT_EQ(manager.comserverURL(), endpoints.comserverBaseURL());
+        EXPECT_EQ(manager.detailedAppName(), c.detailedName);
+        EXPECT_EQ(manager.appNameBySession(), c.appName);
+    }
+}
+
+TEST(NoxaServerUIDDecoder, OnlyASixPartIdentifierNamesARegion) {
+    const std::pair<std::string, std::optional<std::string>> cases[] = {
+        {"a-b-eu-d-e-f", "eu"},
+        {"a-b--d-e-f", ""},
+        {"a-b-eu-d-e", std::nullopt},
+        {"a-b-eu-d-e-f-g", std::nullopt},
+        {"a-b-eu-d-e-f-g-h", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [uid, region] : cases) {
+        EXPECT_EQ(NoxaServerUIDDecoder::regionFromServerUID(uid), region) << uid;
+    }
 }

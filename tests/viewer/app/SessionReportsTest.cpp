@@ -183,7 +183,7 @@ class CloseReportWithoutRequestId : public SessionReportsTest, public testing::W
 
 TEST_P(CloseReportWithoutRequestId, GoesStraightToTheSurvey) {
     LogCapture caught;
-    session->updateLaunch([this](viewer::LaunchValues& launch) { launch.RequestID = GetParam().id; });
+    session->updateLaunch([](viewer::LaunchValues& launch) { launch.RequestID = GetParam().id; });
     reports->CallCloseViewer();
     EXPECT_EQ(source.surveys, 1) << "at once";
     EXPECT_TRUE(caught.contains("RequestID is empty or 0, closing"));
@@ -250,7 +250,6 @@ TEST_F(SessionReportsTest, FailedCloseReportTerminatesOneSecondLaterWithoutTheSu
 
 TEST_F(SessionReportsTest, DeviceManagementStartAndStopGoThroughTheHeartbeat) {
     ScopedTimeZone zone("<+01>-1");
-    communication->setIsHubfold(true);
     communication->setSessionType(CommunicationManager::kDeviceManagement);
     source.heartBeatClient = noxa::NoxaHubfoldHeartBeat::initWithURL("https://" + kHubfoldHost + "/dm/service",
                                                                       noxa::NoxaHubfoldHeartBeat::kTrusted);
@@ -275,7 +274,7 @@ TEST_F(SessionReportsTest, DeviceManagementStartAndStopGoThroughTheHeartbeat) {
         });
     };
     for (const auto& [retry, wait] : {std::pair{1, 750ms}, std::pair{2, 1500ms}}) {
-        ASSERT_TRUE(main->runUntil([&] { return retries() == retry; }, 10s));
+        ASSERT_TRUE(main->runUntil([&, retry = retry] { return retries() == retry; }, 10s));
         clock->advance(wait);
         main->drain();
     }
@@ -309,16 +308,15 @@ TEST_F(SessionReportsTest, OtherFlavoursSendNoStartStopOrUserReports) {
     // The device-management flavour reports only its start and stop.
     source.heartBeatClient = noxa::NoxaHubfoldHeartBeat::initWithURL("https://" + kHubfoldHost + "/dm/service",
                                                                       noxa::NoxaHubfoldHeartBeat::kTrusted);
-    for (const int64_t flavour : {CommunicationManager::kDeviceManagement, CommunicationManager::kStandalone,
-                                  CommunicationManager::kEndUser, CommunicationManager::kDeviceManagementStaging,
-                                  CommunicationManager::kDeviceManagementLegacy, CommunicationManager::kSecondBrand}) {
+    for (const int64_t flavour : {CommunicationManager::kUndecided, CommunicationManager::kStandalone,
+                                  CommunicationManager::kEndUser, CommunicationManager::kSecondBrand}) {
         SCOPED_TRACE(flavour);
         communication->setSessionType(flavour);
         reports->sendStartStopEvent(true);
         reports->SendUserLoggedIn("alice");
         main->drain();
     }
-    communication->setIsHubfold(true);
+    communication->setSessionType(CommunicationManager::kDeviceManagement);
     reports->SendUserLoggedIn("alice");
     EXPECT_FALSE(log.contains("Sending Start/Stop event"));
     EXPECT_FALSE(log.contains("User logged in"));

@@ -127,7 +127,7 @@ TEST_F(ViewerTest, AReconnectionPostsTheFormOfTheSessionType) {
         viewer->RetryConnection();
         ASSERT_TRUE(posted(++posts));
         const auto fields = lastPost();
-        EXPECT_TRUE(std::any_of(fields.begin(), fields.end(), [&](const auto& f) { return f.first == field; }));
+        EXPECT_TRUE(std::any_of(fields.begin(), fields.end(), [&, field = field](const auto& f) { return f.first == field; }));
     }
 }
 
@@ -426,7 +426,6 @@ TEST_F(ViewerTest, TheDeviceManagementFlavourMakesAHeartbeatFromItsConfiguration
     configFile->status = 1;
     makeViewer(CommunicationManager::kStandalone);
     EXPECT_FALSE(viewer->hubfoldHeartBeat());
-    manager->setIsHubfold(true);
     makeViewer(CommunicationManager::kDeviceManagement);
     EXPECT_EQ(openedFlavour, 0);
     ASSERT_TRUE(viewer->hubfoldHeartBeat());

@@ -190,6 +190,8 @@ class ViewerTestBase : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(authority.valid());
+        // The cases read the keys themselves, not the tables' texts.
+        viewer::VuLanguage::setStrings({});
         platform::Clock::setShared(clock);
         platform::MainQueue::install(main);
         platform::HttpClient::install(std::make_shared<platform::HttpClient>(

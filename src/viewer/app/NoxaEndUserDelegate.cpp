@@ -1,0 +1,118 @@
+#include "viewer/app/NoxaEndUserDelegate.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+#include "noxautils/log/Log.h"
+#include "noxautils/strings/TextEncoding.h"
+#include "noxautils/strings/TextUtils.h"
+#include "viewer/app/VuLanguage.h"
+
+namespace viewer {
+
+namespace log = noxa::log;
+
+namespace {
+
+constexpr const char* kEndUserFlag = "-is_enduser";
+// The languages an end-user link may choose.
+constexpr std::array<std::string_view, 4> kLanguages = {"en", "pt", "es", "de"};
+
+}  // namespace
+
+NoxaEndUserDelegate::NoxaEndUserDelegate(ViewerController::Factory makeWindow, noxa::NoxaEndpointsManager& endpoints)
+    : makeWindow_(std::move(makeWindow)), endpoints_(endpoints) {}
+
+std::string NoxaEndUserDelegate::GetDataFromURL(const std::vector<std::string>& arguments) {
+    for (size_t at = 0; at + 1 < arguments.size(); ++at) {
+        if (arguments[at] != kEndUserFlag) continue;
+        log::info("NoxaEndUserDelegate::GetDataFromURL - found URL...");
+        return arguments[at + 1];
+    }
+    return {};
+}
+
+bool NoxaEndUserDelegate::readURL(const std::string& link) {
+    if (link.size() < kMinLinkLength) {
+        log::error("NoxaEndUserDelegate::StartEndUserViewerFromURL - SessionType - End User - Error, url is "
+                   "incompleted... lenght: {}",
+                   link.size());
+        return false;
+    }
+    if (link.size() > kMaxLinkLength) {
+        log::error("NoxaEndUserDelegate::StartEndUserViewerFromURL - SessionType - End User - Error, url of {} "
+                   "characters, more than {}",
+                   link.size(), kMaxLinkLength);
+        return false;
+    }
+    const auto text = noxa::base64DecodedStringUsingEncoding(std::string_view(link).substr(kSchemeLength),
+                                                             noxa::TextEncoding::WindowsCP1252);
+    if (!text) {
+        log::error("NoxaEndUserDelegate::StartEndUserViewerFromURL - SessionType - End User - Error, url is not "
+                   "base64 ({} characters)",
+                   link.size());
+        return false;
+    }
+
+    serverId.clear();
+    username.clear();
+    loginKey.clear();
+    requestKey.clear();
+    reqId.clear();
+    // Every piece is read as a name, its value the piece after it.
+    const std::vector<std::string> pieces = noxa::componentsSeparatedBy(*text, ' ');
+    for (size_t at = 0; at < pieces.size(); ++at) {
+        const std::string& token = pieces[at];
+        const std::string value = at + 1 < pieces.size() ? pieces[at + 1] : std::string();
+        if (token == "-s") {
+            serverId = value;
+        } else if (token == "-suid") {
+            endpoints_.setRegion(NoxaServerUIDDecoder::regionFromServerUID(value));
+        } else if (token == "-bu") {
+            username = value;
+        } else if (token == "-bl") {
+            loginKey = value;
+        } else if (token == "-bk") {
+            requestKey = value;
+        } else if (token == "-bid") {
+            reqId = value;
+        } else if (token == "-l") {
+            if (std::find(kLanguages.begin(), kLanguages.end(), value) != kLanguages.end()) {
+                VuLanguage::setLanguage(value);
+            }
+        }
+    }
+    return true;
+}
+
+std::shared_ptr<ViewerController> NoxaEndUserDelegate::StartEndUserViewerFromURL(
+    const std::string& link, std::shared_ptr<CommunicationManager> manager) {
+    if (!readURL(link)) return nullptr;
+    if (manager) manager->setSessionType(CommunicationManager::kEndUser);
+    log::info("NoxaEndUserDelegate::StartEndUserViewerFromURL - SessionType - End User");
+    return startViewer(std::move(manager));
+}
+
+std::shared_ptr<ViewerController> NoxaEndUserDelegate::startViewer(std::shared_ptr<CommunicationManager> manager) {
+    log::info("NoxaEndUserDelegate::startViewer - Called...");
+    if (!manager) manager = std::make_shared<CommunicationManager>(endpoints_);
+    manager->setSessionType(CommunicationManager::kEndUser);
+    manager->ProcessSessionType();
+    auto window = makeWindow_ ? makeWindow_(manager) : nullptr;
+    if (!window) return nullptr;
+    window->showWindow(false);
+    if (const std::string tag = manager->ViewerTag(); !tag.empty()) window->LoadingViewerTypeLbl(tag);
+    window->setCommunicationManager(manager);
+    window->Start(Viewer::DirectSessionParameters{.userName = username,
+                                                  .loginKey = loginKey,
+                                                  .requestKey = requestKey,
+                                                  .requestID = reqId,
+                                                  .serverID = serverId,
+                                                  .p2pAddress = manager->P2PAddress(),
+                                                  .p2pPort = manager->P2PPort(),
+                                                  .techName = std::string()});
+    return window;
+}
+
+}  // namespace viewer

@@ -1,0 +1,181 @@
+// The development peer: everything a viewer session needs besides the
+// viewer, on this computer, so that a newcomer sees a live session with one
+// command (`make run`). It runs the simulated back end (HTTPS with a
+// certificate authority made for this run), a gateway and a remote agent on
+// loopback, points a viewer at them through a configuration file, starts
+// the viewer as the console would start a standalone session and serves it
+// until the viewer ends.
+//
+//   farlink-devpeer <path of farlink-viewer>
+//
+// A development tool only: it is never installed with the products.
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fixtures/FakeAgent.h"
+#include "fixtures/FakeAgentLogin.h"
+#include "fixtures/gateway/FakeGateway.h"
+#include "fixtures/https/HttpsTestServer.h"
+#include "noxautils/strings/Base64.h"
+#include "platform/MainQueue.h"
+#include "platform/Paths.h"
+#include "platform/net/NetworkThread.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string kServerUID = "DEVPEER-1";
+
+// The values the console hands a standalone viewer, as base64 of the
+// blank-separated names and values ("-tu64" holds base64 of "Developer").
+std::string launchData() {
+    const std::string text = "-s " + kServerUID + " -bu developer -bl devpeer-login-key -bk devpeer-request-key "
+                             "-bid 1 -tu64 RGV2ZWxvcGVy -l en";
+    return noxa::base64Encode(noxa::bytesOf(text), noxa::Base64Padding::Dash);
+}
+
+// The back end's lookup answer: one server entry, the gateway on loopback.
+std::string lookupAnswer(uint16_t gatewayPort, const std::string& serverPassword) {
+    return "<?xml version=\"1.0\" encoding=\"windows-1252\"?><response><valid>1</valid>"
+           "<servers><server><uid>UID-1</uid>"
+           "<gatewayip>127.0.0.1</gatewayip><gatewaytcpport>" + std::to_string(gatewayPort) +
+           "</gatewaytcpport><serverpasswd>" + serverPassword + "</serverpasswd></server></servers></response>";
+}
+
+// Where the agent's remote screen would start: once the viewer draws
+// screen images, the agent sends a moving test picture from here (the
+// image packets of fixtures/screen). Until then the session shows no
+// remote screen.
+void streamScreen(fixtures::FakeAgent& /*agent*/) {}
+
+// The viewer ends with the peer it depends on; the peer then cleans up.
+volatile sig_atomic_t gViewer = 0;
+volatile sig_atomic_t gStopSignal = 0;
+
+void endViewerToo(int signal) {
+    if (gViewer > 0) ::kill(gViewer, SIGTERM);
+    gStopSignal = signal;
+}
+
+void say(const std::string& line) {
+    std::printf("farlink-devpeer: %s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <path of farlink-viewer>\n", argv[0]);
+        return 2;
+    }
+    const std::string viewerProgram = argv[1];
+
+    auto main = std::make_shared<platform::HeadlessMainQueue>();
+    platform::MainQueue::install(main);
+    auto network = std::make_unique<platform::NetworkThread>();
+
+    fixtures::TestCertificateAuthority authority({"127.0.0.1"});
+    if (!authority.valid()) {
+        say("could not make the certificate authority");
+        return 1;
+    }
+    fixtures::HttpsTestServer backEnd(authority);
+    auto agent = fixtures::FakeAgent::listen(*network, *main);
+    fixtures::FakeAgentLogin::Script login;
+    login.keepAliveAnswer = "<OK>";
+    const std::string serverPassword = login.password;
+    fixtures::FakeAgentLogin agentLogin(agent, login);
+    fixtures::FakeGateway::Script gatewayScript;
+    gatewayScript.openReplies = {"200 CONNECTED " + kServerUID};
+    gatewayScript.agentPort = agent->port();
+    auto gateway = fixtures::FakeGateway::listen(*network, gatewayScript);
+    // Every request gets the lookup answer: the lookup itself, a
+    // reconnection's, and the close report, which needs nothing of it.
+    backEnd.setDefaultAnswer({200, {}, lookupAnswer(gateway->port(), serverPassword)});
+
+    std::string pattern = (fs::temp_directory_path() / "farlink-devpeer-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        say("could not make a run folder");
+        return 1;
+    }
+    const fs::path runFolder = pattern;
+    const std::string host = "127.0.0.1:" + std::to_string(backEnd.port());
+    std::ofstream(runFolder / "farlink.conf") << "# The development peer's back end.\n"
+                                              << "tls.ca_file = " << authority.caFile().string() << "\n"
+                                              << "endpoints.legacy_comserver_host = " << host << "\n"
+                                              << "endpoints.comserver_host = " << host << "\n";
+    setenv("FARLINK_CONFIG", (runFolder / "farlink.conf").c_str(), 1);
+    say("back end https://" + host + ", gateway 127.0.0.1:" + std::to_string(gateway->port()) +
+        ", agent 127.0.0.1:" + std::to_string(agent->port()));
+
+    std::vector<std::string> arguments{viewerProgram, "-is_noxa", "-cd", launchData()};
+    std::vector<char*> argvPointers;
+    for (auto& argument : arguments) argvPointers.push_back(argument.data());
+    argvPointers.push_back(nullptr);
+    pid_t viewer = -1;
+    if (posix_spawn(&viewer, viewerProgram.c_str(), nullptr, nullptr, argvPointers.data(), environ) != 0) {
+        say("could not start " + viewerProgram);
+        return 1;
+    }
+    gViewer = viewer;
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::signal(signal, endViewerToo);
+    say("started the viewer (standalone launch); its log is in " +
+        (platform::Paths::logs() / "Farlink" / "Viewer Noxa Standalone").string());
+    if (std::getenv("QT_QPA_PLATFORM") != nullptr && std::string(std::getenv("QT_QPA_PLATFORM")) == "offscreen") {
+        say("no display: the viewer draws offscreen; Ctrl-C ends it");
+    }
+
+    bool lookedUp = false;
+    bool ready = false;
+    int status = 0;
+    for (;;) {
+        pid_t ended = 0;
+        const auto news = [&] {
+            ended = waitpid(viewer, &status, WNOHANG);
+            return ended != 0 || gStopSignal != 0 || (!lookedUp && !backEnd.requests().empty()) ||
+                   (!ready && agentLogin.clientReady().has_value());
+        };
+        main->runUntil(news, 1h);
+        if (ended == viewer || ended < 0) break;
+        if (gStopSignal != 0) {
+            waitpid(viewer, &status, 0);
+            break;
+        }
+        if (!lookedUp && !backEnd.requests().empty()) {
+            lookedUp = true;
+            say("the viewer asked the back end for the computer");
+        }
+        if (!ready && agentLogin.clientReady()) {
+            ready = true;
+            say("the session is live: the viewer shows it as connected; close its window to end it");
+            streamScreen(*agent);
+        }
+    }
+    agent->setPacketHandler({});
+    network->sync([] {});
+    main->drain();
+    std::error_code ignored;
+    fs::remove_all(runFolder, ignored);
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+    say(gStopSignal != 0 ? std::string("stopped, and the viewer with it")
+                         : "the viewer ended with status " + std::to_string(code));
+    platform::MainQueue::install(nullptr);
+    return gStopSignal != 0 ? 128 + gStopSignal : code;
+}
