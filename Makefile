@@ -2,11 +2,16 @@
 #   make run    build and start the viewer, in a session with a simulated peer
 #   make test   build the test configuration (sanitizers on) and run every test
 #   make bench  build optimised and run every benchmark
+#   make fuzz   build the fuzz targets with clang and fuzz each for FUZZ_TIME
+#               seconds (default 60); `make test` builds them too and replays
+#               their seeds and kept reproducers
 
 JOBS ?= $(shell nproc)
 BUILD ?= build
 
-.PHONY: deps run test bench clean
+FUZZ_TIME ?= 60
+
+.PHONY: deps run test bench fuzz fuzz-build clean
 
 deps:
 	scripts/install-deps
@@ -24,6 +29,17 @@ test: deps
 	cmake -S . -B $(BUILD)/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFARLINK_SANITIZE=ON -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g"
 	cmake --build $(BUILD)/test -j $(JOBS)
 	scripts/run-tests $(BUILD)/test $(JOBS)
+	$(MAKE) fuzz-build
+	scripts/run-tests $(BUILD)/fuzz $(JOBS)
+
+# The fuzz targets and their seeds; only the libraries they link are built.
+fuzz-build: deps
+	cmake -S . -B $(BUILD)/fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DFARLINK_FUZZ=ON -DFARLINK_BUILD_TESTS=OFF
+	cmake --build $(BUILD)/fuzz -j $(JOBS) --target fuzz
+
+fuzz: fuzz-build
+	FUZZ_TIME=$(FUZZ_TIME) scripts/run-fuzz $(BUILD)/fuzz $(JOBS)
 
 bench: deps
 	cmake -S . -B $(BUILD)/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DFARLINK_BUILD_TESTS=OFF -DFARLINK_BUILD_BENCH=ON

@@ -16,6 +16,18 @@ if(FARLINK_SANITIZE)
   add_link_options(${_farlink_san})
 endif()
 
+if(FARLINK_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "FARLINK_FUZZ needs clang (libFuzzer): configure with -DCMAKE_CXX_COMPILER=clang++")
+  endif()
+  # Every library is compiled with the fuzzer's coverage instrumentation, so
+  # that the fuzzer sees the branches of the decoders it drives; only the
+  # fuzz targets link libFuzzer itself (fuzz/CMakeLists.txt).
+  set(_farlink_fuzz_san -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_compile_options(-fsanitize=fuzzer-no-link ${_farlink_fuzz_san})
+  add_link_options(${_farlink_fuzz_san})
+endif()
+
 # Our own targets: one library per folder of src/, named farlink_<folder>.
 function(farlink_library name)
   add_library(${name} ${ARGN})

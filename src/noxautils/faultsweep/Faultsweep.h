@@ -91,7 +91,7 @@ private:
     const int64_t appType_ = 0;
     const std::string appName_;
     std::atomic<int64_t> region_ = 0;
-    const std::weak_ptr<NoxaLogUploaderBase> logUploader_;
+    const std::weak_ptr<NoxaLogUploaderBase> logUploader_{};
     mutable std::mutex mutex_;
     std::shared_ptr<SQLiteHelper> helper_;
     std::jthread sender_;

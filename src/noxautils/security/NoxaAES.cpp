@@ -41,14 +41,19 @@ struct Tables {
 
 constexpr Tables makeTables() {
     Tables t;
+    // The powers of the generator 3 run through every non-zero element once,
+    // so the inverse of 3^k is 3^(255-k). Found this way, the inverses take a
+    // few thousand steps of compile-time evaluation instead of millions.
+    std::array<uint8_t, 255> power{};
+    std::array<uint8_t, 256> logarithm{};
+    uint8_t p = 1;
+    for (int k = 0; k < 255; ++k) {
+        power[k] = p;
+        logarithm[p] = uint8_t(k);
+        p = gfMul(p, 3);
+    }
     for (int x = 0; x < 256; ++x) {
-        uint8_t inverse = 0;
-        for (int y = 1; y < 256 && x != 0; ++y) {
-            if (gfMul(uint8_t(x), uint8_t(y)) == 1) {
-                inverse = uint8_t(y);
-                break;
-            }
-        }
+        const uint8_t inverse = x == 0 ? 0 : power[(255 - logarithm[x]) % 255];
         const uint8_t s = inverse ^ rotl8(inverse, 1) ^ rotl8(inverse, 2) ^ rotl8(inverse, 3) ^ rotl8(inverse, 4) ^ 0x63;
         t.sbox[x] = s;
         t.inverseSbox[s] = uint8_t(x);

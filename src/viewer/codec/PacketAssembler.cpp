@@ -69,18 +69,22 @@ uint32_t PacketAssembler::storeBlock(noxa::ByteView block) {
                              PacketSize_, kMaxPacketSize);
             return kStatusRefused;
         }
-        try {
-            PacketStream_.emplace(PacketSize_);
-        } catch (const std::bad_alloc&) {
-            noxa::log::error("PacketAssembler::HandleNewBlock - Unable to allocate buffer with size - {}", PacketSize_);
-            return kStatusRefused;
-        }
+        // The buffer grows with the bytes that arrive: a block that only
+        // announces a large packet costs no memory for it.
+        PacketStream_.emplace();
+        StreamSize_ = PacketSize_;
     }
-    if (uint64_t(StreamPosition_) + dataLength > PacketStream_->size()) {
+    if (uint64_t(StreamPosition_) + dataLength > StreamSize_) {
         noxa::log::error("PacketAssembler::HandleNewBlock - Received block would write past end of packet...");
         return kStatusRefused;
     }
-    std::copy_n(block.begin() + kBlockHeaderSize, dataLength, PacketStream_->begin() + StreamPosition_);
+    try {
+        PacketStream_->insert(PacketStream_->end(), block.begin() + kBlockHeaderSize, block.end());
+    } catch (const std::bad_alloc&) {
+        noxa::log::error("PacketAssembler::HandleNewBlock - Unable to allocate buffer with size - {}",
+                         uint64_t(StreamPosition_) + dataLength);
+        return kStatusRefused;
+    }
     StreamPosition_ += dataLength;
     return kStatusAccepted;
 }
@@ -93,9 +97,9 @@ void PacketAssembler::completePacket() {
     }
     // The last block can come before all the bytes did (lost or short
     // blocks); what was never written must not reach the owner.
-    if (StreamPosition_ != PacketStream_->size()) {
+    if (StreamPosition_ != StreamSize_) {
         noxa::log::error("PacketAssembler::HandleNewBlock - Packet incomplete - {} of {} bytes...", StreamPosition_,
-                         PacketStream_->size());
+                         StreamSize_);
         return;
     }
     const uint32_t crc = noxa::VuCRC32::CRC32(*PacketStream_);

@@ -29,8 +29,7 @@ using BlockAckCallback = std::function<void(noxa::ByteView ack)>;
 // lock.
 class PacketAssembler {
 public:
-    // The largest packet a peer may announce; the reassembly buffer is
-    // allocated with the announced size, so larger ones are refused first.
+    // The largest packet a peer may announce; larger ones are refused.
     static constexpr uint32_t kMaxPacketSize = 256u << 20;
     static constexpr uint32_t kUnknownSplitID = 0xFFFFFFFF;
 
@@ -50,7 +49,10 @@ private:
     void completePacket();
     void answer(uint32_t status);
 
+    // The bytes received so far, of the size the split's first block
+    // announced.
     std::optional<noxa::Bytes> PacketStream_;
+    uint32_t StreamSize_ = 0;
     uint32_t StreamPosition_ = 0;
     uint32_t PacketType_ = 0xFFFFFFFF;
     uint32_t PacketSize_ = 0xFFFFFFFF;

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's count of the bytes the program holds.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 #include <condition_variable>
 #include <deque>
 #include <future>
@@ -289,6 +294,35 @@ INSTANTIATE_TEST_SUITE_P(
         FaultyBlockCase{"LastBlockBeforeAllTheBytes", [](auto& b) { b.erase(b.begin() + 1); }, false,
                         "Packet incomplete - "}),
     [](const auto& info) { return std::string(info.param.name); });
+
+#if defined(__SANITIZE_ADDRESS__)
+// Memory follows the bytes a split brought, not the size its blocks
+// announce: first blocks of sixteen splits that each announce the largest
+// packet (4 GiB together) cost a few kilobytes, and each split still
+// delivers once its bytes arrive.
+TEST_F(PacketSplitterTest, AnnouncedSizesTakeNoMemoryBeforeTheirBytesCome) {
+    const Bytes packet = patterned(800);
+    std::vector<Bytes> blocks = cut(packet, 400);
+    ASSERT_EQ(blocks.size(), 2u);
+    const size_t before = __sanitizer_get_current_allocated_bytes();
+    for (uint32_t split = 1; split <= 16; ++split) {
+        Bytes first = blocks[0];
+        noxa::storeLE32(first.data() + 12, split);
+        noxa::storeLE32(first.data() + 20, PacketAssembler::kMaxPacketSize);
+        assembler.HandleNewBlock(first);
+    }
+    EXPECT_LT(__sanitizer_get_current_allocated_bytes() - before, size_t{1} << 20);
+    EXPECT_EQ(assembler.GetProgress(), 50);
+    ASSERT_EQ(acks.size(), 16u);
+    EXPECT_EQ(field(acks.back(), 8), 1u) << "accepted";
+
+    // A split that announced its true size completes as before.
+    assembler.HandleNewBlock(blocks[0]);
+    assembler.HandleNewBlock(blocks[1]);
+    ASSERT_EQ(delivered.size(), 1u);
+    EXPECT_EQ(delivered[0].second, packet);
+}
+#endif
 
 // A split whose last block never comes is dropped after the time-out; each
 // block starts the wait afresh.
