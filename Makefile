@@ -29,17 +29,22 @@ test: deps
 	cmake -S . -B $(BUILD)/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFARLINK_SANITIZE=ON -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g"
 	cmake --build $(BUILD)/test -j $(JOBS)
 	scripts/run-tests $(BUILD)/test $(JOBS)
-	$(MAKE) fuzz-build
-	scripts/run-tests $(BUILD)/fuzz $(JOBS)
+	$(MAKE) fuzz-build FUZZ_BUILD=$(BUILD)/fuzz-replay FUZZ_FLAGS="-O0 -g0"
+	scripts/run-tests $(BUILD)/fuzz-replay $(JOBS)
 
 # The fuzz targets and their seeds; only the libraries they link are built.
+# The replay under `make test` only runs each input once, so it is built
+# without optimisation or debug information, which compiles faster.
+FUZZ_BUILD ?= $(BUILD)/fuzz
+FUZZ_FLAGS ?= -O1 -g
+
 fuzz-build: deps
-	cmake -S . -B $(BUILD)/fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-	  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DFARLINK_FUZZ=ON -DFARLINK_BUILD_TESTS=OFF
-	cmake --build $(BUILD)/fuzz -j $(JOBS) --target fuzz
+	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="$(FUZZ_FLAGS)" -DFARLINK_FUZZ=ON -DFARLINK_BUILD_TESTS=OFF
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz
 
 fuzz: fuzz-build
-	FUZZ_TIME=$(FUZZ_TIME) scripts/run-fuzz $(BUILD)/fuzz $(JOBS)
+	FUZZ_TIME=$(FUZZ_TIME) scripts/run-fuzz $(FUZZ_BUILD) $(JOBS)
 
 bench: deps
 	cmake -S . -B $(BUILD)/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DFARLINK_BUILD_TESTS=OFF -DFARLINK_BUILD_BENCH=ON
