@@ -65,6 +65,10 @@ bool SessionKeys::ParseSaltString(std::string_view text, Bytes& salt, uint32_t& 
     uint32_t value = 0;
     std::from_chars(count.data(), count.data() + count.size(), value);
     if (value == 0) return false;
+    if (value > kMaxPeerRounds - kSaltExtraRounds) {
+        log::error("SessionKeys::ParseSaltString - Salt iterations out of range...{}", value);
+        return false;
+    }
     salt = std::move(*decoded);
     iterations = value;
     return true;
@@ -149,6 +153,10 @@ bool SessionKeys::GenSessionEncryptKey_V2(ByteView u, ByteView p, ByteView seed,
 
 bool SessionKeys::deriveEncryptionKeyFromSharedSecret(noxa::NoxaECDHE& context, const std::string& peerPublicKey,
                                                       uint32_t rounds, StreamKey& key) {
+    if (rounds > kMaxPeerRounds) {
+        log::error("SessionKeys::deriveEncryptionKeyFromSharedSecret - Derivation rounds out of range...{}", rounds);
+        return false;
+    }
     if (!context.setPeerPublicKey(peerPublicKey)) {
         log::error("SessionKeys::deriveEncryptionKeyFromSharedSecret - Failed to set peer pk...");
         return false;

@@ -29,6 +29,11 @@ struct SessionKeys {
     static constexpr uint32_t kDerivedKeys = 2;
     // Rounds added to the agent's iteration count of a password salt.
     static constexpr uint32_t kSaltExtraRounds = 20000;
+    // The most PBKDF2 rounds a count from the agent may ask for. The counts
+    // arrive before the agent has proved anything, and each derivation
+    // holds the network thread; a few million rounds is well above what a
+    // password hash needs and still finishes within a second or two.
+    static constexpr uint32_t kMaxPeerRounds = 4'000'000;
     // Bytes of the password derived from a salt.
     static constexpr size_t kDerivedPasswdSize = 32;
     // Characters of each session seed, and bytes of each stream key.
@@ -43,7 +48,8 @@ struct SessionKeys {
 
     // A password salt "base64:iterations": true with its bytes and count
     // when it has exactly one colon, a non-empty salt and a count other
-    // than 0.
+    // than 0 whose rounds (with `kSaltExtraRounds`) stay within
+    // `kMaxPeerRounds`.
     static bool ParseSaltString(std::string_view text, noxa::Bytes& salt, uint32_t& iterations);
 
     struct ChallengeAnswer {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "noxautils/security/Digest.h"
+#include "noxautils/security/NoxaECDHE.h"
 #include "viewer/login/SessionKeys.h"
 
 namespace {
@@ -55,8 +56,11 @@ TEST(SessionKeys, ParsesOnlyWellFormedSalts) {
     EXPECT_EQ(iterations, 1000u);
     ASSERT_TRUE(SessionKeys::ParseSaltString("c2FsdHNhbHQ=:7", salt, iterations));
     EXPECT_EQ(iterations, 7u);
+    // The largest count whose rounds stay within the bound still parses.
+    ASSERT_TRUE(SessionKeys::ParseSaltString("c2FsdHNhbHQ-:3980000", salt, iterations));
+    EXPECT_EQ(iterations + SessionKeys::kSaltExtraRounds, SessionKeys::kMaxPeerRounds);
     for (const char* bad : {"", "  ", "c2FsdHNhbHQ-:0", "c2FsdHNhbHQ-", "c2FsdHNhbHQ-:10:10", ":1000",
-                            "c2FsdHNhbHQ-:x", "!!!:5"}) {
+                            "c2FsdHNhbHQ-:x", "!!!:5", "c2FsdHNhbHQ-:3980001", "c2FsdHNhbHQ-:4000000000"}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(SessionKeys::ParseSaltString(bad, salt, iterations));
     }
@@ -191,6 +195,21 @@ TEST(SessionKeys, SessionTokenIsTheUpperCaseMd5OfAnIdentifierWithContent) {
     EXPECT_EQ(SessionKeys::GenSessionToken("abc"), "900150983CD24FB0D6963F7D28E17F72");
     EXPECT_EQ(SessionKeys::GenSessionToken("  "), "");
     EXPECT_EQ(SessionKeys::GenSessionToken(""), "");
+}
+
+TEST(SessionKeys, ReKeyingRefusesARoundCountAboveTheBoundAndKeepsTheKey) {
+    noxa::NoxaECDHE agent(noxa::NoxaECDHE::kSecp521r1);
+    noxa::NoxaECDHE viewer(noxa::NoxaECDHE::kSecp521r1);
+    ASSERT_TRUE(agent.createKey());
+    ASSERT_TRUE(viewer.createKey());
+    SessionKeys::StreamKey key{};
+    key.fill(0x5a);
+    const auto before = key;
+    EXPECT_FALSE(SessionKeys::deriveEncryptionKeyFromSharedSecret(viewer, agent.publicKey(),
+                                                                  SessionKeys::kMaxPeerRounds + 1, key));
+    EXPECT_EQ(key, before);
+    EXPECT_TRUE(SessionKeys::deriveEncryptionKeyFromSharedSecret(viewer, agent.publicKey(), 1, key));
+    EXPECT_NE(key, before);
 }
 
 }  // namespace
