@@ -73,6 +73,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const ByteView packet = input.record();
         if (type == VuLoginHandshake::PACKET_SESSION_START) login->installSessionKeys(packet);
         login->ProcessLoginPacket(type, packet);
+        // Some answers are handled on the login's queue without the caller
+        // waiting; reading its state waits for them, so that each input
+        // runs the same way every time.
+        login->ExpectedLoginPacketType();
         main.drain();
     }
     login.reset();

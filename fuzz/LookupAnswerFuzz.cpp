@@ -1,6 +1,7 @@
 // The back end's answer to the session lookup (Windows-1252 XML), applied to
 // a session record as the viewer applies it: request texts, permissions,
-// inactivity, survey settings, the server list and the viewer's key texts.
+// inactivity, survey settings, the server list and the viewer's key texts;
+// and the redacted form in which a rejected answer is logged.
 //
 // Input: the answer's body.
 
@@ -16,6 +17,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz::check(extras.serverSmp.size() == session.lookup()->servers.size(),
                     "one smp slot per server entry");
     }
+    // The form a rejected answer is logged in: secret texts hidden, and the
+    // length capped however the answer is made.
+    constexpr std::string_view kSecrets[] = {"serverpasswd", "smp", "viewer_private_key"};
+    const std::string logged =
+        viewer::redactedAnswer(std::string_view(reinterpret_cast<const char*>(data), size), kSecrets, 256);
+    fuzz::check(logged.size() <= 256 + 64, "the logged answer stays within its limit");
     return 0;
 }
 

@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The assemblers' time-outs run on the shared main queue.
     fuzz::mainQueue();
     fuzz::Input input(data, size);
-    auto assemblers = std::make_unique<viewer::PacketAssemblerManager>();
+    // Small limits, so that inputs reach the refusals at the limits too.
+    auto assemblers = std::make_unique<viewer::PacketAssemblerManager>(viewer::AssemblyLimits{4, 4096});
     // Whole packets and answers are read through, as their receivers would.
     uint32_t sum = 0;
     assemblers->setOnPacketAvailable([&sum](uint32_t, ByteView packet) { sum += noxa::VuCRC32::CRC32(packet); });

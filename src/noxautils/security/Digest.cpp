@@ -35,6 +35,7 @@ std::string VuMD5::md5HexDigestData(ByteView data) {
 }
 
 std::string VuMD5::md5HexDigestString(std::string_view text) {
+    text = text.substr(0, text.find('\0'));
     return md5HexDigestData(ByteView(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }
 

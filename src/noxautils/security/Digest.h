@@ -28,6 +28,8 @@ class VuMD5 {
 public:
     // 32 upper-case hex digits of the MD5; the empty text when it fails.
     static std::string md5HexDigestData(ByteView data);
+    // The same over the text up to its first NUL: the agent digests its
+    // texts as C strings, so bytes after a NUL never count.
     static std::string md5HexDigestString(std::string_view text);
 };
 

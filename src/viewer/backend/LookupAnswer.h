@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "noxautils/Bytes.h"
+#include "viewer/backend/RedactedAnswer.h"
 #include "viewer/session/ServerSessionData.h"
 
 namespace viewer {

@@ -16,29 +16,31 @@ using namespace splitblock;
 PacketAssembler::PacketAssembler(AssembledPacketCallback onPacketAvailable, BlockAckCallback onNewBlockProcessed)
     : OnPacketAvailable_(std::move(onPacketAvailable)), OnNewBlockProcessed_(std::move(onNewBlockProcessed)) {}
 
-void PacketAssembler::HandleNewBlock(noxa::ByteView block) {
+bool PacketAssembler::HandleNewBlock(noxa::ByteView block, uint64_t growthAllowance) {
+    outOfRoom_ = false;
     if (block.empty()) {
         noxa::log::error("PacketAssembler::HandleNewBlock - Invalid block data...");
-        return;
+        return false;
     }
     if (block.size() < kPrefixSize) {
         noxa::log::error("PacketAssembler::HandleNewBlock - Missing data...");
-        return;
+        return false;
     }
     if (block.size() < kPacketFieldsEnd) {
         noxa::log::error("PacketAssembler::HandleNewBlock - Missing data [1]");
-        return;
+        return false;
     }
     PacketType_ = noxa::loadLE32(block.data() + kPacketTypeOffset);
     PacketSize_ = noxa::loadLE32(block.data() + kPacketSizeOffset);
     PacketCRC_ = noxa::loadLE32(block.data() + kPacketCrcOffset);
 
-    const uint32_t status = storeBlock(block);
+    const uint32_t status = storeBlock(block, growthAllowance);
     if (status == kStatusAccepted && BlocksReceived_ == TotalBlocks_) completePacket();
     answer(status);
+    return status == kStatusAccepted;
 }
 
-uint32_t PacketAssembler::storeBlock(noxa::ByteView block) {
+uint32_t PacketAssembler::storeBlock(noxa::ByteView block, uint64_t growthAllowance) {
     if (block.size() < kBlockHeaderSize) {
         noxa::log::error("PacketAssembler::HandleNewBlock - Missing data...");
         return kStatusRefused;
@@ -78,7 +80,20 @@ uint32_t PacketAssembler::storeBlock(noxa::ByteView block) {
         noxa::log::error("PacketAssembler::HandleNewBlock - Received block would write past end of packet...");
         return kStatusRefused;
     }
+    // The buffer grows by doubling, but never past the announced size, and
+    // only as far as the allowance reaches.
+    const size_t needed = size_t(StreamPosition_) + dataLength;
+    const size_t capacity = PacketStream_->capacity();
+    const size_t grown = needed <= capacity ? capacity : std::min<size_t>(std::max(needed, 2 * capacity), StreamSize_);
+    if (grown - capacity > growthAllowance) {
+        noxa::log::error("PacketAssembler::HandleNewBlock - Split {} would hold more than the splits may hold "
+                         "together...",
+                         SplitID_);
+        outOfRoom_ = true;
+        return kStatusRefused;
+    }
     try {
+        PacketStream_->reserve(grown);
         PacketStream_->insert(PacketStream_->end(), block.begin() + kBlockHeaderSize, block.end());
     } catch (const std::bad_alloc&) {
         noxa::log::error("PacketAssembler::HandleNewBlock - Unable to allocate buffer with size - {}",
@@ -119,7 +134,11 @@ void PacketAssembler::answer(uint32_t status) {
     if (OnNewBlockProcessed_) OnNewBlockProcessed_(ACKPacketData_);
 }
 
-PacketAssemblerManager::PacketAssemblerManager() : state_(std::make_shared<State>()) {}
+PacketAssemblerManager::PacketAssemblerManager() : PacketAssemblerManager(AssemblyLimits{}) {}
+
+PacketAssemblerManager::PacketAssemblerManager(AssemblyLimits limits) : state_(std::make_shared<State>()) {
+    state_->limits = limits;
+}
 
 PacketAssemblerManager::~PacketAssemblerManager() {
     std::lock_guard lock(state_->mutex);
@@ -150,7 +169,17 @@ void PacketAssemblerManager::HandleNewBlock(noxa::ByteView block) {
             break;
         }
     }
+    uint64_t held = 0;
+    for (const auto& entry : list) held += entry.assembler->bytesHeld();
+    const uint64_t allowance = held < state_->limits.maxBytes ? state_->limits.maxBytes - held : 0;
     if (found == list.end()) {
+        if (block.size() >= kPrefixSize && list.size() >= state_->limits.maxSplits) {
+            const uint32_t splitID = noxa::loadLE32(block.data() + kSplitIdOffset);
+            noxa::log::error("PacketAssemblerManager::HandleNewBlock - Refusing split {}: {} splits are open...",
+                             splitID, list.size());
+            refuseBlock(*state_, splitID);
+            return;
+        }
         // Both callbacks run under the manager's lock, which keeps the state
         // alive.
         State* state = state_.get();
@@ -161,11 +190,18 @@ void PacketAssemblerManager::HandleNewBlock(noxa::ByteView block) {
             [state](noxa::ByteView ack) {
                 if (state->OnNewBlockProcessed) state->OnNewBlockProcessed(ack);
             });
+        // Kept only when its first block was taken and more are to come.
+        if (!assembler->HandleNewBlock(block, allowance) || assembler->finished()) return;
         list.push_back(Entry{std::move(assembler), 0, {}});
-        found = std::prev(list.end());
+        armExpiry(state_, list.back());
+        return;
     }
-    found->assembler->HandleNewBlock(block);
-    if (found->assembler->finished()) {
+    found->assembler->HandleNewBlock(block, allowance);
+    if (found->assembler->outOfRoom()) {
+        // The refusal ends the split at the sender: its bytes go now.
+        found->expiry.cancel();
+        list.erase(found);
+    } else if (found->assembler->finished()) {
         noxa::log::debug("PacketAssemblerManager::HandleNewBlock - Removing packet assembler with ID - {} from list...",
                          found->assembler->SplitID());
         found->expiry.cancel();
@@ -191,6 +227,14 @@ void PacketAssemblerManager::armExpiry(const std::shared_ptr<State>& state, Entr
                 return true;
             });
         });
+}
+
+void PacketAssemblerManager::refuseBlock(State& state, uint32_t splitID) {
+    std::array<uint8_t, kAckSize> ack{};
+    noxa::storeLE32(ack.data() + kKindOffset, kKindAck);
+    noxa::storeLE32(ack.data() + kStatusOffset, kStatusRefused);
+    noxa::storeLE32(ack.data() + kSplitIdOffset, splitID);
+    if (state.OnNewBlockProcessed) state.OnNewBlockProcessed(ack);
 }
 
 int PacketAssemblerManager::GetProgress() const {

@@ -35,17 +35,25 @@ public:
 
     PacketAssembler(AssembledPacketCallback onPacketAvailable, BlockAckCallback onNewBlockProcessed);
 
-    void HandleNewBlock(noxa::ByteView block);
+    // Handles and answers one block; true when it was accepted. The buffer
+    // may grow by at most `growthAllowance` bytes for it: a block that needs
+    // more is refused (see `outOfRoom`).
+    bool HandleNewBlock(noxa::ByteView block, uint64_t growthAllowance = UINT64_MAX);
 
     // True once the last block arrived (delivered or not).
     bool finished() const { return finished_; }
     uint32_t SplitID() const { return SplitID_; }
     uint32_t BlocksReceived() const { return BlocksReceived_; }
     uint32_t TotalBlocks() const { return TotalBlocks_; }
+    // The bytes the reassembly buffer holds on to.
+    uint64_t bytesHeld() const { return PacketStream_ ? PacketStream_->capacity() : 0; }
+    // The last block was refused because the buffer had no room left to
+    // grow by.
+    bool outOfRoom() const { return outOfRoom_; }
 
 private:
     // Checks and stores a block of at least 28 bytes; the answer's status.
-    uint32_t storeBlock(noxa::ByteView block);
+    uint32_t storeBlock(noxa::ByteView block, uint64_t growthAllowance);
     void completePacket();
     void answer(uint32_t status);
 
@@ -62,13 +70,27 @@ private:
     uint32_t BlocksReceived_ = 0;
     uint32_t TotalBlocks_ = 0;
     bool finished_ = false;
+    bool outOfRoom_ = false;
     const AssembledPacketCallback OnPacketAvailable_;
     const BlockAckCallback OnNewBlockProcessed_;
 };
 
+// What the splits a peer sends may hold at once. A peer chooses how many
+// splits it opens and how large it says they are, so both are bounded
+// together: a new split beyond `maxSplits` is refused, and so is a block
+// that would take the bytes of all splits beyond `maxBytes` (its split is
+// dropped, since a refusal ends it at the sender). Sixteen clipboard or
+// file splits at once is far more than a session uses; the bytes allow two
+// of the largest packets.
+struct AssemblyLimits {
+    size_t maxSplits = 16;
+    uint64_t maxBytes = 2 * uint64_t(PacketAssembler::kMaxPacketSize);
+};
+
 // Reassembles the splits a peer sends: one `PacketAssembler` per split id,
-// created by the split's first block and dropped after its last one, or
-// when no block of it came for `kAssemblyTimeout`.
+// created by the split's first accepted block and dropped after its last
+// one, or when no block of it came for `kAssemblyTimeout`. A block refused
+// at a split's start leaves nothing behind.
 //
 // Thread safety: blocks, callbacks and the list of assemblers are guarded
 // by one mutex; the owner's callbacks run under it, on the thread that
@@ -78,6 +100,7 @@ public:
     static constexpr std::chrono::seconds kAssemblyTimeout{60};
 
     PacketAssemblerManager();
+    explicit PacketAssemblerManager(AssemblyLimits limits);
     ~PacketAssemblerManager();
     PacketAssemblerManager(const PacketAssemblerManager&) = delete;
     PacketAssemblerManager& operator=(const PacketAssemblerManager&) = delete;
@@ -101,6 +124,7 @@ private:
         platform::Timer expiry;
     };
     struct State {
+        AssemblyLimits limits;
         mutable std::mutex mutex;
         std::vector<Entry> PacketAssemblerList;
         AssembledPacketCallback OnPacketAvailable;
@@ -109,6 +133,8 @@ private:
     };
 
     static void armExpiry(const std::shared_ptr<State>& state, Entry& entry);
+    // Answers a block refused before any assembler saw it.
+    static void refuseBlock(State& state, uint32_t splitID);
 
     // Shared with the time-outs, which may fire after the manager is gone.
     std::shared_ptr<State> state_;

@@ -20,9 +20,10 @@ public:
     // for anything but the login's own work.
     virtual void installSessionKeys(noxa::ByteView answer) = 0;
     // One login packet, on the receiving thread, after `installSessionKeys`
-    // for a session-start answer. It returns once the packet is handled
-    // (never waiting for a person), so that a login that ends here has
-    // started the session before the next frame is routed.
+    // for a session-start answer. A packet that may end the login returns
+    // once it is handled (never waiting for a person), so that a login that
+    // ends here has started the session before the next frame is routed;
+    // slow work that cannot end it may be handed on without waiting.
     virtual void ProcessLoginPacket(uint32_t type, noxa::ByteView data) = 0;
 
     // The answers of the secondary-authentication prompts, from the main

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <initializer_list>
+#include <system_error>
 
 #include "noxautils/log/Log.h"
 #include "noxautils/security/Digest.h"
@@ -52,26 +53,44 @@ int secureStringCipher(uint32_t answerMode) {
 
 }  // namespace
 
-bool SessionKeys::ParseSaltString(std::string_view text, Bytes& salt, uint32_t& iterations) {
-    if (!noxa::hasContent(text)) return false;
+SessionKeys::SaltReading SessionKeys::ReadSaltString(std::string_view text, Bytes& salt, uint32_t& iterations) {
+    if (!noxa::hasContent(text)) return SaltReading::Malformed;
     const auto colon = text.find(':');
-    if (colon == std::string_view::npos || text.find(':', colon + 1) != std::string_view::npos) return false;
+    if (colon == std::string_view::npos || text.find(':', colon + 1) != std::string_view::npos) {
+        return SaltReading::Malformed;
+    }
     auto decoded = noxa::base64Decode(text.substr(0, colon), noxa::Base64Padding::Dash);
     if (!decoded || decoded->empty()) {
         log::error("SessionKeys::ParseSaltString - Malformed salt iterations...");
-        return false;
+        return SaltReading::Malformed;
     }
     const auto count = text.substr(colon + 1);
-    uint32_t value = 0;
-    std::from_chars(count.data(), count.data() + count.size(), value);
-    if (value == 0) return false;
-    if (value > kMaxPeerRounds - kSaltExtraRounds) {
+    uint64_t value = 0;
+    // Counts too large even for 64 bits are as much out of range as the
+    // others above the bound.
+    const bool tooLarge =
+        std::from_chars(count.data(), count.data() + count.size(), value).ec == std::errc::result_out_of_range;
+    if (!tooLarge && value == 0) return SaltReading::Malformed;
+    if (tooLarge) {
+        log::error("SessionKeys::ParseSaltString - Salt iterations out of range...beyond 64 bits");
+        return SaltReading::TooManyRounds;
+    }
+    if (value > uint64_t(kMaxPeerRounds) - kSaltExtraRounds) {
         log::error("SessionKeys::ParseSaltString - Salt iterations out of range...{}", value);
-        return false;
+        return SaltReading::TooManyRounds;
     }
     salt = std::move(*decoded);
-    iterations = value;
-    return true;
+    iterations = uint32_t(value);
+    return SaltReading::Parsed;
+}
+
+bool SessionKeys::ParseSaltString(std::string_view text, Bytes& salt, uint32_t& iterations) {
+    return ReadSaltString(text, salt, iterations) == SaltReading::Parsed;
+}
+
+uint32_t SessionKeys::saltRounds(uint32_t iterations) {
+    // Parsed counts keep the sum within the bound, and so within 32 bits.
+    return uint32_t(std::min<uint64_t>(uint64_t(iterations) + kSaltExtraRounds, kMaxPeerRounds));
 }
 
 SessionKeys::ChallengeAnswer SessionKeys::GenChallengeAnswer(ByteView challenge, ByteView userName, ByteView password,
@@ -85,7 +104,7 @@ SessionKeys::ChallengeAnswer SessionKeys::GenChallengeAnswer(ByteView challenge,
             uint32_t iterations = 0;
             if (ParseSaltString(salt, saltBytes, iterations)) {
                 Bytes key(kDerivedPasswdSize);
-                if (noxa::PBKDF2_HMAC_SHA256(password, saltBytes, iterations + kSaltExtraRounds, key) == 0) {
+                if (noxa::PBKDF2_HMAC_SHA256(password, saltBytes, saltRounds(iterations), key) == 0) {
                     result.derivedPasswd = std::move(key);
                     secret = *result.derivedPasswd;
                     result.answerMode = kDerivedKeys;
@@ -122,8 +141,10 @@ std::optional<Bytes> SessionKeys::GenKeyDigest_V2(ByteView c, ByteView u, ByteVi
         }
         return key;
     }
+    // Read up to the first zero byte, as the agent reads it.
     Bytes text = joined({c, u, p});
-    const std::string hex = noxa::VuMD5::md5HexDigestData(text);
+    const std::string hex =
+        noxa::VuMD5::md5HexDigestString(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
     wipe(text);
     if (hex.empty()) return std::nullopt;
     return Bytes(hex.begin(), hex.end());

@@ -31,8 +31,8 @@ struct SessionKeys {
     static constexpr uint32_t kSaltExtraRounds = 20000;
     // The most PBKDF2 rounds a count from the agent may ask for. The counts
     // arrive before the agent has proved anything, and each derivation
-    // holds the network thread; a few million rounds is well above what a
-    // password hash needs and still finishes within a second or two.
+    // holds the login; a few million rounds is well above what a password
+    // hash needs and still finishes within a second or two.
     static constexpr uint32_t kMaxPeerRounds = 4'000'000;
     // Bytes of the password derived from a salt.
     static constexpr size_t kDerivedPasswdSize = 32;
@@ -46,11 +46,18 @@ struct SessionKeys {
     static constexpr uint32_t kCipherRC4 = 4;
     using StreamKey = std::array<uint8_t, kStreamKeySize>;
 
-    // A password salt "base64:iterations": true with its bytes and count
-    // when it has exactly one colon, a non-empty salt and a count other
-    // than 0 whose rounds (with `kSaltExtraRounds`) stay within
-    // `kMaxPeerRounds`.
+    // A password salt "base64:iterations": `Parsed`, with its bytes and
+    // count, when it has exactly one colon, a non-empty salt and a count
+    // other than 0 whose rounds (with `kSaltExtraRounds`, counted in 64
+    // bits) stay within `kMaxPeerRounds`; `TooManyRounds` for a count above
+    // that, which must end the login rather than be ignored; `Malformed`
+    // otherwise.
+    enum class SaltReading { Parsed, Malformed, TooManyRounds };
+    static SaltReading ReadSaltString(std::string_view text, noxa::Bytes& salt, uint32_t& iterations);
+    // Whether `ReadSaltString` gives `Parsed`.
     static bool ParseSaltString(std::string_view text, noxa::Bytes& salt, uint32_t& iterations);
+    // The PBKDF2 rounds of a parsed salt's count.
+    static uint32_t saltRounds(uint32_t iterations);
 
     struct ChallengeAnswer {
         // The answer text of the stage-1 request.
@@ -69,8 +76,9 @@ struct SessionKeys {
                                               std::string_view salt);
 
     // The key of the handshake's protected texts: mode 0 the 32 hex
-    // characters of the MD5 of "C:U:P", mode 2 a 256-byte PBKDF2 of "U:P"
-    // and a zero byte, salted with C. Nothing when a digest fails.
+    // characters of the MD5 of "C:U:P" up to its first zero byte, mode 2 a
+    // 256-byte PBKDF2 of "U:P" and a zero byte, salted with C. Nothing when
+    // a digest fails.
     static std::optional<noxa::Bytes> GenKeyDigest_V2(noxa::ByteView c, noxa::ByteView u, noxa::ByteView p,
                                                        uint32_t answerMode);
 

@@ -155,7 +155,16 @@ void VuLoginHandshake::onSessionStartAnswer(std::string_view text) {
 }
 
 void VuLoginHandshake::ProcessLoginPacket(uint32_t type, ByteView data) {
-    const std::string text(data.begin(), data.end());
+    std::string text(data.begin(), data.end());
+    // The hello and stage-1 answers derive keys, with round counts the agent
+    // chooses: they run on the login's queue while the receiving thread
+    // goes on. Neither switches the stream's keys for the frames behind it
+    // or ends the login with a result, and later login packets queue
+    // behind them.
+    if (type == AUTH_HELLO || type == AUTH_STAGE1) {
+        post([type, text = std::move(text)](VuLoginHandshake& login) { login.onPacket(type, text); });
+        return;
+    }
     std::optional<LoginResult> result;
     queue_.sync([&] {
         onPacket(type, text);
@@ -219,6 +228,17 @@ bool VuLoginHandshake::ProcessHELLOPacket(const std::string& text) {
     }
     const uint32_t challengeVersion = readString(text, "rfv", versionPresent) == "1" ? 1 : 0;
     const std::string salt = readString(text, "salt", saltPresent);
+    // A count the viewer will not spend its time on ends the login: the
+    // plain password would not be what the agent expects either.
+    Bytes saltBytes;
+    uint32_t iterations = 0;
+    if (challengeVersion == 1 && noxa::hasContent(salt) &&
+        SessionKeys::ReadSaltString(salt, saltBytes, iterations) == SessionKeys::SaltReading::TooManyRounds) {
+        log::error("VuLoginHandshake::ProcessHELLOPacket - Error: the password salt asks for more than {} rounds; "
+                   "the login ends",
+                   SessionKeys::kMaxPeerRounds);
+        return true;
+    }
 
     auto request = GenStage1Request(challenge, session_->GetServerPasswd(), salt, "", challengeVersion);
     auto bytes = noxa::encodeText(request, noxa::TextEncoding::WindowsCP1252);
@@ -384,33 +404,50 @@ bool VuLoginHandshake::DecryptAndParseSessionInformation(const std::string& text
         connection->setSupportsImageFlowControl(info_.SupportsImageFlowControl);
         connection->setSupportsBitmapCache(info_.SupportsBitmapCache);
     }
-    applySigningSalt(info_.agentSigningSalt, true);
-    applySigningSalt(info_.viewerSigningSalt, false);
-    return true;
+    return applySigningSalt(info_.agentSigningSalt, true) && applySigningSalt(info_.viewerSigningSalt, false);
 }
 
-void VuLoginHandshake::applySigningSalt(const std::string& saltText, bool incoming) {
+bool VuLoginHandshake::applySigningSalt(const std::string& saltText, bool incoming) {
     const auto connection = connection_.lock();
-    if (!noxa::hasContent(saltText) || !connection) return;
+    if (!noxa::hasContent(saltText) || !connection) return true;
     Bytes salt;
     uint32_t iterations = 0;
-    if (!SessionKeys::ParseSaltString(saltText, salt, iterations)) {
+    switch (SessionKeys::ReadSaltString(saltText, salt, iterations)) {
+    case SessionKeys::SaltReading::Parsed:
+        break;
+    case SessionKeys::SaltReading::Malformed:
         log::error("VuLoginHandshake::applySigningSalt - {} - Couldn't parse the string...", incoming ? "Ass" : "Vss");
-        return;
+        return true;
+    case SessionKeys::SaltReading::TooManyRounds:
+        log::error("VuLoginHandshake::applySigningSalt - {} - Error: the signing salt asks for more than {} rounds; "
+                   "the login ends",
+                   incoming ? "Ass" : "Vss", SessionKeys::kMaxPeerRounds);
+        return false;
     }
     // The signing keys come from the server password itself, never from
     // the derived one.
-    const uint32_t rounds = iterations + SessionKeys::kSaltExtraRounds;
+    const uint32_t rounds = SessionKeys::saltRounds(iterations);
     if (incoming) {
         connection->packetDecoder().SetHMACKeyFromMasterKey(serverPasswd_, salt, rounds, false);
     } else {
         connection->packetEncoder().SetHMACKeyFromMasterKey(serverPasswd_, salt, rounds);
     }
+    return true;
 }
 
-void VuLoginHandshake::generateECDHESecretAndDerivedKeys(std::string& capabilities) {
+bool VuLoginHandshake::generateECDHESecretAndDerivedKeys(std::string& capabilities) {
     // A negative round count is no count: the re-keying then keeps the key.
     const auto rounds = [](int32_t count) { return uint32_t(std::max(0, count)); };
+    // The agent re-keys with its counts too, so a direction that cannot
+    // follow would leave the stream unreadable: the login ends instead.
+    for (const int32_t count : {info_.viewerEncKeyDerivRounds, info_.agentEncKeyDerivRounds}) {
+        if (rounds(count) > SessionKeys::kMaxPeerRounds) {
+            log::error("VuLoginHandshake::generateECDHESecretAndDerivedKeys - Error: re-keying asks for {} rounds, "
+                       "more than {}; the login ends",
+                       count, SessionKeys::kMaxPeerRounds);
+            return false;
+        }
+    }
     noxa::NoxaECDHE localECDHE(noxa::NoxaECDHE::kSecp521r1);
     noxa::NoxaECDHE remoteECDHE(noxa::NoxaECDHE::kSecp521r1);
     if (localECDHE.createKey()) {
@@ -431,6 +468,7 @@ void VuLoginHandshake::generateECDHESecretAndDerivedKeys(std::string& capabiliti
             log::error("VuLoginHandshake::generateECDHESecretAndDerivedKeys - Failed to derive remote encryption key...");
         }
     }
+    return true;
 }
 
 std::optional<Bytes> VuLoginHandshake::GenStage2Request(const std::string& seed, ByteView userName, ByteView secret,
@@ -459,7 +497,10 @@ std::optional<Bytes> VuLoginHandshake::GenStage2Request(const std::string& seed,
     if (session_->agent()->serverSupportsDiffieHellmanKeyExchange) {
         capabilities += "<client_supports_diffie_hellman_key_exchange>true</client_supports_diffie_hellman_key_exchange>"
                         "<client_supported_diffie_hellman_curves>secp521r1</client_supported_diffie_hellman_curves>";
-        generateECDHESecretAndDerivedKeys(capabilities);
+        if (!generateECDHESecretAndDerivedKeys(capabilities)) {
+            wipe(*paramsKey);
+            return std::nullopt;
+        }
     }
     if (settings_.isQuil) capabilities += "<is_quil_session>true</is_quil_session>";
     const std::string protectedParams = SessionKeys::protectText(*paramsKey, answerMode_, capabilities);

@@ -38,11 +38,13 @@ class VuConnection;
 // main-queue timer), moves the login on.
 //
 // Threads: every field of the login belongs to its queue. The receiving
-// thread hands each login packet over and waits until it is handled, which
-// never takes longer than the login's own work: so a session-start answer's
-// stream keys are switched on before the next frame is deciphered, and the
-// session start-up (run by `LoginViewer` on the receiving thread, from the
-// login's result) precedes the routing of the next frame. Prompt answers
+// thread hands the hello and stage-1 answers over without waiting, since
+// their key derivations may take seconds; every later login packet it
+// hands over and waits until it is handled, which never takes longer than
+// the login's own work: so a session-start answer's stream keys are
+// switched on before the next frame is deciphered, and the session
+// start-up (run by `LoginViewer` on the receiving thread, from the login's
+// result) precedes the routing of the next frame. Prompt answers
 // and the closing connection come from the main queue without waiting.
 // Requests after "<HELLO/>", loading texts and prompts go out from the main
 // queue. Of the session record the login owns the agent's record and adds
@@ -161,12 +163,13 @@ private:
                                   const std::string& protectedSeed);
     bool DecryptAndParseSessionInformation(const std::string& text, noxa::ByteView receivingKey);
     // Hands the codec one direction's signing key from an "ass" or "vss"
-    // salt.
-    void applySigningSalt(const std::string& salt, bool incoming);
+    // salt; false, ending the login, when its count is beyond the bound.
+    bool applySigningSalt(const std::string& salt, bool incoming);
     // Re-keys both directions by key agreement with the agent's public keys
     // and round counts, appending the viewer's public keys to the
-    // capability text; a direction that fails keeps its key.
-    void generateECDHESecretAndDerivedKeys(std::string& capabilities);
+    // capability text; a direction that fails keeps its key. False, ending
+    // the login, when a count is beyond the bound.
+    bool generateECDHESecretAndDerivedKeys(std::string& capabilities);
 
     // The secondary authentication of an "AUTH_REQUIRED" answer and of a
     // "TWOFA_REQUIRED" one: fill `SessionStartReqExtraParams_` and send the

@@ -10,6 +10,11 @@ using test::fromHex;
 TEST(Digest, WritesUpperCaseHexOfMd5AndSha256) {
     EXPECT_EQ(noxa::VuMD5::md5HexDigestString("abc"), "900150983CD24FB0D6963F7D28E17F72");
     EXPECT_EQ(noxa::VuMD5::md5HexDigestData({}), "D41D8CD98F00B204E9800998ECF8427E");
+    // A text is digested up to its first NUL; the bytes form takes them all.
+    using namespace std::string_view_literals;
+    EXPECT_EQ(noxa::VuMD5::md5HexDigestString("abc\0def"sv), "900150983CD24FB0D6963F7D28E17F72");
+    EXPECT_EQ(noxa::VuMD5::md5HexDigestString("\0abc"sv), "D41D8CD98F00B204E9800998ECF8427E");
+    EXPECT_NE(noxa::VuMD5::md5HexDigestData(bytesOf("abc\0def"sv)), "900150983CD24FB0D6963F7D28E17F72");
     EXPECT_EQ(noxa::sha256UpperHex(bytesOf("abc")),
               "BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD");
 }

@@ -345,3 +345,65 @@ TEST_F(PacketSplitterTest, AnUnfinishedSplitIsDroppedAfterTheTimeOut) {
     assembler.HandleNewBlock(blocks[2]);
     EXPECT_TRUE(delivered.empty());
 }
+
+namespace {
+
+Bytes asSplit(Bytes block, uint32_t splitID) {
+    noxa::storeLE32(block.data() + 12, splitID);
+    return block;
+}
+
+}  // namespace
+
+// A peer that opens split after split, or sends more than the splits may
+// hold together, is refused at the limit; a split refused for room is
+// dropped, and the others go on.
+TEST_F(PacketSplitterTest, SplitsAndTheirBytesAreBoundedTogether) {
+    PacketAssemblerManager bounded(viewer::AssemblyLimits{2, 1500});
+    bounded.setOnPacketAvailable([this](uint32_t type, ByteView packet) {
+        delivered.push_back({type, Bytes(packet.begin(), packet.end())});
+    });
+    bounded.setOnNewBlockProcessed([this](ByteView answer) { acks.emplace_back(answer.begin(), answer.end()); });
+    const Bytes packet = patterned(1000);
+    const std::vector<Bytes> blocks = cut(packet, 400);
+    ASSERT_EQ(blocks.size(), 3u);
+
+    bounded.HandleNewBlock(asSplit(blocks[0], 1));
+    bounded.HandleNewBlock(asSplit(blocks[0], 2));
+    bounded.HandleNewBlock(asSplit(blocks[0], 3));
+    ASSERT_EQ(acks.size(), 3u);
+    EXPECT_EQ(acks[2], ack(2, 3)) << "a third split is refused under its own id";
+    EXPECT_EQ(bounded.GetProgress(), 33) << "and kept nowhere";
+
+    // 800 bytes held; split 1 grows to 800 (1200 in all), split 2 would
+    // take 1600.
+    bounded.HandleNewBlock(asSplit(blocks[1], 1));
+    bounded.HandleNewBlock(asSplit(blocks[1], 2));
+    ASSERT_EQ(acks.size(), 5u);
+    EXPECT_EQ(acks[3], ack(1, 1));
+    EXPECT_EQ(acks[4], ack(2, 2));
+    EXPECT_EQ(bounded.GetProgress(), 66) << "split 2 is gone";
+
+    bounded.HandleNewBlock(asSplit(blocks[2], 1));
+    ASSERT_EQ(delivered.size(), 1u);
+    EXPECT_EQ(delivered[0].second, packet);
+    bounded.HandleNewBlock(asSplit(blocks[0], 4));
+    EXPECT_EQ(acks.back(), ack(1, 4)) << "room again for a new split";
+}
+
+// A refused first block leaves neither an assembler nor a time-out behind.
+TEST_F(PacketSplitterTest, ARefusedFirstBlockLeavesNothingBehind) {
+    const std::vector<Bytes> blocks = cut(patterned(1000), 400);
+    Bytes shortBlock = blocks[0];
+    shortBlock.resize(30);
+    Bytes tooLarge = blocks[0];
+    noxa::storeLE32(tooLarge.data() + 20, PacketAssembler::kMaxPacketSize + 1);
+    for (const Bytes& block : {shortBlock, tooLarge}) {
+        assembler.HandleNewBlock(block);
+        ASSERT_FALSE(acks.empty());
+        EXPECT_EQ(field(acks.back(), 8), 2u) << "refused";
+        EXPECT_EQ(assembler.GetProgress(), -1);
+    }
+    clock->advance(PacketAssemblerManager::kAssemblyTimeout);
+    EXPECT_EQ(main->drain(), 0u);
+}

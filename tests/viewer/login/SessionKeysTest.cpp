@@ -59,10 +59,19 @@ TEST(SessionKeys, ParsesOnlyWellFormedSalts) {
     // The largest count whose rounds stay within the bound still parses.
     ASSERT_TRUE(SessionKeys::ParseSaltString("c2FsdHNhbHQ-:3980000", salt, iterations));
     EXPECT_EQ(iterations + SessionKeys::kSaltExtraRounds, SessionKeys::kMaxPeerRounds);
+    using Reading = SessionKeys::SaltReading;
     for (const char* bad : {"", "  ", "c2FsdHNhbHQ-:0", "c2FsdHNhbHQ-", "c2FsdHNhbHQ-:10:10", ":1000",
-                            "c2FsdHNhbHQ-:x", "!!!:5", "c2FsdHNhbHQ-:3980001", "c2FsdHNhbHQ-:4000000000"}) {
+                            "c2FsdHNhbHQ-:x", "!!!:5"}) {
         SCOPED_TRACE(bad);
-        EXPECT_FALSE(SessionKeys::ParseSaltString(bad, salt, iterations));
+        EXPECT_EQ(SessionKeys::ReadSaltString(bad, salt, iterations), Reading::Malformed);
+    }
+    // Counts over the bound are told apart, so that the login can end on
+    // them; the largest 64-bit count must not wrap round into the bound.
+    for (const char* over : {"c2FsdHNhbHQ-:3980001", "c2FsdHNhbHQ-:4000000000", "c2FsdHNhbHQ-:18446744073709551615",
+                             "c2FsdHNhbHQ-:99999999999999999999999"}) {
+        SCOPED_TRACE(over);
+        EXPECT_EQ(SessionKeys::ReadSaltString(over, salt, iterations), Reading::TooManyRounds);
+        EXPECT_FALSE(SessionKeys::ParseSaltString(over, salt, iterations));
     }
 }
 
@@ -117,6 +126,14 @@ TEST(SessionKeys, KeyDigestsOfBothModes) {
         SessionKeys::GenKeyDigest_V2(bytesOf(kSessionId), bytesOf(kUser), bytesOf(kPassword), SessionKeys::kLegacyKeys);
     ASSERT_TRUE(legacy);
     EXPECT_EQ(std::string(legacy->begin(), legacy->end()), "92ADF536111C5E2DC3B534AA566D9DEE");
+    // The agent reads "C:U:P" up to its first zero byte: what follows one
+    // in the password changes nothing in mode 0, and everything in mode 2.
+    using namespace std::string_literals;
+    const std::string cut = std::string(kPassword) + "\0tail"s;
+    const auto legacyCut =
+        SessionKeys::GenKeyDigest_V2(bytesOf(kSessionId), bytesOf(kUser), bytesOf(cut), SessionKeys::kLegacyKeys);
+    ASSERT_TRUE(legacyCut);
+    EXPECT_EQ(*legacyCut, *legacy);
     // Mode 2: PBKDF2 of "U:P" and a zero byte, salted with C, 1024 rounds.
     const auto derived =
         SessionKeys::GenKeyDigest_V2(bytesOf(kSessionId), bytesOf(kUser), bytesOf(kPassword), SessionKeys::kDerivedKeys);
@@ -125,6 +142,8 @@ TEST(SessionKeys, KeyDigestsOfBothModes) {
     const auto print = printOf(*derived);
     EXPECT_EQ(print.head, "19BD61283AB7B757DC6A0919C3CDA1E3");
     EXPECT_EQ(print.digest, "76D5B00B11B1415DE957040206D522128E4BECF174AFF0B380323DF8BB49D84E");
+    EXPECT_NE(SessionKeys::GenKeyDigest_V2(bytesOf(kSessionId), bytesOf(kUser), bytesOf(cut), SessionKeys::kDerivedKeys),
+              derived);
 }
 
 struct StreamKeyCase {

@@ -276,8 +276,49 @@ INSTANTIATE_TEST_SUITE_P(
                     "Failed to load from secure string...", 0},
         RefusalCase{"empty session id", [](auto& s) { s.sessionId = ""; }, "id is empty...", 0},
         RefusalCase{"stage 2 refused", [](auto& s) { s.stage2Answer = "DENIED"; },
-                    "Authentication Stage 2 - Response Not OK: DENIED", 0}),
+                    "Authentication Stage 2 - Response Not OK: DENIED", 0},
+        // Round counts beyond the bound, which would hold the login for
+        // hours, end it at once.
+        RefusalCase{"password salt count over the bound", [](auto& s) { s.salt = "c2FsdHNhbHQ-:3980001"; },
+                    "the password salt asks for more than 4000000 rounds; the login ends", 0},
+        RefusalCase{"password salt count beyond 64 bits",
+                    [](auto& s) { s.salt = "c2FsdHNhbHQ-:99999999999999999999999"; },
+                    "the password salt asks for more than 4000000 rounds; the login ends", 0},
+        RefusalCase{"agent signing salt count", [](auto& s) { s.agentSigningSalt = "c2FsdHNhbHQ-:4000000000"; },
+                    "Ass - Error: the signing salt asks for more than 4000000 rounds", 0},
+        RefusalCase{"viewer signing salt count", [](auto& s) { s.viewerSigningSalt = "c2FsdHNhbHQ-:4294967295"; },
+                    "Vss - Error: the signing salt asks for more than 4000000 rounds", 0},
+        RefusalCase{"agent re-keying rounds",
+                    [](auto& s) {
+                        s.ecdhe = true;
+                        s.agentKeyRounds = 4'000'001;
+                    },
+                    "re-keying asks for 4000001 rounds", 0},
+        RefusalCase{"viewer re-keying rounds",
+                    [](auto& s) {
+                        s.ecdhe = true;
+                        s.viewerKeyRounds = 2'147'483'647;
+                    },
+                    "re-keying asks for 2147483647 rounds", 0}),
     CaseName());
+
+// The hello answer's key derivation, with a count the agent chose, runs on
+// the login's queue: the receiving thread is back long before it ends.
+TEST_F(VuLoginHandshakeTest, TheSaltDerivationLeavesTheReceivingThreadFree) {
+    const auto alone = std::make_shared<VuLoginHandshake>(std::weak_ptr<VuConnection>(), session, "FarlinkViewer",
+                                                          viewer, VuLoginHandshake::Settings{});
+    const std::string hello = "<hello>1</hello><challenge>K7dQ2mZr9xWb4TfA</challenge><sid>4711</sid><rfv>1</rfv>"
+                              "<salt>c2FsdHNhbHQ-:1000000</salt>";
+    alone->ProcessLoginPacket(VuLoginHandshake::AUTH_HELLO, noxa::bytesOf(hello));
+    // A million rounds take a good part of a second: the call has long
+    // returned when they end, however busy the machine.
+    EXPECT_FALSE(session->timings()->stage1StartDate) << "the stage-1 request is not made yet";
+    // Reading the login's state waits for its queue, and so for the
+    // derivation.
+    EXPECT_EQ(alone->ExpectedLoginPacketType(), VuLoginHandshake::AUTH_STAGE1);
+    EXPECT_TRUE(session->timings()->stage1StartDate);
+    EXPECT_EQ(alone->answerMode(), SessionKeys::kDerivedKeys);
+}
 
 TEST_F(VuLoginHandshakeTest, AnAppletIsReportedAndAServiceGetsAdministratorRights) {
     fixtures::FakeAgentLogin::Script script;

@@ -302,6 +302,26 @@ INSTANTIATE_TEST_SUITE_P(EveryPrompt, Windows1252Test,
                          testing::Values(kMasterPasswordRequired, kRemoteAccountRequired, "TWOFA_REQUIRED"),
                          [](const auto& info) { return std::to_string(info.index); });
 
+// An agent that answers twice in a row, before the viewer's next request:
+// the second answer is handled once the first one's step is done, so the
+// stream keys switched on by the first stay as they are and both requests
+// go out whole, in their order.
+TEST_F(VuLoginSessionStartTest, TwoQuickAnswersAreHandledOneAfterTheOther) {
+    viewer->savedUser = "bob";
+    viewer->savedPassword = "(saved)";
+    fixtures::FakeAgentLogin::Script script;
+    script.aesKeySize = 256;
+    script.sessionStartAnswers = {kRemoteAccountRequired};
+    script.sessionStartFollowUps = {"OK"};
+    start(script);
+    ASSERT_TRUE(waitForLogin());
+    EXPECT_EQ(agentLogin->sessionStarts(),
+              (std::vector<std::string>{"<START/>", "<START/><CRED><USER>bob</USER><PASS>(saved)</PASS></CRED>"}));
+    EXPECT_TRUE(agentLogin->clientReady().has_value());
+    EXPECT_TRUE(calls->starting("prompt ").empty());
+    EXPECT_EQ(calls->count("gateway.failed"), 0u);
+}
+
 TEST_F(VuLoginSessionStartTest, UnknownAuthenticationTypeCancelsTheLogin) {
     fixtures::FakeAgentLogin::Script script;
     script.sessionStartAnswers = {"AUTH_REQUIRED<AUTH_TYPE>3</AUTH_TYPE>", "OK"};
