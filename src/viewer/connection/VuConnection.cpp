@@ -88,6 +88,7 @@ std::shared_ptr<VuConnection> VuConnection::initWithSocket(std::shared_ptr<platf
     connection->ownPackets_ = std::make_shared<OwnPackets>(*connection);
     connection->registerPackets("connection", OwnPackets::kRoutes, connection->ownPackets_);
     connection->registerPackets("ignored", kIgnoredRoutes, {});
+    connection->controlRecords_ = std::make_unique<ControlRecords>(connection);
     return connection;
 }
 

@@ -24,6 +24,7 @@
 #include "viewer/feature/PacketSender.h"
 #include "viewer/gateway/FrameReceiver.h"
 #include "viewer/gateway/GatewayLink.h"
+#include "viewer/input/ControlRecords.h"
 #include "viewer/session/SessionCloseReceiver.h"
 #include "viewer/session/SessionEventSink.h"
 #include "viewer/session/SessionWindowReceiver.h"
@@ -129,6 +130,18 @@ public:
     // chat itself sends.
     bool SendChatMessage(int32_t kind, const std::string& text, const std::string& nickname);
 
+    // The mouse and keyboard records for the remote computer (packet 2),
+    // numbered by this connection's send counter; see `ControlRecords`.
+    void SendMouseOrder(uint32_t order, double x, double y, uint32_t data) {
+        controlRecords_->SendMouseOrder(order, x, y, data);
+    }
+    void AddKeybEvent(uint32_t command, uint32_t value) { controlRecords_->AddKeybEvent(command, value); }
+    void AddKeybEvent(uint32_t command, uint32_t type, uint32_t data) {
+        controlRecords_->AddKeybEvent(command, type, data);
+    }
+    void keyBoardCaps(uint32_t state) { controlRecords_->keyBoardCaps(state); }
+    void BlockRemoteInput(bool block) { controlRecords_->BlockRemoteInput(block); }
+
     // The connection candidate in use; nothing without a gateway client or
     // candidates.
     std::optional<RemoteConnectionData> GetCurrentConnectionData();
@@ -231,6 +244,9 @@ private:
     const VuConnectionReceivers receivers_;
     const bool isP2PConnection_;
     std::shared_ptr<OwnPackets> ownPackets_;
+    // Made with the connection: a new connection numbers its records from
+    // 0 again.
+    std::unique_ptr<ControlRecords> controlRecords_;
 
     std::mutex mutex_;  // guards the plugged-in objects
     std::shared_ptr<LoginHandler> login_;

@@ -873,6 +873,33 @@ TEST_F(VuConnectionTest, PingTimesGoToTheWindowAndIntoTheTotals) {
     EXPECT_EQ(pings[1].type, 60u);
 }
 
+TEST_F(VuConnectionTest, ControlRecordsReachTheAgentWholeAndNumberedFromZero) {
+    connection->SendMouseOrder(0x8001, 70000.0, 5.0, 0);
+    connection->AddKeybEvent(1, 91);
+    connection->AddKeybEvent(4, 6, 'a');
+    connection->keyBoardCaps(1);
+    connection->BlockRemoteInput(true);
+    ASSERT_TRUE(agentReceived(viewer::ControlRecords::kControlPacket, 5));
+
+    const auto got = agent->receivedOfType(viewer::ControlRecords::kControlPacket);
+    const struct {
+        uint8_t kind;
+        uint32_t flags, value, data;
+    } expected[] = {{1, 0x8001, 4464 | 5u << 16, 0}, {2, 1, 91, 0}, {6, 4, 0, 'a'}, {4, 2, 2, 0}, {5, 0, 0xFFFFFFFF, 0}};
+    ASSERT_EQ(got.size(), std::size(expected));
+    for (uint32_t i = 0; i < std::size(expected); ++i) {
+        viewer::ControlRecord record;
+        record.sequence = i;
+        record.kind = expected[i].kind;
+        record.flags = expected[i].flags;
+        record.value = expected[i].value;
+        record.data = expected[i].data;
+        record.tick = viewer::ControlRecords::GetTickCount(clock->wallNow());
+        const auto bytes = record.encode();
+        EXPECT_EQ(got[i].data, Bytes(bytes.begin(), bytes.end())) << i;
+    }
+}
+
 TEST(VuConnectionText, XmlSimpleEscapeReplacesTheFiveCharactersAmpersandFirst) {
     EXPECT_EQ(VuConnection::xmlSimpleEscape("a&b\"c'd>e<f"), "a&amp;b&quot;c&#x27;d&gt;e&lt;f");
     EXPECT_EQ(VuConnection::xmlSimpleEscape("&lt;&&"), "&amp;lt;&amp;&amp;");
