@@ -4,35 +4,27 @@
 // Input: one packet.
 
 #include "FuzzTarget.h"
+#include "fixtures/screen/ScreenBlockEncoder.h"
 #include "noxautils/ByteOrder.h"
 #include "viewer/screen/RemoteCursor.h"
+#include "viewer/screen/RemoteDesktopModel.h"
 
 namespace {
 
 using noxa::Bytes;
-
-Bytes cursorPacket(int32_t width, int32_t height, uint32_t transparent) {
-    using viewer::RemoteCursor;
-    const uint32_t length = uint32_t(RemoteCursor::kBitmapHeadersSize) + uint32_t(width * height * 4);
-    Bytes packet(RemoteCursor::kHeaderSize + length, 0);
-    noxa::storeLE32(packet.data(), 100);
-    noxa::storeLE32(packet.data() + 4, 200);
-    noxa::storeLE32(packet.data() + 12, length);
-    noxa::storeLE32(packet.data() + 24, transparent);
-    noxa::storeLE32(packet.data() + RemoteCursor::kWidthOffset, uint32_t(width));
-    noxa::storeLE32(packet.data() + RemoteCursor::kHeightOffset, uint32_t(height));
-    for (size_t i = RemoteCursor::kPixelsOffset; i < packet.size(); ++i) packet[i] = uint8_t(i * 13);
-    return packet;
-}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto cursor = viewer::parseRemoteCursor(noxa::ByteView(data, size));
     if (cursor && cursor->image) {
-        // Every pixel is read, as the view would.
+        // The view turns the rows top down at the cursor's own width.
+        const auto& image = *cursor->image;
+        const auto rows = viewer::RemoteDesktopModel::cursorRowsTopDown(image.pixels, image.width, image.height);
         volatile uint32_t sum = 0;
-        for (const uint8_t byte : cursor->image->pixels) sum = sum + byte;
+        if (rows) {
+            for (const uint8_t byte : *rows) sum = sum + byte;
+        }
     }
     return 0;
 }
@@ -42,7 +34,8 @@ std::vector<fuzz::Seed> fuzz::seeds() {
     noxa::storeLE32(positionOnly.data(), 5);
     return {
         {"position-only", positionOnly},
-        {"cursor-2x2", cursorPacket(2, 2, 0)},
-        {"cursor-32x32", cursorPacket(32, 32, 0xFF00FF)},
+        {"cursor-2x2", test::screen::cursorPacket(100, 200, 2, 2)},
+        {"cursor-32x32", test::screen::cursorPacket(100, 200, 32, 32, 0xFFFF00FF)},
+        {"cursor-48x2", test::screen::cursorPacket(-40, 200, 48, 2, 0x00FF00FF)},
     };
 }

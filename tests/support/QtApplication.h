@@ -1,12 +1,22 @@
 #pragma once
 
 #include <QApplication>
+#include <QInputDevice>
 
 namespace farlink::test {
 
 // The one application object that widget tests need, made on first use on
 // the test's main thread and kept for the rest of the program.
 inline QApplication& qtApplication() {
+    // Qt lists its input devices in a global of its own, made the first
+    // time an input event needs it. Made after the application, it would
+    // be gone before it at exit, where the application's destructor still
+    // reaches it; made first, it goes last.
+    static const bool devicesFirst = [] {
+        QInputDevice::devices();
+        return true;
+    }();
+    (void)devicesFirst;
     static int argc = 1;
     static char name[] = "farlink-tests";
     static char* argv[] = {name, nullptr};

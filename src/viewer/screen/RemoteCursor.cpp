@@ -29,8 +29,8 @@ std::optional<RemoteCursor> parseRemoteCursor(noxa::ByteView packet) {
     image.width = int32_t(noxa::loadLE32(p + RemoteCursor::kWidthOffset));
     image.height = int32_t(noxa::loadLE32(p + RemoteCursor::kHeightOffset));
     const uint64_t available = length - RemoteCursor::kBitmapHeadersSize;
-    if (image.width < 0 || image.height < 0 || uint64_t(image.width) * uint64_t(image.height) * 4 > available) {
-        log::error("RemoteCursor - Cursor of {}x{} does not fit the {} bytes of pixels", image.width, image.height,
+    if (image.width <= 0 || image.height <= 0 || uint64_t(image.width) * uint64_t(image.height) * 4 > available) {
+        log::error("RemoteCursor - Cursor of {}x{} is empty or does not fit the {} bytes of pixels", image.width, image.height,
                    available);
         return std::nullopt;
     }

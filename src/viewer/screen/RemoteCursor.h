@@ -44,8 +44,9 @@ struct RemoteCursor {
     std::optional<Image> image;
 };
 
-// Nothing for a packet shorter than its header, or one whose bitmap claims
-// more pixels (width × height × 4) than follow its headers.
+// Nothing for a packet shorter than its header, or one whose bitmap has no
+// pixels (a width or height not above 0) or claims more (width × height × 4)
+// than follow its headers.
 std::optional<RemoteCursor> parseRemoteCursor(noxa::ByteView packet);
 
 }  // namespace viewer

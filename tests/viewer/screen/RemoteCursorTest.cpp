@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "fixtures/screen/ScreenBlockEncoder.h"
 #include "noxautils/ByteOrder.h"
 #include "viewer/screen/RemoteCursor.h"
 
@@ -8,26 +9,7 @@ namespace {
 using noxa::Bytes;
 using viewer::RemoteCursor;
 
-// A cursor packet at (x, y) carrying a width × height bitmap, every pixel
-// of `pixel` except pixel 0, which is the transparent colour 0x123456.
-Bytes cursorPacket(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t pixel = 0xFFA0B0C0) {
-    const uint32_t pixels = uint32_t(width) * uint32_t(height) * 4;
-    const uint32_t length = uint32_t(RemoteCursor::kBitmapHeadersSize) + pixels;
-    Bytes packet(RemoteCursor::kHeaderSize + length, 0);
-    noxa::storeLE32(packet.data(), uint32_t(x));
-    noxa::storeLE32(packet.data() + 4, uint32_t(y));
-    noxa::storeLE32(packet.data() + 12, length);
-    noxa::storeLE32(packet.data() + 16, 3);
-    noxa::storeLE32(packet.data() + 20, 4);
-    noxa::storeLE32(packet.data() + 24, 0xAB123456);  // only the low 24 bits count
-    packet[32] = 'B';
-    packet[33] = 'M';
-    noxa::storeLE32(packet.data() + RemoteCursor::kWidthOffset, uint32_t(width));
-    noxa::storeLE32(packet.data() + RemoteCursor::kHeightOffset, uint32_t(height));
-    for (uint32_t i = 0; i < pixels; i += 4) noxa::storeLE32(packet.data() + RemoteCursor::kPixelsOffset + i, pixel);
-    if (pixels) noxa::storeLE32(packet.data() + RemoteCursor::kPixelsOffset, 0x00123456);
-    return packet;
-}
+using test::screen::cursorPacket;
 
 TEST(RemoteCursor, ReadsPositionHotspotAndMasksTheTransparentColour) {
     const auto cursor = viewer::parseRemoteCursor(cursorPacket(-5, 700, 2, 2));
@@ -85,6 +67,10 @@ TEST(RemoteCursor, DamagedPacketsAreRefused) {
     noxa::storeLE32(huge.data() + RemoteCursor::kHeightOffset, 0x40000000);
     Bytes negative = good;
     noxa::storeLE32(negative.data() + RemoteCursor::kHeightOffset, uint32_t(-4));
+    Bytes noWidth = good;
+    noxa::storeLE32(noWidth.data() + RemoteCursor::kWidthOffset, 0);
+    Bytes noHeight = good;
+    noxa::storeLE32(noHeight.data() + RemoteCursor::kHeightOffset, 0);
     // A bitmap shorter than its own headers, length matching the packet.
     Bytes shortBitmap(RemoteCursor::kHeaderSize + 20, 0);
     noxa::storeLE32(shortBitmap.data() + 12, 20);
@@ -92,6 +78,8 @@ TEST(RemoteCursor, DamagedPacketsAreRefused) {
         {"more pixels than follow", tooWide},
         {"size overflowing 32 bits", huge},
         {"negative height", negative},
+        {"zero width", noWidth},
+        {"zero height", noHeight},
         {"bitmap shorter than its headers", shortBitmap},
     };
     for (const Damage& d : damages) EXPECT_FALSE(viewer::parseRemoteCursor(d.packet)) << d.name;
