@@ -98,7 +98,7 @@ public:
         ASSERT_TRUE(agent);
         login = std::make_unique<fixtures::FakeAgentLogin>(agent, fixtures::FakeAgentLogin::Script());
         fixtures::FakeGateway::Script script;
-        script.openReplies = {"200 CONNECTED " + kServerUID};
+        script.openReplies = {"200 CONNECTED " + gatewayServerUID};
         script.agentPort = agent->port();
         gateway = fixtures::FakeGateway::listen(*network, script);
         ASSERT_TRUE(gateway);
@@ -107,7 +107,9 @@ public:
         const std::string host = "127.0.0.1:" + std::to_string(server.port());
         std::ofstream(root / "farlink.conf") << "tls.ca_file = " << authority.caFile().string()
                                              << "\nendpoints.legacy_comserver_host = " << host
-                                             << "\nendpoints.comserver_host = " << host << "\n";
+                                             << "\nendpoints.comserver_host = " << host
+                                             << "\nendpoints.hubfold_comserver_host = " << host
+                                             << "\nendpoints.hubfold_global_comserver_host = " << host << "\n";
     }
 
     void TearDown() override {
@@ -166,6 +168,7 @@ public:
              }) {
             environment.push_back(name + "=" + value.string());
         }
+        for (const auto& [name, value] : extraEnvironment) environment.push_back(name + "=" + value);
         std::vector<std::string> argv{FARLINK_VIEWER_PROGRAM};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         const auto pointers = [](std::vector<std::string>& texts) {
@@ -239,6 +242,9 @@ public:
 
     fs::path root;
     std::string requestID;
+    // The server UID the gateway connects; a fixture may set another before
+    // the set-up.
+    std::string gatewayServerUID = kServerUID;
     fixtures::TestCertificateAuthority authority{{"127.0.0.1"}};
     fixtures::HttpsTestServer server{authority};
     std::shared_ptr<platform::HeadlessMainQueue> main = std::make_shared<platform::HeadlessMainQueue>();
@@ -246,6 +252,8 @@ public:
     std::shared_ptr<fixtures::FakeAgent> agent;
     std::unique_ptr<fixtures::FakeAgentLogin> login;
     std::shared_ptr<fixtures::FakeGateway> gateway;
+    // More environment for the next launch.
+    std::vector<std::pair<std::string, std::string>> extraEnvironment;
     // Processes to kill at the end, and children to reap.
     std::vector<pid_t> started;
     std::vector<pid_t> children;
@@ -339,6 +347,77 @@ INSTANTIATE_TEST_SUITE_P(
                 true}),
     [](const testing::TestParamInfo<Flavour>& info) { return info.param.name; });
 
+// MARK: - The management products' launch links
+
+// A server UID of the products' form: its third part names the region.
+const std::string kLinkServerUID = "a1-b2-eu-d4-e5-f6-g7-h8";
+
+// A launch link as the device-management or monitoring back end builds it:
+// the product's scheme, then base64 of the marked argument list.
+std::string managementLink(const std::string& scheme, const std::string& list) {
+    return scheme + noxa::base64Encode(noxa::bytesOf(list), noxa::Base64Padding::Equals);
+}
+
+struct LinkFlavour {
+    std::string name;
+    std::string flag;
+    // 13 and 14 characters.
+    std::string scheme;
+    std::string logFolder;
+};
+
+void PrintTo(const LinkFlavour& flavour, std::ostream* out) { *out << flavour.name; }
+
+class ViewerLinkFlavourTest : public ViewerProcessTest, public testing::WithParamInterface<LinkFlavour> {
+public:
+    ViewerLinkFlavourTest() { gatewayServerUID = kLinkServerUID; }
+
+    // The values the product's back end signs for this run's session.
+    std::string argumentList() const {
+        return "-c -s " + kLinkServerUID + " -ts 1700000000 -rsig c2lnbmVk -esid ext-" + requestID +
+               " -etid task-1 -bk RK-7 -tu64 VGVjaA== -hfurl https://127.0.0.1:" + std::to_string(server.port()) +
+               "/dmapi/services/DeviceServer -l en";
+    }
+};
+
+TEST_P(ViewerLinkFlavourTest, ALinkBuiltAsTheBackEndBuildsItReachesTheSession) {
+    const LinkFlavour& flavour = GetParam();
+    const std::string link = managementLink(flavour.scheme, argumentList());
+    const pid_t pid = launch({flavour.flag, link});
+    ASSERT_GT(pid, 0);
+    // The agent's login ran to the session, in the launched process.
+    ASSERT_TRUE(until([&] { return login->clientReady().has_value(); }))
+        << output() << joined(logLines(flavour.logFolder));
+    int status = 0;
+    EXPECT_EQ(::waitpid(pid, &status, WNOHANG), 0) << "the session process still runs";
+
+    // The signed launch values went to the back end's lookup.
+    std::vector<fixtures::ReceivedRequest> lookups;
+    for (const auto& request : server.requests()) {
+        if (request.target.find("getserverbyid.php") != std::string::npos) lookups.push_back(request);
+    }
+    ASSERT_EQ(lookups.size(), 1u);
+    const auto fields = test::formFields(lookups.front().body, noxa::TextEncoding::WindowsCP1252);
+    const std::vector<std::pair<std::string, std::string>> expected = {{"ServerID", kLinkServerUID},
+                                                                       {"timestamp", "1700000000"},
+                                                                       {"signature", "c2lnbmVk"},
+                                                                       {"externalid", "ext-" + requestID},
+                                                                       {"techname", "Tech"}};
+    for (const auto& field : expected) {
+        EXPECT_NE(std::find(fields.begin(), fields.end(), field), fields.end()) << field.first;
+    }
+    // The link reaches the log redacted only.
+    EXPECT_TRUE(findLine(flavour.logFolder, "URL: " + flavour.scheme + "<" + std::to_string(link.size()), pid));
+    EXPECT_FALSE(findLine(flavour.logFolder, link.substr(flavour.scheme.size()), pid)) << "the link is never logged";
+}
+
+INSTANTIATE_TEST_SUITE_P(EachProduct, ViewerLinkFlavourTest,
+                         testing::Values(LinkFlavour{"DeviceManagement", "-is_hubfold", "hubfoldvwr://",
+                                                     "Farlink/Viewer Hubfold"},
+                                         LinkFlavour{"Monitoring", "-is_steerwell", "steerwellvw://",
+                                                     "Farlink/Viewer Steerwell"}),
+                         [](const testing::TestParamInfo<LinkFlavour>& info) { return info.param.name; });
+
 // MARK: - Refused launches
 
 struct Refusal {
@@ -400,7 +479,57 @@ INSTANTIATE_TEST_SUITE_P(
                 "url is not base64 (17 characters)", false},
         Refusal{"EndUserWithoutLink", "Farlink/Viewer End User",
                 [](const ViewerProcessTest&) { return std::vector<std::string>{"-is_enduser"}; },
-                "[EndUser] - URL is empty....", false}),
+                "[EndUser] - URL is empty....", false},
+        Refusal{"DeviceManagementListWithoutTheMark", "Farlink/Viewer Hubfold",
+                [](const ViewerProcessTest&) {
+                    return std::vector<std::string>{
+                        "-is_hubfold", managementLink("hubfoldvwr://", "-s " + kLinkServerUID + " -ts 1")};
+                },
+                "String is NOT valid, closing viewer"},
+        Refusal{"DeviceManagementLinkTooShort", "Farlink/Viewer Hubfold",
+                [](const ViewerProcessTest&) {
+                    return std::vector<std::string>{"-is_hubfold", "hubfoldvwr://"};
+                },
+                "Error, URL is incomplete!!", false},
+        Refusal{"MonitoringWithoutLink", "Farlink/Viewer Steerwell",
+                [](const ViewerProcessTest&) { return std::vector<std::string>{"-is_steerwell"}; },
+                "[Steerwell] - URL is empty....", false}),
     [](const testing::TestParamInfo<Refusal>& info) { return info.param.name; });
+
+// MARK: - The session window's ends
+
+constexpr const char* kStandaloneLogs = "Farlink/Viewer Noxa Standalone";
+
+TEST_F(ViewerProcessTest, ClosingTheSessionWindowEndsTheSessionAndTheProcess) {
+    // The simulated user closes the window once it shows the session and
+    // answers the confirmation with its first button.
+    extraEnvironment = {{"FARLINK_CLICKER_CLOSE_SESSION", "1"}};
+    const pid_t pid = launch({"-is_noxa", "-cd", base64(launchText())});
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(exitStatus(pid), 0) << output() << joined(logLines(kStandaloneLogs));
+    EXPECT_NE(output().find("alert: Close Viewer | End the current session? | Yes"), std::string::npos) << output();
+    EXPECT_TRUE(findLine(kStandaloneLogs, "HandleConnectionEnded - Reason: 0", pid))
+        << joined(logLines(kStandaloneLogs));
+    // The lookup, then the end-of-session report.
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_NE(requests.back().target.find("viewer_closed"), std::string::npos) << requests.back().target;
+}
+
+TEST_F(ViewerProcessTest, AnAgentDropShowsTheReconnectOverlay) {
+    const pid_t pid = launch({"-is_noxa", "-cd", base64(launchText())});
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(until([&] {
+        return findLine(kStandaloneLogs, "The session is ready (request " + requestID + ")").has_value();
+    }))
+        << output() << joined(logLines(kStandaloneLogs));
+    agent->close();
+    ASSERT_TRUE(until([&] { return findLine(kStandaloneLogs, "Showing reconnect view", pid).has_value(); }))
+        << joined(logLines(kStandaloneLogs));
+    EXPECT_TRUE(findLine(kStandaloneLogs, "HandleConnectionEnded - Reason: 7", pid));
+    // The window stays, for a reconnection or the technician's close.
+    int status = 0;
+    EXPECT_EQ(::waitpid(pid, &status, WNOHANG), 0);
+}
 
 }  // namespace

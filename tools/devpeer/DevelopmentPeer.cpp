@@ -28,6 +28,7 @@
 #include "fixtures/FakeAgentLogin.h"
 #include "fixtures/gateway/FakeGateway.h"
 #include "fixtures/https/HttpsTestServer.h"
+#include "fixtures/screen/ScreenBlockEncoder.h"
 #include "noxautils/strings/Base64.h"
 #include "platform/MainQueue.h"
 #include "platform/Paths.h"
@@ -58,11 +59,47 @@ std::string lookupAnswer(uint16_t gatewayPort, const std::string& serverPassword
            "</gatewaytcpport><serverpasswd>" + serverPassword + "</serverpasswd></server></servers></response>";
 }
 
-// Where the agent's remote screen would start: once the viewer draws
-// screen images, the agent sends a moving test picture from here (the
-// image packets of fixtures/screen). Until then the session shows no
-// remote screen.
-void streamScreen(fixtures::FakeAgent& /*agent*/) {}
+// The agent's remote screen: a desktop-like picture, then a small square
+// that walks along its bottom edge twice a second, so that the view is seen
+// to follow the agent.
+class ScreenStream {
+public:
+    static constexpr uint32_t kWidth = 800;
+    static constexpr uint32_t kHeight = 500;
+    static constexpr uint32_t kSquare = 16;
+    static constexpr uint32_t kImagePacket = 1;
+
+    explicit ScreenStream(fixtures::FakeAgent& agent) : agent_(agent) {}
+
+    void start(platform::HeadlessMainQueue& main) {
+        sendWholePicture();
+        timer_ = main.every(500ms, [this] { step(); });
+    }
+    void stop() { timer_.cancel(); }
+
+private:
+    void sendWholePicture() {
+        agent_.send(kImagePacket, stream_.packet(0, 0, kWidth, kHeight, viewer::image::kFormatRLE24, true,
+                                                 test::screen::encodeRLE24(picture_)));
+        x_ = 0;
+    }
+    void step() {
+        if (x_ + kSquare > kWidth) {
+            sendWholePicture();
+            return;
+        }
+        const auto square = test::screen::flatPicture(kSquare, kSquare, 0x2f, 0x80, 0xed);
+        agent_.send(kImagePacket, stream_.packet(x_, kHeight - 2 * kSquare, kSquare, kSquare,
+                                                 viewer::image::kFormatRLE24, true, test::screen::encodeRLE24(square)));
+        x_ += kSquare;
+    }
+
+    fixtures::FakeAgent& agent_;
+    test::screen::ImageStream stream_{kWidth, kHeight};
+    test::screen::Picture picture_ = test::screen::desktopPicture(kWidth, kHeight, 1);
+    uint32_t x_ = 0;
+    platform::Timer timer_;
+};
 
 // The viewer ends with the peer it depends on; the peer then cleans up.
 volatile sig_atomic_t gViewer = 0;
@@ -142,6 +179,7 @@ int main(int argc, char* argv[]) {
         say("no display: the viewer draws offscreen; Ctrl-C ends it");
     }
 
+    ScreenStream screen(*agent);
     bool lookedUp = false;
     bool ready = false;
     int status = 0;
@@ -164,10 +202,11 @@ int main(int argc, char* argv[]) {
         }
         if (!ready && agentLogin.clientReady()) {
             ready = true;
-            say("the session is live: the viewer shows it as connected; close its window to end it");
-            streamScreen(*agent);
+            say("the session is live: the viewer shows the agent's screen; close its window to end it");
+            screen.start(*main);
         }
     }
+    screen.stop();
     agent->setPacketHandler({});
     network->sync([] {});
     main->drain();

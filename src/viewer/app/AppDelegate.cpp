@@ -283,22 +283,37 @@ void AppDelegate::startEndUser(const std::vector<std::string>& arguments, const 
 void AppDelegate::startLinkFlavour(const std::vector<std::string>& arguments, const Flavour& flavour,
                                    bool isUninstall) {
     startFlavourProcess(flavour);
+    LinkFlavourDelegate::Services services{.makeWindow = windowFactory()};
+    LinkFlavourDelegate* delegate = nullptr;
+    if (flavour.sessionType == CommunicationManager::kMonitoring) {
+        steerwellDelegate = std::make_unique<SteerwellDelegate>(std::move(services));
+        communicationManager->setSessionType(CommunicationManager::kMonitoring);
+        delegate = steerwellDelegate.get();
+    } else {
+        hubfoldDelegate = std::make_unique<HubfoldDelegate>(std::move(services));
+        delegate = hubfoldDelegate.get();
+    }
     if (isUninstall) {
         log::info("AppDelegate::applicationWillFinishLaunching - It's an uninstall call...");
         Uninstaller::silentUninstall(flavour.sessionType);
     }
-    std::string link;
-    const auto flag = std::find(arguments.begin(), arguments.end(), flavour.flag);
-    if (flag != arguments.end() && flag + 1 != arguments.end()) link = *(flag + 1);
+    const std::string link = LinkFlavourDelegate::linkInArguments(arguments, delegate->flavour());
     if (link.empty()) {
         log::error("AppDelegate::applicationWillFinishLaunching - [AppDelegate::applicationWillFinishLaunching] "
                    "[Steerwell] - URL is empty....");
         closeApp();
         return;
     }
-    log::error("AppDelegate::applicationWillFinishLaunching - {} launch links are not available ({} characters)",
-               flavour.label, link.size());
-    closeApp();
+    failureAlertShown_ = false;
+    auto window = delegate->StartViewerFromURL(link, communicationManager, *this);
+    if (!window) {
+        // A refused list shows its alert, which ends the application once
+        // answered; a link too short shows nothing.
+        if (!failureAlertShown_) closeApp();
+        return;
+    }
+    adoptViewerController(std::move(window));
+    CheckIfHasCrashesToSend();
 }
 
 void AppDelegate::startWithoutFlavour(const std::vector<std::string>& arguments) {
@@ -312,6 +327,16 @@ void AppDelegate::startWithoutFlavour(const std::vector<std::string>& arguments)
     }
     HandleNoxaProtocolCalled(*link);
     CheckIfHasCrashesToSend();
+}
+
+bool AppDelegate::addActiveWindow(const std::string& requestID) {
+    bool added = false;
+    active_windows_.update([&](std::vector<std::string>& list) {
+        if (std::find(list.begin(), list.end(), requestID) != list.end()) return;
+        list.push_back(requestID);
+        added = true;
+    });
+    return added;
 }
 
 void AppDelegate::adoptViewerController(std::shared_ptr<ViewerController> controller) {
@@ -380,6 +405,14 @@ bool AppDelegate::applicationShouldTerminate() {
 
 void AppDelegate::closeApp() { platform_.exitNow(0); }
 
+void AppDelegate::ShowAlertError(const std::string& buttonTitle, const std::string& message,
+                                 const std::string& informativeText) {
+    failureAlertShown_ = true;
+    platform_.showAlert(buttonTitle, message, informativeText, [this](int64_t returnCode) {
+        if (returnCode == kFirstButtonReturn) platform_.terminate();
+    });
+}
+
 // MARK: - Crash hook
 
 bool AppDelegate::storeCrashRecord(const std::string& name, const std::string& reason, const std::string& stackTrace) {
@@ -392,6 +425,12 @@ bool AppDelegate::storeCrashRecord(const std::string& name, const std::string& r
     if (type == CommunicationManager::kStandalone && noxaDelegate) {
         techName = noxaDelegate->getTechName();
         serverUID = noxaDelegate->getServerUID();
+    } else if (type == CommunicationManager::kDeviceManagement && hubfoldDelegate) {
+        techName = hubfoldDelegate->getTechName();
+        serverUID = hubfoldDelegate->getServerUID();
+    } else if (type == CommunicationManager::kMonitoring && steerwellDelegate) {
+        techName = steerwellDelegate->getTechName();
+        serverUID = steerwellDelegate->getServerUID();
     }
     const std::string requestID = viewerController ? viewerController->getRequestID() : std::string();
     log::info("AppDelegate::exceptionHandler - Going to create crash object...");

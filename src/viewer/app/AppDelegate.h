@@ -10,8 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Locked.h"
 #include "viewer/app/BundleAppLauncher.h"
 #include "viewer/app/CommunicationManager.h"
+#include "viewer/app/LinkFlavourDelegate.h"
 #include "viewer/app/NoxaDelegate.h"
 #include "viewer/app/NoxaEndUserDelegate.h"
 #include "viewer/app/ViewerController.h"
@@ -35,7 +37,7 @@ namespace viewer {
 //
 // Threads: the main thread, except the crash hook, which runs on the thread
 // that failed.
-class AppDelegate {
+class AppDelegate : public LinkFlavourDelegate::Application {
 public:
     // One launch flavour: the process flag that chooses it and the names it
     // runs under.
@@ -87,7 +89,7 @@ public:
 
     // The one delegate of the process; the platform outlives it.
     explicit AppDelegate(Platform& platform);
-    ~AppDelegate();
+    ~AppDelegate() override;
     AppDelegate(const AppDelegate&) = delete;
     AppDelegate& operator=(const AppDelegate&) = delete;
 
@@ -119,6 +121,13 @@ public:
     // Ends the process at once with status 0.
     void closeApp();
 
+    // LinkFlavourDelegate::Application: the launch's failure alert; the
+    // application ends after its button, as no session window exists yet.
+    void ShowAlertError(const std::string& buttonTitle, const std::string& message,
+                        const std::string& informativeText) override;
+    // The viewer never counts its windows here: one process, one window.
+    int32_t numberofwindows() const override { return 0; }
+
     // The crash hook: logs the failure, stores the crash record, and ends
     // the process with status 1.
     void exceptionHandler(const std::string& name, const std::string& reason, const std::string& stackTrace);
@@ -141,6 +150,12 @@ public:
     // sign-in.
     bool getIsLockwellStagingSSO() const { return isLockwellStagingSSO; }
 
+    // The request IDs of the open session windows; the session windows of
+    // the management and end-user flavours add theirs once the session is
+    // ready. True when `requestID` was not listed yet. Any thread.
+    bool addActiveWindow(const std::string& requestID);
+    std::vector<std::string> active_windows() const { return active_windows_.get(); }
+
 private:
     // The flavours' start-ups.
     void startStandalone(const std::vector<std::string>& arguments, const Flavour& flavour);
@@ -161,11 +176,17 @@ private:
     std::shared_ptr<CommunicationManager> communicationManager;
     std::unique_ptr<NoxaDelegate> noxaDelegate;
     std::unique_ptr<NoxaEndUserDelegate> endUserDelegate;
+    std::unique_ptr<HubfoldDelegate> hubfoldDelegate;
+    std::unique_ptr<SteerwellDelegate> steerwellDelegate;
+    // Set when a launch delegate showed its failure alert, which ends the
+    // application once answered.
+    bool failureAlertShown_ = false;
     // The launcher of the last link.
     std::shared_ptr<BundleAppLauncher> appLauncher;
     // The reporter sending earlier runs' crash records.
     std::shared_ptr<noxa::Faultsweep> crashSender_;
     bool isLockwellStagingSSO = false;
+    platform::Locked<std::vector<std::string>> active_windows_;
 };
 
 }  // namespace viewer

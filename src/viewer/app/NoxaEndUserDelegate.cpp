@@ -5,8 +5,7 @@
 #include <string_view>
 
 #include "noxautils/log/Log.h"
-#include "noxautils/strings/TextEncoding.h"
-#include "noxautils/strings/TextUtils.h"
+#include "viewer/app/LaunchLink.h"
 #include "viewer/app/VuLanguage.h"
 
 namespace viewer {
@@ -25,12 +24,9 @@ NoxaEndUserDelegate::NoxaEndUserDelegate(ViewerController::Factory makeWindow, n
     : makeWindow_(std::move(makeWindow)), endpoints_(endpoints) {}
 
 std::string NoxaEndUserDelegate::GetDataFromURL(const std::vector<std::string>& arguments) {
-    for (size_t at = 0; at + 1 < arguments.size(); ++at) {
-        if (arguments[at] != kEndUserFlag) continue;
-        log::info("NoxaEndUserDelegate::GetDataFromURL - found URL...");
-        return arguments[at + 1];
-    }
-    return {};
+    std::string link = LaunchLink::argumentAfterFlag(arguments, kEndUserFlag);
+    if (!link.empty()) log::info("NoxaEndUserDelegate::GetDataFromURL - found URL...");
+    return link;
 }
 
 bool NoxaEndUserDelegate::readURL(const std::string& link) {
@@ -46,9 +42,8 @@ bool NoxaEndUserDelegate::readURL(const std::string& link) {
                    link.size(), kMaxLinkLength);
         return false;
     }
-    const auto text = noxa::base64DecodedStringUsingEncoding(std::string_view(link).substr(kSchemeLength),
-                                                             noxa::TextEncoding::WindowsCP1252);
-    if (!text) {
+    const auto pieces = LaunchLink::argumentsOfLink(link, kSchemeLength);
+    if (!pieces) {
         log::error("NoxaEndUserDelegate::StartEndUserViewerFromURL - SessionType - End User - Error, url is not "
                    "base64 ({} characters)",
                    link.size());
@@ -61,10 +56,9 @@ bool NoxaEndUserDelegate::readURL(const std::string& link) {
     requestKey.clear();
     reqId.clear();
     // Every piece is read as a name, its value the piece after it.
-    const std::vector<std::string> pieces = noxa::componentsSeparatedBy(*text, ' ');
-    for (size_t at = 0; at < pieces.size(); ++at) {
-        const std::string& token = pieces[at];
-        const std::string value = at + 1 < pieces.size() ? pieces[at + 1] : std::string();
+    for (size_t at = 0; at < pieces->size(); ++at) {
+        const std::string& token = (*pieces)[at];
+        const std::string value = at + 1 < pieces->size() ? (*pieces)[at + 1] : std::string();
         if (token == "-s") {
             serverId = value;
         } else if (token == "-suid") {

@@ -9,6 +9,7 @@
 #include <spdlog/spdlog.h>
 
 #include "platform/MainQueue.h"
+#include "viewer/app/ConfigFileModel.h"
 #include "viewer/app/ViewerWindow.h"
 
 namespace viewer {
@@ -45,9 +46,11 @@ void QtAppPlatform::exitNow(int status) {
 
 std::shared_ptr<ViewerController> QtAppPlatform::makeViewerController(std::shared_ptr<CommunicationManager> manager) {
     auto controller = ViewerController::initWithCommunicationManager(
-        std::move(manager), ViewerController::Services{.network = network_, .terminateApplication = [this] {
-                                                           platform::MainQueue::shared().async([this] { terminate(); });
-                                                       }});
+        std::move(manager),
+        ViewerController::Services{
+            .network = network_,
+            .terminateApplication = [this] { platform::MainQueue::shared().async([this] { terminate(); }); },
+            .viewerSettings = std::make_shared<ConfigFileModel>()});
     controller->setView(std::make_unique<ViewerWindow>(controller));
     return controller;
 }

@@ -4,7 +4,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "viewer/screen/ImageFlowWindow.h"
 #include "viewer/session/ConnectionEndedDef.h"
 #include "viewer/session/SessionEventSink.h"
 
@@ -88,6 +90,28 @@ public:
     virtual void StopVideoRecording() = 0;
     virtual void SaveWindowParametersOnIni() = 0;
     virtual void RemoveTemporaryFiles() = 0;
+
+    // The remote screen, on the main queue: the capture-lost warning, a new
+    // image size, a frame to draw, the view's size after a change, and the
+    // remote cursor shown or hidden as the window's setting says.
+    virtual void ChangeVisibleStatusCaptureLostWarning(bool /*visible*/) {}
+    virtual void resetImage(uint32_t /*width*/, uint32_t /*height*/, uint32_t /*screenWidth*/,
+                            uint32_t /*screenHeight*/, bool /*first*/) {}
+    virtual void HandleImageDraw(std::shared_ptr<const ScreenFrame> /*frame*/) {}
+    virtual void adjustRemoteDesktopSize() {}
+    virtual void handleShowRemoteCursor() {}
+
+    // The remote cursor, from the "mouse_feedback" queue. While the window
+    // does not show it, the session drops the cursor packets as they
+    // arrive; the default shows none. The image is width x height pixels
+    // of four bytes in the bitmap's order, the fourth byte 0 where the
+    // pixel is transparent and 255 elsewhere.
+    virtual bool GetRemoteCursorStatus() { return false; }
+    virtual void HandleMouseImage(std::vector<uint8_t> /*pixels*/, int32_t /*width*/, int32_t /*height*/,
+                                  int32_t /*hotspotX*/, int32_t /*hotspotY*/) {}
+    virtual void HandleMouseMoved(double /*x*/, double /*y*/) {}
+    // The keyboard manager's control mode changed, before the hub stores it.
+    virtual void handleControlModeChanged(int32_t /*mode*/) {}
 };
 
 }  // namespace viewer

@@ -4,10 +4,12 @@
 #include <chrono>
 #include <climits>
 
+#include "noxautils/ByteOrder.h"
 #include "noxautils/config/Configuration.h"
 #include "noxautils/files/Bundle.h"
 #include "noxautils/log/Log.h"
 #include "noxautils/security/PHPSecureString.h"
+#include "noxautils/security/VuCRC32.h"
 #include "noxautils/strings/TextEncoding.h"
 #include "noxautils/strings/TextUtils.h"
 #include "noxautils/xml/TextScan.h"
@@ -18,6 +20,8 @@
 #include "viewer/backend/LookupAnswer.h"
 #include "viewer/login/VuLoginHandshake.h"
 #include "viewer/screen/ImageFlow.h"
+#include "viewer/screen/RemoteCursor.h"
+#include "viewer/session/SessionWindowReceiver.h"
 
 namespace viewer {
 
@@ -355,21 +359,9 @@ std::string Viewer::smpPassword(const OptionalText& smp, const OptionalText& uid
 }
 
 std::string Viewer::redactLookupAnswer(std::string answer) {
-    for (const std::string_view element : kSecretElements) {
-        const std::string open = "<" + std::string(element) + ">";
-        const std::string close = "</" + std::string(element) + ">";
-        // Positions in the lower-cased copy match those in the answer.
-        std::string lower = noxa::asciiLower(answer);
-        for (size_t start = lower.find(open); start != std::string::npos; start = lower.find(open, start)) {
-            start += open.size();
-            const size_t end = lower.find(close, start);
-            // An unclosed element hides everything after it.
-            const size_t length = end == std::string::npos ? std::string::npos : end - start;
-            answer.replace(start, length, "***");
-            lower.replace(start, length, "***");
-        }
-    }
-    return answer;
+    // One pass, and a capped length: the answer comes from whoever answers
+    // the lookup address and may be megabytes long.
+    return redactedAnswer(answer, kSecretElements);
 }
 
 // MARK: - Candidates
@@ -454,17 +446,48 @@ void Viewer::onGatewayPeerConnectionEstablished(VuViewerGWTCPCom& client,
     auto connection = VuConnection::initWithSocket(socket, maxBandwidthFor(isP2P, bandwidth), isP2P, receivers);
     vuConnection_.set(connection);
     // The remote screen: its decoder is made on the first image packet.
-    auto images = ImageFlow::create(connection, [weak = std::weak_ptr<VuConnection>(connection)] {
-        const auto held = weak.lock();
-        return held && held->SupportsBitmapCache();
-    });
+    auto images = ImageFlow::create(
+        connection,
+        [weak = std::weak_ptr<VuConnection>(connection)] {
+            const auto held = weak.lock();
+            return held && held->SupportsBitmapCache();
+        },
+        ImageFlow::Peers{.window = weak_from_this(), .processorUse = nullptr});
     sessionFeatures_.set({ProviderStatusReceiver::create(*connection, connection, {}, {}), nullptr,
                           ScreenSession::create(*connection, connection, std::move(images), weak_from_this())});
+    registerMouseFeedback(*connection);
     // Frames are read on this thread after this notice returns: the new
     // connection meets the first of them.
     client.setFrameReceiver(connection);
     startLogin(connection);
     if (const auto window = GetViewController()) window->fillWithConnection(connection);
+}
+
+// MARK: - ImageFlowWindow
+
+bool Viewer::IsScreenSharingActive() {
+    const auto window = GetViewController();
+    return window && window->IsShareScreenActive();
+}
+
+void Viewer::HandleCaptureStatus(bool warningVisible) {
+    if (const auto window = GetViewController()) window->ChangeVisibleStatusCaptureLostWarning(warningVisible);
+}
+
+void Viewer::HandleImageReset(uint32_t width, uint32_t height, uint32_t screenWidth, uint32_t screenHeight) {
+    if (const auto window = GetViewController()) window->resetImage(width, height, screenWidth, screenHeight, false);
+}
+
+void Viewer::HandleImageDraw(std::shared_ptr<const ScreenFrame> frame) {
+    if (const auto window = GetViewController()) window->HandleImageDraw(std::move(frame));
+}
+
+void Viewer::HandleAdjustRemoteDesktopImageSize() {
+    if (const auto window = GetViewController()) window->adjustRemoteDesktopSize();
+}
+
+void Viewer::HandleShowRemoteCursor() {
+    if (const auto window = GetViewController()) window->handleShowRemoteCursor();
 }
 
 void Viewer::enableTcpTunel(const std::shared_ptr<VuConnection>& connection) {
@@ -585,8 +608,7 @@ void Viewer::HandleConnectionEstablished() {
         if (window) window->StartSessionInactivityCheckTimer();
         return;
     }
-    const std::string stored =
-        services_.preferences ? services_.preferences->getValueForKey(kInactivityTimeoutPreference) : std::string();
+    const std::string stored = getSettingsWithKey(kInactivityTimeoutPreference);
     const bool haveStored = noxa::hasContent(stored);
     session.updateInactivity([&](InactivitySettings& settings) {
         settings.sessionInactivityTimeoutChangeEnabled = true;
@@ -795,6 +817,209 @@ std::optional<std::string> Viewer::readTunelSettingsFromSettings() {
 void Viewer::saveTunelInSettings(const std::string& text) {
     TunelSettingsPreferences(platform::UserDefaults::standard(), sessionData_->launch()->serverUID.value_or(""))
         .saveTunelInSettings(text);
+}
+
+// MARK: - The window-facing hub
+
+namespace {
+
+// The system-command record's header: code, force-close byte, three
+// reserved bytes, checksum, text length; the text follows.
+constexpr size_t kSystemCommandForceCloseOffset = 4;
+constexpr size_t kSystemCommandChecksumOffset = 8;
+constexpr size_t kSystemCommandLengthOffset = 12;
+constexpr size_t kSystemCommandHeaderSize = 16;
+
+// The remote platform whose input needs no administrator rights.
+constexpr int64_t kMacPlatform = 1;
+
+// A stored switch read as the platform's text booleans are: after white
+// space, a sign and leading zeros, "Y", "y", "T", "t" or a digit 1 to 9.
+bool textBoolValue(std::string_view text) {
+    size_t i = text.find_first_not_of(" \t\n\r\v\f");
+    if (i == std::string_view::npos) return false;
+    if (text[i] == '+' || text[i] == '-') ++i;
+    while (i < text.size() && text[i] == '0') ++i;
+    if (i >= text.size()) return false;
+    const char c = text[i];
+    return c == 'Y' || c == 'y' || c == 'T' || c == 't' || (c >= '1' && c <= '9');
+}
+
+}  // namespace
+
+// Holds the hub weakly: the routing table outlives neither, and a packet
+// that arrives after the hub is gone is dropped.
+class Viewer::MouseFeedbackPackets final : public PacketReceiver {
+public:
+    explicit MouseFeedbackPackets(std::weak_ptr<Viewer> viewer) : viewer_(std::move(viewer)) {}
+
+    bool acceptsPacket(uint32_t) override {
+        const auto viewer = viewer_.lock();
+        return viewer && viewer->GetRemoteCursorStatus();
+    }
+
+    void receivePacket(uint32_t type, noxa::ByteView data) override {
+        if (const auto viewer = viewer_.lock()) viewer->ProcessMouseFeedback(type, data);
+    }
+
+private:
+    const std::weak_ptr<Viewer> viewer_;
+};
+
+void Viewer::registerMouseFeedback(PacketRegistry& registry) {
+    auto packets = std::make_shared<MouseFeedbackPackets>(weak_from_this());
+    registry.registerPackets("mouse_feedback", SessionWindowRoutes::kMouseFeedback, packets);
+    mouseFeedback_.set(std::move(packets));
+}
+
+bool Viewer::GetRemoteCursorStatus() {
+    const auto window = GetViewController();
+    return window && window->GetRemoteCursorStatus();
+}
+
+void Viewer::ProcessMouseFeedback(uint32_t, noxa::ByteView data) {
+    // The parser logs why it refused a packet.
+    auto cursor = parseRemoteCursor(data);
+    if (!cursor) return;
+    const auto window = GetViewController();
+    if (!window) return;
+    if (auto& image = cursor->image) {
+        window->HandleMouseImage(std::move(image->pixels), image->width, image->height, image->hotspotX,
+                                 image->hotspotY);
+    }
+    window->HandleMouseMoved(static_cast<double>(cursor->x), static_cast<double>(cursor->y));
+}
+
+bool Viewer::canSendKeyboardEvent(int64_t flavour, int64_t platform, bool requestedPrivileges) {
+    if (flavour != CommunicationManager::kStandalone && flavour != CommunicationManager::kReserved) return true;
+    return platform == kMacPlatform || requestedPrivileges;
+}
+
+bool Viewer::canSendMouseOrder(int64_t flavour, int64_t platform, bool requestedPrivileges) {
+    switch (flavour) {
+        case CommunicationManager::kDeviceManagement:
+        case CommunicationManager::kEndUser:
+        case CommunicationManager::kDeviceManagementStaging:
+        case CommunicationManager::kMonitoring:
+        case CommunicationManager::kDeviceManagementLegacy:
+            return true;
+        default:
+            return platform == kMacPlatform || requestedPrivileges;
+    }
+}
+
+bool Viewer::canSendKeyboardEvent() const {
+    const auto agent = sessionData_->agent();
+    return canSendKeyboardEvent(communicationManager_->SessionType(), agent->sessionType, agent->RequestedPrivileges);
+}
+
+void Viewer::didKeyboardControlModeChanged(int32_t mode) {
+    if (const auto window = GetViewController()) window->handleControlModeChanged(mode);
+    saveSettingsWithKey(ConfigFileModel::kControlMode, std::to_string(mode));
+}
+
+noxa::Bytes Viewer::systemCommandRecordEx(uint32_t code, const std::string& text, bool forceClose) {
+    const noxa::Bytes encoded = noxa::encodeText(text, noxa::TextEncoding::WindowsCP1252).value_or(noxa::Bytes());
+    noxa::Bytes record(kSystemCommandHeaderSize, 0);
+    noxa::storeLE32(record.data(), code);
+    record[kSystemCommandForceCloseOffset] = forceClose ? 1 : 0;
+    noxa::storeLE32(record.data() + kSystemCommandLengthOffset, static_cast<uint32_t>(encoded.size()));
+    record.insert(record.end(), encoded.begin(), encoded.end());
+    noxa::storeLE32(record.data() + kSystemCommandChecksumOffset, noxa::VuCRC32::CRC32(record));
+    return record;
+}
+
+void Viewer::SendSystemCommandEx(uint32_t code, const std::string& text, bool forceClose) {
+    noxa::Bytes record = systemCommandRecordEx(code, text, forceClose);
+    log::info("Viewer::SendSystemCommandEx - Sending remote system command 0x{:08x} | CommandDataSize: {} bytes",
+              code, record.size() - kSystemCommandHeaderSize);
+    const auto connection = vuConnection_.get();
+    if (connection) connection->sendPacketWithType(kSystemCommandPacket, std::move(record));
+}
+
+void Viewer::HandleRemotePrintingStatusChanged(bool on) {
+    if (!sessionData_->agent()->SupportsRemotePrinting) return;
+    SendSystemCommandEx(on ? kSystemCommandPrintingOn : kSystemCommandPrintingOff, "", false);
+    addSessionEvent(on ? kRemotePrintingOnEvent : kRemotePrintingOffEvent);
+}
+
+bool Viewer::SendAddToMyPCsRequest(const std::optional<std::string>& name, int32_t groupId) {
+    log::info("Viewer::SendAddToMyPCsRequest - Called...");
+    if (!name || name->empty()) {
+        log::info("Viewer::SendAddToMyPCsRequest - Invalid name...");
+        return false;
+    }
+    // The agent reads the name out of an XML text: markup in it must stay
+    // text.
+    const std::string data = "<COMPUTERNAME>" + noxa::xmlSimpleEscape(*name) + "</COMPUTERNAME><COMPUTERGROUPID>" +
+                             std::to_string(groupId) + "</COMPUTERGROUPID>";
+    log::info("Viewer::SendAddToMyPCsRequest - Sending ExecuteSysCmdEx SYS_INSTALLMIVOSERVICE...");
+    log::info("Viewer::SendAddToMyPCsRequest - Data - {}", data);
+    SendSystemCommandEx(kSystemCommandAddToMyPCs, data, false);
+    return true;
+}
+
+std::string Viewer::serverUID() const { return sessionData_->launch()->serverUID.value_or(""); }
+
+void Viewer::saveSettingsWithKey(const std::string& key, const std::string& value) {
+    if (const auto& settings = services_.viewerSettings) settings->setKey(key, value, true);
+}
+
+std::string Viewer::getSettingsWithKey(const std::string& key) {
+    const auto& settings = services_.viewerSettings;
+    return settings ? settings->getValueForKey(key) : std::string();
+}
+
+int32_t Viewer::readColorModeFromSettings() {
+    const auto& settings = services_.viewerSettings;
+    return settings ? settings->readColorModeForUID(serverUID()) : ConfigFileModel::kNoColorMode;
+}
+
+void Viewer::saveColorModeInSettings(int32_t mode) {
+    if (const auto& settings = services_.viewerSettings) settings->saveColorModeForUID(mode, serverUID());
+}
+
+int64_t Viewer::readSizeFromSettings() {
+    const auto& settings = services_.viewerSettings;
+    return settings ? settings->readSizeForUID(serverUID()) : ConfigFileModel::kNoStoredValue;
+}
+
+void Viewer::saveSizeInSettings(int64_t size) {
+    if (const auto& settings = services_.viewerSettings) settings->saveSizeForUID(size, serverUID());
+}
+
+int64_t Viewer::readClipboardStatus() {
+    const auto& settings = services_.viewerSettings;
+    return settings ? settings->readClipboardStatusForUID(serverUID()) : ConfigFileModel::kNoStoredValue;
+}
+
+void Viewer::saveClipboardStatus(int64_t status) {
+    if (const auto& settings = services_.viewerSettings) settings->saveClipboardStatusForUID(status, serverUID());
+}
+
+void Viewer::saveClearClipboardOnEndMode(int64_t mode) {
+    if (const auto& settings = services_.viewerSettings) settings->saveClearClipboardOnEndModeForUID(mode, serverUID());
+}
+
+void Viewer::saveStartSessionTabInSettings(int64_t tab) {
+    if (const auto& settings = services_.viewerSettings) settings->saveStartSessionTabForUID(tab, serverUID());
+}
+
+void Viewer::saveDefaultClipboardStatus(int64_t status) {
+    if (const auto& settings = services_.viewerSettings) settings->saveDefaultClipboardStatus(status);
+}
+
+bool Viewer::readPreferencesWithMainMenuItemType(int64_t type) {
+    const auto& settings = services_.viewerSettings;
+    if (!settings) return false;
+    const auto stored = settings->readPreferencesWithMainMenuItemType(type);
+    return stored && textBoolValue(*stored);
+}
+
+void Viewer::togglePreferencesWithMainMenuItemType(int64_t type) {
+    if (const auto& settings = services_.viewerSettings) {
+        settings->savePreferencesWithMainMenuItemType(type, readPreferencesWithMainMenuItemType(type) ? "0" : "1");
+    }
 }
 
 }  // namespace viewer

@@ -18,7 +18,7 @@
 #include "viewer/app/SessionReports.h"
 #include "viewer/app/SessionStartup.h"
 #include "viewer/app/SessionWindow.h"
-#include "viewer/app/ViewerPreferences.h"
+#include "viewer/app/ConfigFileModel.h"
 #include "platform/Locked.h"
 #include "viewer/backend/VuComServerComm.h"
 #include "viewer/connection/VuConnection.h"
@@ -30,6 +30,7 @@
 #include "viewer/portforwarding/NoxaTunelSettingsManager.h"
 #include "viewer/portforwarding/TunelSettingsStorage.h"
 #include "viewer/portforwarding/TunnelSession.h"
+#include "viewer/screen/ImageFlowWindow.h"
 #include "viewer/screen/ScreenSession.h"
 #include "viewer/session/ConnectionEndedDef.h"
 #include "viewer/session/ServerSessionData.h"
@@ -60,6 +61,7 @@ class Viewer final : public VuViewerGWTCPComDelegate,
                      public SessionStartup::Host,
                      public SessionCloseReceiver,
                      public TunelSettingsStorage,
+                     public ImageFlowWindow,
                      public std::enable_shared_from_this<Viewer> {
 public:
     // The session window's default back-end port.
@@ -75,7 +77,9 @@ public:
     struct Services {
         // Where the discovery's sockets run.
         platform::NetworkThread& network;
-        std::shared_ptr<ViewerPreferences> preferences;
+        // The viewer's settings; none in tests that do not need them, and
+        // then every setting reads as unset and nothing is saved.
+        std::shared_ptr<ConfigFileModel> viewerSettings;
         // Opens the configuration file of a launch flavour; used in the
         // device-management flavour.
         std::function<std::shared_ptr<ConfigFileManager>(int viewerType)> openConfigFile;
@@ -238,9 +242,80 @@ public:
     // The close path found the socket already closed.
     void onGatewayConnectionEnded() override;
 
+    // ImageFlowWindow: the remote screen's calls, handed on to the session
+    // window (on the main queue, where the image flow makes them).
+    bool IsScreenSharingActive() override;
+    void HandleCaptureStatus(bool warningVisible) override;
+    void HandleImageReset(uint32_t width, uint32_t height, uint32_t screenWidth, uint32_t screenHeight) override;
+    void HandleImageDraw(std::shared_ptr<const ScreenFrame> frame) override;
+    void HandleAdjustRemoteDesktopImageSize() override;
+    void HandleShowRemoteCursor() override;
+
     // TunelSettingsStorage: the rules stored for the session's computer.
     std::optional<std::string> readTunelSettingsFromSettings() override;
     void saveTunelInSettings(const std::string& text) override;
+
+    // MARK: The window-facing hub
+
+    // The remote cursor packets (112 to 114): registers them with the
+    // session's routing table on "mouse_feedback", taken only while the
+    // window shows the remote cursor.
+    void registerMouseFeedback(PacketRegistry& registry);
+    bool GetRemoteCursorStatus();
+    // One cursor packet: the image (when it carries a whole one) and then
+    // the position go to the window; a damaged packet changes nothing.
+    void ProcessMouseFeedback(uint32_t type, noxa::ByteView data);
+
+    // Input gates. Keys go out for every launch flavour but the standalone
+    // and reserved ones (1, 4); mouse orders for the flavours 0, 2, 3, 5
+    // and 6. Elsewhere both need a macOS computer or settled administrator
+    // rights.
+    static bool canSendKeyboardEvent(int64_t flavour, int64_t platform, bool requestedPrivileges);
+    static bool canSendMouseOrder(int64_t flavour, int64_t platform, bool requestedPrivileges);
+    bool canSendKeyboardEvent() const;
+    // The window hears of it first, then the mode is stored at once.
+    void didKeyboardControlModeChanged(int32_t mode);
+
+    // Remote system commands, sent as one packet 8 each.
+    static constexpr uint32_t kSystemCommandPacket = 8;
+    static constexpr uint32_t kSystemCommandAddToMyPCs = 6;
+    static constexpr uint32_t kSystemCommandPrintingOn = 16;
+    static constexpr uint32_t kSystemCommandPrintingOff = 17;
+    static constexpr uint32_t kRemotePrintingOnEvent = 4865;
+    static constexpr uint32_t kRemotePrintingOffEvent = 4866;
+    // The extended record: code, force-close byte, three zero bytes, the
+    // checksum over the whole record (taken with its own field zero), the
+    // text's length and the text in Windows-1252 (empty when the code page
+    // cannot hold it).
+    static noxa::Bytes systemCommandRecordEx(uint32_t code, const std::string& text, bool forceClose);
+    // Nothing without a connection.
+    void SendSystemCommandEx(uint32_t code, const std::string& text, bool forceClose);
+    // Only for an agent that supports remote printing: the command and its
+    // session event.
+    void HandleRemotePrintingStatusChanged(bool on);
+    // False, with nothing sent, for a missing or empty name.
+    bool SendAddToMyPCsRequest(const std::optional<std::string>& name, int32_t groupId);
+    std::string serverUID() const;
+
+    // Settings, global and per remote computer (keyed by `serverUID`).
+    // Without a settings store every save does nothing and every read gives
+    // its unset value; so does every per-computer one with an empty UID.
+    void saveSettingsWithKey(const std::string& key, const std::string& value);
+    std::string getSettingsWithKey(const std::string& key);
+    int32_t readColorModeFromSettings();
+    void saveColorModeInSettings(int32_t mode);
+    int64_t readSizeFromSettings();
+    void saveSizeInSettings(int64_t size);
+    // The stored default for a computer without its own mode.
+    int64_t readClipboardStatus();
+    void saveClipboardStatus(int64_t status);
+    void saveClearClipboardOnEndMode(int64_t mode);
+    void saveStartSessionTabInSettings(int64_t tab);
+    void saveDefaultClipboardStatus(int64_t status);
+    // The switches of main-menu items 48, 49, 54 and 55; any other item
+    // reads false and stores nothing.
+    bool readPreferencesWithMainMenuItemType(int64_t type);
+    void togglePreferencesWithMainMenuItemType(int64_t type);
 
 private:
     Viewer(std::weak_ptr<SessionWindow> viewerController, std::shared_ptr<CommunicationManager> communicationManager,
@@ -275,6 +350,8 @@ private:
     // A one-button alert whose button disconnects the gateway client.
     void alertThenDisconnect(const std::string& title, const std::string& text);
     void addSessionEvent(uint32_t event, const std::string& text = "");
+    // The cursor packets' receiver.
+    class MouseFeedbackPackets;
 
     // What the session reports read of this session.
     class ReportsSource final : public SessionReportsSource {
@@ -315,6 +392,8 @@ private:
 
     platform::Locked<std::shared_ptr<VuConnection>> vuConnection_;
     platform::Locked<SessionFeatures> sessionFeatures_;
+    // The cursor packets' receiver of the current connection.
+    platform::Locked<std::shared_ptr<PacketReceiver>> mouseFeedback_;
     platform::Locked<std::shared_ptr<VuViewerGWTCPCom>> socketConnection_;
     platform::Locked<std::shared_ptr<TCPP2PDiscovery>> tcpP2PDiscovery_;
     platform::Locked<std::shared_ptr<VuComServerComm>> getServerByIDHttpClient_;

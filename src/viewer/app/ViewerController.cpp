@@ -1,13 +1,43 @@
 #include "viewer/app/ViewerController.h"
 
+#include <unistd.h>
+
 #include "noxautils/log/Log.h"
+#include "noxautils/strings/Util.h"
+#include "noxautils/xml/VuSimpleXML.h"
+#include "platform/Clock.h"
 #include "platform/MainQueue.h"
 #include "viewer/app/AppDelegate.h"
+#include "viewer/app/ConfigFileModel.h"
+#include "viewer/app/ProcessCommSQLiteHelper.h"
 #include "viewer/app/VuLanguage.h"
 
 namespace viewer {
 
 namespace log = noxa::log;
+namespace rules = SessionWindowRules;
+
+namespace {
+
+// Whether a one-button dialog of the process is showing: a second request
+// meanwhile is dropped, so that messages do not stack.
+std::atomic<bool> gDialogIsShowing{false};
+
+std::string replaced(std::string text, const std::string& placeholder, const std::string& value) {
+    for (size_t at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at + value.size())) {
+        text.replace(at, placeholder.size(), value);
+    }
+    return text;
+}
+
+// The flavours whose launching product hears of the session's end.
+bool reportsToLaunchingProduct(int64_t flavour) {
+    return flavour == CommunicationManager::kDeviceManagement ||
+           flavour == CommunicationManager::kDeviceManagementStaging ||
+           flavour == CommunicationManager::kMonitoring || flavour == CommunicationManager::kDeviceManagementLegacy;
+}
+
+}  // namespace
 
 std::shared_ptr<ViewerController> ViewerController::initWithCommunicationManager(
     std::shared_ptr<CommunicationManager> communicationManager, Services services) {
@@ -18,68 +48,29 @@ std::shared_ptr<ViewerController> ViewerController::initWithCommunicationManager
 ViewerController::ViewerController(std::shared_ptr<CommunicationManager> communicationManager, Services services)
     : communicationManager_(std::move(communicationManager)), services_(std::move(services)) {}
 
+ViewerController::~ViewerController() {
+    SessionDurationCountTimer_.cancel();
+    close_viewer_countdown_timer_.cancel();
+    reconnectTimer_.cancel();
+}
+
 void ViewerController::setView(std::unique_ptr<View> view) { view_ = std::move(view); }
 
 void ViewerController::onView(std::function<void(View&)> change) {
-    platform::MainQueue::shared().async([weak = weak_from_this(), change = std::move(change)] {
-        const auto self = weak.lock();
-        if (self && self->view_) change(*self->view_);
+    onMain([change = std::move(change)](ViewerController& self) {
+        if (self.view_) change(*self.view_);
     });
 }
 
-void ViewerController::showWindow(bool bringToFront) {
-    if (view_) view_->show(bringToFront);
-}
-
-void ViewerController::LoadingViewerTypeLbl(const std::string& text) {
-    if (view_) view_->setLoadingViewerType(text);
-}
-
-void ViewerController::setCommunicationManager(std::shared_ptr<CommunicationManager> manager) {
-    communicationManager_.set(std::move(manager));
-}
-
-void ViewerController::Start(const Viewer::DirectSessionParameters& launch) {
-    auto viewer = viewer_.get();
-    if (!viewer) {
-        Viewer::Services services{.network = services_.network,
-                                  .preferences = nullptr,
-                                  .openConfigFile = {},
-                                  .tunnelRules = nullptr,
-                                  .terminateApplication = [weak = weak_from_this()] {
-                                      if (const auto self = weak.lock()) self->terminate();
-                                  }};
-        viewer = Viewer::initWithViewerController(weak_from_this(), communicationManager_.get(), std::nullopt,
-                                                  std::move(services));
-        viewer_.set(viewer);
-    }
-    viewer->HandleSessionParameters(launch);
-}
-
-void ViewerController::showCloseSessionAlert() {
-    if (!view_) return;
-    view_->askToCloseSession([weak = weak_from_this()](bool close) {
-        const auto self = weak.lock();
-        if (!self || !close) return;
-        self->setShouldClose(true);
-        self->CloseViewer();
+void ViewerController::onMain(std::function<void(ViewerController&)> task) {
+    platform::MainQueue::shared().async([weak = weak_from_this(), task = std::move(task)] {
+        if (const auto self = weak.lock()) task(*self);
     });
 }
 
-void ViewerController::CloseViewer() {
-    log::info("ViewerController::CloseViewer - Called...");
-    shouldClose_ = true;
-    if (const auto viewer = viewer_.get()) {
-        // The close report ends the application once the back end answered.
-        viewer->CallCloseViewer();
-        return;
-    }
-    terminate();
-}
-
-bool ViewerController::windowShouldClose() {
-    showCloseSessionAlert();
-    return false;
+int64_t ViewerController::flavour() const {
+    const auto manager = communicationManager();
+    return manager ? manager->SessionType() : CommunicationManager::kUndecided;
 }
 
 std::string ViewerController::getRequestID() const {
@@ -92,41 +83,283 @@ std::shared_ptr<ServerSessionData> ViewerController::sessionData() const {
     return viewer ? viewer->sessionData() : nullptr;
 }
 
-void ViewerController::terminate() {
-    shouldClose_ = true;
-    if (services_.terminateApplication) services_.terminateApplication();
+std::shared_ptr<VuConnection> ViewerController::getVuConn() const {
+    const auto viewer = viewer_.get();
+    return viewer ? viewer->vuConnection() : nullptr;
 }
 
-// MARK: - SessionWindow
+void ViewerController::setCommunicationManager(std::shared_ptr<CommunicationManager> manager) {
+    communicationManager_.set(std::move(manager));
+}
 
-void ViewerController::HandleConnectingError(const std::string& message, bool isCustomError) {
-    log::info("ViewerController::HandleConnectingError - {} error: {}", isCustomError ? "Custom" : "Plain", message);
-    if (message.empty()) {
-        DisplayCannotConnectWarning();
-        return;
+// MARK: - Start-up
+
+void ViewerController::showWindow(bool bringToFront) {
+    if (!view_) return;
+    view_->show(bringToFront);
+    if (!windowLoaded_) {
+        windowLoaded_ = true;
+        windowDidLoad();
     }
-    onView([message](View& view) { view.setStatusText(message); });
 }
 
-void ViewerController::DisplayCannotConnectWarning() {
-    log::info("ViewerController::DisplayCannotConnectWarning - Called...");
-    onView([](View& view) { view.setStatusText(VuLanguage::get("we_were_unable_to_connect_to_this_pc")); });
-}
-
-void ViewerController::initViewer() {
-    connected_ = true;
-    if (const auto viewer = viewer_.get()) viewer->setNumberOfConnections(viewer->NumberOfConnections() + 1);
-    log::info("ViewerController::initViewer - The session is ready (request {})", getRequestID());
-    const auto session = sessionData();
-    const std::string computer = session ? session->agent()->ComputerName.value_or("") : std::string();
-    onView([computer](View& view) {
-        view.setStatusText(VuLanguage::get("connected", "Connected"));
-        if (!computer.empty()) view.setComputerName(computer);
+void ViewerController::windowDidLoad() {
+    setSessionStatus(kStatusConnecting);
+    SessionDurationCountTimer_ = platform::MainQueue::shared().every(kDurationTick, [weak = weak_from_this()] {
+        if (const auto self = weak.lock()) self->HandleSessionDurationCountTimerCall();
     });
 }
 
+void ViewerController::LoadingViewerTypeLbl(const std::string& text) {
+    if (view_) view_->setLoadingViewerType(text);
+}
+
+Viewer::Services ViewerController::hubServices() {
+    return Viewer::Services{.network = services_.network,
+                            .viewerSettings = services_.viewerSettings,
+                            .openConfigFile = {},
+                            .tunnelRules = nullptr,
+                            .terminateApplication = [weak = weak_from_this()] {
+                                if (const auto self = weak.lock()) self->terminate();
+                            }};
+}
+
+void ViewerController::Start(const Viewer::DirectSessionParameters& launch) {
+    auto viewer = viewer_.get();
+    if (!viewer) {
+        viewer =
+            Viewer::initWithViewerController(weak_from_this(), communicationManager(), std::nullopt, hubServices());
+        viewer_.set(viewer);
+    }
+    viewer->HandleSessionParameters(launch);
+}
+
+void ViewerController::Start(const CmdLineArgs& arguments, const Viewer::LinkSessionParameters& launch) {
+    auto viewer = viewer_.get();
+    if (!viewer) {
+        viewer = Viewer::initWithViewerController(weak_from_this(), communicationManager(), arguments, hubServices());
+        viewer_.set(viewer);
+    }
+    // The flavours that start from arguments never name the request here.
+    Viewer::LinkSessionParameters parameters = launch;
+    parameters.requestID = std::string();
+    viewer->HandleSessionParameters(parameters);
+    videoRecording_ = arguments.VideoRecording;
+    videoParamPermissionPassed_ = arguments.VideoRecording != -1;
+}
+
+void ViewerController::fillWithConnection(const std::shared_ptr<VuConnection>& connection) {
+    connection_.set(connection);
+}
+
 void ViewerController::setTvLoadingText(const std::string& text) {
-    onView([text](View& view) { view.setStatusText(text); });
+    onView([text](View& view) { view.setLoadingText(text); });
+}
+
+void ViewerController::setAppletFlag(bool applet) {
+    isApplet_ = applet;
+    updateWindowTitleWithStatus(static_cast<int32_t>(sessionStatus_.load()));
+}
+
+void ViewerController::updateWindowTitleWithStatus(int32_t) {
+    const auto session = sessionData();
+    if (!session) return;
+    const std::string computer = session->agent()->ComputerName.value_or("");
+    if (!computer.empty()) onView([computer](View& view) { view.setComputerName(computer); });
+}
+
+void ViewerController::initViewer() {
+    log::info("ViewerController::initViewer - Viewer init...");
+    onMain([](ViewerController& self) { self.buildSessionInterface(); });
+    if (const auto viewer = viewer_.get()) viewer->setNumberOfConnections(viewer->NumberOfConnections() + 1);
+}
+
+void ViewerController::buildSessionInterface() {
+    const auto session = sessionData();
+    if (!session) return;
+    const auto agent = session->agent();
+
+    std::string cursorSetting;
+    std::string unicodeSetting;
+    if (services_.viewerSettings) {
+        cursorSetting = services_.viewerSettings->getValueForKey(ConfigFileModel::kDisableShowRemoteCursor);
+        unicodeSetting = services_.viewerSettings->getValueForKey(ConfigFileModel::kEnableUnicodeKeyTranslation);
+    }
+    remoteCursorEnabled_ = rules::remoteCursorEnabled(cursorSetting);
+    unicodeKeyTranslation_ = rules::unicodeKeyTranslation(unicodeSetting, agent->ClientSupportsKeyboardMapping);
+
+    const auto buttons = rules::tabButtonsFor(rules::TabContext{.flavour = flavour(),
+                                                                .permissions = session->permissions(),
+                                                                .platform = agent->sessionType,
+                                                                .userHasAdmin = agent->UserHasAdmin,
+                                                                .videoRecording = videoRecording_});
+    tabButtons_.set(buttons);
+    if (view_) {
+        view_->setLoadingText(VuLanguage::get("connecting_loading"));
+        view_->showSession();
+        view_->setTabButtons(buttons);
+        view_->showRemoteCursor(remoteCursorEnabled_);
+    }
+    setSessionStatus(kStatusConnected);
+    updateWindowTitleWithStatus(static_cast<int32_t>(kStatusConnected));
+    selectFirstAvailableTab();
+    log::info("ViewerController::buildSessionInterface - SessionType: {}", flavour());
+    log::info("ViewerController::buildSessionInterface - The session is ready (request {})", getRequestID());
+}
+
+void ViewerController::setSessionStatus(uint64_t status) {
+    // The main menu hears only of a change; it is told "connected" for 2.
+    sessionStatus_.exchange(status);
+}
+
+void ViewerController::HandleSessionDurationCountTimerCall() {
+    SessionDurationCount_ += 60;
+    updateWindowTitleWithStatus(static_cast<int32_t>(sessionStatus_.load()));
+}
+
+void ViewerController::selectTab(Tab tab) {
+    if (!tabButtons_.get()[tab].enabled) return;
+    if (view_) view_->selectTab(tab);
+}
+
+void ViewerController::selectFirstAvailableTab() {
+    const auto session = sessionData();
+    int64_t storedStartTab = ConfigFileModel::kNoStoredValue;
+    if (session && services_.viewerSettings) {
+        storedStartTab = services_.viewerSettings->readStartSessionTabForUID(session->launch()->serverUID.value_or(""));
+    }
+    if (const auto tab = rules::firstAvailableTab(tabButtons_.get(), storedStartTab)) selectTab(*tab);
+}
+
+void ViewerController::AddSessionToActiveSessions() {
+    const int64_t type = flavour();
+    const bool listed = type == CommunicationManager::kDeviceManagement || type == CommunicationManager::kEndUser ||
+                        type == CommunicationManager::kDeviceManagementStaging ||
+                        type == CommunicationManager::kMonitoring ||
+                        type == CommunicationManager::kDeviceManagementLegacy;
+    if (!listed) {
+        UpdateSessionStatusToConsole(true);
+        return;
+    }
+    const std::string requestID = getRequestID();
+    if (myDelegate_ && myDelegate_->addActiveWindow(requestID)) {
+        log::info("ViewerController::AddSessionToActiveSessions - Added request id: {}", requestID);
+    }
+}
+
+void ViewerController::UpdateSessionStatusToConsole(bool connected) {
+    if (!connected) return;
+    ProcessCommSQLiteHelper database;
+    if (!database.CheckIfAllFoldersExists()) return;
+    database.UpdateSpecificRow(getRequestID(), {"status", "pid"}, {"1", std::to_string(::getpid())});
+}
+
+// MARK: - Alerts
+
+void ViewerController::DisplayAlertBox(const std::string& message, const std::string& informativeText,
+                                       const std::string& buttonTitle, std::function<void(int64_t)> completion) {
+    if (message.empty() || informativeText.empty()) return;
+    onView([alert = Alert{message, informativeText, {buttonTitle}, {}},
+            completion = std::move(completion)](View& view) mutable { view.showAlert(alert, std::move(completion)); });
+}
+
+void ViewerController::DisplayModalWindowWithOneButton(const std::string& title, const std::string& text,
+                                                       const std::string& buttonTitle, std::function<void()> onClick) {
+    if (gDialogIsShowing) return;
+    onMain([alert = Alert{title, text, {buttonTitle}, {}}, onClick = std::move(onClick)](ViewerController& self) {
+        if (!self.view_ || gDialogIsShowing.exchange(true)) return;
+        self.view_->show(true);
+        self.view_->showAlert(alert, [onClick](int64_t code) {
+            if (code == kFirstButton && onClick) onClick();
+            gDialogIsShowing = false;
+        });
+    });
+}
+
+// MARK: - Connecting errors
+
+void ViewerController::HandleConnectingError(const std::string& message, bool isCustomError) {
+    if (message.empty()) {
+        DisplayCannotConnectWarning();
+    } else if (isCustomError) {
+        handleCustomErrorXML(message, true);
+    } else {
+        handleErrorMessage(message, true);
+    }
+}
+
+void ViewerController::handleCustomErrorXML(const std::string& description, bool close) {
+    if (description.empty()) {
+        log::error("ViewerController::handleCustomErrorXML - Empty XML error");
+        return;
+    }
+    const auto tag = [&](std::string_view name) {
+        std::string value;
+        noxa::VuSimpleXML::FindVariableString(description, name, value, "", false);
+        return value;
+    };
+    const std::string message = tag("errormsg");
+    log::error("ViewerController::handleCustomErrorXML - Error: {}. Closing: {}", message, close ? 1 : 0);
+    onMain([message, ok = tag("errorokurl"), yes = tag("erroryesurl"), no = tag("errornourl"),
+            close](ViewerController& self) { self.showErrorDialog(message, ok, yes, no, close); });
+}
+
+void ViewerController::handleErrorMessage(const std::string& message, bool close) {
+    if (message.empty()) {
+        log::error("ViewerController::handleErrorMessage - Empty error message");
+        return;
+    }
+    log::error("ViewerController::handleErrorMessage - Error: {}. Closing: {}", message, close ? 1 : 0);
+    onMain([message, close](ViewerController& self) { self.showErrorDialog(message, "", "", "", close); });
+}
+
+void ViewerController::showErrorDialog(const std::string& message, const std::string& okURL,
+                                       const std::string& yesURL, const std::string& noURL, bool close) {
+    if (!view_) return;
+    Alert alert{message, "", {}, "btn-warning"};
+    const bool yesNo = okURL.empty() && (!yesURL.empty() || !noURL.empty());
+    if (yesNo) {
+        alert.buttons = {VuLanguage::get("yes"), VuLanguage::get("no")};
+    } else {
+        alert.buttons = {VuLanguage::get("ok")};
+    }
+    view_->showAlert(alert, [weak = weak_from_this(), yesNo, okURL, yesURL, noURL, close](int64_t code) {
+        const auto self = weak.lock();
+        if (!self) return;
+        if (!yesNo) {
+            if (!okURL.empty()) self->openOutsideURL(okURL);
+        } else {
+            self->openOutsideURL(code == kFirstButton ? yesURL : noURL);
+        }
+        if (close) self->HandleCloseViewer();
+    });
+}
+
+void ViewerController::openOutsideURL(const std::string& url) {
+    if (url.empty()) return;
+    if (!noxa::Util::URL_is_valid(url)) {
+        log::info("ViewerController::openOutsideURL - Invalid URL: {}", url);
+        return;
+    }
+    if (view_) view_->openURL(url);
+}
+
+void ViewerController::DisplayCannotConnectWarning() {
+    log::info("ViewerController::DisplayCannotConnectWarning - Warning: can't connect.");
+    onMain([](ViewerController& self) {
+        if (!self.cannotConnect_.nextShowsAlert()) {
+            if (const auto viewer = self.viewer_.get()) viewer->HandleConnectionLost();
+            self.ShowReconnectView(ConnectionEndedDef::kConnectionLost);
+            return;
+        }
+        self.DisplayAlertBox(VuLanguage::get("error_"), VuLanguage::get("we_were_unable_to_connect_to_this_pc"),
+                             VuLanguage::get("ok"), [weak = self.weak_from_this()](int64_t code) {
+                                 const auto held = weak.lock();
+                                 if (!held || code != kFirstButton) return;
+                                 if (const auto viewer = held->viewer_.get()) viewer->HandleConnectionLost();
+                                 held->ShowReconnectView(ConnectionEndedDef::kConnectionLost);
+                             });
+    });
 }
 
 void ViewerController::showMasterPasswordAuthView() {
@@ -141,19 +374,326 @@ void ViewerController::showTFACodeAuthView() {
     log::warning("ViewerController::showTFACodeAuthView - The two-factor code form is not available");
 }
 
-void ViewerController::HandleConnectionEnded(ConnectionEndedDef reason) {
-    connected_ = false;
-    log::info("ViewerController::HandleConnectionEnded - Reason: {}", reason.reason);
-    onView([](View& view) { view.setStatusText(VuLanguage::get("disconnected", "Disconnected")); });
-}
+// MARK: - End of the connection
 
-void ViewerController::DisplayModalWindowWithOneButton(const std::string& title, const std::string& text,
-                                                       const std::string& buttonTitle, std::function<void()> onClick) {
-    onView([title, text, buttonTitle, onClick = std::move(onClick)](View& view) {
-        view.showAlert(title, text, buttonTitle, onClick);
+void ViewerController::HandleConnectionEnded(ConnectionEndedDef ended) {
+    shouldClose_ = ended.close;
+    log::info("ViewerController::HandleConnectionEnded - Reason: {}", ended.reason);
+    onMain([reason = ended.reason](ViewerController& self) {
+        self.setSessionStatus(kStatusEnded);
+        self.updateWindowTitleWithStatus(static_cast<int32_t>(kStatusEnded));
+        self.HideMainView();
+        if (const auto connection = self.getVuConn()) {
+            connection->FlushConnectionData();
+            if (rules::endOfConnectionFor(reason).addsSessionEndEvent) {
+                self.addSessionEvent(kSessionEndEvent);
+                log::info("ViewerController::HandleConnectionEnded - Added Session End Event...");
+            }
+            const auto events = connection->sessionEvents();
+            if (events && events->HasPendingEventsToSend()) {
+                // The final post's answer ends the process through the hub.
+                connection->DispatchEvents(reason == ConnectionEndedDef::kClose);
+            } else if (reason == ConnectionEndedDef::kClose) {
+                self.terminateProcess();
+                return;
+            }
+        } else if (reason == ConnectionEndedDef::kClose) {
+            // Without a connection there is nothing to flush, but a close
+            // still ends the process.
+            self.terminateProcess();
+            return;
+        }
+        if (reason != ConnectionEndedDef::kClose) self.ShowReconnectView(reason);
     });
 }
 
+void ViewerController::addSessionEvent(uint32_t event) {
+    const auto connection = getVuConn();
+    const auto events = connection ? connection->sessionEvents() : nullptr;
+    if (events) events->addEvent(event, "", 0, 0.0, platform::Clock::shared()->wallNow());
+}
+
+void ViewerController::HideMainView() {
+    onView([](View& view) { view.hideMainView(); });
+}
+
+void ViewerController::ShowReconnectView(int32_t reason) {
+    log::info("ViewerController::ShowReconnectView - Showing reconnect view");
+    onMain([reason](ViewerController& self) {
+        self.reconnectViewShown_ = true;
+        const auto presentation = rules::reconnectPresentationFor(reason);
+        if (!presentation) return;
+        self.reconnectReason_ = reason;
+        ReconnectOverlay overlay{reason, VuLanguage::get(presentation->textKey), presentation->imageName,
+                                 presentation->spinnerVisible, VuLanguage::get(presentation->buttonKey)};
+        if (self.view_) self.view_->showReconnectOverlay(overlay);
+        if (presentation->countsDown) {
+            self.startReconnectCountdown();
+        } else {
+            self.stopReconnectCountdown();
+        }
+    });
+}
+
+void ViewerController::startReconnectCountdown() {
+    stopReconnectCountdown();
+    reconnectCounter_ = kReconnectCountdown;
+    const auto label = [this] {
+        if (view_) {
+            view_->setReconnectCountdownText(
+                replaced(VuLanguage::get("connection_lost_temp"), "#seconds#", std::to_string(reconnectCounter_)));
+        }
+    };
+    label();
+    reconnectTimer_ = platform::MainQueue::shared().every(kCountdownTick, [weak = weak_from_this(), label] {
+        const auto self = weak.lock();
+        if (!self) return;
+        if (--self->reconnectCounter_ != 0) {
+            label();
+            return;
+        }
+        self->stopReconnectCountdown();
+        self->reconnectViewControllerDidSelectReconnect();
+    });
+}
+
+void ViewerController::stopReconnectCountdown() { reconnectTimer_.cancel(); }
+
+void ViewerController::TryNewConnection() {
+    log::info("ViewerController::TryNewConnection - Trying new connection");
+    if (const auto viewer = viewer_.get()) viewer->RetryConnection();
+    onView([](View& view) { view.showLoading(); });
+}
+
+void ViewerController::ReconnectSessionClick() {
+    log::info("ViewerController::ReconnectSessionClick - Reconnecting");
+    TryNewConnection();
+}
+
+void ViewerController::CloseSessionClick() {
+    log::info("ViewerController::CloseSessionClick - Called...");
+    if (!reconnectViewShown_) return;
+    stopReconnectCountdown();
+    shouldClose_ = true;
+    HandleCloseViewer();
+}
+
+void ViewerController::reconnectViewControllerDidSelectClose() {
+    if (reconnectReason_ == 2 || reconnectReason_ == 8) {
+        ReconnectSessionClick();
+    } else {
+        CloseSessionClick();
+    }
+}
+
+void ViewerController::reconnectViewControllerDidSelectCancel() { CloseSessionClick(); }
+
+void ViewerController::reconnectViewControllerDidSelectReconnect() { TryNewConnection(); }
+
+// MARK: - Closing
+
+bool ViewerController::windowShouldClose() {
+    showCloseSessionAlert();
+    return false;
+}
+
+void ViewerController::showCloseSessionAlert() {
+    if (!view_) return;
+    view_->showAlert(Alert{VuLanguage::get("close_viewer"), VuLanguage::get("end_the_current_session"),
+                           {VuLanguage::get("yes"), VuLanguage::get("no")}, {}},
+                     [weak = weak_from_this()](int64_t code) {
+                         const auto self = weak.lock();
+                         if (!self || code != kFirstButton) return;
+                         // No file transfers run yet that would need a
+                         // second question.
+                         self->shouldClose_ = true;
+                         self->HandleCloseViewer();
+                     });
+}
+
+void ViewerController::disconnectSession() {
+    log::info("ViewerController::disconnectSession - Called...");
+    if (!view_) return;
+    view_->showAlert(Alert{VuLanguage::get("are_you_sure"), VuLanguage::get("disconnect_confirm"),
+                           {VuLanguage::get("yes"), VuLanguage::get("no")}, "IconQuestion.png"},
+                     [weak = weak_from_this()](int64_t code) {
+                         const auto self = weak.lock();
+                         if (!self || code != kFirstButton) return;
+                         self->shouldClose_ = false;
+                         if (const auto viewer = self->viewer_.get()) viewer->HandleDisconnectSession();
+                     });
+}
+
+void ViewerController::HandleCloseViewer() {
+    SessionDurationCountTimer_.cancel();
+    if (view_) view_->hideWindow();
+    if (!getVuConn()) {
+        terminateProcess();
+        return;
+    }
+    // The end comes back through `HandleConnectionEnded` with reason 0.
+    if (const auto viewer = viewer_.get()) viewer->HandleCloseSession();
+}
+
+void ViewerController::handleViewerClose(int32_t) {
+    if (view_) view_->hideWindow();
+    terminateProcess();
+}
+
+void ViewerController::CloseViewer(int32_t) {
+    if (reportsToLaunchingProduct(flavour())) {
+        if (const auto viewer = viewer_.get()) viewer->sendStartStopEvent(false);
+    }
+    sendCloseReports();
+    if (getVuConn()) {
+        log::info("ViewerController::CloseViewer - VuConnection is not null...disposing objects...: {}",
+                  shouldClose_ ? 1 : 0);
+        if (const auto viewer = viewer_.get()) viewer->HandleCloseSession();
+    } else {
+        if (const auto viewer = viewer_.get()) viewer->Disconnect();
+        log::info("ViewerController::CloseViewer - VuConnection is null...disposing objects...");
+        shouldCloseFromClose_ = true;
+    }
+    connectionClosed();
+}
+
+void ViewerController::connectionClosed() {
+    if (view_) view_->closeWindow();
+}
+
+void ViewerController::CloseViewer(int32_t timeout, const std::string& url) {
+    if (timeout < 1) {
+        log::info("ViewerController::CloseViewer - [CloseViewer] - Invalid timeout value, using default...");
+    } else {
+        log::info("ViewerController::CloseViewer - [CloseViewer] - Timeout Value: {}", timeout);
+    }
+    onMain([timeout = rules::CloseCountdown::normalisedTimeout(timeout), url](ViewerController& self) {
+        self.countdown_.setTimeout(timeout);
+        if (!url.empty()) {
+            if (noxa::Util::URL_is_valid(url)) {
+                self.urlToOpen_ = url;
+                log::info("ViewerController::CloseViewer - ReceivedURL: {}", url);
+                self.openURLOnClosing_ = true;
+            } else {
+                log::info("ViewerController::CloseViewer - Invalid URL: {}", url);
+                self.openURLOnClosing_ = false;
+            }
+        }
+        if (self.countdownAlertShown_ || !self.view_) return;
+        self.countdownAlertShown_ = true;
+        self.view_->showAlert(
+            Alert{VuLanguage::get("disconnected"),
+                  replaced(VuLanguage::get("remote_disconnect_in"), "#seconds", std::to_string(timeout)),
+                  {VuLanguage::get("ok")},
+                  {}},
+            [weak = self.weak_from_this()](int64_t) {
+                if (const auto held = weak.lock()) held->EndOfTimeout();
+            });
+        self.addSessionEvent(kCloseCountdownStartedEvent);
+        self.close_viewer_countdown_timer_ =
+            platform::MainQueue::shared().every(kCountdownTick, [weak = self.weak_from_this()] {
+                if (const auto held = weak.lock()) held->UpdateCountDown();
+            });
+    });
+}
+
+void ViewerController::UpdateCountDown() {
+    if (const auto seconds = countdown_.tick()) {
+        if (view_) {
+            view_->setAlertInformativeText(
+                replaced(VuLanguage::get("remote_disconnect_in"), "#seconds", std::to_string(*seconds)));
+        }
+        return;
+    }
+    if (view_) view_->setAlertInformativeText(VuLanguage::get("remote_disconnect_now"));
+    // Ended by the count, not by the button: the sheet goes without its
+    // handler, so the close runs once.
+    if (view_) view_->endAlert();
+    EndOfTimeout();
+}
+
+void ViewerController::EndOfTimeout() {
+    if (!close_viewer_countdown_timer_.isValid()) return;
+    log::info("ViewerController::EndOfTimeout - Timeout ended...closing viewer...");
+    close_viewer_countdown_timer_.cancel();
+    if (openURLOnClosing_) openOutsideURL(urlToOpen_);
+    addSessionEvent(kCloseCountdownEndedEvent);
+    shouldClose_ = true;
+    HandleCloseViewer();
+}
+
+void ViewerController::terminateProcess() {
+    log::info("ViewerController::terminateProcess - Called...");
+    // The close report's answer (or its absence) leads to the survey and
+    // the end of the process.
+    if (reportsToLaunchingProduct(flavour())) {
+        if (const auto viewer = viewer_.get(); viewer && !closeReportsSent_) viewer->sendStartStopEvent(false);
+    }
+    if (!viewer_.get()) {
+        terminate();
+        return;
+    }
+    sendCloseReports();
+}
+
+void ViewerController::sendCloseReports() {
+    if (closeReportsSent_.exchange(true)) return;
+    if (const auto viewer = viewer_.get()) viewer->CallCloseViewer();
+}
+
+void ViewerController::HandleAppletClosedByClient() {
+    if (const auto viewer = viewer_.get()) viewer->HandleAppletClosedByClient();
+}
+
 void ViewerController::showSessionSurveyAndExit() { terminate(); }
+
+void ViewerController::terminate() {
+    shouldClose_ = true;
+    if (services_.terminateApplication) services_.terminateApplication();
+}
+
+// MARK: - Remote screen
+
+void ViewerController::ChangeVisibleStatusCaptureLostWarning(bool visible) {
+    onView([visible](View& view) { view.setCaptureLostWarningVisible(visible); });
+}
+
+void ViewerController::resetImage(uint32_t width, uint32_t height, uint32_t screenWidth, uint32_t screenHeight,
+                                  bool first) {
+    onView([=](View& view) { view.resetImage(width, height, screenWidth, screenHeight, first); });
+}
+
+void ViewerController::HandleImageDraw(std::shared_ptr<const ScreenFrame> frame) {
+    // The draw loop calls on the main thread already.
+    if (view_ && frame) view_->drawFrame(std::move(frame));
+}
+
+void ViewerController::adjustRemoteDesktopSize() {
+    onView([](View& view) { view.adjustRemoteDesktopSize(); });
+}
+
+void ViewerController::handleShowRemoteCursor() {
+    onView([visible = remoteCursorEnabled_.load()](View& view) { view.showRemoteCursor(visible); });
+}
+
+void ViewerController::SendMouseOrder(uint32_t order, double x, double y, uint32_t data) {
+    const auto session = sessionData();
+    const auto connection = getVuConn();
+    if (!session || !connection) return;
+    const auto agent = session->agent();
+    if (!Viewer::canSendMouseOrder(flavour(), agent->sessionType, agent->RequestedPrivileges)) return;
+    connection->SendMouseOrder(order, x, y, data);
+}
+
+void ViewerController::HandleMouseImage(std::vector<uint8_t> pixels, int32_t width, int32_t height, int32_t hotspotX,
+                                        int32_t hotspotY) {
+    onView([pixels = std::move(pixels), width, height, hotspotX, hotspotY](View& view) mutable {
+        view.setRemoteCursorImage(std::move(pixels), width, height, hotspotX, hotspotY);
+    });
+}
+
+void ViewerController::HandleMouseMoved(double x, double y) {
+    onView([x, y](View& view) { view.moveRemoteCursor(x, y); });
+}
 
 }  // namespace viewer

@@ -4,31 +4,84 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/Locked.h"
+#include "platform/Timer.h"
 #include "platform/net/NetworkThread.h"
+#include "viewer/app/CmdLineArgs.h"
 #include "viewer/app/CommunicationManager.h"
 #include "viewer/app/SessionWindow.h"
+#include "viewer/app/SessionWindowRules.h"
 #include "viewer/app/Viewer.h"
 
 namespace viewer {
 
 class AppDelegate;
+class ConfigFileModel;
 
-// The session window's controller: the launch shows it, starts its session
-// with the launch values and hands it back to the application. It creates
-// the session's coordinator (`Viewer`), answers the coordinator's calls and
-// keeps the window on screen informed. This is the part the start-up needs:
-// the session's progress, its ready state and its end; prompts, menus, the
-// remote screen and the connection statistics come with the full window.
+// The session window's controller, one per viewer process: the launch
+// flavour creates it and calls `Start`; it creates the session's hub
+// (`Viewer`), shows the loading view while the hub looks the computer up,
+// connects and logs in, builds the session interface when the connection
+// is ready, and runs the session's end: the reconnect overlay, the close
+// confirmations, the countdown the back end can order, and the end of the
+// process after the close report.
 //
-// Threads: created and started on the main thread. The coordinator calls
-// the `SessionWindow` members from any thread; they touch the window only
-// through the main queue. Flags are atomic, the coordinator and the
-// connection `Locked`.
+// Its decisions live in `SessionWindowRules`; what it shows goes to a
+// `View`, the window on screen, on the main thread.
+//
+// Threads: created, started and driven on the main thread. The hub calls
+// the `SessionWindow` members from any thread; every change of the window
+// and every field below marked "main thread" is made on the main queue.
+// The hub and the flags read across threads are `Locked` or atomic.
 class ViewerController final : public SessionWindow, public std::enable_shared_from_this<ViewerController> {
 public:
+    using Tab = SessionWindowRules::Tab;
+
+    // Session status: connecting from the window's load, connected once
+    // the session interface is built, ended when the connection ended.
+    static constexpr uint64_t kStatusConnecting = 0;
+    static constexpr uint64_t kStatusEnded = 1;
+    static constexpr uint64_t kStatusConnected = 2;
+
+    static constexpr platform::Duration kDurationTick = std::chrono::seconds(60);
+    static constexpr platform::Duration kCountdownTick = std::chrono::seconds(1);
+    // Seconds the reconnect overlay counts down before it reconnects.
+    static constexpr int32_t kReconnectCountdown = 10;
+
+    // Session events of the window.
+    static constexpr uint32_t kSessionEndEvent = 2;
+    static constexpr uint32_t kCloseCountdownEndedEvent = 11;
+    static constexpr uint32_t kCloseCountdownStartedEvent = 12;
+
+    // Return codes of a dialog's buttons, first to last.
+    static constexpr int64_t kFirstButton = 1000;
+    static constexpr int64_t kSecondButton = 1001;
+
+    // A sheet over the window.
+    struct Alert {
+        std::string message;
+        std::string informativeText;
+        // Titles, first to last; the first answers `kFirstButton`.
+        std::vector<std::string> buttons;
+        // An image of the application's resources; none for the warning
+        // image.
+        std::string imageName;
+    };
+
+    // What the reconnect overlay shows for one reason.
+    // Empty optionals keep what the overlay showed before.
+    struct ReconnectOverlay {
+        int32_t reason = 0;
+        std::string text;
+        std::optional<std::string> imageName;
+        std::optional<bool> spinnerVisible;
+        std::string buttonTitle;
+    };
+
     // The window on screen, driven on the main thread.
     class View {
     public:
@@ -36,17 +89,52 @@ public:
         // Shows the window; `bringToFront` raises it above other
         // applications' windows too.
         virtual void show(bool bringToFront) = 0;
-        // The loading label: the launch flavour's tag.
+        // Hides the window while the session closes.
+        virtual void hideWindow() = 0;
+        // Closes the window for good.
+        virtual void closeWindow() = 0;
+        // The loading view's labels: the launch flavour's tag, and the
+        // session's progress.
         virtual void setLoadingViewerType(const std::string& text) = 0;
-        // The session's progress or state, one line.
-        virtual void setStatusText(const std::string& text) = 0;
+        virtual void setLoadingText(const std::string& text) = 0;
         // The remote computer's name, once the session knows it.
         virtual void setComputerName(const std::string& name) = 0;
-        // A one-button alert over the window; `onClick` runs on its button.
-        virtual void showAlert(const std::string& title, const std::string& text, const std::string& buttonTitle,
-                               std::function<void()> onClick) = 0;
-        // Asks whether to end the session; `answer` gets the choice.
-        virtual void askToCloseSession(std::function<void(bool close)> answer) = 0;
+        // The loading view with the spinner restarted; the session's bars
+        // and the reconnect overlay hidden.
+        virtual void showLoading() = 0;
+        // The session's bars and tabs in place of the loading view.
+        virtual void showSession() = 0;
+        // Hides the tabs, selects the first and disables them all.
+        virtual void hideMainView() = 0;
+        // The reconnect overlay in place of everything else; its main
+        // button and the end of its countdown call back the controller.
+        virtual void showReconnectOverlay(const ReconnectOverlay& overlay) = 0;
+        virtual void setReconnectCountdownText(const std::string& text) = 0;
+        virtual void setTabButtons(const SessionWindowRules::TabButtons& buttons) = 0;
+        virtual void selectTab(Tab tab) = 0;
+
+        // The remote screen.
+        virtual void resetImage(uint32_t width, uint32_t height, uint32_t screenWidth, uint32_t screenHeight,
+                                bool first) = 0;
+        virtual void drawFrame(std::shared_ptr<const ScreenFrame> frame) = 0;
+        virtual void adjustRemoteDesktopSize() = 0;
+        virtual void showRemoteCursor(bool visible) = 0;
+        // The cursor picture as the agent's bitmap holds it (see
+        // `SessionWindow::HandleMouseImage`).
+        virtual void setRemoteCursorImage(noxa::Bytes pixels, int32_t width, int32_t height, int32_t hotspotX,
+                                          int32_t hotspotY) = 0;
+        virtual void moveRemoteCursor(double x, double y) = 0;
+        virtual void setCaptureLostWarningVisible(bool visible) = 0;
+
+        // A sheet; `onEnd` gets the return code of the button that ended
+        // it. One sheet at a time: a new one replaces an open one.
+        virtual void showAlert(const Alert& alert, std::function<void(int64_t)> onEnd) = 0;
+        // Rewrites the open sheet's informative text.
+        virtual void setAlertInformativeText(const std::string& text) = 0;
+        // Ends the open sheet without running its `onEnd`.
+        virtual void endAlert() = 0;
+        // Opens an http or https address in the default browser.
+        virtual void openURL(const std::string& url) = 0;
     };
 
     // What the process gives every session window.
@@ -55,6 +143,8 @@ public:
         platform::NetworkThread& network;
         // Ends the application in order (exit status 0).
         std::function<void()> terminateApplication;
+        // The viewer's preferences; none in tests that need none.
+        std::shared_ptr<ConfigFileModel> viewerSettings;
     };
 
     // How the application makes a session window for the launch state.
@@ -62,6 +152,7 @@ public:
 
     static std::shared_ptr<ViewerController> initWithCommunicationManager(
         std::shared_ptr<CommunicationManager> communicationManager, Services services);
+    ~ViewerController() override;
     ViewerController(const ViewerController&) = delete;
     ViewerController& operator=(const ViewerController&) = delete;
 
@@ -70,42 +161,87 @@ public:
 
     // The window keeps its default place until window frames are stored.
     void PositionWindowFromIniParameters() {}
+    // Shows the window; the first showing loads it (`windowDidLoad`).
     void showWindow(bool bringToFront);
+    void windowDidLoad();
     // Puts the text into the loading label.
     void LoadingViewerTypeLbl(const std::string& text);
-    // Starts the session from the values of a login-key launch: creates the
-    // coordinator when there is none and hands it the values, which starts
-    // the back-end lookup.
+    // Starts the session: creates the hub when there is none and hands it
+    // the launch values, which starts the back-end lookup. The link form
+    // takes the parsed launch arguments.
     void Start(const Viewer::DirectSessionParameters& launch);
+    void Start(const CmdLineArgs& arguments, const Viewer::LinkSessionParameters& launch);
 
     void setCommunicationManager(std::shared_ptr<CommunicationManager> manager);
     // The application delegate, which outlives every session window.
-    void setDelegate(AppDelegate* delegate) { delegate_ = delegate; }
+    void setDelegate(AppDelegate* delegate) { myDelegate_ = delegate; }
 
     // Set when the application may end without asking.
     bool shouldClose() const { return shouldClose_; }
     void setShouldClose(bool close) { shouldClose_ = close; }
-    // Asks whether to end the session and ends it on yes.
-    void showCloseSessionAlert();
-    // Ends the session: the close report to the back end, then the end of
-    // the application.
-    void CloseViewer();
-    // The window's close button: true lets the window close (and with it the
-    // application); false keeps it while the close is being asked.
-    bool windowShouldClose();
 
     std::string getRequestID() const;
     std::shared_ptr<ServerSessionData> sessionData() const;
     std::shared_ptr<Viewer> viewer() const { return viewer_.get(); }
-    // Whether the session's connection has become ready.
-    bool isConnected() const { return connected_; }
+    std::shared_ptr<VuConnection> getVuConn() const;
+    uint64_t sessionStatus() const { return sessionStatus_; }
+    uint64_t SessionDurationCount() const { return SessionDurationCount_; }
+    bool remoteCursorEnabled() const { return remoteCursorEnabled_; }
+    bool unicodeKeyTranslation() const { return unicodeKeyTranslation_; }
+    int32_t videoRecording() const { return videoRecording_; }
+    // The tab buttons the session interface offers; all off before.
+    SessionWindowRules::TabButtons tabButtons() const { return tabButtons_.get(); }
+
+    // Main thread: the session status, told to the main menu when it
+    // changes.
+    void setSessionStatus(uint64_t status);
+    void HandleSessionDurationCountTimerCall();
+    // Opens the tab when its button is offered.
+    void selectTab(Tab tab);
+    void selectFirstAvailableTab();
+
+    // A one-button sheet, shown only when both texts have content.
+    void DisplayAlertBox(const std::string& message, const std::string& informativeText,
+                         const std::string& buttonTitle, std::function<void(int64_t)> completion);
+
+    // The end of the session.
+    void handleCustomErrorXML(const std::string& description, bool close);
+    void handleErrorMessage(const std::string& message, bool close);
+    void HideMainView();
+    void ShowReconnectView(int32_t reason);
+    void TryNewConnection();
+    void ReconnectSessionClick();
+    void CloseSessionClick();
+    // The window's close button: always asks, never closes at once.
+    bool windowShouldClose();
+    void showCloseSessionAlert();
+    void disconnectSession();
+    void HandleCloseViewer();
+    // Hides the window and ends the process at once.
+    void handleViewerClose(int32_t closeMessageKind);
+    // Closes after the session moved to another technician.
+    void CloseViewer(int32_t closeMessageKind);
+    // Closes after a countdown the back end ordered; a URL with http or
+    // https opens when it ends.
+    void CloseViewer(int32_t timeout, const std::string& url);
+    void UpdateCountDown();
+    void EndOfTimeout();
+    void connectionClosed();
+    void terminateProcess();
+    void HandleAppletClosedByClient();
+    // The reconnect overlay's choices.
+    void reconnectViewControllerDidSelectClose();
+    void reconnectViewControllerDidSelectCancel();
+    void reconnectViewControllerDidSelectReconnect();
+    int32_t close_timeout() const { return countdown_.remaining(); }
+    int32_t cannotConnectAlertShow() const { return cannotConnect_.value(); }
 
     // SessionWindow
     void HandleConnectingError(const std::string& message, bool isCustomError) override;
     void DisplayCannotConnectWarning() override;
-    bool isApplet() override { return applet_; }
-    void setAppletFlag(bool applet) override { applet_ = applet; }
-    void fillWithConnection(const std::shared_ptr<VuConnection>& connection) override { connection_.set(connection); }
+    bool isApplet() override { return isApplet_; }
+    void setAppletFlag(bool applet) override;
+    void fillWithConnection(const std::shared_ptr<VuConnection>& connection) override;
     void initViewer() override;
     void setTvLoadingText(const std::string& text) override;
     void showMasterPasswordAuthView() override;
@@ -114,9 +250,9 @@ public:
     void HandleConnectionEnded(ConnectionEndedDef reason) override;
     void DisplayModalWindowWithOneButton(const std::string& title, const std::string& text,
                                          const std::string& buttonTitle, std::function<void()> onClick) override;
-    void setIsSinfoNotAvailable(bool notAvailable) override { sinfoNotAvailable_ = notAvailable; }
-    void setSinfoAlertShowed(bool shown) override { sinfoAlertShown_ = shown; }
-    void updateWindowTitleWithStatus(int32_t) override {}
+    void setIsSinfoNotAvailable(bool notAvailable) override { isSinfoNotAvailable_ = notAvailable; }
+    void setSinfoAlertShowed(bool shown) override { sinfoAlertShowed_ = shown; }
+    void updateWindowTitleWithStatus(int32_t status) override;
     void addBytesReceived(double) override {}
     void addBytesSent(double) override {}
     void handleCalcConnectionQualityIndex() override {}
@@ -128,7 +264,7 @@ public:
     void StopSessionInactivityCheckTimer() override {}
     bool IsShareScreenActive() override { return false; }
     void scheduleShareScreenNextCapture() override {}
-    void AddSessionToActiveSessions() override {}
+    void AddSessionToActiveSessions() override;
     std::shared_ptr<SessionEventSink> makeSessionEventsDispatcher(const std::string&, const std::string&,
                                                                   const std::string&) override {
         return nullptr;
@@ -137,26 +273,84 @@ public:
     void StopVideoRecording() override {}
     void SaveWindowParametersOnIni() override {}
     void RemoveTemporaryFiles() override {}
+    void ChangeVisibleStatusCaptureLostWarning(bool visible) override;
+    void resetImage(uint32_t width, uint32_t height, uint32_t screenWidth, uint32_t screenHeight,
+                    bool first) override;
+    void HandleImageDraw(std::shared_ptr<const ScreenFrame> frame) override;
+    void adjustRemoteDesktopSize() override;
+    void handleShowRemoteCursor() override;
+    bool GetRemoteCursorStatus() override { return remoteCursorEnabled_; }
+    void HandleMouseImage(std::vector<uint8_t> pixels, int32_t width, int32_t height, int32_t hotspotX,
+                          int32_t hotspotY) override;
+    void HandleMouseMoved(double x, double y) override;
+
+    // The mouse gate: a mouse record goes to the connection for the
+    // management and end-user flavours, and for the others only for a macOS
+    // computer or once administrator rights are settled.
+    void SendMouseOrder(uint32_t order, double x, double y, uint32_t data);
+
+    // Writes the session's row of the console's session-state database.
+    void UpdateSessionStatusToConsole(bool connected);
 
 private:
     ViewerController(std::shared_ptr<CommunicationManager> communicationManager, Services services);
 
+    std::shared_ptr<CommunicationManager> communicationManager() const { return communicationManager_.get(); }
+    int64_t flavour() const;
     // Runs `change` on the view on the main queue, while both live.
     void onView(std::function<void(View&)> change);
+    // Runs `task` on the main queue while the controller lives.
+    void onMain(std::function<void(ViewerController&)> task);
+    Viewer::Services hubServices();
+    // The session interface, once the connection is ready.
+    void buildSessionInterface();
+    void showErrorDialog(const std::string& message, const std::string& okURL, const std::string& yesURL,
+                         const std::string& noURL, bool close);
+    // Opens `url` when it is an http or https address; logs and drops
+    // anything else.
+    void openOutsideURL(const std::string& url);
+    void startReconnectCountdown();
+    void stopReconnectCountdown();
+    void addSessionEvent(uint32_t event);
+    // The close report and the stop message, once per process.
+    void sendCloseReports();
     void terminate();
 
     platform::Locked<std::shared_ptr<CommunicationManager>> communicationManager_;
     const Services services_;
-    AppDelegate* delegate_ = nullptr;
-    // Main thread only.
-    std::unique_ptr<View> view_;
+    AppDelegate* myDelegate_ = nullptr;
     platform::Locked<std::shared_ptr<Viewer>> viewer_;
     platform::Locked<std::shared_ptr<VuConnection>> connection_;
+    platform::Locked<SessionWindowRules::TabButtons> tabButtons_;
     std::atomic<bool> shouldClose_{false};
-    std::atomic<bool> applet_{false};
-    std::atomic<bool> connected_{false};
-    std::atomic<bool> sinfoNotAvailable_{false};
-    std::atomic<bool> sinfoAlertShown_{false};
+    std::atomic<bool> shouldCloseFromClose_{false};
+    std::atomic<bool> isApplet_{false};
+    std::atomic<bool> isSinfoNotAvailable_{false};
+    std::atomic<bool> sinfoAlertShowed_{false};
+    std::atomic<bool> remoteCursorEnabled_{false};
+    std::atomic<bool> unicodeKeyTranslation_{true};
+    std::atomic<int32_t> videoRecording_{-1};
+    std::atomic<bool> videoParamPermissionPassed_{false};
+    std::atomic<uint64_t> sessionStatus_{kStatusConnecting};
+    std::atomic<uint64_t> SessionDurationCount_{0};
+    std::atomic<bool> closeReportsSent_{false};
+
+    // Main thread.
+    std::unique_ptr<View> view_;
+    bool windowLoaded_ = false;
+    platform::Timer SessionDurationCountTimer_;
+    SessionWindowRules::CannotConnectCounter cannotConnect_;
+    // The back end's close order: its sheet, count and address.
+    SessionWindowRules::CloseCountdown countdown_;
+    bool countdownAlertShown_ = false;
+    platform::Timer close_viewer_countdown_timer_;
+    bool openURLOnClosing_ = false;
+    std::string urlToOpen_;
+    // The reconnect overlay: whether it was shown, its reason and countdown.
+    bool reconnectViewShown_ = false;
+    int32_t reconnectReason_ = 0;
+    int32_t reconnectCounter_ = 0;
+    platform::Timer reconnectTimer_;
 };
 
 }  // namespace viewer

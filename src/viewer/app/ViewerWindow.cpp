@@ -1,12 +1,20 @@
 #include "viewer/app/ViewerWindow.h"
 
 #include <QCloseEvent>
+#include <QDesktopServices>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include "viewer/app/VuLanguage.h"
+#include "viewer/screenui/RemoteDesktop.h"
 
 namespace viewer {
 
@@ -17,69 +25,286 @@ constexpr int kDefaultHeight = 700;
 
 QString text(const std::string& utf8) { return QString::fromStdString(utf8); }
 
+// The title of a tab and of its button.
+std::string tabTitle(ViewerController::Tab tab) {
+    switch (tab) {
+        case ViewerController::Tab::RemoteDesktop:
+            return VuLanguage::get("remote_desktop");
+        case ViewerController::Tab::CommandLine:
+            return VuLanguage::get("system_shell");
+        case ViewerController::Tab::FileTransfer:
+            return VuLanguage::get("file_transfer");
+        case ViewerController::Tab::SystemInfo:
+            return VuLanguage::get("system_info");
+        case ViewerController::Tab::RemoteRegistry:
+            return VuLanguage::get("remote_registry");
+    }
+    return {};
+}
+
+QProgressBar* busyIndicator(QWidget* parent) {
+    auto* bar = new QProgressBar(parent);
+    // No range: the bar runs as a busy indicator.
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setMaximumWidth(160);
+    return bar;
+}
+
+QLabel* centredLabel(QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    return label;
+}
+
 }  // namespace
 
+class ViewerWindow::MouseOrders final : public RemoteDesktop::Delegate {
+public:
+    explicit MouseOrders(std::weak_ptr<ViewerController> controller) : controller_(std::move(controller)) {}
+
+    void SendMouseOrder(uint32_t order, double x, double y, uint32_t data) override {
+        if (const auto controller = controller_.lock()) controller->SendMouseOrder(order, x, y, data);
+    }
+
+private:
+    const std::weak_ptr<ViewerController> controller_;
+};
+
 ViewerWindow::ViewerWindow(std::weak_ptr<ViewerController> controller)
-    : controller_(std::move(controller)), loadingViewerType_(new QLabel(this)), status_(new QLabel(this)) {
+    : controller_(std::move(controller)),
+      pages_(new QStackedWidget(this)),
+      mouseOrders_(std::make_unique<MouseOrders>(controller_)) {
+    // Built here, not in the initialiser list: the pages' builders set
+    // members declared after them.
+    loadingPage_ = buildLoadingPage();
+    sessionPage_ = buildSessionPage();
+    reconnectPage_ = buildReconnectPage();
     setWindowTitle("farlink-viewer");
     resize(kDefaultWidth, kDefaultHeight);
-    auto* layout = new QVBoxLayout(this);
-    layout->addStretch();
-    for (QLabel* label : {loadingViewerType_, status_}) {
-        label->setAlignment(Qt::AlignCenter);
-        layout->addWidget(label);
-    }
-    layout->addStretch();
+    pages_->addWidget(loadingPage_);
+    pages_->addWidget(sessionPage_);
+    pages_->addWidget(reconnectPage_);
+    setCentralWidget(pages_);
+    showLoading();
+}
+
+ViewerWindow::~ViewerWindow() {
+    // The view outlives the members: it must not call the gone delegate.
+    remoteDesktop_->setDelegate(nullptr);
+}
+
+QWidget* ViewerWindow::buildLoadingPage() {
+    auto* page = new QWidget(this);
+    auto* layout = new QVBoxLayout(page);
+    loadingViewerType_ = centredLabel(page);
     QFont large = loadingViewerType_->font();
     large.setPointSizeF(large.pointSizeF() * 1.5);
     loadingViewerType_->setFont(large);
-    status_->setText(text(VuLanguage::get("connecting", "Connecting...")));
+    spinner_ = busyIndicator(page);
+    loadingLabel_ = centredLabel(page);
+    loadingLabel_->setText(text(VuLanguage::get("connecting", "Connecting...")));
+    layout->addStretch();
+    layout->addWidget(loadingViewerType_);
+    layout->addWidget(spinner_, 0, Qt::AlignHCenter);
+    layout->addWidget(loadingLabel_);
+    layout->addStretch();
+    return page;
 }
 
+QWidget* ViewerWindow::buildSessionPage() {
+    auto* page = new QWidget(this);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    topBar_ = new QWidget(page);
+    auto* bar = new QHBoxLayout(topBar_);
+    tabView_ = new QTabWidget(page);
+    // The top bar's buttons choose the tab; the tab widget's own bar stays
+    // hidden.
+    tabView_->tabBar()->hide();
+    for (int i = 0; i < SessionWindowRules::kTabCount; ++i) {
+        auto* button = new QPushButton(text(tabTitle(static_cast<ViewerController::Tab>(i))), topBar_);
+        button->setCheckable(true);
+        button->setEnabled(false);
+        connect(button, &QPushButton::clicked, this, [this, i] {
+            const auto controller = controller_.lock();
+            if (controller) controller->selectTab(static_cast<ViewerController::Tab>(i));
+        });
+        tabButtons_[size_t(i)] = button;
+        bar->addWidget(button);
+        if (static_cast<ViewerController::Tab>(i) == ViewerController::Tab::RemoteDesktop) {
+            remoteDesktop_ = new RemoteDesktop(
+                mouseOrders_.get(), [](const std::string& key) { return VuLanguage::get(key); }, tabView_);
+            tabView_->addTab(remoteDesktop_, button->text());
+        } else {
+            tabView_->addTab(new QWidget(tabView_), button->text());
+        }
+    }
+    bar->addStretch();
+
+    captureLostWarning_ = centredLabel(page);
+    captureLostWarning_->setText(text(VuLanguage::get("capture_lost_warning")));
+    captureLostWarning_->hide();
+
+    bottomBar_ = new QWidget(page);
+    auto* bottom = new QHBoxLayout(bottomBar_);
+    computerLabel_ = new QLabel(bottomBar_);
+    bottom->addWidget(computerLabel_);
+    bottom->addStretch();
+
+    layout->addWidget(topBar_);
+    layout->addWidget(captureLostWarning_);
+    layout->addWidget(tabView_, 1);
+    layout->addWidget(bottomBar_);
+    return page;
+}
+
+QWidget* ViewerWindow::buildReconnectPage() {
+    auto* page = new QWidget(this);
+    auto* layout = new QVBoxLayout(page);
+    reconnectImage_ = centredLabel(page);
+    reconnectSpinner_ = busyIndicator(page);
+    reconnectSpinner_->hide();
+    reconnectText_ = centredLabel(page);
+    reconnectButton_ = new QPushButton(page);
+    connect(reconnectButton_, &QPushButton::clicked, this, [this] {
+        if (const auto controller = controller_.lock()) controller->reconnectViewControllerDidSelectClose();
+    });
+    layout->addStretch();
+    layout->addWidget(reconnectImage_);
+    layout->addWidget(reconnectSpinner_, 0, Qt::AlignHCenter);
+    layout->addWidget(reconnectText_);
+    layout->addWidget(reconnectButton_, 0, Qt::AlignHCenter);
+    layout->addStretch();
+    return page;
+}
+
+// MARK: - View
+
 void ViewerWindow::show(bool bringToFront) {
-    QWidget::show();
+    QMainWindow::show();
     if (!bringToFront) return;
     raise();
     activateWindow();
 }
 
+void ViewerWindow::hideWindow() { QMainWindow::hide(); }
+
+void ViewerWindow::closeWindow() {
+    closing_ = true;
+    QMainWindow::close();
+}
+
 void ViewerWindow::setLoadingViewerType(const std::string& value) { loadingViewerType_->setText(text(value)); }
 
-void ViewerWindow::setStatusText(const std::string& value) { status_->setText(text(value)); }
+void ViewerWindow::setLoadingText(const std::string& value) { loadingLabel_->setText(text(value)); }
 
 void ViewerWindow::setComputerName(const std::string& name) {
     setWindowTitle(text(name) + " - farlink-viewer");
-    if (loadingViewerType_->text().isEmpty()) loadingViewerType_->setText(text(name));
+    computerLabel_->setText(text(name));
 }
 
-void ViewerWindow::showAlert(const std::string& title, const std::string& message, const std::string& buttonTitle,
-                             std::function<void()> onClick) {
-    auto* box = new QMessageBox(QMessageBox::Warning, text(title), text(message), QMessageBox::NoButton, this);
-    box->addButton(text(buttonTitle), QMessageBox::AcceptRole);
+void ViewerWindow::showLoading() { pages_->setCurrentWidget(loadingPage_); }
+
+void ViewerWindow::showSession() {
+    pages_->setCurrentWidget(sessionPage_);
+    tabView_->show();
+}
+
+void ViewerWindow::hideMainView() {
+    tabView_->hide();
+    tabView_->setCurrentIndex(0);
+    for (QPushButton* button : tabButtons_) button->setEnabled(false);
+}
+
+void ViewerWindow::showReconnectOverlay(const ViewerController::ReconnectOverlay& overlay) {
+    reconnectText_->setText(text(overlay.text));
+    if (overlay.imageName) reconnectImage_->setText(text(*overlay.imageName));
+    if (overlay.spinnerVisible) reconnectSpinner_->setVisible(*overlay.spinnerVisible);
+    reconnectButton_->setText(text(overlay.buttonTitle));
+    pages_->setCurrentWidget(reconnectPage_);
+}
+
+void ViewerWindow::setReconnectCountdownText(const std::string& value) { reconnectText_->setText(text(value)); }
+
+void ViewerWindow::setTabButtons(const SessionWindowRules::TabButtons& buttons) {
+    for (int i = 0; i < SessionWindowRules::kTabCount; ++i) {
+        const auto& state = buttons.tabs[size_t(i)];
+        tabButtons_[size_t(i)]->setEnabled(state.enabled);
+        tabButtons_[size_t(i)]->setVisible(!state.hidden);
+    }
+}
+
+void ViewerWindow::selectTab(ViewerController::Tab tab) {
+    const int index = static_cast<int>(tab);
+    tabView_->setCurrentIndex(index);
+    for (int i = 0; i < SessionWindowRules::kTabCount; ++i) tabButtons_[size_t(i)]->setChecked(i == index);
+}
+
+void ViewerWindow::resetImage(uint32_t width, uint32_t height, uint32_t screenWidth, uint32_t screenHeight,
+                              bool first) {
+    remoteDesktop_->resetImage(static_cast<int32_t>(width), static_cast<int32_t>(height), screenWidth, screenHeight,
+                               first);
+}
+
+void ViewerWindow::drawFrame(std::shared_ptr<const ScreenFrame> frame) {
+    remoteDesktop_->DrawOnSublayer(std::move(frame));
+}
+
+void ViewerWindow::adjustRemoteDesktopSize() { remoteDesktop_->adjustSize(); }
+
+void ViewerWindow::showRemoteCursor(bool visible) { remoteDesktop_->handleShowRemoteCursor(visible); }
+
+void ViewerWindow::setRemoteCursorImage(noxa::Bytes pixels, int32_t width, int32_t height, int32_t hotspotX,
+                                        int32_t hotspotY) {
+    remoteDesktop_->HandleMouseImage(pixels, width, height, hotspotX, hotspotY);
+}
+
+void ViewerWindow::moveRemoteCursor(double x, double y) { remoteDesktop_->remoteMouseMovedToPosition(x, y); }
+
+void ViewerWindow::setCaptureLostWarningVisible(bool visible) { captureLostWarning_->setVisible(visible); }
+
+void ViewerWindow::showAlert(const ViewerController::Alert& alert, std::function<void(int64_t)> onEnd) {
+    endAlert();
+    auto* box = new QMessageBox(QMessageBox::Warning, windowTitle(), text(alert.message), QMessageBox::NoButton, this);
+    box->setInformativeText(text(alert.informativeText));
+    box->setStyleSheet("QMessageBox { background-color: #F5F8FB; }");
+    std::vector<QAbstractButton*> buttons;
+    for (const auto& title : alert.buttons) buttons.push_back(box->addButton(text(title), QMessageBox::AcceptRole));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
-    connect(box, &QMessageBox::finished, this, [onClick = std::move(onClick)] {
-        if (onClick) onClick();
+    connect(box, &QMessageBox::finished, this, [this, box, buttons, onEnd = std::move(onEnd)] {
+        if (alert_ != box) return;
+        alert_ = nullptr;
+        int64_t code = 0;
+        for (size_t i = 0; i < buttons.size(); ++i) {
+            if (box->clickedButton() == buttons[i]) code = ViewerController::kFirstButton + int64_t(i);
+        }
+        if (onEnd) onEnd(code);
     });
+    alert_ = box;
     box->open();
 }
 
-void ViewerWindow::askToCloseSession(std::function<void(bool close)> answer) {
-    auto* box = new QMessageBox(QMessageBox::Warning, windowTitle(),
-                                text(VuLanguage::get("close_viewer", "Close Viewer")), QMessageBox::NoButton, this);
-    box->setInformativeText(text(VuLanguage::get("end_the_current_session", "End the current session?")));
-    QPushButton* yes = box->addButton(text(VuLanguage::get("yes", "Yes")), QMessageBox::YesRole);
-    box->addButton(text(VuLanguage::get("no", "No")), QMessageBox::NoRole);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    connect(box, &QMessageBox::finished, this,
-            [box, yes, answer = std::move(answer)] { answer(box->clickedButton() == yes); });
-    box->open();
+void ViewerWindow::setAlertInformativeText(const std::string& value) {
+    if (alert_) alert_->setInformativeText(text(value));
 }
+
+void ViewerWindow::endAlert() {
+    QMessageBox* box = alert_;
+    if (!box) return;
+    // Cleared first: the box's end then runs no handler.
+    alert_ = nullptr;
+    box->close();
+}
+
+void ViewerWindow::openURL(const std::string& url) { QDesktopServices::openUrl(QUrl(text(url))); }
 
 void ViewerWindow::closeEvent(QCloseEvent* event) {
     const auto controller = controller_.lock();
-    if (controller && !controller->windowShouldClose()) {
+    if (!closing_ && controller && !controller->windowShouldClose()) {
         event->ignore();
         return;
     }

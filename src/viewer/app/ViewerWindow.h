@@ -1,40 +1,115 @@
 #pragma once
 
-#include <QWidget>
+#include <QMainWindow>
 
+#include <array>
+#include <functional>
 #include <memory>
 
 #include "viewer/app/ViewerController.h"
 
 class QCloseEvent;
 class QLabel;
+class QMessageBox;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+class QTabWidget;
 
 namespace viewer {
 
-// The session window on screen: the launch flavour's loading label and the
-// session's state. Its close button goes to the controller, which asks
-// before ending the session.
+class RemoteDesktop;
+
+// The session window on screen: the loading view with the flavour's label
+// and the session's progress, the session view (top bar with the tab
+// buttons, the tabs, the bottom bar) and the reconnect overlay, each in
+// the same place. Every decision is the controller's; the window only
+// shows what it is told and hands back the technician's choices.
 //
 // Threads: main thread only.
-class ViewerWindow final : public QWidget, public ViewerController::View {
+class ViewerWindow final : public QMainWindow, public ViewerController::View {
 public:
     explicit ViewerWindow(std::weak_ptr<ViewerController> controller);
+    ~ViewerWindow() override;
 
+    // The remote-desktop tab's view.
+    RemoteDesktop* remoteDesktop() const { return remoteDesktop_; }
+
+    // ViewerController::View
     void show(bool bringToFront) override;
+    void hideWindow() override;
+    void closeWindow() override;
     void setLoadingViewerType(const std::string& text) override;
-    void setStatusText(const std::string& text) override;
+    void setLoadingText(const std::string& text) override;
     void setComputerName(const std::string& name) override;
-    void showAlert(const std::string& title, const std::string& text, const std::string& buttonTitle,
-                   std::function<void()> onClick) override;
-    void askToCloseSession(std::function<void(bool close)> answer) override;
+    void showLoading() override;
+    void showSession() override;
+    void hideMainView() override;
+    void showReconnectOverlay(const ViewerController::ReconnectOverlay& overlay) override;
+    void setReconnectCountdownText(const std::string& text) override;
+    void setTabButtons(const SessionWindowRules::TabButtons& buttons) override;
+    void selectTab(ViewerController::Tab tab) override;
+    void resetImage(uint32_t width, uint32_t height, uint32_t screenWidth, uint32_t screenHeight,
+                    bool first) override;
+    void drawFrame(std::shared_ptr<const ScreenFrame> frame) override;
+    void adjustRemoteDesktopSize() override;
+    void showRemoteCursor(bool visible) override;
+    void setRemoteCursorImage(noxa::Bytes pixels, int32_t width, int32_t height, int32_t hotspotX,
+                              int32_t hotspotY) override;
+    void moveRemoteCursor(double x, double y) override;
+    void setCaptureLostWarningVisible(bool visible) override;
+    void showAlert(const ViewerController::Alert& alert, std::function<void(int64_t)> onEnd) override;
+    void setAlertInformativeText(const std::string& text) override;
+    void endAlert() override;
+    void openURL(const std::string& url) override;
+
+    // For tests: the pages and widgets the technician sees.
+    QStackedWidget* pages() const { return pages_; }
+    QWidget* loadingPage() const { return loadingPage_; }
+    QWidget* sessionPage() const { return sessionPage_; }
+    QWidget* reconnectPage() const { return reconnectPage_; }
+    QLabel* loadingLabel() const { return loadingLabel_; }
+    QLabel* reconnectText() const { return reconnectText_; }
+    QPushButton* reconnectButton() const { return reconnectButton_; }
+    QTabWidget* tabView() const { return tabView_; }
+    QPushButton* tabButton(ViewerController::Tab tab) const { return tabButtons_[static_cast<size_t>(tab)]; }
+    QMessageBox* openAlert() const { return alert_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    QWidget* buildLoadingPage();
+    QWidget* buildSessionPage();
+    QWidget* buildReconnectPage();
+
+    // Hands the remote-desktop view's mouse records to the controller.
+    class MouseOrders;
+
     const std::weak_ptr<ViewerController> controller_;
-    QLabel* loadingViewerType_;
-    QLabel* status_;
+    QStackedWidget* pages_;
+    QWidget* loadingPage_ = nullptr;
+    QLabel* loadingViewerType_ = nullptr;
+    QLabel* loadingLabel_ = nullptr;
+    QProgressBar* spinner_ = nullptr;
+    QWidget* sessionPage_ = nullptr;
+    QWidget* topBar_ = nullptr;
+    std::array<QPushButton*, SessionWindowRules::kTabCount> tabButtons_{};
+    QTabWidget* tabView_ = nullptr;
+    RemoteDesktop* remoteDesktop_ = nullptr;
+    std::unique_ptr<MouseOrders> mouseOrders_;
+    QWidget* bottomBar_ = nullptr;
+    QLabel* computerLabel_ = nullptr;
+    QLabel* captureLostWarning_ = nullptr;
+    QWidget* reconnectPage_ = nullptr;
+    QLabel* reconnectImage_ = nullptr;
+    QLabel* reconnectText_ = nullptr;
+    QProgressBar* reconnectSpinner_ = nullptr;
+    QPushButton* reconnectButton_ = nullptr;
+    // The open sheet and whether its end runs its handler.
+    QMessageBox* alert_ = nullptr;
+    // Whether the window may really close (the controller closed it).
+    bool closing_ = false;
 };
 
 }  // namespace viewer

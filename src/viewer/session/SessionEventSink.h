@@ -20,6 +20,8 @@ public:
     // Stops taking events and sends the pending ones; when `final`, the
     // process ends after the last post.
     virtual void stop(bool final) = 0;
+    // Whether events wait to be sent.
+    virtual bool HasPendingEventsToSend() { return false; }
     // The summary of the session's events for the close report; none while
     // no events were recorded.
     virtual std::optional<std::string> sessionEventSummary() { return std::nullopt; }

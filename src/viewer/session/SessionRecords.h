@@ -150,8 +150,15 @@ struct SessionPermissions {
     bool DisableVideoChat = false;
     bool DisableRemoteAudio = false;
     bool DisableMultiMonitorSupport = false;
+    // Tabs the launch asks to hide from the top bar.
+    bool HideRemoteDesktopTab = false;
+    bool HideSystemInfoTab = false;
+    bool HideSystemShellTab = false;
+    bool HideFTPTab = false;
+    bool HideRegEditTab = false;
 
     bool isVaultDisabled() const { return DisableVault; }
+    bool isLockwellDisabled() const { return DisableLockwell; }
 };
 
 }  // namespace viewer

@@ -18,6 +18,7 @@
 #include "fixtures/FakeAgentLogin.h"
 #include "fixtures/discovery/DiscoveryResponder.h"
 #include "fixtures/gateway/FakeGateway.h"
+#include "noxautils/ByteOrder.h"
 #include "support/FormFields.h"
 #include "viewer/app/ViewerTestSupport.h"
 #include "viewer/discovery/P2PDataInfo.h"
@@ -218,6 +219,32 @@ TEST_F(SessionEndToEndTest, ADirectSessionReachesTheSessionThroughTheDiscoveredP
     EXPECT_TRUE(window->lastConnection()->isPeer2Peer());
     EXPECT_TRUE(gateway.lines().empty());
     EXPECT_GE(discovery.queryCount(), 1u);
+}
+
+TEST_F(SessionEndToEndTest, CursorPacketsReachTheWindowOnlyWhileItShowsTheRemoteCursor) {
+    auto& agent = startAgent();
+    auto& gateway = gatewayTo(agent);
+    startDirectSession(answerFor(gateway.port(), std::nullopt, directEntry()));
+    ASSERT_TRUE(reachedReady());
+    const auto connection = window->lastConnection();
+    ASSERT_TRUE(connection);
+    ASSERT_TRUE(agent.waitUntil(
+        [](const auto& packets) { return has(packets, viewer::VuConnection::kKeepAlivePacket); }, main.get()));
+    const auto cursorAt = [](int32_t x) {
+        noxa::Bytes packet(32, 0);
+        noxa::storeLE32(packet.data(), uint32_t(x));
+        return packet;
+    };
+
+    // While the cursor is hidden its packet is dropped; the keep-alive's
+    // answer behind it shows that it was read.
+    ASSERT_TRUE(agent.send(112, cursorAt(1)));
+    ASSERT_TRUE(agent.send(viewer::VuConnection::kKeepAlivePacket, noxa::bytesOf("<OK>")));
+    ASSERT_TRUE(until([&] { return connection->pingCount() == 1; }));
+    window->remoteCursorShown = true;
+    ASSERT_TRUE(agent.send(113, cursorAt(2)));
+    ASSERT_TRUE(until([this] { return !window->mouseMovesShown().empty(); }));
+    EXPECT_EQ(window->mouseMovesShown(), (std::vector<std::pair<double, double>>{{2.0, 0.0}}));
 }
 
 TEST_F(SessionEndToEndTest, ACandidateTheGatewayRefusesGivesWayToTheNextInOrder) {

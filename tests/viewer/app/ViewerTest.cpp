@@ -406,7 +406,8 @@ TEST_F(ViewerTest, TheReadyConnectionStartsTheInactivityCheck) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         window = std::make_shared<FakeWindow>();
-        preferences->values["session_inactivity_timeout"] = c.preference;
+        settingsStore->set("session_inactivity_timeout", c.preference);
+        settings = std::make_shared<viewer::ConfigFileModel>(*settingsStore);
         CmdLineArgs args;
         args.SessionInactivityTimeout = c.launchTimeout;
         makeViewer(CommunicationManager::kMonitoring, args);

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -26,6 +27,8 @@
 #include "noxautils/strings/Base64.h"
 #include "noxautils/tcptunnel/NoxaTcpTunelServer.h"
 #include "platform/MainQueue.h"
+#include "platform/Paths.h"
+#include "platform/UserDefaults.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/NetworkThread.h"
 #include "support/Hex.h"
@@ -94,6 +97,19 @@ public:
     void StopVideoRecording() override { record("StopVideoRecording"); }
     void SaveWindowParametersOnIni() override { record("SaveWindowParametersOnIni"); }
     void RemoveTemporaryFiles() override { record("RemoveTemporaryFiles"); }
+    bool GetRemoteCursorStatus() override { return remoteCursorShown; }
+    void HandleMouseImage(std::vector<uint8_t> pixels, int32_t width, int32_t height, int32_t hotspotX,
+                          int32_t hotspotY) override {
+        std::lock_guard lock(mutex);
+        mouseImages.push_back({std::move(pixels), width, height, hotspotX, hotspotY});
+    }
+    void HandleMouseMoved(double x, double y) override {
+        std::lock_guard lock(mutex);
+        mouseMoves.emplace_back(x, y);
+    }
+    void handleControlModeChanged(int32_t mode) override {
+        record("handleControlModeChanged(" + std::to_string(mode) + ")");
+    }
 
     std::vector<std::string> calls() const {
         std::lock_guard lock(mutex);
@@ -111,6 +127,18 @@ public:
         std::lock_guard lock(mutex);
         return alerts;
     }
+    struct MouseImage {
+        std::vector<uint8_t> pixels;
+        int32_t width, height, hotspotX, hotspotY;
+    };
+    std::vector<MouseImage> mouseImagesShown() const {
+        std::lock_guard lock(mutex);
+        return mouseImages;
+    }
+    std::vector<std::pair<double, double>> mouseMovesShown() const {
+        std::lock_guard lock(mutex);
+        return mouseMoves;
+    }
     std::shared_ptr<viewer::VuConnection> lastConnection() const {
         std::lock_guard lock(mutex);
         return connection;
@@ -127,10 +155,13 @@ public:
     bool shareScreenActive = false;
     std::atomic<double> bytesIn = 0;
     std::atomic<double> bytesOut = 0;
+    std::atomic<bool> remoteCursorShown = false;
     std::shared_ptr<viewer::VuConnection> connection;
     std::vector<viewer::ConnectionEndedDef> ended;
     std::vector<Alert> alerts;
     std::shared_ptr<viewer::SessionEventSink> events;
+    std::vector<MouseImage> mouseImages;
+    std::vector<std::pair<double, double>> mouseMoves;
 
 private:
     void record(std::string call) {
@@ -138,11 +169,6 @@ private:
         calls_.push_back(std::move(call));
     }
     std::vector<std::string> calls_;
-};
-
-struct FixedPreferences : viewer::ViewerPreferences {
-    std::string getValueForKey(const std::string& key) override { return values[key]; }
-    std::map<std::string, std::string> values;
 };
 
 struct FakeConfigFile : viewer::ConfigFileManager {
@@ -190,6 +216,9 @@ class ViewerTestBase : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(authority.valid());
+        std::filesystem::remove_all(settingsFile.parent_path());
+        settingsStore = std::make_unique<platform::UserDefaults>(settingsFile, 0);
+        settings = std::make_shared<viewer::ConfigFileModel>(*settingsStore);
         // The cases read the keys themselves, not the tables' texts.
         viewer::VuLanguage::setStrings({});
         platform::Clock::setShared(clock);
@@ -219,7 +248,7 @@ protected:
                                                std::optional<viewer::CmdLineArgs> args = std::nullopt) {
         manager->setSessionType(sessionType);
         viewer::Viewer::Services services{.network = *network,
-                                          .preferences = preferences,
+                                          .viewerSettings = settings,
                                           .openConfigFile =
                                               [this](int type) {
                                                   openedFlavour = type;
@@ -246,7 +275,10 @@ protected:
     std::unique_ptr<noxa::NoxaEndpointsManager> endpoints;
     std::shared_ptr<viewer::CommunicationManager> manager;
     std::shared_ptr<FakeWindow> window = std::make_shared<FakeWindow>();
-    std::shared_ptr<FixedPreferences> preferences = std::make_shared<FixedPreferences>();
+    // The viewer's settings, in a file of the test's own.
+    const std::filesystem::path settingsFile = platform::Paths::home() / "viewer-settings" / "farlink-viewer.json";
+    std::unique_ptr<platform::UserDefaults> settingsStore;
+    std::shared_ptr<viewer::ConfigFileModel> settings;
     std::shared_ptr<FakeConfigFile> configFile = std::make_shared<FakeConfigFile>();
     std::optional<int> openedFlavour;
     noxa::NoxaTcpTunelServer tunnelServer{*network};

@@ -1,0 +1,138 @@
+#include "viewer/app/SessionWindowRules.h"
+
+namespace viewer::SessionWindowRules {
+
+namespace {
+
+constexpr int64_t kWindowsPlatform = 0;
+
+// The device-management, standalone, monitoring and second-brand
+// flavours: the launch's deny and hide switches apply.
+bool appliesLaunchSwitches(int64_t flavour) {
+    switch (flavour) {
+        case 0:
+        case 1:
+        case 3:
+        case 5:
+        case 6:
+        case 7:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+TabButtons tabButtonsFor(const TabContext& c) {
+    TabButtons b;
+    const auto& p = c.permissions;
+    const bool registryPossible = c.platform == kWindowsPlatform && c.userHasAdmin;
+    if (c.flavour == 2) {
+        // The end user's own viewer: the screen and files only.
+        b[Tab::RemoteDesktop] = {true, false};
+        b[Tab::SystemInfo] = {false, true};
+        b[Tab::CommandLine] = {false, true};
+        b[Tab::FileTransfer] = {true, false};
+        b[Tab::RemoteRegistry] = {false, true};
+        b.recordingIconShown = true;
+        return b;
+    }
+    if (appliesLaunchSwitches(c.flavour)) {
+        b.recordingIconShown = c.videoRecording == 1 || c.videoRecording == 2;
+        b[Tab::RemoteDesktop] = {!(p.DenyRemoteDesktopTab || p.DisableRemoteDesktopAccess), p.HideRemoteDesktopTab};
+        b[Tab::SystemInfo] = {!(p.DenySystemInfoTab || p.DisableSystemInfoAccess), p.HideSystemInfoTab};
+        b[Tab::CommandLine] = {!(p.DenySystemShellTab || p.DisableSystemShellAccess), p.HideSystemShellTab};
+        // The agent's own file-transfer switch, not the back end's.
+        b[Tab::FileTransfer] = {!(p.DenyFTPTab || p.DisableFileTranfer), p.HideFTPTab};
+        b[Tab::RemoteRegistry] = {!p.DenyRegEditTab && !p.DisableRegEditAccess && registryPossible, p.HideRegEditTab};
+        return b;
+    }
+    b.recordingIconShown = true;
+    b[Tab::RemoteDesktop] = {!p.DisableRemoteDesktopAccess, false};
+    b[Tab::SystemInfo] = {!p.DisableSystemInfoAccess, false};
+    b[Tab::CommandLine] = {!p.DisableSystemShellAccess, false};
+    b[Tab::FileTransfer] = {!p.DisableFileTransferAccess, false};
+    b[Tab::RemoteRegistry] = {!p.DisableRegEditAccess && registryPossible, false};
+    return b;
+}
+
+std::optional<Tab> firstAvailableTab(const TabButtons& buttons, int64_t storedStartTab) {
+    const auto offered = [&](Tab tab) { return buttons[tab].enabled && !buttons[tab].hidden; };
+    // The stored codes follow the top bar's order, not the index order.
+    constexpr Tab kByStartCode[] = {Tab::RemoteDesktop, Tab::CommandLine, Tab::FileTransfer, Tab::SystemInfo,
+                                    Tab::RemoteRegistry};
+    if (storedStartTab >= kStartTabFirstCode && storedStartTab <= kStartTabLastCode) {
+        const Tab stored = kByStartCode[storedStartTab - kStartTabFirstCode];
+        if (offered(stored)) return stored;
+    }
+    for (int i = 0; i < kTabCount; ++i) {
+        if (offered(static_cast<Tab>(i))) return static_cast<Tab>(i);
+    }
+    return std::nullopt;
+}
+
+bool remoteCursorEnabled(const std::string& setting) { return setting == "0"; }
+
+bool unicodeKeyTranslation(const std::string& setting, bool agentSupportsKeyboardMapping) {
+    if (setting.empty()) return true;
+    return setting == "1" && agentSupportsKeyboardMapping;
+}
+
+EndOfConnection endOfConnectionFor(int32_t reason) {
+    switch (reason) {
+        case 0:
+            return {true, false};
+        case 2:
+        case 4:
+        case 5:
+        case 6:
+        case 7:
+            return {false, true};
+        default:
+            return {true, true};
+    }
+}
+
+std::optional<ReconnectPresentation> reconnectPresentationFor(int32_t reason) {
+    const std::string disconnected = "icon-disconnected";
+    switch (reason) {
+        case 1:
+            return ReconnectPresentation{"cmd_shutdown", disconnected, false, "shutdown_session", false, false};
+        case 2:
+            return ReconnectPresentation{"connection_closed", disconnected, false, "reconnect", false, true};
+        case 3:
+            return ReconnectPresentation{"applet_session_closed", "icon-connecting", false, "shutdown_session", false,
+                                         false};
+        case 4:
+            return ReconnectPresentation{"connection_lost_temp", std::nullopt, std::nullopt, "shutdown_session", true,
+                                         false};
+        case 5:
+            return ReconnectPresentation{"request_admin_restarting", disconnected, std::nullopt, "shutdown_session",
+                                         true, false};
+        case 6:
+        case 7:
+            return ReconnectPresentation{"connection_lost_temp", "icon-reconnecting", true, "shutdown_session", true,
+                                         false};
+        case 8:
+            return ReconnectPresentation{"session_desconnected", disconnected, false, "reconnect", false, true};
+        case 9:
+            return ReconnectPresentation{"session_desconnected", disconnected, false, "shutdown_session", false,
+                                         false};
+        default:
+            return std::nullopt;
+    }
+}
+
+bool CannotConnectCounter::nextShowsAlert() {
+    const bool alert = cannotConnectAlertShow_ == 0;
+    cannotConnectAlertShow_ = cannotConnectAlertShow_ == 2 ? 0 : cannotConnectAlertShow_ + 1;
+    return alert;
+}
+
+std::optional<int32_t> CloseCountdown::tick() {
+    if (close_timeout_ > 0) return close_timeout_--;
+    return std::nullopt;
+}
+
+}  // namespace viewer::SessionWindowRules

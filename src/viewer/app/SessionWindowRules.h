@@ -1,0 +1,123 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "viewer/session/SessionRecords.h"
+
+namespace viewer {
+
+// The session window's decisions that need no window: which tab buttons
+// the top bar offers, which tab opens first, how two viewer settings read,
+// and what the window does when the connection ends. `ViewerController`
+// asks these and only carries the answers to the screen.
+namespace SessionWindowRules {
+
+// The tabs in the order the window selects them by index.
+enum class Tab : int { RemoteDesktop = 0, CommandLine = 1, FileTransfer = 2, SystemInfo = 3, RemoteRegistry = 4 };
+inline constexpr int kTabCount = 5;
+
+struct TabButton {
+    bool enabled = false;
+    bool hidden = false;
+};
+
+struct TabButtons {
+    // Indexed by `Tab`.
+    std::array<TabButton, kTabCount> tabs{};
+    bool recordingIconShown = false;
+
+    const TabButton& operator[](Tab tab) const { return tabs[static_cast<size_t>(tab)]; }
+    TabButton& operator[](Tab tab) { return tabs[static_cast<size_t>(tab)]; }
+};
+
+// What the tab buttons need to know of the session.
+struct TabContext {
+    // The launch flavour (`CommunicationManager::SessionType`).
+    int64_t flavour = 0;
+    SessionPermissions permissions;
+    // The remote platform: 0 Windows, 1 macOS, 2 Linux.
+    int64_t platform = 0;
+    bool userHasAdmin = false;
+    // The launch's recording setting; -1 when the launch gave none.
+    int32_t videoRecording = -1;
+};
+
+TabButtons tabButtonsFor(const TabContext& context);
+
+// The start-tab codes the viewer stores per computer, one per tab.
+inline constexpr int64_t kStartTabFirstCode = 800;
+inline constexpr int64_t kStartTabLastCode = 804;
+
+// The tab to open first: the stored start tab (800 remote desktop, 801
+// command line, 802 file transfer, 803 system information, 804 remote
+// registry) when it is offered, else the first offered tab in index
+// order; none when no tab is offered.
+std::optional<Tab> firstAvailableTab(const TabButtons& buttons, int64_t storedStartTab);
+
+// "DisableShowRemoteCursor": the remote cursor shows only for "0".
+bool remoteCursorEnabled(const std::string& setting);
+// "EnableUnicodeKeyTranslation": on when unset, on for "1" only when the
+// agent translates keyboard layouts itself, off for anything else.
+bool unicodeKeyTranslation(const std::string& setting, bool agentSupportsKeyboardMapping);
+
+// What the window does when the connection ends, by reason.
+struct EndOfConnection {
+    // The session-end event is recorded.
+    bool addsSessionEndEvent = false;
+    // The reconnect overlay shows; without it the process ends.
+    bool showsReconnectOverlay = false;
+};
+EndOfConnection endOfConnectionFor(int32_t reason);
+
+// What the reconnect overlay shows for a reason, as language keys and
+// image names; a field left empty keeps what an earlier reason showed.
+struct ReconnectPresentation {
+    std::string textKey;
+    std::optional<std::string> imageName;
+    std::optional<bool> spinnerVisible;
+    std::string buttonKey;
+    // The overlay counts down and reconnects by itself.
+    bool countsDown = false;
+    // The main button reconnects at once instead of closing the session.
+    bool buttonReconnects = false;
+};
+// None for a reason the overlay does not show (0, or 10 and above).
+std::optional<ReconnectPresentation> reconnectPresentationFor(int32_t reason);
+
+// The cannot-connect reports: the first shows the alert, the next two go
+// straight to the reconnect overlay, and so on in threes.
+class CannotConnectCounter {
+public:
+    // Whether this report shows the alert; counts the report.
+    bool nextShowsAlert();
+    int32_t value() const { return cannotConnectAlertShow_; }
+
+private:
+    int32_t cannotConnectAlertShow_ = 0;
+};
+
+// The close countdown the back end can order.
+class CloseCountdown {
+public:
+    static constexpr int32_t kDefaultTimeout = 15;
+
+    // A timeout below 1 second becomes the default.
+    static int32_t normalisedTimeout(int32_t seconds) { return seconds < 1 ? kDefaultTimeout : seconds; }
+
+    void setTimeout(int32_t seconds) { close_timeout_ = seconds; }
+    int32_t remaining() const { return close_timeout_; }
+
+    // One tick: the seconds to show, or none when the count is over and
+    // the session closes now.
+    std::optional<int32_t> tick();
+
+private:
+    int32_t close_timeout_ = 0;
+};
+
+}  // namespace SessionWindowRules
+
+}  // namespace viewer

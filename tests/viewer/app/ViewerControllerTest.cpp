@@ -1,0 +1,333 @@
+// The session window's controller without a window: a recording view, the
+// main queue and its timers on a fake clock.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Clock.h"
+#include "platform/MainQueue.h"
+#include "platform/net/NetworkThread.h"
+#include "viewer/app/ViewerController.h"
+#include "viewer/app/VuLanguage.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using viewer::ViewerController;
+
+// What the window was told, in order; the open sheet and its handler.
+class RecordingView : public ViewerController::View {
+public:
+    void show(bool) override { calls.push_back("show"); }
+    void hideWindow() override { calls.push_back("hideWindow"); }
+    void closeWindow() override { calls.push_back("closeWindow"); }
+    void setLoadingViewerType(const std::string&) override {}
+    void setLoadingText(const std::string& text) override { calls.push_back("loading:" + text); }
+    void setComputerName(const std::string&) override {}
+    void showLoading() override { calls.push_back("showLoading"); }
+    void showSession() override { calls.push_back("showSession"); }
+    void hideMainView() override { calls.push_back("hideMainView"); }
+    void showReconnectOverlay(const ViewerController::ReconnectOverlay& overlay) override {
+        calls.push_back("overlay:" + std::to_string(overlay.reason) + ":" + overlay.buttonTitle);
+    }
+    void setReconnectCountdownText(const std::string& text) override { calls.push_back("countdown:" + text); }
+    void setTabButtons(const viewer::SessionWindowRules::TabButtons&) override {}
+    void selectTab(ViewerController::Tab) override {}
+    void resetImage(uint32_t, uint32_t, uint32_t, uint32_t, bool) override {}
+    void drawFrame(std::shared_ptr<const viewer::ScreenFrame>) override {}
+    void adjustRemoteDesktopSize() override {}
+    void showRemoteCursor(bool) override {}
+    void setRemoteCursorImage(noxa::Bytes, int32_t, int32_t, int32_t, int32_t) override {}
+    void moveRemoteCursor(double, double) override {}
+    void setCaptureLostWarningVisible(bool) override {}
+    void showAlert(const ViewerController::Alert& alert, std::function<void(int64_t)> onEnd) override {
+        std::string buttons;
+        for (const auto& b : alert.buttons) buttons += "[" + b + "]";
+        calls.push_back("alert:" + alert.message + "|" + alert.informativeText + "|" + buttons);
+        alertOpen = true;
+        this->onEnd = std::move(onEnd);
+    }
+    void setAlertInformativeText(const std::string& text) override { calls.push_back("alertText:" + text); }
+    void endAlert() override {
+        calls.push_back("endAlert");
+        alertOpen = false;
+        onEnd = nullptr;
+    }
+    void openURL(const std::string& url) override { calls.push_back("open:" + url); }
+
+    // Presses the open sheet's button `code`.
+    void press(int64_t code) {
+        ASSERT_TRUE(alertOpen);
+        alertOpen = false;
+        auto handler = std::move(onEnd);
+        onEnd = nullptr;
+        if (handler) handler(code);
+    }
+    size_t count(const std::string& prefix) const {
+        return size_t(std::count_if(calls.begin(), calls.end(),
+                                    [&](const std::string& c) { return c.rfind(prefix, 0) == 0; }));
+    }
+
+    std::vector<std::string> calls;
+    bool alertOpen = false;
+    std::function<void(int64_t)> onEnd;
+};
+
+class ViewerControllerTest : public testing::Test {
+protected:
+    void SetUp() override {
+        // Keys stand for their texts.
+        viewer::VuLanguage::setStrings({});
+        platform::Clock::setShared(clock);
+        platform::MainQueue::install(main);
+        controller = ViewerController::initWithCommunicationManager(
+            nullptr, ViewerController::Services{.network = network,
+                                                .terminateApplication = [this] { ++terminated; },
+                                                .viewerSettings = nullptr});
+        auto owned = std::make_unique<RecordingView>();
+        view = owned.get();
+        controller->setView(std::move(owned));
+        controller->showWindow(true);
+        main->drain();
+        view->calls.clear();
+    }
+
+    void TearDown() override {
+        controller.reset();
+        main->drain();
+        platform::MainQueue::install(nullptr);
+        platform::Clock::setShared(nullptr);
+    }
+
+    // Moves the fake clock on in steps of `step`, running what falls due.
+    void advance(platform::Duration by, platform::Duration step = 1s) {
+        for (platform::Duration done{}; done < by; done += step) {
+            clock->advance(step);
+            main->drain();
+        }
+    }
+
+    std::shared_ptr<platform::FakeClock> clock = std::make_shared<platform::FakeClock>();
+    std::shared_ptr<platform::HeadlessMainQueue> main = std::make_shared<platform::HeadlessMainQueue>(clock);
+    platform::NetworkThread network{clock};
+    std::shared_ptr<ViewerController> controller;
+    RecordingView* view = nullptr;
+    int terminated = 0;
+};
+
+TEST_F(ViewerControllerTest, DurationCountsSixtySecondsAMinuteFromTheWindowsLoad) {
+    advance(59s);
+    EXPECT_EQ(controller->SessionDurationCount(), 0u);
+    advance(1s);
+    EXPECT_EQ(controller->SessionDurationCount(), 60u);
+    advance(120s);
+    EXPECT_EQ(controller->SessionDurationCount(), 180u);
+    EXPECT_EQ(controller->sessionStatus(), ViewerController::kStatusConnecting);
+}
+
+TEST_F(ViewerControllerTest, CannotConnectShowsTheAlertThenTwiceTheOverlay) {
+    controller->DisplayCannotConnectWarning();
+    main->drain();
+    ASSERT_EQ(view->count("alert:error_|we_were_unable_to_connect_to_this_pc"), 1u);
+    EXPECT_EQ(view->count("overlay:"), 0u);
+    view->press(ViewerController::kFirstButton);
+    main->drain();
+    EXPECT_EQ(view->count("overlay:7:"), 1u);
+
+    controller->DisplayCannotConnectWarning();
+    controller->DisplayCannotConnectWarning();
+    main->drain();
+    EXPECT_EQ(view->count("alert:"), 1u);
+    EXPECT_EQ(view->count("overlay:7:"), 3u);
+    controller->DisplayCannotConnectWarning();
+    main->drain();
+    EXPECT_EQ(view->count("alert:"), 2u);
+}
+
+TEST_F(ViewerControllerTest, ALostConnectionCountsDownTenSecondsThenReconnects) {
+    controller->ShowReconnectView(7);
+    main->drain();
+    EXPECT_EQ(view->count("overlay:7:shutdown_session"), 1u);
+    EXPECT_EQ(view->count("countdown:"), 1u);
+    advance(9s);
+    EXPECT_EQ(view->count("showLoading"), 0u);
+    EXPECT_EQ(view->count("countdown:"), 10u);
+    advance(1s);
+    EXPECT_EQ(view->count("showLoading"), 1u);
+    // One reconnection: the countdown stopped.
+    advance(20s);
+    EXPECT_EQ(view->count("showLoading"), 1u);
+}
+
+TEST_F(ViewerControllerTest, OverlayButtonReconnectsForDeclineAndDisconnectAndClosesOtherwise) {
+    for (int32_t reason : {2, 8}) {
+        controller->ShowReconnectView(reason);
+        main->drain();
+        EXPECT_EQ(view->count("overlay:" + std::to_string(reason) + ":reconnect"), 1u);
+        const size_t before = view->count("showLoading");
+        controller->reconnectViewControllerDidSelectClose();
+        main->drain();
+        EXPECT_EQ(view->count("showLoading"), before + 1);
+    }
+    EXPECT_EQ(terminated, 0);
+    controller->ShowReconnectView(9);
+    main->drain();
+    controller->reconnectViewControllerDidSelectClose();
+    main->drain();
+    // No hub: the close ends the process at once.
+    EXPECT_EQ(view->count("hideWindow"), 1u);
+    EXPECT_EQ(terminated, 1);
+    EXPECT_TRUE(controller->shouldClose());
+}
+
+TEST_F(ViewerControllerTest, CloseSessionClickWithoutAnOverlayDoesNothing) {
+    controller->CloseSessionClick();
+    main->drain();
+    EXPECT_EQ(terminated, 0);
+    EXPECT_FALSE(controller->shouldClose());
+}
+
+TEST_F(ViewerControllerTest, TheCloseButtonAlwaysAsksAndOnlyYesCloses) {
+    EXPECT_FALSE(controller->windowShouldClose());
+    ASSERT_EQ(view->count("alert:close_viewer|end_the_current_session|[yes][no]"), 1u);
+    view->press(ViewerController::kSecondButton);
+    main->drain();
+    EXPECT_EQ(terminated, 0);
+    EXPECT_FALSE(controller->shouldClose());
+
+    EXPECT_FALSE(controller->windowShouldClose());
+    view->press(ViewerController::kFirstButton);
+    main->drain();
+    EXPECT_EQ(terminated, 1);
+    EXPECT_TRUE(controller->shouldClose());
+}
+
+TEST_F(ViewerControllerTest, EndOfConnectionWithoutAConnectionObject) {
+    // A close still ends the process; other reasons show the overlay.
+    controller->HandleConnectionEnded({.reason = 7, .close = false});
+    main->drain();
+    EXPECT_EQ(controller->sessionStatus(), ViewerController::kStatusEnded);
+    EXPECT_EQ(view->count("hideMainView"), 1u);
+    EXPECT_EQ(view->count("overlay:7:"), 1u);
+    EXPECT_EQ(terminated, 0);
+
+    controller->HandleConnectionEnded({.reason = 0, .close = true});
+    main->drain();
+    EXPECT_EQ(view->count("overlay:"), 1u);
+    EXPECT_EQ(terminated, 1);
+}
+
+struct CountdownCase {
+    const char* name;
+    int32_t timeout;
+    std::string url;
+    int32_t shown;
+    bool opens;
+};
+
+class CloseOrderTest : public ViewerControllerTest, public testing::WithParamInterface<CountdownCase> {};
+
+TEST_P(CloseOrderTest, CountsDownAndClosesOnceOnTheTickAfterOne) {
+    const auto& c = GetParam();
+    controller->CloseViewer(c.timeout, c.url);
+    main->drain();
+    ASSERT_EQ(view->count("alert:disconnected|remote_disconnect_in|[ok]"), 1u);
+    // Each tick shows the count, the first the timeout again.
+    advance(std::chrono::seconds(c.shown));
+    EXPECT_EQ(view->count("alertText:remote_disconnect_in"), size_t(c.shown));
+    EXPECT_EQ(terminated, 0);
+    advance(1s);
+    EXPECT_EQ(view->count("alertText:remote_disconnect_now"), 1u);
+    EXPECT_EQ(view->count("open:"), c.opens ? 1u : 0u);
+    EXPECT_EQ(terminated, 1);
+    advance(5s);
+    EXPECT_EQ(terminated, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, CloseOrderTest,
+                         testing::Values(CountdownCase{"three_seconds", 3, "", 3, false},
+                                         CountdownCase{"zero_means_fifteen", 0, "", 15, false},
+                                         CountdownCase{"valid_url_opens", 2, "https://example.com/bye", 2, true},
+                                         CountdownCase{"other_scheme_never_opens", 2, "file:///etc/passwd", 2, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ViewerControllerTest, ASecondCloseOrderChangesTheCountWithoutASecondSheet) {
+    controller->CloseViewer(10, "");
+    main->drain();
+    advance(2s);
+    controller->CloseViewer(1, "");
+    main->drain();
+    EXPECT_EQ(view->count("alert:"), 1u);
+    advance(2s);
+    EXPECT_EQ(terminated, 1);
+}
+
+TEST_F(ViewerControllerTest, TheCountdownsButtonClosesAtOnceAndOnlyOnce) {
+    controller->CloseViewer(30, "");
+    main->drain();
+    view->press(ViewerController::kFirstButton);
+    main->drain();
+    EXPECT_EQ(terminated, 1);
+    advance(40s);
+    EXPECT_EQ(terminated, 1);
+}
+
+TEST_F(ViewerControllerTest, ErrorDialogsOfferTheirButtonsAndOpenOnlyWebAddresses) {
+    // Neither address: one button.
+    controller->handleCustomErrorXML("<errormsg>Denied</errormsg>", false);
+    main->drain();
+    EXPECT_EQ(view->count("alert:Denied||[ok]"), 1u);
+    view->press(ViewerController::kFirstButton);
+
+    // Only the "no" address: yes and no, and yes opens nothing.
+    controller->handleCustomErrorXML("<ErrorMsg>Busy</ErrorMsg><errornourl>https://no.example</errornourl>", false);
+    main->drain();
+    EXPECT_EQ(view->count("alert:Busy||[yes][no]"), 1u);
+    view->press(ViewerController::kFirstButton);
+    EXPECT_EQ(view->count("open:"), 0u);
+
+    controller->handleCustomErrorXML("<errormsg>Go</errormsg><errorokurl>javascript:alert(1)</errorokurl>", false);
+    main->drain();
+    view->press(ViewerController::kFirstButton);
+    EXPECT_EQ(view->count("open:"), 0u);
+
+    controller->handleCustomErrorXML("<errormsg>Go</errormsg><errorokurl>http://ok.example</errorokurl>", true);
+    main->drain();
+    view->press(ViewerController::kFirstButton);
+    EXPECT_EQ(view->count("open:http://ok.example"), 1u);
+    // The close flag ends the session after the button.
+    EXPECT_EQ(terminated, 1);
+}
+
+TEST_F(ViewerControllerTest, EmptyErrorsAndAlertsShowNothing) {
+    controller->handleCustomErrorXML("", true);
+    controller->handleErrorMessage("", true);
+    controller->DisplayAlertBox("title", "", "ok", [](int64_t) {});
+    controller->HandleConnectingError("", false);
+    main->drain();
+    // Only the cannot-connect alert of the empty connecting error.
+    EXPECT_EQ(view->count("alert:"), 1u);
+    EXPECT_EQ(view->count("alert:error_"), 1u);
+    EXPECT_EQ(terminated, 0);
+}
+
+TEST_F(ViewerControllerTest, AModalMessageWhileOneShowsIsDropped) {
+    int clicked = 0;
+    controller->DisplayModalWindowWithOneButton("t1", "x", "ok", [&] { ++clicked; });
+    main->drain();
+    controller->DisplayModalWindowWithOneButton("t2", "x", "ok", [&] { ++clicked; });
+    main->drain();
+    EXPECT_EQ(view->count("alert:"), 1u);
+    view->press(ViewerController::kFirstButton);
+    EXPECT_EQ(clicked, 1);
+    controller->DisplayModalWindowWithOneButton("t3", "x", "ok", [&] { ++clicked; });
+    main->drain();
+    EXPECT_EQ(view->count("alert:t3"), 1u);
+    view->press(ViewerController::kFirstButton);
+}
+
+}  // namespace

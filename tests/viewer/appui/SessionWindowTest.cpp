@@ -1,0 +1,225 @@
+// The session window as the technician sees it: the real controller, its
+// window (offscreen), the session hub, connection and screen decoding,
+// against the simulated back end, gateway and agent on loopback. The fake
+// clock drives the draw loop and the window's timers.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QMouseEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "fixtures/FakeAgent.h"
+#include "fixtures/FakeAgentLogin.h"
+#include "fixtures/gateway/FakeGateway.h"
+#include "fixtures/screen/ScreenBlockEncoder.h"
+#include "support/QtApplication.h"
+#include "viewer/app/ProcessCommSQLiteHelper.h"
+#include "viewer/app/ViewerTestSupport.h"
+#include "viewer/app/ViewerWindow.h"
+#include "viewer/input/ControlRecords.h"
+#include "viewer/screenui/RemoteDesktop.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace viewertest;
+using fixtures::FakeAgent;
+using fixtures::FakeAgentLogin;
+using fixtures::FakeGateway;
+using viewer::ViewerController;
+using viewer::ViewerWindow;
+
+constexpr uint32_t kImagePacket = 1;
+constexpr uint32_t kControlPacket = 2;
+constexpr uint32_t kCursorPacket = 112;
+
+class SessionWindowTest : public ViewerTestBase {
+protected:
+    void SetUp() override {
+        farlink::test::qtApplication();
+        ViewerTestBase::SetUp();
+        agent = FakeAgent::listen(*network, *main);
+        ASSERT_TRUE(agent);
+        login = std::make_unique<FakeAgentLogin>(agent, FakeAgentLogin::Script());
+        FakeGateway::Script script;
+        script.openReplies = {"200 CONNECTED SERVER-UID"};
+        script.agentPort = agent->port();
+        gateway = FakeGateway::listen(*network, script);
+        ASSERT_TRUE(gateway);
+        server.setDefaultAnswer(
+            {200, {}, lookupAnswer("<servers><server><uid>UID-1</uid><gatewayip>127.0.0.1</gatewayip>"
+                                   "<gatewaytcpport>" + std::to_string(gateway->port()) +
+                                   "</gatewaytcpport><serverpasswd>" + FakeAgentLogin::Script().password +
+                                   "</serverpasswd></server></servers>")});
+
+        manager->setSessionType(viewer::CommunicationManager::kStandalone);
+        controller = ViewerController::initWithCommunicationManager(
+            manager, ViewerController::Services{.network = *network,
+                                                .terminateApplication = [this] { ++terminated; },
+                                                .viewerSettings = settings});
+        auto owned = std::make_unique<ViewerWindow>(controller);
+        window = owned.get();
+        controller->setView(std::move(owned));
+        controller->showWindow(false);
+        controller->Start(viewer::Viewer::DirectSessionParameters{.userName = "tech",
+                                                                  .loginKey = "login-key",
+                                                                  .requestKey = "req-key",
+                                                                  .requestID = "77",
+                                                                  .serverID = "SERVER-UID",
+                                                                  .techName = "Tech"});
+    }
+
+    void TearDown() override {
+        agent->setPacketHandler({});
+        if (const auto hub = controller->viewer()) hub->Disconnect();
+        controller.reset();
+        network->sync([] {});
+        main->drain();
+        ViewerTestBase::TearDown();
+    }
+
+    // Runs the main queue with the fake clock moving on in small steps, so
+    // that the draw loop and the window's timers run, until `done`.
+    bool running(const std::function<bool()>& done) {
+        return main->runUntil(
+            [&] {
+                if (done()) return true;
+                clock->advance(10ms);
+                return false;
+            },
+            std::chrono::seconds(20));
+    }
+    bool showing(QWidget* page) {
+        return running([&] { return window->pages()->currentWidget() == page; });
+    }
+
+    std::shared_ptr<FakeAgent> agent;
+    std::unique_ptr<FakeAgentLogin> login;
+    std::shared_ptr<FakeGateway> gateway;
+    std::shared_ptr<ViewerController> controller;
+    ViewerWindow* window = nullptr;
+    int terminated = 0;
+};
+
+TEST_F(SessionWindowTest, TheReadySessionShowsTheAgentsScreenAndCursor) {
+    // The technician chose to see the remote cursor.
+    settings->setKey(viewer::ConfigFileModel::kDisableShowRemoteCursor, "0", true);
+    EXPECT_EQ(window->pages()->currentWidget(), window->loadingPage());
+    ASSERT_TRUE(showing(window->sessionPage()));
+    EXPECT_EQ(controller->sessionStatus(), ViewerController::kStatusConnected);
+    EXPECT_TRUE(window->tabButton(ViewerController::Tab::RemoteDesktop)->isEnabled());
+
+    // A picture from the agent reaches the view, pixel for pixel.
+    test::screen::ImageStream stream(64, 32);
+    auto picture = test::screen::desktopPicture(64, 32, 7);
+    ASSERT_TRUE(agent->send(kImagePacket, stream.packet(0, 0, 64, 32, viewer::image::kFormatRLE24, true,
+                                                        test::screen::encodeRLE24(picture))));
+    ASSERT_TRUE(running([&] { return !window->remoteDesktop()->currentImage().isNull(); }));
+    const QImage shown = window->remoteDesktop()->currentImage().convertToFormat(QImage::Format_RGBA8888);
+    ASSERT_EQ(shown.width(), 64);
+    ASSERT_EQ(shown.height(), 32);
+    for (const auto& [x, y] : {std::pair{0, 0}, {63, 0}, {0, 31}, {63, 31}, {20, 11}}) {
+        // The picture's row 0 is the bottom row.
+        const uint8_t* expected = picture.at(uint64_t(31 - y) * 64 + uint64_t(x));
+        const QRgb actual = shown.pixel(x, y);
+        EXPECT_EQ(qRed(actual), expected[0]) << x << "," << y;
+        EXPECT_EQ(qGreen(actual), expected[1]) << x << "," << y;
+        EXPECT_EQ(qBlue(actual), expected[2]) << x << "," << y;
+    }
+
+    // The agent's cursor picture and position reach the view.
+    const QRect before = window->remoteDesktop()->cursorGeometry();
+    ASSERT_TRUE(agent->send(kCursorPacket, test::screen::cursorPacket(40, 20, 8, 8)));
+    ASSERT_TRUE(running([&] { return window->remoteDesktop()->cursorGeometry() != before; }));
+    EXPECT_TRUE(window->remoteDesktop()->cursorVisible());
+}
+
+TEST_F(SessionWindowTest, AClickOnThePictureReachesTheAgentAsAMouseRecord) {
+    ASSERT_TRUE(showing(window->sessionPage()));
+    test::screen::ImageStream stream(64, 32);
+    ASSERT_TRUE(agent->send(kImagePacket, stream.packet(0, 0, 64, 32, viewer::image::kFormatRLE24, true,
+                                                        test::screen::encodeRLE24(test::screen::flatPicture(
+                                                            64, 32, 10, 20, 30)))));
+    ASSERT_TRUE(running([&] { return !window->remoteDesktop()->currentImage().isNull(); }));
+
+    QWidget* picture = window->remoteDesktop()->rdImage();
+    const QPointF centre(picture->width() / 2.0, picture->height() / 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, centre, picture->mapToGlobal(centre), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(picture, &press);
+
+    std::optional<viewer::ControlRecord> record;
+    ASSERT_TRUE(running([&] {
+        for (const auto& packet : agent->received()) {
+            if (packet.type == kControlPacket) record = viewer::ControlRecord::decode(packet.data);
+        }
+        return record.has_value();
+    }));
+    EXPECT_EQ(record->kind, viewer::ControlRecord::kMouse);
+    EXPECT_EQ(record->flags & 0x8003u, 0x8003u) << "absolute, left button down";
+}
+
+TEST_F(SessionWindowTest, AnAgentDropShowsTheReconnectOverlay) {
+    ASSERT_TRUE(showing(window->sessionPage()));
+    agent->close();
+    ASSERT_TRUE(showing(window->reconnectPage()));
+    EXPECT_EQ(controller->sessionStatus(), ViewerController::kStatusEnded);
+    EXPECT_EQ(window->reconnectText()->text().toStdString().rfind("connection_lost_temp", 0), 0u);
+    EXPECT_EQ(window->reconnectButton()->text(), "shutdown_session");
+    EXPECT_EQ(terminated, 0);
+}
+
+TEST_F(SessionWindowTest, ClosingTheSessionEndsTheProcessAfterTheCloseReport) {
+    ASSERT_TRUE(showing(window->sessionPage()));
+    const size_t posts = server.requests().size();
+    controller->HandleCloseViewer();
+    ASSERT_TRUE(running([&] { return terminated > 0; }));
+    EXPECT_TRUE(controller->shouldClose());
+    // The lookup and the close report.
+    ASSERT_EQ(server.requests().size(), posts + 1);
+    EXPECT_NE(server.requests().back().target.find("viewer_closed"), std::string::npos);
+}
+
+TEST_F(SessionWindowTest, AStandaloneSessionMarksItsRowOfTheConsolesDatabaseWhenReady) {
+    viewer::ProcessCommSQLiteHelper helper;
+    ASSERT_TRUE(helper.CheckIfAllFoldersExists());
+    sqlite3* database = nullptr;
+    ASSERT_EQ(sqlite3_open(helper.databasePath().c_str(), &database), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(database,
+                           "create table running_viewers (viewer_id integer primary key autoincrement, "
+                           "session_id text, status text, pid text, nchecks text);"
+                           "insert into running_viewers (session_id, status, pid, nchecks) values ('77', '0', '', '0');"
+                           "insert into running_viewers (session_id, status, pid, nchecks) "
+                           "values ('78', '0', '', '0');",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    const auto rows = [&] {
+        std::string text;
+        sqlite3_exec(
+            database, "select session_id, status, pid from running_viewers order by viewer_id",
+            [](void* out, int columns, char** values, char**) {
+                for (int i = 0; i < columns; ++i) *static_cast<std::string*>(out) += std::string(values[i]) + " ";
+                *static_cast<std::string*>(out) += "| ";
+                return 0;
+            },
+            &text, nullptr);
+        return text;
+    };
+    const std::string marked = "77 1 " + std::to_string(::getpid()) + " | 78 0  | ";
+    ASSERT_TRUE(running([&] { return rows() == marked; })) << rows();
+    sqlite3_close(database);
+    std::filesystem::remove_all(helper.databasePath().parent_path().parent_path());
+}
+
+}  // namespace
