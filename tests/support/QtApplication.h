@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QInputDevice>
+
+#include <functional>
 
 namespace farlink::test {
 
@@ -22,6 +25,19 @@ inline QApplication& qtApplication() {
     static char* argv[] = {name, nullptr};
     static QApplication application(argc, argv);
     return application;
+}
+
+// Runs the Qt event loop until `done` or a few seconds have passed;
+// answers whether `done` became true.
+inline bool pumpUntil(const std::function<bool()>& done) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > 5000) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return true;
 }
 
 }  // namespace farlink::test

@@ -34,15 +34,6 @@ namespace {
 // The upper-case MD5 of "abc", as the per-computer keys end.
 constexpr const char* kAbcDigest = "900150983CD24FB0D6963F7D28E17F72";
 
-struct RecordedEvents : viewer::SessionEventSink {
-    void addEvent(uint32_t event, const std::string&, int64_t, double, std::chrono::system_clock::time_point) override {
-        numbers.push_back(event);
-    }
-    void start() override {}
-    void stop(bool) override {}
-    std::vector<uint32_t> numbers;
-};
-
 // A cursor packet at (x, y) whose bitmap file holds `pixels` (four bytes
 // each) under the stated width and height; `extra` bytes follow the pixels
 // inside the bitmap.

@@ -27,15 +27,6 @@ using Fields = std::vector<std::pair<std::string, std::string>>;
 
 namespace {
 
-struct RecordedEvents : viewer::SessionEventSink {
-    void addEvent(uint32_t event, const std::string&, int64_t, double, std::chrono::system_clock::time_point) override {
-        numbers.push_back(event);
-    }
-    void start() override {}
-    void stop(bool) override {}
-    std::vector<uint32_t> numbers;
-};
-
 std::string gatewayServer(const std::string& extra = {}) {
     return "<server><uid>UID-1</uid><gatewayip>gw.example.net</gatewayip><gatewaytcpport>443</gatewaytcpport>"
            "<serverpasswd>plain-pw</serverpasswd>" +

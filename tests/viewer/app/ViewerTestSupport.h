@@ -171,6 +171,16 @@ private:
     std::vector<std::string> calls_;
 };
 
+// The session events added, by number.
+struct RecordedEvents : viewer::SessionEventSink {
+    void addEvent(uint32_t event, const std::string&, int64_t, double, std::chrono::system_clock::time_point) override {
+        numbers.push_back(event);
+    }
+    void start() override {}
+    void stop(bool) override {}
+    std::vector<uint32_t> numbers;
+};
+
 struct FakeConfigFile : viewer::ConfigFileManager {
     std::optional<std::string> hubfoldURL() override { return url; }
     int64_t tlsStatus() override { return status; }

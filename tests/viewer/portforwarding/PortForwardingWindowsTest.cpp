@@ -4,7 +4,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -29,17 +28,7 @@ using viewer::NoxaTunelSettingItem;
 
 namespace {
 
-// Runs the event loop until `done` or a few seconds have passed.
-bool pumpUntil(const std::function<bool()>& done) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > 5000) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    return true;
-}
+using farlink::test::pumpUntil;
 
 QMessageBox* shownMessage(QWidget* over) {
     for (auto* box : over->findChildren<QMessageBox*>(Qt::FindDirectChildrenOnly)) {

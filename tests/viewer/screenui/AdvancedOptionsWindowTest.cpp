@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QPushButton>
 #include <QSlider>
 
@@ -21,16 +20,7 @@ namespace {
 using viewer::AdvancedOptionsModel;
 using viewer::AdvancedOptionsWindowController;
 
-bool pumpUntil(const std::function<bool()>& done) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > 5000) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    return true;
-}
+using farlink::test::pumpUntil;
 
 class AdvancedOptionsWindowTest : public testing::Test {
 protected:

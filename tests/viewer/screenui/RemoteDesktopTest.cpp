@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QImageReader>
 #include <QMessageBox>
@@ -27,17 +26,7 @@ using viewer::MouseOrder;
 using viewer::RemoteDesktop;
 using viewer::ScreenFrame;
 
-// Runs the event loop until `done` or a few seconds have passed.
-bool pumpUntil(const std::function<bool()>& done) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > 5000) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    return true;
-}
+using farlink::test::pumpUntil;
 
 class RecordingDelegate : public RemoteDesktop::Delegate {
 public:
