@@ -25,8 +25,11 @@ run: deps $(BUILD)/release/build.ninja
 	cmake --build $(BUILD)/release -j $(JOBS) --target farlink-viewer farlink-console farlink-devpeer
 	scripts/run-viewer $(BUILD)/release/tools/devpeer/farlink-devpeer $(BUILD)/release/apps/farlink-viewer/farlink-viewer
 
+# The test build keeps line tables only (-g1): sanitizer reports still name
+# file and line, and it compiles about a quarter faster than full debug
+# information.
 test: deps
-	cmake -S . -B $(BUILD)/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFARLINK_SANITIZE=ON -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g"
+	cmake -S . -B $(BUILD)/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFARLINK_SANITIZE=ON -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1"
 	cmake --build $(BUILD)/test -j $(JOBS)
 	scripts/run-tests $(BUILD)/test $(JOBS)
 	$(MAKE) fuzz-build FUZZ_BUILD=$(BUILD)/fuzz-replay FUZZ_FLAGS="-O0 -g0"
