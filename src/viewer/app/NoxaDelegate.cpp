@@ -17,6 +17,7 @@
 #include "noxautils/strings/TextEncoding.h"
 #include "noxautils/strings/TextUtils.h"
 #include "platform/Paths.h"
+#include "viewer/app/DirectLaunchValues.h"
 #include "viewer/app/VuLanguage.h"
 
 namespace viewer {
@@ -186,24 +187,13 @@ bool NoxaDelegate::readConnectionDataString(const std::optional<std::string>& te
 }
 
 void NoxaDelegate::applyToken(const std::string& token, const std::string& value) {
-    if (token == "-s") {
-        serverId = value;
-    } else if (token == "-suid") {
-        endpoints_.setRegion(NoxaServerUIDDecoder::regionFromServerUID(value));
-    } else if (token == "-bu") {
-        username = value;
-    } else if (token == "-bl") {
-        loginKey = value;
-    } else if (token == "-bk") {
-        requestKey = value;
-    } else if (token == "-bid") {
-        reqId = value;
-    } else if (token == "-tu64") {
-        if (value.empty()) return;
+    if (DirectLaunchValues{serverId, username, loginKey, requestKey, reqId}.apply(token, value, endpoints_,
+                                                                                   kLanguages)) {
+        return;
+    }
+    if (token == "-tu64" && !value.empty()) {
         tech_username = noxa::base64DecodedStringUsingEncoding(value, noxa::TextEncoding::WindowsCP1252).value_or("");
         log::info("NoxaDelegate::readConnectionDataString - TechName: {}", tech_username);
-    } else if (token == "-l") {
-        if (std::find(kLanguages.begin(), kLanguages.end(), value) != kLanguages.end()) VuLanguage::setLanguage(value);
     }
 }
 

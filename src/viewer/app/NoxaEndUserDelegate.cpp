@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "noxautils/log/Log.h"
+#include "viewer/app/DirectLaunchValues.h"
 #include "viewer/app/LaunchLink.h"
 #include "viewer/app/VuLanguage.h"
 
@@ -59,23 +60,8 @@ bool NoxaEndUserDelegate::readURL(const std::string& link) {
     for (size_t at = 0; at < pieces->size(); ++at) {
         const std::string& token = (*pieces)[at];
         const std::string value = at + 1 < pieces->size() ? (*pieces)[at + 1] : std::string();
-        if (token == "-s") {
-            serverId = value;
-        } else if (token == "-suid") {
-            endpoints_.setRegion(NoxaServerUIDDecoder::regionFromServerUID(value));
-        } else if (token == "-bu") {
-            username = value;
-        } else if (token == "-bl") {
-            loginKey = value;
-        } else if (token == "-bk") {
-            requestKey = value;
-        } else if (token == "-bid") {
-            reqId = value;
-        } else if (token == "-l") {
-            if (std::find(kLanguages.begin(), kLanguages.end(), value) != kLanguages.end()) {
-                VuLanguage::setLanguage(value);
-            }
-        }
+        DirectLaunchValues{serverId, username, loginKey, requestKey, reqId}.apply(token, value, endpoints_,
+                                                                               kLanguages);
     }
     return true;
 }
