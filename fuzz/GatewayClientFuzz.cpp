@@ -57,7 +57,10 @@ std::string privateKeyPEMBase64() {
 
 class Frames final : public viewer::FrameReceiver {
 public:
-    void ProcessRawPacket(Bytes frame) override { bytes += frame.size(); }
+    viewer::FrameFlow ProcessRawPacket(Bytes frame, std::weak_ptr<viewer::FrameSource>) override {
+        bytes += frame.size();
+        return viewer::FrameFlow::ReadOn;
+    }
     size_t bytes = 0;
 };
 

@@ -71,12 +71,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     while (!input.empty()) {
         const uint32_t type = kTypes[input.byte() % kTypes.size()];
         const ByteView packet = input.record();
-        if (type == VuLoginHandshake::PACKET_SESSION_START) login->installSessionKeys(packet);
-        login->ProcessLoginPacket(type, packet);
-        // Some answers are handled on the login's queue without the caller
+        // Answers are handled on the login's queue without the caller
         // waiting; reading its state waits for them, so that each input
         // runs the same way every time.
+        login->ProcessLoginPacket(type, packet, [] {});
         login->ExpectedLoginPacketType();
+        login->loginPacketDone();
         main.drain();
     }
     login.reset();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "noxautils/Bytes.h"
@@ -13,18 +14,17 @@ class LoginHandler {
 public:
     virtual ~LoginHandler() = default;
 
-    // The first step of a session-start answer (0x80000004), on the receiving
-    // thread: installs the stream keys when the answer calls for it. No
-    // further frame is deciphered before it returns, so the frames that the
-    // agent enciphers right after its answer meet the keys; it must not wait
-    // for anything but the login's own work.
-    virtual void installSessionKeys(noxa::ByteView answer) = 0;
-    // One login packet, on the receiving thread, after `installSessionKeys`
-    // for a session-start answer. A packet that may end the login returns
-    // once it is handled (never waiting for a person), so that a login that
-    // ends here has started the session before the next frame is routed;
-    // slow work that cannot end it may be handed on without waiting.
-    virtual void ProcessLoginPacket(uint32_t type, noxa::ByteView data) = 0;
+    // One login packet, on the receiving thread. The login works on it on
+    // its own queue, a session-start answer (0x80000004) installing the
+    // stream keys first, and calls `handled` from there when it is done.
+    // The connection holds its stream meanwhile: the frames that the agent
+    // enciphers right after its answer meet the new keys, and the receiving
+    // thread never waits for a key derivation whose cost the agent chose.
+    virtual void ProcessLoginPacket(uint32_t type, noxa::ByteView data, std::function<void()> handled) = 0;
+    // On the receiving thread after `handled`, before anything behind the
+    // packet is routed: a login that ended with success starts the session
+    // here.
+    virtual void loginPacketDone() {}
 
     // The answers of the secondary-authentication prompts, from the main
     // queue. A login that shows no prompt ignores them.

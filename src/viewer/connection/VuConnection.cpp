@@ -98,19 +98,32 @@ VuConnection::~VuConnection() {
     platform::MainQueue::shared().async([codec = std::move(codec_)] {});
 }
 
-void VuConnection::ProcessRawPacket(Bytes frame) {
-    const auto deciphered = codec_->packetDecoder->AddStream(std::move(frame));
-    if (!deciphered) return;
-    ByteView rest(*deciphered);
+FrameFlow VuConnection::ProcessRawPacket(Bytes frame, std::weak_ptr<FrameSource> source) {
+    auto deciphered = codec_->packetDecoder->AddStream(std::move(frame));
+    if (!deciphered) return FrameFlow::ReadOn;
+    frame_ = std::move(*deciphered);
+    frameOffset_ = 0;
+    frameSource_ = std::move(source);
+    return routeFramePackets();
+}
+
+FrameFlow VuConnection::ProcessHeldPackets() {
+    if (const auto login = plugged(login_)) login->loginPacketDone();
+    return routeFramePackets();
+}
+
+FrameFlow VuConnection::routeFramePackets() {
     for (;;) {
+        ByteView rest = ByteView(frame_).subspan(frameOffset_);
         const size_t headerSize = static_cast<size_t>(VuPacketDecoder::GetSizeOfHeader(rest));
         const size_t before = rest.size();
         auto packet = codec_->packetDecoder->decodePacket(rest);
-        if (!packet) return;
+        frameOffset_ += before - rest.size();
+        if (!packet) break;
         switch (connectionState_.load()) {
         case kLoginState:
         case kLoginState + 1:  // never set; counts as the login
-            deliverLoginPacket(std::move(*packet));
+            if (deliverLoginPacket(std::move(*packet))) return FrameFlow::Hold;
             break;
         case kSessionState: {
             const uint32_t type = packet->type;
@@ -133,18 +146,21 @@ void VuConnection::ProcessRawPacket(Bytes frame) {
             break;
         }
     }
+    frame_.clear();
+    frameOffset_ = 0;
+    return FrameFlow::ReadOn;
 }
 
-void VuConnection::deliverLoginPacket(VuPacket packet) {
+bool VuConnection::deliverLoginPacket(VuPacket packet) {
     // The remote user's nickname may come while the login still runs: the
     // chat hears of it as it would in the session.
     if (packet.type == kChatNicknamePacket) router_.route(packet.type, packet.data);
     const auto login = plugged(login_);
-    if (!login) return;
-    // The agent enciphers from the frame after this answer on, so its keys
-    // go in here, before the next frame is deciphered.
-    if (packet.type == PACKET_SESSION_START) login->installSessionKeys(packet.data);
-    login->ProcessLoginPacket(packet.type, packet.data);
+    if (!login) return false;
+    login->ProcessLoginPacket(packet.type, packet.data, [source = frameSource_] {
+        if (const auto held = source.lock()) held->resumeFrames();
+    });
+    return true;
 }
 
 bool VuConnection::addSessionEvent(uint32_t event, const std::string& text, int64_t number) {

@@ -92,8 +92,10 @@ public:
     VuConnection& operator=(const VuConnection&) = delete;
 
     // FrameReceiver: one received frame (without its length prefix), on the
-    // network thread.
-    void ProcessRawPacket(noxa::Bytes frame) override;
+    // network thread. A login packet holds the stream until the login has
+    // handled it; the rest of its frame follows in `ProcessHeldPackets`.
+    FrameFlow ProcessRawPacket(noxa::Bytes frame, std::weak_ptr<FrameSource> source) override;
+    FrameFlow ProcessHeldPackets() override;
 
     // PacketSender: queues one packet on the encoder and returns at once.
     using PacketSender::sendPacketWithType;
@@ -211,7 +213,11 @@ private:
     // and the results of remote system commands.
     class OwnPackets;
 
-    void deliverLoginPacket(VuPacket packet);
+    // Routes the packets of the current frame from `frameOffset_` on; holds
+    // the stream at a packet that the login takes.
+    FrameFlow routeFramePackets();
+    // True when the login took the packet and the stream waits for it.
+    bool deliverLoginPacket(VuPacket packet);
     void disconnectAfterDelay();
     // A login still waiting for a prompt's answer gives up.
     void releaseLogin();
@@ -247,6 +253,11 @@ private:
     // Made with the connection: a new connection numbers its records from
     // 0 again.
     std::unique_ptr<ControlRecords> controlRecords_;
+
+    // The deciphered frame being routed, and how far; network thread only.
+    noxa::Bytes frame_;
+    size_t frameOffset_ = 0;
+    std::weak_ptr<FrameSource> frameSource_;
 
     std::mutex mutex_;  // guards the plugged-in objects
     std::shared_ptr<LoginHandler> login_;

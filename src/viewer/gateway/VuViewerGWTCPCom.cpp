@@ -233,7 +233,11 @@ void VuViewerGWTCPCom::socketDidRead(platform::TcpSocket& socket, std::vector<ui
         } else if (tag == kFrameTag) {
             const uint64_t byteCount = data.size();
             notify([&](VuViewerGWTCPComDelegate& d) { d.onGatewayDataAvailable(*this, byteCount); });
-            if (const auto receiver = frameReceiver.lock()) receiver->ProcessRawPacket(std::move(data));
+            const auto receiver = frameReceiver.lock();
+            if (receiver && receiver->ProcessRawPacket(std::move(data), weak_from_this()) == FrameFlow::Hold) {
+                heldSocket = gatewaySocket;
+                return;
+            }
             readFrameLength();
         }
         return;
@@ -353,6 +357,18 @@ void VuViewerGWTCPCom::readLine(int64_t tag) {
 }
 
 // The framed stream.
+
+void VuViewerGWTCPCom::resumeFrames() {
+    post([](VuViewerGWTCPCom& self) {
+        // Only the stream that was held reads on: by now the run may have
+        // moved on to another candidate, whose lines are not frames.
+        const auto held = std::exchange(self.heldSocket, {}).lock();
+        if (self.connectionState != kPaired || !held || held != self.gatewaySocket) return;
+        const auto receiver = self.frameReceiver.lock();
+        if (receiver && receiver->ProcessHeldPackets() == FrameFlow::Hold) return;
+        self.readFrameLength();
+    });
+}
 
 void VuViewerGWTCPCom::readFrameLength() {
     gatewaySocket->readExactly(frame::kLengthPrefixSize, kReadWriteTimeout, kFrameLengthTag);

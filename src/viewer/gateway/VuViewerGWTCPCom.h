@@ -48,6 +48,7 @@ struct GatewaySINFO {
 // registers on the main thread) and has a mutex of its own; the candidate
 // index is atomic so that `getCurrentConnectionData` may be read anywhere.
 class VuViewerGWTCPCom : public GatewayLink,
+                         public FrameSource,
                          public platform::TcpSocketDelegate,
                          public std::enable_shared_from_this<VuViewerGWTCPCom> {
 public:
@@ -85,6 +86,9 @@ public:
     // Closes the socket when one exists and is connected (true), else false.
     // Waits for the network thread when called from elsewhere.
     bool disconnectSocket();
+
+    // FrameSource: reads on after the frame receiver held the stream.
+    void resumeFrames() override;
 
     void handleConnectionFailed() override;
     std::optional<RemoteConnectionData> getCurrentConnectionData() override;
@@ -150,6 +154,8 @@ private:
     const std::weak_ptr<VuViewerGWTCPComDelegate> delegate;
     // Network thread only.
     std::weak_ptr<FrameReceiver> frameReceiver;
+    // The socket whose stream the frame receiver holds.
+    std::weak_ptr<platform::TcpSocket> heldSocket;
     const std::vector<RemoteConnectionData> connectionsAvailables;
     const std::string serverSignSID;
     const std::string serverPublicKeyPEMBase64;

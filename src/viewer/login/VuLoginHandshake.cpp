@@ -132,11 +132,6 @@ void VuLoginHandshake::sendHello() {
 
 uint32_t VuLoginHandshake::sessionCipher() { return read(&VuLoginHandshake::sessionCipher_); }
 
-void VuLoginHandshake::installSessionKeys(ByteView answer) {
-    const std::string_view text(reinterpret_cast<const char*>(answer.data()), answer.size());
-    queue_.sync([&] { onSessionStartAnswer(text); });
-}
-
 void VuLoginHandshake::onSessionStartAnswer(std::string_view text) {
     if (expectedLoginPacketType_ != PACKET_SESSION_START) return;
     const bool qualifies = (contains(text, "OK") && !SecondaryAuthRequired_) ||
@@ -154,23 +149,20 @@ void VuLoginHandshake::onSessionStartAnswer(std::string_view text) {
     connection->packetDecoder().SetEncryptionKey(RemoteEncryptionKey_, sessionCipher_, signStream);
 }
 
-void VuLoginHandshake::ProcessLoginPacket(uint32_t type, ByteView data) {
-    std::string text(data.begin(), data.end());
-    // The hello and stage-1 answers derive keys, with round counts the agent
-    // chooses: they run on the login's queue while the receiving thread
-    // goes on. Neither switches the stream's keys for the frames behind it
-    // or ends the login with a result, and later login packets queue
-    // behind them.
-    if (type == AUTH_HELLO || type == AUTH_STAGE1) {
-        post([type, text = std::move(text)](VuLoginHandshake& login) { login.onPacket(type, text); });
-        return;
-    }
-    std::optional<LoginResult> result;
-    queue_.sync([&] {
-        onPacket(type, text);
-        result = std::move(result_);
-        result_.reset();
+void VuLoginHandshake::ProcessLoginPacket(uint32_t type, ByteView data, std::function<void()> handled) {
+    // Every answer may derive keys with round counts the agent chooses: the
+    // work runs on the login's queue, and the connection holds its stream
+    // until `handled`, so the receiving thread never waits for it.
+    post([type, text = std::string(data.begin(), data.end()), handled = std::move(handled)](VuLoginHandshake& login) {
+        if (type == PACKET_SESSION_START) login.onSessionStartAnswer(text);
+        login.onPacket(type, text);
+        handled();
     });
+}
+
+void VuLoginHandshake::loginPacketDone() {
+    std::optional<LoginResult> result;
+    result_.update([&](std::optional<LoginResult>& finished) { result = std::exchange(finished, std::nullopt); });
     // The session starts before the next frame is routed.
     const auto connection = connection_.lock();
     const auto viewer = this->viewer();
@@ -870,7 +862,7 @@ void VuLoginHandshake::finishLogin() {
     for (auto* answer : {&masterPass_, &user_, &pass_, &code_}) wipe(*answer);
     result.capabilities = info_.capabilities;
     waitingforuserDateTime_.reset();
-    result_ = std::move(result);
+    result_.set(std::move(result));
 }
 
 // MARK: - Helpers

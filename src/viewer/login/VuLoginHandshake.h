@@ -11,6 +11,7 @@
 
 #include "noxautils/Bytes.h"
 #include "platform/Clock.h"
+#include "platform/Locked.h"
 #include "platform/SerialQueue.h"
 #include "platform/Timer.h"
 #include "viewer/connection/LoginHandler.h"
@@ -87,8 +88,8 @@ public:
     // Opens the handshake on the calling thread.
     void sendHello();
 
-    void installSessionKeys(noxa::ByteView answer) override;
-    void ProcessLoginPacket(uint32_t type, noxa::ByteView data) override;
+    void ProcessLoginPacket(uint32_t type, noxa::ByteView data, std::function<void()> handled) override;
+    void loginPacketDone() override;
     void HandleMasterPasswordAuthOkClick(std::string password) override;
     void HandleTFAAuthOkClick(std::string code) override;
     void HandleRemoteAuthOkClick(std::string user, std::string password) override;
@@ -243,7 +244,7 @@ private:
     std::optional<platform::WallTime> waitingforuserDateTime_;
     int32_t waitingforuserTime_ = 0;
     // The result of the accepted login, until the receiving thread takes it.
-    std::optional<LoginResult> result_;
+    platform::Locked<std::optional<LoginResult>> result_;
 
     // Last, so that its work drains before the fields it uses go.
     platform::SerialQueue queue_{"login"};

@@ -20,6 +20,7 @@
 #include "fixtures/FrameReader.h"
 #include "noxautils/ByteOrder.h"
 #include "noxautils/tcptunnel/NoxaTunnelDataCoder.h"
+#include "platform/SerialQueue.h"
 #include "support/LogCapture.h"
 #include "viewer/admin/AdminToolsReceiver.h"
 #include "viewer/connection/echo/EchoFeature.h"
@@ -278,17 +279,29 @@ public:
     void releaseVideoComponents() override { calls_.add("recorder.release"); }
 };
 
-// A login that installs the stream keys the way the real one does.
+// A login that works on its packets on a queue of its own and installs the
+// stream keys the way the real one does. Its work on a session-start answer
+// waits until the test opens the gate: a slow key derivation.
 class FakeLogin : public viewer::LoginHandler, public Noting {
 public:
     FakeLogin(Calls& calls, Bytes key) : Noting(calls), key_(std::move(key)) {}
+    ~FakeLogin() override { openGate(); }
 
-    void installSessionKeys(ByteView answer) override {
-        calls_.add("login.keys", 0, answer);
-        if (connection) connection->packetDecoder().SetEncryptionKey(key_, kRc4, false);
+    void ProcessLoginPacket(uint32_t type, ByteView data, std::function<void()> handled) override {
+        queue_.async([this, type, data = Bytes(data.begin(), data.end()), handled = std::move(handled)] {
+            if (type == VuConnection::PACKET_SESSION_START) {
+                gate_.wait();
+                calls_.add("login.keys", 0, data);
+                if (connection) connection->packetDecoder().SetEncryptionKey(key_, kRc4, false);
+            }
+            calls_.add("login", type, data);
+            handled();
+        });
     }
-    void ProcessLoginPacket(uint32_t type, ByteView data) override {
-        calls_.add("login", type, data);
+    void loginPacketDone() override { calls_.add("login.done"); }
+
+    void openGate() {
+        std::call_once(opened_, [this] { gateOpener_.set_value(); });
     }
 
     static constexpr uint32_t kRc4 = 4;
@@ -296,6 +309,10 @@ public:
 
 private:
     const Bytes key_;
+    std::promise<void> gateOpener_;
+    std::shared_future<void> gate_ = gateOpener_.get_future().share();
+    std::once_flag opened_;
+    platform::SerialQueue queue_{"login"};
 };
 
 class VuConnectionTest : public testing::Test {
@@ -314,10 +331,8 @@ protected:
         agent = fixtures::FakeAgent::listen(*network, *main);
         ASSERT_TRUE(agent);
         socket = platform::TcpSocket::create(*network);
-        reader = fixtures::FrameReader::readFrom(socket, [this](Bytes frame) {
-            if (auto c = std::atomic_load(&connection)) c->ProcessRawPacket(std::move(frame));
-            ++framesRead;
-        });
+        reader = fixtures::FrameReader::feed(
+            socket, *network, [this] { return std::atomic_load(&connection); }, [this] { ++framesRead; });
         ASSERT_TRUE(socket->connect("127.0.0.1", agent->port(), 2s));
         ASSERT_TRUE(agent->waitForViewer());
         ASSERT_TRUE(main->runUntil([this] { return reader->connected(); }, 5s));
@@ -722,6 +737,14 @@ TEST_F(VuConnectionTest, LoginGetsEveryPacketBeforeTheSessionStateAndSessionKeys
     agent->setOutgoingKey(key, FakeLogin::kRc4, false);
     ASSERT_TRUE(agent->send(0x80000011, bytesCopyOf("OK")));
 
+    // While the login works on the session-start answer, the stream waits
+    // and the receiving thread is free: nothing behind the answer is read.
+    ASSERT_TRUE(main->runUntil([&] { return framesRead == 3; }, 5s));
+    network->sync([] {});
+    EXPECT_EQ(framesRead, 3);
+    EXPECT_EQ(calls.of("login").size(), 2u);
+    login->openGate();
+
     ASSERT_TRUE(main->runUntil([&] { return calls.of("login").size() == 4; }, 5s));
     auto where = [&](uint32_t type) {
         for (const auto& call : calls.of("login")) {
@@ -729,14 +752,16 @@ TEST_F(VuConnectionTest, LoginGetsEveryPacketBeforeTheSessionStateAndSessionKeys
         }
         return std::string("missing");
     };
-    EXPECT_EQ(where(0x80000001), "receiving <CHALLENGE>c</CHALLENGE>");
-    EXPECT_EQ(where(99), "receiving <NICK>ann</NICK>");
-    EXPECT_EQ(where(VuConnection::PACKET_SESSION_START), "receiving OK");
-    EXPECT_EQ(where(0x80000011), "receiving OK");
+    EXPECT_EQ(where(0x80000001), "login <CHALLENGE>c</CHALLENGE>");
+    EXPECT_EQ(where(99), "login <NICK>ann</NICK>");
+    EXPECT_EQ(where(VuConnection::PACKET_SESSION_START), "login OK");
+    EXPECT_EQ(where(0x80000011), "login OK");
     const auto keys = calls.of("login.keys");
     ASSERT_EQ(keys.size(), 1u);
-    EXPECT_EQ(keys[0].where, "receiving");
     EXPECT_EQ(keys[0].data, "OK");
+    // Each packet ends on the receiving thread before the next is routed.
+    ASSERT_TRUE(main->runUntil([&] { return calls.of("login.done").size() == 4; }, 5s));
+    EXPECT_EQ(calls.of("login.done")[0].where, "receiving");
 
     // Once in the session state, a login answer is a session packet, and an
     // invalid one.

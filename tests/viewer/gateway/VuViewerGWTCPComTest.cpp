@@ -97,18 +97,28 @@ public:
     mutable std::mutex mutex;
     std::vector<noxa::Bytes> frames;
     std::shared_ptr<TcpSocket> pairedSocket;
+    // The next frame holds the stream; its source is kept for the resume.
+    std::atomic<bool> holdNext{false};
+    std::weak_ptr<viewer::FrameSource> heldSource;
 
 private:
     class Frames final : public viewer::FrameReceiver {
     public:
         explicit Frames(Recorder& recorder) : recorder_(recorder) {}
-        void ProcessRawPacket(noxa::Bytes frame) override {
+        viewer::FrameFlow ProcessRawPacket(noxa::Bytes frame, std::weak_ptr<viewer::FrameSource> source) override {
             const size_t size = frame.size();
+            const bool hold = recorder_.holdNext.exchange(false);
             {
                 std::lock_guard lock(recorder_.mutex);
                 recorder_.frames.push_back(std::move(frame));
+                if (hold) recorder_.heldSource = std::move(source);
             }
             recorder_.log.add("frame " + std::to_string(size));
+            return hold ? viewer::FrameFlow::Hold : viewer::FrameFlow::ReadOn;
+        }
+        viewer::FrameFlow ProcessHeldPackets() override {
+            recorder_.log.add("held packets");
+            return viewer::FrameFlow::ReadOn;
         }
 
     private:
@@ -499,6 +509,36 @@ TEST_F(GatewayClientTest, FramesAlternateStrictlyWithTheirLengths) {
     ASSERT_TRUE(recorder->log.waitFor("frame 300"));
     std::lock_guard lock(recorder->mutex);
     EXPECT_EQ(recorder->frames, (std::vector<noxa::Bytes>{first, second}));
+}
+
+// A receiver busy with slow work holds the stream instead of blocking the
+// network thread: the next frame stays in the socket until it resumes.
+TEST_F(GatewayClientTest, AHeldStreamReadsTheNextFrameOnlyAfterTheResume) {
+    auto& relay = gateway(connectingScript());
+    start({{"127.0.0.1", relay.port(), kGateway}});
+    ASSERT_TRUE(recorder->log.waitFor("paired gateway"));
+    recorder->holdNext = true;
+    noxa::Bytes stream;
+    for (const size_t size : {size_t(100), size_t(300)}) {
+        const noxa::Bytes prefix = lengthPrefix(static_cast<uint32_t>(size));
+        stream.insert(stream.end(), prefix.begin(), prefix.end());
+        stream.resize(stream.size() + size, 0x5c);
+    }
+    relay.sendToViewer(stream);
+    ASSERT_TRUE(recorder->log.waitFor("frame 100"));
+    settle();
+    EXPECT_FALSE(recorder->log.contains("frame 300"));
+    std::shared_ptr<viewer::FrameSource> source;
+    {
+        std::lock_guard lock(recorder->mutex);
+        source = recorder->heldSource.lock();
+    }
+    ASSERT_TRUE(source);
+    source->resumeFrames();
+    ASSERT_TRUE(recorder->log.waitFor("frame 300"));
+    const auto progress = recorder->progress();
+    const auto held = std::find(progress.begin(), progress.end(), "held packets");
+    EXPECT_LT(held - progress.begin(), std::find(progress.begin(), progress.end(), "frame 300") - progress.begin());
 }
 
 struct FrameLengthCase {

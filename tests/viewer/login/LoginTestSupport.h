@@ -181,9 +181,7 @@ protected:
         agent = fixtures::FakeAgent::listen(*network, *main);
         ASSERT_TRUE(agent);
         socket = platform::TcpSocket::create(*network);
-        reader = fixtures::FrameReader::readFrom(socket, [this](noxa::Bytes frame) {
-            if (auto c = std::atomic_load(&connection)) c->ProcessRawPacket(std::move(frame));
-        });
+        reader = fixtures::FrameReader::feed(socket, *network, [this] { return std::atomic_load(&connection); });
         ASSERT_TRUE(socket->connect("127.0.0.1", agent->port(), 2s));
         ASSERT_TRUE(agent->waitForViewer());
         ASSERT_TRUE(main->runUntil([this] { return reader->connected(); }, 5s));

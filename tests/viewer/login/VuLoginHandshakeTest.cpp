@@ -303,19 +303,22 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName());
 
 // The hello answer's key derivation, with a count the agent chose, runs on
-// the login's queue: the receiving thread is back long before it ends.
+// the login's queue: the receiving thread is back long before it ends, and
+// hears when it did.
 TEST_F(VuLoginHandshakeTest, TheSaltDerivationLeavesTheReceivingThreadFree) {
     const auto alone = std::make_shared<VuLoginHandshake>(std::weak_ptr<VuConnection>(), session, "FarlinkViewer",
                                                           viewer, VuLoginHandshake::Settings{});
     const std::string hello = "<hello>1</hello><challenge>K7dQ2mZr9xWb4TfA</challenge><sid>4711</sid><rfv>1</rfv>"
                               "<salt>c2FsdHNhbHQ-:1000000</salt>";
-    alone->ProcessLoginPacket(VuLoginHandshake::AUTH_HELLO, noxa::bytesOf(hello));
+    std::atomic<bool> handled{false};
+    alone->ProcessLoginPacket(VuLoginHandshake::AUTH_HELLO, noxa::bytesOf(hello), [&] { handled = true; });
     // A million rounds take a good part of a second: the call has long
     // returned when they end, however busy the machine.
     EXPECT_FALSE(session->timings()->stage1StartDate) << "the stage-1 request is not made yet";
     // Reading the login's state waits for its queue, and so for the
     // derivation.
     EXPECT_EQ(alone->ExpectedLoginPacketType(), VuLoginHandshake::AUTH_STAGE1);
+    EXPECT_TRUE(handled);
     EXPECT_TRUE(session->timings()->stage1StartDate);
     EXPECT_EQ(alone->answerMode(), SessionKeys::kDerivedKeys);
 }

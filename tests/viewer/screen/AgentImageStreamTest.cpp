@@ -58,9 +58,7 @@ protected:
             if (const auto held = weak.lock()) held->send(kFlushReply, packet.data);
         });
         socket = platform::TcpSocket::create(*network);
-        reader = fixtures::FrameReader::readFrom(socket, [this](Bytes frame) {
-            if (auto c = std::atomic_load(&connection)) c->ProcessRawPacket(std::move(frame));
-        });
+        reader = fixtures::FrameReader::feed(socket, *network, [this] { return std::atomic_load(&connection); });
         ASSERT_TRUE(socket->connect("127.0.0.1", agent->port(), 2s));
         ASSERT_TRUE(agent->waitForViewer());
         ASSERT_TRUE(main->runUntil([this] { return reader->connected(); }, 5s));
