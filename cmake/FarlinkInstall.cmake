@@ -27,6 +27,7 @@ endif()
 install(TARGETS farlink-viewer RUNTIME DESTINATION bin)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/languages/ DESTINATION share/farlink/languages
         FILES_MATCHING PATTERN "*.json")
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/qlico.bundle DESTINATION share/farlink)
 
 install(CODE "set(FARLINK_DESKTOP_TEMPLATE \"${PROJECT_SOURCE_DIR}/resources/desktop/farlink-viewer.desktop.in\")
 set(FARLINK_DESKTOP_STAGED \"${PROJECT_BINARY_DIR}/install/farlink-viewer.desktop\")")
