@@ -15,6 +15,12 @@ find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets)
 # JPEG-coded screen blocks (libturbojpeg0-dev ships a pkg-config file only).
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(TurboJPEG REQUIRED IMPORTED_TARGET libturbojpeg)
+# Keyboard layouts and dead-key composing (libxkbcommon-dev); the keyboard
+# grab of control mode on X11 (libx11-dev); posting input on X11
+# (libxtst-dev).
+pkg_check_modules(XKBCommon REQUIRED IMPORTED_TARGET xkbcommon)
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
+pkg_check_modules(XTest REQUIRED IMPORTED_TARGET xtst)
 
 # PAM (libpam0g-dev) ships no CMake package either.
 find_path(PAM_INCLUDE_DIR security/pam_appl.h REQUIRED)

@@ -185,6 +185,24 @@ void RemoteDesktop::mouseMoved() {
     if (delegate_ != nullptr) delegate_->onMouseMoved();
 }
 
+void RemoteDesktop::keyEventReceived(uint32_t x11Keycode, bool press, const LocalKeyboard::Reported& reported) {
+    const std::optional<KeyEvent> event = localKeyboard_.keyEvent(x11Keycode, press, reported);
+    if (!event) return;
+    if (keys::isModifierKey(event->keyCode)) {
+        HandleModifierFlags(*event);
+    } else {
+        HandleNewKeyboardEvent(*event, press ? KeyboardManager::kPress : KeyboardManager::kRelease);
+    }
+}
+
+void RemoteDesktop::HandleNewKeyboardEvent(const KeyEvent& event, uint32_t action) {
+    if (keyboardManager_) keyboardManager_->handleKeyDownUp(event, action);
+}
+
+void RemoteDesktop::HandleModifierFlags(const KeyEvent& event) {
+    if (keyboardManager_) keyboardManager_->handleModifierChange(event);
+}
+
 void RemoteDesktop::handleShowRemoteCursor(bool show) {
     image_->cursorLayer().setVisible(show);
 }

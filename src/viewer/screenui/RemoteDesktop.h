@@ -13,6 +13,7 @@
 
 #include "noxautils/Bytes.h"
 #include "platform/Timer.h"
+#include "viewer/input/KeyboardManager.h"
 #include "viewer/screen/ImageFlowWindow.h"
 #include "viewer/screen/RemoteDesktopModel.h"
 
@@ -24,8 +25,9 @@ class RemoteDesktopImageView;
 // scroll view, at its own size (scrolling by itself when the mouse nears an
 // edge) or fitted to the window, with the remote cursor drawn on top. The
 // technician's mouse over the picture leaves it as mouse records through
-// the delegate; screenshots are saved from it. Every decision lives in
-// `RemoteDesktopModel`; this class does the drawing and the event plumbing.
+// the delegate, his keys through the keyboard translation; screenshots are
+// saved from it. Every decision lives in `RemoteDesktopModel` and
+// `KeyboardManager`; this class does the drawing and the event plumbing.
 //
 // Threads: a widget, used on the main thread. `DrawOnSublayer`,
 // `HandleMouseImage` and `remoteMouseMovedToPosition` may be called from
@@ -56,6 +58,7 @@ public:
     void setDelegate(Delegate* delegate) { delegate_ = delegate; }
     // The picture view, the scroll view's document.
     QWidget* rdImage() const;
+    RemoteDesktopImageView* imageView() const { return image_; }
     const RemoteDesktopModel& model() const { return model_; }
 
     // Frames.
@@ -104,6 +107,18 @@ public:
     bool optionHeld() const;
     void mouseMoved();
 
+    // Keyboard: the translation that the view's keys go to (none: keys
+    // are dropped). Replaced when the session builds the keyboard again.
+    void setKeyboardManager(std::unique_ptr<KeyboardManager> manager) { keyboardManager_ = std::move(manager); }
+    KeyboardManager* keyboardManager() const { return keyboardManager_.get(); }
+    // From the picture view: a local key pressed or released (its X11
+    // key code and what the toolkit reports with it).
+    void keyEventReceived(uint32_t x11Keycode, bool press, const LocalKeyboard::Reported& reported);
+    // A key press (action 0) or release (action 2), and a change of the
+    // modifier keys.
+    void HandleNewKeyboardEvent(const KeyEvent& event, uint32_t action);
+    void HandleModifierFlags(const KeyEvent& event);
+
     // Remote cursor: shown or hidden, its picture (rows bottom up, 4 bytes
     // a pixel) and its position on the remote screen.
     void handleShowRemoteCursor(bool show);
@@ -140,6 +155,8 @@ private:
     QPointer<QFileDialog> savePanel_;
     bool isBlanScreenEnabled_ = false;
     bool isRemoteInputBlocked_ = false;
+    std::unique_ptr<KeyboardManager> keyboardManager_;
+    LocalKeyboard localKeyboard_;
 };
 
 }  // namespace viewer

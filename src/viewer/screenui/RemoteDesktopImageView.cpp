@@ -1,7 +1,12 @@
 #include "viewer/screenui/RemoteDesktopImageView.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QUrl>
 #include <QWheelEvent>
 
 #include "viewer/screen/RemoteDesktopModel.h"
@@ -20,6 +25,23 @@ MouseButton buttonOf(Qt::MouseButton button) {
     default:
         return MouseButton::Other;
     }
+}
+
+// X11's caps-lock bit in a key event's modifier state, and the bits of
+// the active layout group.
+constexpr quint32 kX11LockMask = 0x2;
+constexpr int kX11GroupShift = 13;
+constexpr quint32 kX11GroupBits = 0x3;
+
+// The local paths among the dragged items; empty when the drag carries no
+// files.
+std::vector<std::string> localFilePaths(const QMimeData* mime) {
+    std::vector<std::string> paths;
+    if (mime == nullptr || !mime->hasUrls()) return paths;
+    for (const QUrl& url : mime->urls()) {
+        if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
+    }
+    return paths;
 }
 
 }  // namespace
@@ -56,6 +78,7 @@ RemoteDesktopImageView::RemoteDesktopImageView(RemoteDesktop& owner)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
+    setAcceptDrops(true);
     resetCursorRects();
 }
 
@@ -129,6 +152,53 @@ void RemoteDesktopImageView::wheelEvent(QWheelEvent* event) {
     // One notch is 120 eighths of a degree, one line of scrolling; only
     // the vertical wheel is passed on.
     owner_.mouseScrollActionReceived(RemoteDesktopModel::wheelData(event->angleDelta().y() / 120.0));
+}
+
+void RemoteDesktopImageView::keyPressEvent(QKeyEvent* event) {
+    event->accept();
+    if (owner_.viewOnly()) return;
+    const Qt::KeyboardModifiers held = event->modifiers();
+    LocalKeyboard::Reported reported;
+    reported.shift = held & Qt::ShiftModifier;
+    reported.control = held & Qt::ControlModifier;
+    reported.alt = held & (Qt::AltModifier | Qt::GroupSwitchModifier);
+    reported.meta = held & Qt::MetaModifier;
+    reported.capsLock = (event->nativeModifiers() & kX11LockMask) != 0;
+    reported.layoutGroup = (event->nativeModifiers() >> kX11GroupShift) & kX11GroupBits;
+    owner_.keyEventReceived(event->nativeScanCode(), event->type() == QEvent::KeyPress, reported);
+}
+
+void RemoteDesktopImageView::keyReleaseEvent(QKeyEvent* event) {
+    keyPressEvent(event);
+}
+
+bool RemoteDesktopImageView::focusNextPrevChild(bool) {
+    return false;
+}
+
+void RemoteDesktopImageView::SetOnDraggFilesBlock(DraggedFilesAction action) {
+    draggedFilesAction_ = std::move(action);
+}
+
+void RemoteDesktopImageView::dragEnterEvent(QDragEnterEvent* event) {
+    // Files are offered as links, and only when the source allows it.
+    if ((event->possibleActions() & Qt::LinkAction) && !localFilePaths(event->mimeData()).empty()) {
+        event->setDropAction(Qt::LinkAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void RemoteDesktopImageView::dropEvent(QDropEvent* event) {
+    const std::vector<std::string> paths = localFilePaths(event->mimeData());
+    if (paths.empty() || !draggedFilesAction_) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::LinkAction);
+    event->accept();
+    draggedFilesAction_(paths);
 }
 
 }  // namespace viewer

@@ -3,7 +3,10 @@
 #include <QImage>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "viewer/screen/ImageFlowWindow.h"
 
@@ -13,9 +16,9 @@ class RemoteDesktop;
 
 // The picture of the remote screen inside the remote desktop's scroll
 // view: paints the last frame scaled to its own size, carries the remote
-// cursor as a child above it, and reports mouse and wheel events to its
-// owner with the button orders of the mouse records. It converts nothing
-// itself.
+// cursor as a child above it, and reports mouse, wheel and key events to
+// its owner with the button orders of the mouse records. It converts
+// nothing itself. Files dropped on it are handed to the drop block.
 //
 // Threads: main thread only.
 class RemoteDesktopImageView : public QWidget {
@@ -35,12 +38,22 @@ public:
     // The pointer shape over the picture: not allowed in view-only mode.
     void resetCursorRects();
 
+    // Receives the local paths of the files dropped on the picture.
+    using DraggedFilesAction = std::function<void(const std::vector<std::string>& paths)>;
+    void SetOnDraggFilesBlock(DraggedFilesAction action);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    // Tab and Backtab are keys of the remote computer, not focus moves.
+    bool focusNextPrevChild(bool next) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     class CursorLayer;
@@ -50,6 +63,7 @@ private:
     QImage image_;
     bool waiting_ = false;
     CursorLayer* cursor_;
+    DraggedFilesAction draggedFilesAction_;
 };
 
 }  // namespace viewer

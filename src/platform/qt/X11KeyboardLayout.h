@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+// The names of the local keyboard layout as the X server keeps them (what
+// setxkbmap or the desktop set): rules, model, layouts ("us,de"), variants
+// and options.
+struct KeyboardLayoutNames {
+    std::string rules;
+    std::string model;
+    std::string layout;
+    std::string variant;
+    std::string options;
+};
+
+// The X server's layout names; nothing where the application does not run
+// on X11 or the server keeps none.
+std::optional<KeyboardLayoutNames> x11KeyboardLayoutNames();
+
+// The five NUL-separated names of the server's property; missing names are
+// empty.
+KeyboardLayoutNames parseXkbRulesNames(const char* bytes, size_t length);
+
+}  // namespace platform

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QUrl>
+
+#include <functional>
+#include <string>
+
+#include "viewer/input/KeyboardSheetsModel.h"
+
+namespace viewer {
+
+// A sheet that explains the viewer's keyboard shortcuts and opens the
+// online shortcuts page, with its own do-not-show-again box.
+//
+// Threads: main thread only.
+class ShortcutsMessageController : public QDialog {
+public:
+    // What the sheet needs of the session window.
+    struct Services {
+        LanguageTexts texts;
+        // Saves one viewer preference.
+        std::function<void(const std::string& key, const std::string& value)> handleViewerSettingsSave;
+        // The interface language ("en", "de" ...) and the version.
+        std::string language = "en";
+        std::string version;
+        // Opens an address in the default browser; none: the desktop's.
+        std::function<void(const QUrl&)> openUrl;
+    };
+
+    ShortcutsMessageController(const std::string& shortcutsHelpPageURL, Services services,
+                               QWidget* parent = nullptr);
+
+    // Opens the online page (never changing the stored address, so every
+    // opening builds the same one).
+    void openShortcutsPage();
+    // Closes the sheet when it is shown over its window.
+    void dismissWindow();
+    void beginSheet();
+
+    void okButtonClick();
+    void cancelButtonClick();
+
+    QLabel* warningLabel() const { return warningLabel_; }
+    QCheckBox* dontShowAgainCheckBox() const { return dontShowAgain_; }
+
+private:
+    void save(const std::string& value);
+
+    std::string shortcutsHelpPageURL_;
+    Services services_;
+    QLabel* warningLabel_;
+    QCheckBox* dontShowAgain_;
+    QPushButton* okButton_;
+    QPushButton* cancelButton_;
+};
+
+}  // namespace viewer
