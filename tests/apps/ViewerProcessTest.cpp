@@ -510,10 +510,13 @@ TEST_F(ViewerProcessTest, ClosingTheSessionWindowEndsTheSessionAndTheProcess) {
     EXPECT_NE(output().find("alert: Close Viewer | End the current session? | Yes"), std::string::npos) << output();
     EXPECT_TRUE(findLine(kStandaloneLogs, "HandleConnectionEnded - Reason: 0", pid))
         << joined(logLines(kStandaloneLogs));
-    // The lookup, then the end-of-session report.
+    // The lookup, the session's last events and the end-of-session report.
     const auto requests = server.requests();
-    ASSERT_EQ(requests.size(), 2u);
-    EXPECT_NE(requests.back().target.find("viewer_closed"), std::string::npos) << requests.back().target;
+    ASSERT_EQ(requests.size(), 3u);
+    std::vector<std::string> ends = {requests[1].target, requests[2].target};
+    std::sort(ends.begin(), ends.end());
+    EXPECT_NE(ends[0].find("save_session_info"), std::string::npos) << ends[0];
+    EXPECT_NE(ends[1].find("viewer_closed"), std::string::npos) << ends[1];
 }
 
 TEST_F(ViewerProcessTest, AnAgentDropShowsTheReconnectOverlay) {

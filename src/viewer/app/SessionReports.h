@@ -7,6 +7,7 @@
 #include <string>
 
 #include "viewer/backend/VuComServerComm.h"
+#include "viewer/feature/SessionEventCodes.h"
 
 namespace noxa {
 class NoxaHubfoldHeartBeat;
@@ -63,7 +64,7 @@ public:
 class SessionReports : public VuComServerCommDelegate, public std::enable_shared_from_this<SessionReports> {
 public:
     // Added when the remote user's name is reported, with the name.
-    static constexpr uint32_t kRemoteUserLoggedInEvent = 6144;
+    static constexpr uint32_t kRemoteUserLoggedInEvent = SessionEventCodes::REMOTE_USER_LOGGED_IN;
     // How long the application lives on after asking it to terminate.
     static constexpr std::chrono::seconds kTerminateDelay{1};
 

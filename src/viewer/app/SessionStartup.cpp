@@ -11,19 +11,13 @@
 #include "platform/MainQueue.h"
 #include "viewer/connection/KeepAliveThread.h"
 #include "viewer/connection/VuConnection.h"
+#include "viewer/feature/SessionEventCodes.h"
 
 namespace viewer {
 
 namespace log = noxa::log;
 
 namespace {
-
-// Session events of the start-up.
-constexpr uint32_t kEventSessionStart = 1;
-constexpr uint32_t kEventViewerVersion = 10;
-constexpr uint32_t kEventApplicationTitle = 400;
-constexpr uint32_t kEventLocalMonitors = 4713;
-constexpr uint32_t kEventConnectionTime = 802;
 
 // The launch flavour that leaves the session events unsent.
 constexpr int64_t kEndUserFlavour = 2;
@@ -74,7 +68,7 @@ void SessionStartup::run(const std::shared_ptr<VuConnection>& connection, LoginR
     } else {
         host.SaveRemoteCredentials(std::move(result.user), std::move(result.pass));
     }
-    addEvent(events.get(), kEventSessionStart, "", 0);
+    addEvent(events.get(), SessionEventCodes::SESSION_START, "", 0);
 
     const int64_t elapsed = platform::millisecondsSince(host.ConnectionStartTime(), now());
     if (result.waitingforuserTime <= kNegligibleWaitMs) result.waitingforuserTime = 0;
@@ -86,12 +80,12 @@ void SessionStartup::run(const std::shared_ptr<VuConnection>& connection, LoginR
     SendConnectionEventsInfo(events.get(), *connection, result);
 
     const auto agent = session_->agent();
-    addEvent(events.get(), kEventViewerVersion,
+    addEvent(events.get(), SessionEventCodes::SESSION_VERSIONS,
              versionText(settings_.viewerVersion, agent->sessionType, agent->ServerVersion.value_or("")), 0);
-    addEvent(events.get(), kEventApplicationTitle, applicationTitle(settings_.launchFlavour, settings_.viewerVersion),
-             0);
+    addEvent(events.get(), SessionEventCodes::VIEWER_TITLE,
+             applicationTitle(settings_.launchFlavour, settings_.viewerVersion), 0);
     const std::string monitors = host.GetLocalMonitorsInfoXML();
-    if (noxa::hasContent(monitors)) addEvent(events.get(), kEventLocalMonitors, monitors, 0);
+    if (noxa::hasContent(monitors)) addEvent(events.get(), SessionEventCodes::LOCAL_MONITORS, monitors, 0);
 
     const bool blockable = session_->permissions().DisableClientPermissions;
     if (!connection->SendChatMessage(kChatHiddenMessage,
@@ -123,17 +117,17 @@ void SessionStartup::SendConnectionEventsInfo(SessionEventSink* events, VuConnec
         int64_t value;
         bool reported;
     } rows[] = {
-        {4701, s.queryTime, true},
-        {4702, s.tcpConnectionTime, throughGateway},
-        {4703, s.connectionToAgentTime, throughGateway},
-        {4700, s.ServerByIdWebQueryTime, true},
-        {4704, s.helloTime, true},
-        {4705, s.stage1Time, true},
-        {4706, s.stage2Time, true},
-        {4707, s.sessionStartTime, true},
-        {804, promptTime, true},
-        {805, waitingTime, true},
-        {4708, s.clientReadyTime, true},
+        {SessionEventCodes::QUERY_TIME, s.queryTime, true},
+        {SessionEventCodes::TCP_CONNECTION_TIME, s.tcpConnectionTime, throughGateway},
+        {SessionEventCodes::AGENT_CONNECTION_TIME, s.connectionToAgentTime, throughGateway},
+        {SessionEventCodes::SERVER_LOOKUP_TIME, s.ServerByIdWebQueryTime, true},
+        {SessionEventCodes::HELLO_TIME, s.helloTime, true},
+        {SessionEventCodes::STAGE1_TIME, s.stage1Time, true},
+        {SessionEventCodes::STAGE2_TIME, s.stage2Time, true},
+        {SessionEventCodes::SESSION_START_TIME, s.sessionStartTime, true},
+        {SessionEventCodes::PROMPT_TIME, promptTime, true},
+        {SessionEventCodes::USER_ACCEPT_TIME, waitingTime, true},
+        {SessionEventCodes::CLIENT_READY_TIME, s.clientReadyTime, true},
     };
     for (const auto& row : rows) {
         if (row.reported) addEvent(events, row.event, "", row.value);
@@ -141,7 +135,7 @@ void SessionStartup::SendConnectionEventsInfo(SessionEventSink* events, VuConnec
     if (const auto candidate = connection.GetCurrentConnectionData()) {
         const char* path =
             candidate->connectionType == RemoteConnectionData::kDirectPeer ? "P2P TCP" : "GW TCP <-> TCP";
-        addEvent(events, kEventConnectionTime,
+        addEvent(events, SessionEventCodes::CONNECTION_KIND,
                  fmt::format("{} | {}", path, noxa::NoxaNetworkUtils::cipherString(int(result.sessionCipher))),
                  connectionTime_);
     }

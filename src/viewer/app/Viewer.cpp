@@ -18,6 +18,7 @@
 #include "platform/UserDefaults.h"
 #include "viewer/app/VuLanguage.h"
 #include "viewer/backend/LookupAnswer.h"
+#include "viewer/feature/SessionEventCodes.h"
 #include "viewer/login/VuLoginHandshake.h"
 #include "viewer/screen/ImageFlow.h"
 #include "viewer/screen/RemoteCursor.h"
@@ -40,9 +41,6 @@ constexpr const char* kInactivityTimeoutPreference = "session_inactivity_timeout
 constexpr int32_t kShortInactivityTimeout = 15;
 constexpr int32_t kShortAutoPause = 60;
 constexpr int32_t kLongAutoPause = 120;
-// Session events of the remote restart commands.
-constexpr uint32_t kSafeModeRestartEvent = 303;
-constexpr uint32_t kShutdownEvent = 304;
 // The write tag of a share-screen image.
 constexpr int64_t kShareScreenWriteTag = 1;
 
@@ -693,12 +691,12 @@ void Viewer::HandleEmergencyRestart() {
 
 void Viewer::HandleRestartSafeMode() {
     disconnectReason_.update([](ConnectionEndedDef& current) { current.sinfo_alert_shown = true; });
-    addSessionEvent(kSafeModeRestartEvent);
+    addSessionEvent(SessionEventCodes::REMOTE_RESTART_SAFE_MODE);
 }
 
 void Viewer::HandleSystemShutdown() {
     changeReason(ConnectionEndedDef::kRemoteShutdown, false, true);
-    addSessionEvent(kShutdownEvent);
+    addSessionEvent(SessionEventCodes::REMOTE_SHUTDOWN);
 }
 
 void Viewer::HandleRequestAdminPrivileges() { changeReason(ConnectionEndedDef::kRestartForAdmin, false, true); }

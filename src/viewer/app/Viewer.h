@@ -21,6 +21,7 @@
 #include "viewer/app/ConfigFileModel.h"
 #include "platform/Locked.h"
 #include "viewer/backend/VuComServerComm.h"
+#include "viewer/feature/SessionEventCodes.h"
 #include "viewer/connection/VuConnection.h"
 #include "viewer/discovery/P2PDataInfo.h"
 #include "viewer/discovery/TCPP2PDiscovery.h"
@@ -153,6 +154,10 @@ public:
     uint32_t NumberOfConnectionDrops() const { return numberOfConnectionDrops_; }
     bool TooManySessions() const { return tooManySessions_; }
     uint32_t PreferredComServerPort() const { return preferredComServerPort_; }
+    // The back-end port that last answered; 0 keeps the current one.
+    void setPreferredComServerPort(uint32_t port) {
+        if (port != 0) preferredComServerPort_ = port;
+    }
 
     // The end reasons the window and the remote commands set.
     void HandleCloseSession();
@@ -281,8 +286,8 @@ public:
     static constexpr uint32_t kSystemCommandAddToMyPCs = 6;
     static constexpr uint32_t kSystemCommandPrintingOn = 16;
     static constexpr uint32_t kSystemCommandPrintingOff = 17;
-    static constexpr uint32_t kRemotePrintingOnEvent = 4865;
-    static constexpr uint32_t kRemotePrintingOffEvent = 4866;
+    static constexpr uint32_t kRemotePrintingOnEvent = SessionEventCodes::REMOTE_PRINTING_ENABLED;
+    static constexpr uint32_t kRemotePrintingOffEvent = SessionEventCodes::REMOTE_PRINTING_DISABLED;
     // The extended record: code, force-close byte, three zero bytes, the
     // checksum over the whole record (taken with its own field zero), the
     // text's length and the text in Windows-1252 (empty when the code page

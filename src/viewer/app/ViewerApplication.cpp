@@ -1,9 +1,15 @@
 #include "viewer/app/ViewerApplication.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QLocale>
+#include <QScreen>
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "noxautils/config/Configuration.h"
@@ -14,6 +20,7 @@
 #include "platform/qt/QtMainQueue.h"
 #include "viewer/app/AppDelegate.h"
 #include "viewer/app/QtAppPlatform.h"
+#include "viewer/backend/SessionEventsStats.h"
 
 namespace viewer {
 
@@ -29,6 +36,20 @@ int runViewerApplication(int argc, char* argv[]) {
     QApplication::setQuitOnLastWindowClosed(false);
     platform::UserDefaults::setApplicationName("farlink-viewer");
     platform::MainQueue::install(std::make_shared<platform::QtMainQueue>(&application));
+    // The session's summary names this computer's screen and keyboard
+    // language; Qt answers only on the main thread, elsewhere they stay
+    // unknown.
+    SessionEventsStats::setLocalSystem(
+        {[]() -> std::optional<std::pair<int32_t, int32_t>> {
+             const QScreen* screen = QGuiApplication::primaryScreen();
+             if (!platform::MainQueue::shared().isCurrent() || !screen) return std::nullopt;
+             return std::pair<int32_t, int32_t>{screen->size().width(), screen->size().height()};
+         },
+         []() -> std::string {
+             if (!platform::MainQueue::shared().isCurrent()) return {};
+             const QLocale locale = QGuiApplication::inputMethod()->locale();
+             return QLocale::languageToString(locale.language()).toStdString();
+         }});
 
     int status = 0;
     {
@@ -40,6 +61,7 @@ int runViewerApplication(int argc, char* argv[]) {
         noxa::log::info("runViewerApplication - configuration:\n{}", noxa::Configuration::shared().describe());
         status = QApplication::exec();
     }
+    SessionEventsStats::setLocalSystem({});
     // The back-end client's thread ends before the process does.
     platform::HttpClient::install(nullptr);
     platform::MainQueue::install(nullptr);

@@ -11,6 +11,7 @@
 #include "viewer/app/ConfigFileModel.h"
 #include "viewer/app/ProcessCommSQLiteHelper.h"
 #include "viewer/app/VuLanguage.h"
+#include "viewer/backend/SessionEventsDispatcher.h"
 
 namespace viewer {
 
@@ -29,6 +30,28 @@ std::string replaced(std::string text, const std::string& placeholder, const std
     }
     return text;
 }
+
+// What the session events ask of the window: each call reaches the
+// controller while it lives.
+class SessionEventsOwner final : public SessionEventsDispatcher::Owner {
+public:
+    explicit SessionEventsOwner(std::weak_ptr<ViewerController> controller) : controller_(std::move(controller)) {}
+
+    void setPreferredComServerPort(uint32_t port) override {
+        const auto controller = controller_.lock();
+        const auto hub = controller ? controller->viewer() : nullptr;
+        if (hub) hub->setPreferredComServerPort(port);
+    }
+    void HandleViewerCloseWithTimeout(int32_t timeout, const std::string& url) override {
+        if (const auto controller = controller_.lock()) controller->CloseViewer(timeout, url);
+    }
+    void HandleTerminateProcess() override {
+        if (const auto controller = controller_.lock()) controller->terminateProcess();
+    }
+
+private:
+    std::weak_ptr<ViewerController> controller_;
+};
 
 // The flavours whose launching product hears of the session's end.
 bool reportsToLaunchingProduct(int64_t flavour) {
@@ -405,6 +428,21 @@ void ViewerController::HandleConnectionEnded(ConnectionEndedDef ended) {
         }
         if (reason != ConnectionEndedDef::kClose) self.ShowReconnectView(reason);
     });
+}
+
+std::shared_ptr<SessionEventSink> ViewerController::makeSessionEventsDispatcher(const std::string& userName,
+                                                                                const std::string& requestID,
+                                                                                const std::string& loginKey) {
+    SessionEventsDispatcher::Settings settings;
+    const auto manager = communicationManager();
+    if (manager) settings.comServer = manager->comserverURL();
+    const auto hub = viewer_.get();
+    settings.port = hub ? hub->PreferredComServerPort() : Viewer::kDefaultComServerPort;
+    settings.userName = userName;
+    settings.requestID = requestID;
+    settings.loginKey = loginKey;
+    return SessionEventsDispatcher::initWithViewer(std::make_shared<SessionEventsOwner>(weak_from_this()),
+                                                   std::move(settings));
 }
 
 void ViewerController::addSessionEvent(uint32_t event) {

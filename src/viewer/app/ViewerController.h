@@ -16,6 +16,7 @@
 #include "viewer/app/SessionWindow.h"
 #include "viewer/app/SessionWindowRules.h"
 #include "viewer/app/Viewer.h"
+#include "viewer/feature/SessionEventCodes.h"
 
 namespace viewer {
 
@@ -53,9 +54,9 @@ public:
     static constexpr int32_t kReconnectCountdown = 10;
 
     // Session events of the window.
-    static constexpr uint32_t kSessionEndEvent = 2;
-    static constexpr uint32_t kCloseCountdownEndedEvent = 11;
-    static constexpr uint32_t kCloseCountdownStartedEvent = 12;
+    static constexpr uint32_t kSessionEndEvent = SessionEventCodes::SESSION_END;
+    static constexpr uint32_t kCloseCountdownEndedEvent = SessionEventCodes::CLOSE_COUNTDOWN_ENDED;
+    static constexpr uint32_t kCloseCountdownStartedEvent = SessionEventCodes::CLOSE_COUNTDOWN_STARTED;
 
     // Return codes of a dialog's buttons, first to last.
     static constexpr int64_t kFirstButton = 1000;
@@ -265,10 +266,12 @@ public:
     bool IsShareScreenActive() override { return false; }
     void scheduleShareScreenNextCapture() override {}
     void AddSessionToActiveSessions() override;
-    std::shared_ptr<SessionEventSink> makeSessionEventsDispatcher(const std::string&, const std::string&,
-                                                                  const std::string&) override {
-        return nullptr;
-    }
+    // The session's events poster, on the back end of the launch: its
+    // close order opens the countdown (`CloseViewer`), the end of its final
+    // post ends the process (`terminateProcess`).
+    std::shared_ptr<SessionEventSink> makeSessionEventsDispatcher(const std::string& userName,
+                                                                  const std::string& requestID,
+                                                                  const std::string& loginKey) override;
     void StopFTPThread() override {}
     void StopVideoRecording() override {}
     void SaveWindowParametersOnIni() override {}

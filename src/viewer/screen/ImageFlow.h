@@ -15,6 +15,7 @@
 #include "platform/SerialQueue.h"
 #include "platform/Timer.h"
 #include "viewer/feature/PacketSender.h"
+#include "viewer/feature/SessionEventCodes.h"
 #include "viewer/screen/ImageFlowWindow.h"
 #include "viewer/screen/ImgDecode.h"
 #include "viewer/screen/ProcessorUse.h"
@@ -55,7 +56,7 @@ public:
     static constexpr uint32_t kImagePacket = 1;
     static constexpr uint32_t kSharingScreenStopPacket = 93;
     static constexpr uint32_t kCacheFlushRequestPacket = 0x20000001;
-    static constexpr uint32_t kFirstImageEvent = 4709;
+    static constexpr uint32_t kFirstImageEvent = SessionEventCodes::FIRST_IMAGE_TIME;
     // An image packet of this size is a size and format record.
     static constexpr size_t kFormatRecordSize = 16;
     static constexpr uint32_t kScreenSizeMarker = 0xFFFFFFFF;

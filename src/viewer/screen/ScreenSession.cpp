@@ -1,20 +1,11 @@
 #include "viewer/screen/ScreenSession.h"
 
 #include "noxautils/log/Log.h"
+#include "viewer/feature/SessionEventCodes.h"
 
 namespace viewer {
 
 namespace log = noxa::log;
-
-namespace {
-
-// Session events of the remote desktop.
-constexpr uint32_t kEventRemoteDesktopResumed = 300;
-constexpr uint32_t kEventRemoteDesktopSuspended = 301;
-constexpr uint32_t kEventRecordingStopped = 311;
-constexpr uint32_t kEventImageFormatChange = 5120;
-
-}  // namespace
 
 class ScreenSession::DecoderPackets final : public PacketReceiver {
 public:
@@ -90,7 +81,7 @@ void ScreenSession::addSessionEvent(uint32_t event, const std::string& text, int
 
 void ScreenSession::suspendRD() {
     if (isRDActive_) {
-        addSessionEvent(kEventRemoteDesktopSuspended, "", 0);
+        addSessionEvent(SessionEventCodes::REMOTE_DESKTOP_SUSPENDED, "", 0);
         if (const auto sender = sender_.lock()) sender->sendPacketWithType(kRemoteDesktopPausePacket, noxa::Bytes());
         log::info("VuConnection::suspendRD - RD was suspended...");
         isRDActive_ = false;
@@ -105,8 +96,8 @@ void ScreenSession::suspendRD() {
 void ScreenSession::resumeRD() {
     if (!isRDActive_) {
         if (const auto sender = sender_.lock()) sender->sendPacketWithType(kRemoteDesktopPausePacket, noxa::Bytes());
-        addSessionEvent(kEventRemoteDesktopResumed, "", 0);
-        addSessionEvent(kEventImageFormatChange, "RESUME", currentImgFormat_);
+        addSessionEvent(SessionEventCodes::REMOTE_DESKTOP_RESUMED, "", 0);
+        addSessionEvent(SessionEventCodes::IMAGE_FORMAT_CHANGE, "RESUME", currentImgFormat_);
         isRDActive_ = true;
         log::info("VuConnection::resumeRD - RD was resumed...");
     }
@@ -168,7 +159,7 @@ void ScreenSession::releaseVideoComponents() {
     if (!releaseRecorder()) return;
     log::info("VuConnection::releaseVideoComponents - Releasing flv Recoder...");
     const auto sender = sender_.lock();
-    if (sender && sender->addSessionEvent(kEventRecordingStopped, "", 0)) {
+    if (sender && sender->addSessionEvent(SessionEventCodes::RECORDING_STOPPED, "", 0)) {
         log::info("VuConnection::releaseVideoComponents - Added stop record event successfully");
     } else {
         log::error("VuConnection::releaseVideoComponents - Error adding event, event recorder is nil!!");

@@ -22,9 +22,17 @@ public:
     virtual void stop(bool final) = 0;
     // Whether events wait to be sent.
     virtual bool HasPendingEventsToSend() { return false; }
-    // The summary of the session's events for the close report; none while
-    // no events were recorded.
+    // The summary of the session's events for the close report; none (or a
+    // blank text) when there is nothing to report.
     virtual std::optional<std::string> sessionEventSummary() { return std::nullopt; }
+    // Whether the back end takes network-statistics events; whoever records
+    // them asks first.
+    virtual bool SendNetworkStatisticsEvents() { return false; }
+    // Figures of the session's summary that are not events: the remote
+    // keyboard layout's name (an empty one keeps the last) and each new
+    // remote image size.
+    virtual void AddRemoteKeyboardLayout(const std::string& /*layout*/) {}
+    virtual void AddNewResolution(uint32_t /*width*/, uint32_t /*height*/) {}
 };
 
 }  // namespace viewer

@@ -6,15 +6,9 @@
 #include "noxautils/log/Log.h"
 #include "noxautils/xml/VuSimpleXML.h"
 #include "platform/MainQueue.h"
+#include "viewer/feature/SessionEventCodes.h"
 
 namespace viewer {
-
-namespace {
-
-constexpr uint32_t kEventProviderLoaded = 6480;
-constexpr uint32_t kEventProviderUnloaded = 6481;
-
-}  // namespace
 
 std::shared_ptr<ProviderStatusReceiver> ProviderStatusReceiver::create(PacketRegistry& registry,
                                                                        std::weak_ptr<PacketSender> session,
@@ -33,9 +27,9 @@ void ProviderStatusReceiver::receivePacket(uint32_t, noxa::ByteView data) {
     const bool loaded = noxa::VuSimpleXML::FindVariableString(text, "loaded", ignored, "", false);
     const auto session = session_.lock();
     if (loaded) {
-        if (session) session->addSessionEvent(kEventProviderLoaded, "", 0);
+        if (session) session->addSessionEvent(SessionEventCodes::PASSWORD_PROVIDER_LOADED, "", 0);
     } else if (noxa::VuSimpleXML::FindVariableString(text, "unloaded", ignored, "", false)) {
-        if (session) session->addSessionEvent(kEventProviderUnloaded, "", 0);
+        if (session) session->addSessionEvent(SessionEventCodes::PASSWORD_PROVIDER_UNLOADED, "", 0);
     }
     const bool active = loaded && !(isVaultDisabled_ && isVaultDisabled_());
     noxa::log::info("VuConnection::ProcessSessionPacket - Provider is active: {:d}", active);

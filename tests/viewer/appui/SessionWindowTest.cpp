@@ -15,6 +15,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -186,9 +187,13 @@ TEST_F(SessionWindowTest, ClosingTheSessionEndsTheProcessAfterTheCloseReport) {
     controller->HandleCloseViewer();
     ASSERT_TRUE(running([&] { return terminated > 0; }));
     EXPECT_TRUE(controller->shouldClose());
-    // The lookup and the close report.
-    ASSERT_EQ(server.requests().size(), posts + 1);
-    EXPECT_NE(server.requests().back().target.find("viewer_closed"), std::string::npos);
+    // The session's last events and the close report.
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), posts + 2);
+    std::vector<std::string> ends = {requests[posts].target, requests[posts + 1].target};
+    std::sort(ends.begin(), ends.end());
+    EXPECT_NE(ends[0].find("save_session_info"), std::string::npos) << ends[0];
+    EXPECT_NE(ends[1].find("viewer_closed"), std::string::npos) << ends[1];
 }
 
 TEST_F(SessionWindowTest, AStandaloneSessionMarksItsRowOfTheConsolesDatabaseWhenReady) {
