@@ -6,6 +6,7 @@
 #include "noxautils/strings/TextEncoding.h"
 #include "noxautils/strings/TextUtils.h"
 #include "platform/MainQueue.h"
+#include "viewer/feature/SessionEventCodes.h"
 
 namespace viewer {
 
@@ -202,6 +203,13 @@ void VuConnection::HandleMasterPasswordAuthCancelClick() {
 }
 
 void VuConnection::HandleRemoteAuthCancelClick() { HandleMasterPasswordAuthCancelClick(); }
+
+void VuConnection::requestNewImageFormat(uint8_t format, const std::string& reason) {
+    const auto requester = plugged(imageFormatRequester_);
+    if (!requester) return;
+    requester->requestNewImageFormat(format);
+    if (noxa::hasContent(reason)) addSessionEvent(SessionEventCodes::IMAGE_FORMAT_CHANGE, reason, format);
+}
 
 bool VuConnection::SendChatMessage(int32_t kind, const std::string& text, const std::string& /*nickname*/) {
     std::string packet;

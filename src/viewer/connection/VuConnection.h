@@ -20,6 +20,7 @@
 #include "viewer/connection/PacketRouter.h"
 #include "viewer/connection/Percentile.h"
 #include "viewer/connection/SocketFrameSink.h"
+#include "viewer/feature/ImageFormatRequester.h"
 #include "viewer/feature/PacketRoutes.h"
 #include "viewer/feature/PacketSender.h"
 #include "viewer/gateway/FrameReceiver.h"
@@ -131,6 +132,16 @@ public:
     // form depends on the agent's chat abilities (96, 99, 100), which the
     // chat itself sends.
     bool SendChatMessage(int32_t kind, const std::string& text, const std::string& nickname);
+
+    // Who sends the session's image format requests (its monitors model);
+    // none until the session's owner sets it.
+    void setImageFormatRequester(std::shared_ptr<ImageFormatRequester> requester) {
+        plug(imageFormatRequester_, std::move(requester));
+    }
+    // Asks the agent for images in `format`; a reason with content is also
+    // recorded as an image-format session event. Nothing without a
+    // requester.
+    void requestNewImageFormat(uint8_t format, const std::string& reason);
 
     // The mouse and keyboard records for the remote computer (packet 2),
     // numbered by this connection's send counter; see `ControlRecords`.
@@ -263,6 +274,7 @@ private:
     std::shared_ptr<LoginHandler> login_;
     std::shared_ptr<KeepAliveReceiver> keepAliveThread;
     std::shared_ptr<SessionEventSink> sessionEventsDispatcher;
+    std::shared_ptr<ImageFormatRequester> imageFormatRequester_;
 
     std::atomic<uint32_t> connectionState_{kLoginState};
     std::atomic<bool> waitingForUserInteraction_{false};

@@ -106,7 +106,10 @@ void ImageFlow::afterImagePacket(const std::shared_ptr<ImgDecode>& decoder, bool
             w.ProcessMonitorsXML(text);
         });
     }
-    if (width != currentImgW_ || height != currentImgH_) {
+    // A size request asks for the next image to count as a new size, even
+    // when it keeps the old one.
+    const bool reset = shouldResetImage_.exchange(false);
+    if (width != currentImgW_ || height != currentImgH_ || reset) {
         log::info("[VuConnection :: ProcessImagePacket] - Current width and height changed to: {} and {}", width,
                   height);
         const uint32_t screenWidth = decoder->ScreenWidth();

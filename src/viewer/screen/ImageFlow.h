@@ -126,6 +126,8 @@ public:
     double cpuAverage() const;
     // The interval before the next frame.
     platform::Duration SleepTimer() const { return sleepTimer_.get(); }
+    // The next image resets the window as a new image size would.
+    void setShouldResetImage(bool reset) { shouldResetImage_ = reset; }
     uint32_t CurrentImgW() const { return currentImgW_; }
     uint32_t CurrentImgH() const { return currentImgH_; }
     uint8_t CurrentImgFormat() const { return currentImgFormat_; }
@@ -170,6 +172,7 @@ private:
     std::atomic<bool> isFirstImage_{false};
     std::atomic<bool> firstBlock_{false};
     std::atomic<bool> shouldAdjustWindow_{true};
+    std::atomic<bool> shouldResetImage_{false};
 
     // The draw loop. Each start numbers a new loop; a tick of an older loop
     // ends it, so one timer or one frame copy is under way at a time.

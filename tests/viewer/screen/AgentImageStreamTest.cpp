@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "AgentScreenFixture.h"
 #include "ScreenTestSupport.h"
 #include "fixtures/FakeAgent.h"
 #include "fixtures/FrameReader.h"
@@ -42,57 +43,19 @@ uint64_t sentSize(const Bytes& payload) {
     return std::min<uint64_t>(length, payload.size());
 }
 
-// The viewer's session with a real connection, its screen and the
-// simulated agent over loopback, on a fake clock.
-class AgentImageStream : public testing::Test {
+class AgentImageStream : public screen::AgentScreenFixture {
 protected:
     void SetUp() override {
-        platform::Clock::setShared(clock);
-        platform::MainQueue::install(main);
-        network = std::make_unique<platform::NetworkThread>();
-        agent = fixtures::FakeAgent::listen(*network, *main);
-        ASSERT_TRUE(agent);
         // The agent drops what the viewer asks it to drop, and says so.
-        agent->setPacketHandler([weak = std::weak_ptr<fixtures::FakeAgent>(agent)](const viewer::VuPacket& packet) {
-            if (packet.type != kFlushRequest) return;
-            if (const auto held = weak.lock()) held->send(kFlushReply, packet.data);
-        });
-        socket = platform::TcpSocket::create(*network);
-        reader = fixtures::FrameReader::feed(socket, *network, [this] { return std::atomic_load(&connection); });
-        ASSERT_TRUE(socket->connect("127.0.0.1", agent->port(), 2s));
-        ASSERT_TRUE(agent->waitForViewer());
-        ASSERT_TRUE(main->runUntil([this] { return reader->connected(); }, 5s));
-
-        auto made = VuConnection::initWithSocket(socket, 0, false, {});
-        made->setConnectionState(VuConnection::kSessionState);
-        made->setSupportsImageFlowControl(true);
-        made->setSupportsBitmapCache(true);
-        images = viewer::ImageFlow::create(made, [weak = std::weak_ptr<VuConnection>(made)] {
-            const auto held = weak.lock();
-            return held && held->SupportsBitmapCache();
-        });
-        session = viewer::ScreenSession::create(*made, made, images);
-        std::atomic_store(&connection, made);
-    }
-
-    void TearDown() override {
-        if (images) {
-            images->stopCpuControllerTimer();
-            images->stopDrawThread();
-            images->disposeCache();
-        }
-        std::atomic_store(&connection, std::shared_ptr<VuConnection>());
-        network->sync([] {});
-        main->drain();
-        session.reset();
-        images.reset();
-        agent.reset();
-        reader.reset();
-        socket.reset();
-        network.reset();
-        main->drain();
-        platform::MainQueue::install(nullptr);
-        platform::Clock::setShared(nullptr);
+        startSession(
+            [](fixtures::FakeAgent& agent, const viewer::VuPacket& packet) {
+                if (packet.type == kFlushRequest) agent.send(kFlushReply, packet.data);
+            },
+            [](VuConnection& made) {
+                made.setSupportsImageFlowControl(true);
+                made.setSupportsBitmapCache(true);
+            });
+        routeFrames();
     }
 
     void send(const Bytes& packet) {
@@ -104,17 +67,6 @@ protected:
         const auto decoder = images->ImgDecoder();
         return decoder ? decoder->cacheController() : nullptr;
     }
-    bool waitFor(const std::function<bool()>& done) { return main->runUntil(done, 20s); }
-
-    std::shared_ptr<platform::FakeClock> clock = std::make_shared<platform::FakeClock>();
-    std::shared_ptr<platform::HeadlessMainQueue> main = std::make_shared<platform::HeadlessMainQueue>(clock);
-    std::unique_ptr<platform::NetworkThread> network;
-    std::shared_ptr<fixtures::FakeAgent> agent;
-    std::shared_ptr<platform::TcpSocket> socket;
-    std::shared_ptr<fixtures::FrameReader> reader;
-    std::shared_ptr<VuConnection> connection;
-    std::shared_ptr<viewer::ImageFlow> images;
-    std::shared_ptr<viewer::ScreenSession> session;
     uint64_t bytesSent = 0;
     size_t imagesSent = 0;
 };

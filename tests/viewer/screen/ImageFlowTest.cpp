@@ -209,6 +209,21 @@ Bytes formatRecord(uint32_t width, uint32_t height, uint8_t format) {
     return record;
 }
 
+TEST(ImageFlowDraw, ResetFlagMakesTheNextImageANewSizeOnce) {
+    FlowOnClock f;
+    test::screen::ImageStream stream(16, 8);
+    const auto packet = [&] {
+        return stream.packet(0, 0, 16, 8, image::kFormatRaw332, true, Bytes(128, 0xE0));
+    };
+    f.flow->ProcessImagePacket(1, packet());
+    f.flow->ProcessImagePacket(1, packet());
+    f.flow->setShouldResetImage(true);
+    f.flow->ProcessImagePacket(1, packet());
+    f.flow->ProcessImagePacket(1, packet());
+    f.main->drain();
+    EXPECT_EQ(f.window->resets, (std::vector<std::pair<uint32_t, uint32_t>>{{16, 8}, {16, 8}}));
+}
+
 TEST(ImageFlowDraw, FirstBlockStartsTheLoopThatSlowsDownWhenImagesStop) {
     FlowOnClock f;
     test::screen::ImageStream stream(16, 8);
