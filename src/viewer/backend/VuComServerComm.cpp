@@ -87,16 +87,30 @@ void VuComServerComm::runOnMain(std::function<void(VuComServerComm&)> work) {
 
 void VuComServerComm::postDataAsync() {
     runOnMain([](VuComServerComm& self) {
-        self.URLCallWithServer(self.comServer_, self.page_,
-                               self.page_ == kLookupPage ? kLookupTimeoutSeconds : kDefaultTimeoutSeconds);
+        self.startRequest();
+        self.postAttempt();
     });
 }
 
 void VuComServerComm::PostDataAsyncWithJsonData(const std::string& jsonData) {
     runOnMain([jsonData](VuComServerComm& self) {
         self.jsonData_ = jsonData;
-        self.URLCallWithServer(self.comServer_, self.page_, kDefaultTimeoutSeconds);
+        self.startRequest();
+        self.postAttempt();
     });
+}
+
+void VuComServerComm::startRequest() {
+    // An owner that keeps one client for many requests gives each of them
+    // the whole series of attempts; a retry still waiting belongs to the
+    // request before.
+    retryTimer_.cancel();
+    retries_ = 0;
+    retryWithAlternativePort_ = false;
+}
+
+void VuComServerComm::postAttempt() {
+    URLCallWithServer(comServer_, page_, page_ == kLookupPage ? kLookupTimeoutSeconds : kDefaultTimeoutSeconds);
 }
 
 void VuComServerComm::URLCallWithServer(const std::string& server, const std::string& page, int32_t timeoutSeconds) {
@@ -165,6 +179,7 @@ void VuComServerComm::SendHeartBeatAsync(const std::string& url, const std::stri
     runOnMain([url, body](VuComServerComm& self) {
         self.serverInstanceURL_ = url;
         self.heartbeatBody_ = body;
+        self.startRequest();
         self.HeartBeatCall(url, kDefaultTimeoutSeconds, body);
     });
 }
@@ -303,10 +318,12 @@ void VuComServerComm::retryNow() {
     if (cancelled_) return;
     if (retryType_ == RetryType::FormPost) {
         noxa::log::info("VuComServerComm::retry - Called for page: {}", page_);
-        postDataAsync();
+        postAttempt();
     } else {
         noxa::log::info("VuComServerComm::retry - Called for heartbeat: {}", serverInstanceURL_);
-        SendHeartBeatAsync();
+        if (noxa::hasContent(serverInstanceURL_) && noxa::hasContent(heartbeatBody_)) {
+            HeartBeatCall(serverInstanceURL_, kDefaultTimeoutSeconds, heartbeatBody_);
+        }
     }
 }
 

@@ -140,6 +140,10 @@ private:
     void onData(std::span<const uint8_t> data);
     bool onRedirect(const std::string& location);
     void onComplete(const platform::HttpResult& result);
+    // A new request of the owner: the attempts count from the start again.
+    void startRequest();
+    // One attempt of the form post.
+    void postAttempt();
     void failedAttempt(int64_t code);
     void retryNow();
     void reportFailure(int64_t code);

@@ -340,6 +340,30 @@ TEST_F(VuComServerCommTest, RecoversFromDropsAnd504sAndReportsThePortThatAnswere
     EXPECT_EQ(delegate->answers, (std::vector<std::pair<std::string, uint32_t>>{{"found", 3377}}));
 }
 
+// A client kept for many requests, as the session events keep theirs:
+// each request gets the whole series of attempts.
+TEST_F(VuComServerCommTest, EveryRequestOfAKeptClientGetsItsOwnAttempts) {
+    server.setDefaultAnswer(answer(504));
+    makeClient("save_session_info.php", 443);
+    client->postDataAsync();
+    expectSchedule(0, kFormWaits, kFrom443, [&](int attempt) {
+        ASSERT_TRUE(main->runUntil([&] { return failedSoFar() == attempt + 1; }, 10s));
+    });
+    ASSERT_EQ(delegate->failures, std::vector<int64_t>{504});
+
+    server.enqueue(answer(504));
+    server.enqueue(answer(200, "saved"));
+    client->PostDataAsyncWithJsonData("events");
+    expectSchedule(6, {750ms}, {kHost + ":3377", kHost + ":3377"}, [&](int attempt) {
+        if (attempt == 0) {
+            ASSERT_TRUE(main->runUntil([&] { return failedSoFar() == 1; }, 10s));
+        }
+    });
+    ASSERT_TRUE(main->runUntil([&] { return !delegate->answers.empty(); }, 10s));
+    EXPECT_EQ(delegate->failures.size(), 1u) << "the second request was retried, not failed at once";
+    EXPECT_EQ(delegate->answers, (std::vector<std::pair<std::string, uint32_t>>{{"saved", 3377}}));
+}
+
 namespace {
 
 struct StatusCase {
