@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -52,14 +53,14 @@ void boundTheExit() {
     alarm(kExitLimitSeconds);
 }
 
-}  // namespace
+namespace fs = std::filesystem;
 
-int main(int argc, char** argv) {
-    loadSymbolizer();
-    namespace fs = std::filesystem;
+// Points HOME and the XDG folders at a new empty folder; answers it, or
+// nothing when none could be made.
+std::optional<fs::path> freshHome() {
     std::string pattern = (fs::temp_directory_path() / "farlink-test-XXXXXX").string();
     const char* root = mkdtemp(pattern.data());
-    if (root == nullptr) return 2;
+    if (root == nullptr) return std::nullopt;
     const fs::path home(root);
     setenv("HOME", root, 1);
     setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
@@ -67,13 +68,39 @@ int main(int argc, char** argv) {
     setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
     setenv("XDG_DOCUMENTS_DIR", (home / "Documents").c_str(), 1);
     setenv("XDG_PICTURES_DIR", (home / "Pictures").c_str(), 1);
+    return home;
+}
+
+// Every test case starts with a home folder of its own, as if it ran alone,
+// and its folder goes when it ends.
+class FreshHomePerTest : public testing::EmptyTestEventListener {
+public:
+    void OnTestStart(const testing::TestInfo&) override { home_ = freshHome(); }
+    void OnTestEnd(const testing::TestInfo&) override {
+        std::error_code ignored;
+        if (home_) fs::remove_all(*home_, ignored);
+        home_.reset();
+    }
+
+private:
+    std::optional<fs::path> home_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    loadSymbolizer();
+    // The program's own folder, for what runs outside a test case.
+    const std::optional<fs::path> home = freshHome();
+    if (!home) return 2;
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     unsetenv("FARLINK_CONFIG");
 
     testing::InitGoogleTest(&argc, argv);
+    testing::UnitTest::GetInstance()->listeners().Append(new FreshHomePerTest);
     const int status = RUN_ALL_TESTS();
     std::error_code ignored;
-    fs::remove_all(home, ignored);
+    fs::remove_all(*home, ignored);
     boundTheExit();
     return status;
 }
