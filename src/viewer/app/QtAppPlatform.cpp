@@ -11,6 +11,7 @@
 #include "platform/MainQueue.h"
 #include "viewer/app/ConfigFileModel.h"
 #include "viewer/app/ViewerWindow.h"
+#include "viewer/screenui/QtLocalScreens.h"
 
 namespace viewer {
 
@@ -50,7 +51,8 @@ std::shared_ptr<ViewerController> QtAppPlatform::makeViewerController(std::share
         ViewerController::Services{
             .network = network_,
             .terminateApplication = [this] { platform::MainQueue::shared().async([this] { terminate(); }); },
-            .viewerSettings = std::make_shared<ConfigFileModel>()});
+            .viewerSettings = std::make_shared<ConfigFileModel>(),
+            .localScreens = std::make_shared<QtLocalScreens>()});
     controller->setView(std::make_unique<ViewerWindow>(controller));
     return controller;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -112,6 +113,14 @@ public:
     virtual void HandleMouseMoved(double /*x*/, double /*y*/) {}
     // The keyboard manager's control mode changed, before the hub stores it.
     virtual void handleControlModeChanged(int32_t /*mode*/) {}
+    // Control mode could not take the keyboard: the permission request.
+    virtual void showRequireAccessibilityForControlMode() {}
+
+    // The monitors: whether the remote-desktop tab is the one shown (asked
+    // from the monitors queue), and the number of remote monitors after a
+    // monitors document.
+    virtual bool isRemoteDesktopActive() { return false; }
+    virtual void HandleMonitorsCountUpdate(size_t /*count*/) {}
 };
 
 }  // namespace viewer

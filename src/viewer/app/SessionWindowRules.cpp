@@ -1,5 +1,7 @@
 #include "viewer/app/SessionWindowRules.h"
 
+#include <cstdlib>
+
 namespace viewer::SessionWindowRules {
 
 namespace {
@@ -77,6 +79,31 @@ bool remoteCursorEnabled(const std::string& setting) { return setting == "0"; }
 bool unicodeKeyTranslation(const std::string& setting, bool agentSupportsKeyboardMapping) {
     if (setting.empty()) return true;
     return setting == "1" && agentSupportsKeyboardMapping;
+}
+
+bool settingIsTrue(const std::string& setting) {
+    size_t i = 0;
+    while (i < setting.size() && (setting[i] == ' ' || setting[i] == '\t')) ++i;
+    if (i < setting.size() && (setting[i] == '+' || setting[i] == '-')) ++i;
+    while (i < setting.size() && setting[i] == '0') ++i;
+    if (i >= setting.size()) return false;
+    const char c = setting[i];
+    return (c >= '1' && c <= '9') || c == 'Y' || c == 'y' || c == 'T' || c == 't';
+}
+
+uint64_t keyboardMappingModeFor(int64_t platform, const std::string& storedMode) {
+    if (platform != kWindowsPlatform) return 1;
+    // Read as an integer: leading blanks, then digits; anything after them
+    // is ignored.
+    const char* text = storedMode.c_str();
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    return end != text && value == 2 ? 2 : 1;
+}
+
+bool showsKeyboardMappingWarning(int64_t platform, const std::string& dontShowSetting, bool shownBefore) {
+    if (platform != kWindowsPlatform || shownBefore) return false;
+    return dontShowSetting.empty() || !settingIsTrue(dontShowSetting);
 }
 
 EndOfConnection endOfConnectionFor(int32_t reason) {

@@ -63,6 +63,18 @@ bool remoteCursorEnabled(const std::string& setting);
 // agent translates keyboard layouts itself, off for anything else.
 bool unicodeKeyTranslation(const std::string& setting, bool agentSupportsKeyboardMapping);
 
+// A stored switch read as the preferences read booleans: true when, after
+// blanks, a sign and leading zeros, it starts with a digit 1-9 or with
+// Y, y, T or t.
+bool settingIsTrue(const std::string& setting);
+// The keyboard mapping mode for the remote platform: 2 (Windows keys) only
+// for a Windows computer whose stored mode reads as the integer 2, else 1.
+uint64_t keyboardMappingModeFor(int64_t platform, const std::string& storedMode);
+// Whether opening the remote-desktop tab shows the Windows keyboard-mapping
+// warning: Windows computers only, once in the window's life, unless the
+// technician ticked "don't show again".
+bool showsKeyboardMappingWarning(int64_t platform, const std::string& dontShowSetting, bool shownBefore);
+
 // What the window does when the connection ends, by reason.
 struct EndOfConnection {
     // The session-end event is recorded.

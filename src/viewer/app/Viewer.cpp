@@ -419,6 +419,51 @@ std::vector<RemoteConnectionData> Viewer::connectionsArray() const {
     return connectionsArray_;
 }
 
+// MARK: - What the monitors model and its document need
+
+// Holds the hub weakly: the model may outlive it on the monitors queue.
+class Viewer::MonitorsOwner final : public MonitorsSession {
+public:
+    explicit MonitorsOwner(std::weak_ptr<Viewer> viewer) : viewer_(std::move(viewer)) {}
+
+    bool isRemoteDesktopActive() override {
+        const auto viewer = viewer_.lock();
+        const auto window = viewer ? viewer->GetViewController() : nullptr;
+        return window && window->isRemoteDesktopActive();
+    }
+    std::optional<uint8_t> screenImageFormat() override {
+        const auto viewer = viewer_.lock();
+        return viewer ? viewer->screenImageFormat() : std::nullopt;
+    }
+    void setShouldResetImage() override {
+        const auto viewer = viewer_.lock();
+        if (!viewer) return;
+        if (const auto images = viewer->sessionFeatures_.get().images) images->setShouldResetImage(true);
+    }
+    void AddRemoteMonitorResolution(int32_t width, int32_t height) override {
+        const auto viewer = viewer_.lock();
+        const auto events = viewer ? viewer->sessionEvents_.get() : nullptr;
+        if (events && width >= 0 && height >= 0) {
+            events->AddNewResolution(static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+        }
+    }
+
+private:
+    const std::weak_ptr<Viewer> viewer_;
+};
+
+class Viewer::MonitorsDocumentPackets final : public PacketReceiver {
+public:
+    explicit MonitorsDocumentPackets(std::weak_ptr<Viewer> viewer) : viewer_(std::move(viewer)) {}
+
+    void receivePacket(uint32_t, noxa::ByteView data) override {
+        if (const auto viewer = viewer_.lock()) viewer->HandleMonitorsData(data);
+    }
+
+private:
+    const std::weak_ptr<Viewer> viewer_;
+};
+
 // MARK: - Gateway events
 
 void Viewer::onGatewayWaitingForPeer(VuViewerGWTCPCom&) {
@@ -451,8 +496,23 @@ void Viewer::onGatewayPeerConnectionEstablished(VuViewerGWTCPCom& client,
             return held && held->SupportsBitmapCache();
         },
         ImageFlow::Peers{.window = weak_from_this(), .processorUse = nullptr});
-    sessionFeatures_.set({ProviderStatusReceiver::create(*connection, connection, {}, {}), nullptr,
-                          ScreenSession::create(*connection, connection, std::move(images), weak_from_this())});
+    auto screen = ScreenSession::create(*connection, connection, images, weak_from_this());
+    // The remote monitors: the model asks the agent for image sizes and
+    // formats on the connection's behalf; the monitors document reaches it
+    // through the window's own route.
+    auto monitorsOwner = std::make_shared<MonitorsOwner>(weak_from_this());
+    auto monitors = MonitorsModel::initWithConnection(connection, monitorsOwner, services_.localScreens);
+    connection->setImageFormatRequester(monitors);
+    connection->registerPackets("monitors", MonitorsReceiver::kRoutes, monitors);
+    auto monitorsDocument = std::make_shared<MonitorsDocumentPackets>(weak_from_this());
+    connection->registerPackets("monitorsdocument", SessionWindowRoutes::kMonitorsData, monitorsDocument);
+    sessionFeatures_.set({.providerStatus = ProviderStatusReceiver::create(*connection, connection, {}, {}),
+                          .tunnels = nullptr,
+                          .screen = std::move(screen),
+                          .images = std::move(images),
+                          .monitors = std::move(monitors),
+                          .monitorsOwner = std::move(monitorsOwner),
+                          .monitorsDocument = std::move(monitorsDocument)});
     registerMouseFeedback(*connection);
     // Frames are read on this thread after this notice returns: the new
     // connection meets the first of them.
@@ -474,6 +534,8 @@ void Viewer::HandleCaptureStatus(bool warningVisible) {
 
 void Viewer::HandleImageReset(uint32_t width, uint32_t height, uint32_t screenWidth, uint32_t screenHeight) {
     if (const auto window = GetViewController()) window->resetImage(width, height, screenWidth, screenHeight, false);
+    // The session's summary counts every image size the agent sent.
+    if (const auto events = sessionEvents_.get()) events->AddNewResolution(width, height);
 }
 
 void Viewer::HandleImageDraw(std::shared_ptr<const ScreenFrame> frame) {
@@ -486,6 +548,46 @@ void Viewer::HandleAdjustRemoteDesktopImageSize() {
 
 void Viewer::HandleShowRemoteCursor() {
     if (const auto window = GetViewController()) window->handleShowRemoteCursor();
+}
+
+// MARK: - Monitors
+
+void Viewer::HandleMonitorsData(noxa::ByteView data) {
+    const auto monitors = monitorsModel();
+    if (!monitors) return;
+    monitors->ProcessMonitorsPacket(data);
+    if (const auto window = GetViewController()) {
+        window->HandleMonitorsCountUpdate(monitors->getMonitorsInformation()->size());
+    }
+}
+
+std::optional<uint8_t> Viewer::screenImageFormat() const {
+    const auto images = sessionFeatures_.get().images;
+    const auto decoder = images ? images->ImgDecoder() : nullptr;
+    if (!decoder) return std::nullopt;
+    return decoder->ImgFormat();
+}
+
+bool Viewer::needsDefaultMonitors() {
+    const auto monitors = monitorsModel();
+    return monitors && !monitors->hasMonitorsInformation();
+}
+
+void Viewer::ProcessMonitorsXML(const std::string& text) {
+    const auto monitors = monitorsModel();
+    // The image flow asks for the default list on its own queue and hands
+    // it over later on the main queue; the agent's document may have come
+    // in between, and the stand-in must not replace it.
+    if (!monitors || monitors->hasMonitorsInformation()) return;
+    monitors->ProcessMonitorsXML(text);
+    if (const auto window = GetViewController()) {
+        window->HandleMonitorsCountUpdate(monitors->getMonitorsInformation()->size());
+    }
+}
+
+std::string Viewer::GetLocalMonitorsInfoXML() {
+    const auto monitors = monitorsModel();
+    return monitors ? monitors->GetLocalMonitorsInfoXML() : std::string();
 }
 
 void Viewer::enableTcpTunel(const std::shared_ptr<VuConnection>& connection) {
@@ -914,6 +1016,25 @@ bool Viewer::canSendKeyboardEvent() const {
 void Viewer::didKeyboardControlModeChanged(int32_t mode) {
     if (const auto window = GetViewController()) window->handleControlModeChanged(mode);
     saveSettingsWithKey(ConfigFileModel::kControlMode, std::to_string(mode));
+}
+
+void Viewer::hasNewKeyboardEventAvailableWithCommand(uint32_t command, uint32_t value) {
+    const auto connection = vuConnection();
+    if (connection && canSendKeyboardEvent()) connection->AddKeybEvent(command, value);
+}
+
+void Viewer::hasNewKeyboardEventAvailableWithCommand(uint32_t command, uint32_t type, uint32_t data) {
+    const auto connection = vuConnection();
+    if (connection && canSendKeyboardEvent()) connection->AddKeybEvent(command, type, data);
+}
+
+void Viewer::didCapslockStatusChange(uint32_t state) {
+    const auto connection = vuConnection();
+    if (connection && canSendKeyboardEvent()) connection->keyBoardCaps(state);
+}
+
+void Viewer::didStartKeyboardControlFailed() {
+    if (const auto window = GetViewController()) window->showRequireAccessibilityForControlMode();
 }
 
 noxa::Bytes Viewer::systemCommandRecordEx(uint32_t code, const std::string& text, bool forceClose) {

@@ -31,7 +31,9 @@
 #include "viewer/portforwarding/NoxaTunelSettingsManager.h"
 #include "viewer/portforwarding/TunelSettingsStorage.h"
 #include "viewer/portforwarding/TunnelSession.h"
+#include "viewer/screen/ImageFlow.h"
 #include "viewer/screen/ImageFlowWindow.h"
+#include "viewer/screen/MonitorsModel.h"
 #include "viewer/screen/ScreenSession.h"
 #include "viewer/session/ConnectionEndedDef.h"
 #include "viewer/session/ServerSessionData.h"
@@ -89,6 +91,9 @@ public:
         NoxaTunelSettingsManager* tunnelRules = nullptr;
         // Ends the application; after the close report.
         std::function<void()> terminateApplication;
+        // The technician's own screens, for the monitors model; none
+        // describes no local monitor.
+        std::shared_ptr<LocalScreens> localScreens = nullptr;
     };
 
     static std::shared_ptr<Viewer> initWithViewerController(std::weak_ptr<SessionWindow> viewerController,
@@ -255,6 +260,12 @@ public:
     void HandleImageDraw(std::shared_ptr<const ScreenFrame> frame) override;
     void HandleAdjustRemoteDesktopImageSize() override;
     void HandleShowRemoteCursor() override;
+    // The monitors model: the image flow's default list only until the
+    // agent has sent its own.
+    bool needsDefaultMonitors() override;
+    void ProcessMonitorsXML(const std::string& text) override;
+    // The session start-up's description of the local monitors.
+    std::string GetLocalMonitorsInfoXML() override;
 
     // TunelSettingsStorage: the rules stored for the session's computer.
     std::optional<std::string> readTunelSettingsFromSettings() override;
@@ -280,6 +291,21 @@ public:
     bool canSendKeyboardEvent() const;
     // The window hears of it first, then the mode is stored at once.
     void didKeyboardControlModeChanged(int32_t mode);
+    // The keyboard translation's records, sent through the current
+    // connection only when the keyboard gate lets keys through.
+    void hasNewKeyboardEventAvailableWithCommand(uint32_t command, uint32_t value);
+    void hasNewKeyboardEventAvailableWithCommand(uint32_t command, uint32_t type, uint32_t data);
+    void didCapslockStatusChange(uint32_t state);
+    // Control mode could not take the keyboard: the window asks for it.
+    void didStartKeyboardControlFailed();
+
+    // The remote monitors of the current connection; none before one.
+    std::shared_ptr<MonitorsModel> monitorsModel() const { return sessionFeatures_.get().monitors; }
+    // The screen decoder's last image format; none without a decoder.
+    std::optional<uint8_t> screenImageFormat() const;
+    // The agent's monitors document (packet 83): to the model, then the
+    // window hears how many monitors there are.
+    void HandleMonitorsData(noxa::ByteView data);
 
     // Remote system commands, sent as one packet 8 each.
     static constexpr uint32_t kSystemCommandPacket = 8;
@@ -357,6 +383,10 @@ private:
     void addSessionEvent(uint32_t event, const std::string& text = "");
     // The cursor packets' receiver.
     class MouseFeedbackPackets;
+    // What the monitors model asks of the session, and the receiver of the
+    // monitors document.
+    class MonitorsOwner;
+    class MonitorsDocumentPackets;
 
     // What the session reports read of this session.
     class ReportsSource final : public SessionReportsSource {
@@ -393,6 +423,10 @@ private:
         std::shared_ptr<ProviderStatusReceiver> providerStatus;
         std::shared_ptr<TunnelSession> tunnels;
         std::shared_ptr<ScreenSession> screen;
+        std::shared_ptr<ImageFlow> images;
+        std::shared_ptr<MonitorsModel> monitors;
+        std::shared_ptr<MonitorsSession> monitorsOwner;
+        std::shared_ptr<PacketReceiver> monitorsDocument;
     };
 
     platform::Locked<std::shared_ptr<VuConnection>> vuConnection_;

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include "noxautils/log/Log.h"
 #include "noxautils/strings/Util.h"
 #include "noxautils/xml/VuSimpleXML.h"
@@ -19,6 +21,9 @@ namespace log = noxa::log;
 namespace rules = SessionWindowRules;
 
 namespace {
+
+// The remote platform of a Windows computer.
+constexpr int64_t kWindowsPlatform = 0;
 
 // Whether a one-button dialog of the process is showing: a second request
 // meanwhile is dropped, so that messages do not stack.
@@ -51,6 +56,32 @@ public:
 
 private:
     std::weak_ptr<ViewerController> controller_;
+};
+
+// The remote desktop's keyboard translation reports to the session's hub,
+// which holds the keyboard gate and the current connection.
+class KeyboardRecords final : public KeyboardManagerDelegate {
+public:
+    explicit KeyboardRecords(std::weak_ptr<Viewer> viewer) : viewer_(std::move(viewer)) {}
+
+    void hasNewKeyboardEventAvailableWithCommand(uint32_t command, uint32_t value) override {
+        if (const auto viewer = viewer_.lock()) viewer->hasNewKeyboardEventAvailableWithCommand(command, value);
+    }
+    void hasNewKeyboardEventAvailableWithCommand(uint32_t command, uint32_t type, uint32_t data) override {
+        if (const auto viewer = viewer_.lock()) viewer->hasNewKeyboardEventAvailableWithCommand(command, type, data);
+    }
+    void didCapslockStatusChange(uint32_t state) override {
+        if (const auto viewer = viewer_.lock()) viewer->didCapslockStatusChange(state);
+    }
+    void didKeyboardControlModeChanged(bool active) override {
+        if (const auto viewer = viewer_.lock()) viewer->didKeyboardControlModeChanged(active ? 1 : 0);
+    }
+    void didStartKeyboardControlFailed() override {
+        if (const auto viewer = viewer_.lock()) viewer->didStartKeyboardControlFailed();
+    }
+
+private:
+    const std::weak_ptr<Viewer> viewer_;
 };
 
 // The flavours whose launching product hears of the session's end.
@@ -142,9 +173,11 @@ Viewer::Services ViewerController::hubServices() {
                             .viewerSettings = services_.viewerSettings,
                             .openConfigFile = {},
                             .tunnelRules = nullptr,
-                            .terminateApplication = [weak = weak_from_this()] {
-                                if (const auto self = weak.lock()) self->terminate();
-                            }};
+                            .terminateApplication =
+                                [weak = weak_from_this()] {
+                                    if (const auto self = weak.lock()) self->terminate();
+                                },
+                            .localScreens = services_.localScreens};
 }
 
 void ViewerController::Start(const Viewer::DirectSessionParameters& launch) {
@@ -204,9 +237,13 @@ void ViewerController::buildSessionInterface() {
 
     std::string cursorSetting;
     std::string unicodeSetting;
+    std::string controlModeSetting;
+    std::string mappingModeSetting;
     if (services_.viewerSettings) {
         cursorSetting = services_.viewerSettings->getValueForKey(ConfigFileModel::kDisableShowRemoteCursor);
         unicodeSetting = services_.viewerSettings->getValueForKey(ConfigFileModel::kEnableUnicodeKeyTranslation);
+        controlModeSetting = services_.viewerSettings->getValueForKey(ConfigFileModel::kControlMode);
+        mappingModeSetting = services_.viewerSettings->getValueForKey(ConfigFileModel::kKeyboardMappingMode);
     }
     remoteCursorEnabled_ = rules::remoteCursorEnabled(cursorSetting);
     unicodeKeyTranslation_ = rules::unicodeKeyTranslation(unicodeSetting, agent->ClientSupportsKeyboardMapping);
@@ -222,10 +259,18 @@ void ViewerController::buildSessionInterface() {
         view_->showSession();
         view_->setTabButtons(buttons);
         view_->showRemoteCursor(remoteCursorEnabled_);
+        if (!keyboardRecords_) keyboardRecords_ = std::make_unique<KeyboardRecords>(viewer_.get());
+        view_->setupKeyboard(KeyboardSetup{
+            .delegate = keyboardRecords_.get(),
+            .controlModeSetting = controlModeSetting,
+            .mappingMode = rules::keyboardMappingModeFor(agent->sessionType, mappingModeSetting),
+            .isWindowsSession = agent->sessionType == kWindowsPlatform,
+            .unicodeEnabled = unicodeKeyTranslation_});
     }
     setSessionStatus(kStatusConnected);
     updateWindowTitleWithStatus(static_cast<int32_t>(kStatusConnected));
     selectFirstAvailableTab();
+    startConnectionInfoModel();
     log::info("ViewerController::buildSessionInterface - SessionType: {}", flavour());
     log::info("ViewerController::buildSessionInterface - The session is ready (request {})", getRequestID());
 }
@@ -242,7 +287,9 @@ void ViewerController::HandleSessionDurationCountTimerCall() {
 
 void ViewerController::selectTab(Tab tab) {
     if (!tabButtons_.get()[tab].enabled) return;
+    remoteDesktopActive_ = tab == Tab::RemoteDesktop;
     if (view_) view_->selectTab(tab);
+    if (tab == Tab::RemoteDesktop) showKeyboardMappingWarning();
 }
 
 void ViewerController::selectFirstAvailableTab() {
@@ -397,12 +444,77 @@ void ViewerController::showTFACodeAuthView() {
     log::warning("ViewerController::showTFACodeAuthView - The two-factor code form is not available");
 }
 
+// MARK: - Connection statistics
+
+// Tells the statistics model, on the main thread at each of its ticks, what
+// the window knows of the connection and the selected tab.
+class ViewerController::ConnectionInfoQueries final : public NoxaConnectionInfoModelDelegate {
+public:
+    explicit ConnectionInfoQueries(ViewerController& owner) : owner_(owner) {}
+    void connectionModel(NoxaConnectionInfoModel&, const NoxaConnectionInfoModelUpdate&) override {}
+    bool answersSessionQueries() const override { return true; }
+    std::optional<NoxaConnectionFacts> connectionModelConnection(NoxaConnectionInfoModel&) override {
+        const auto viewer = owner_.viewer_.get();
+        const auto connection = viewer ? viewer->vuConnection() : nullptr;
+        if (!connection) return std::nullopt;
+        NoxaConnectionFacts facts;
+        facts.isPeer2Peer = connection->isPeer2Peer();
+        facts.currentCandidate = connection->GetCurrentConnectionData();
+        facts.sessionEvents = connection->sessionEvents();
+        return facts;
+    }
+    bool connectionModelRemoteDesktopActive(NoxaConnectionInfoModel&) override {
+        return owner_.remoteDesktopActive_;
+    }
+
+private:
+    ViewerController& owner_;
+};
+
+void ViewerController::startConnectionInfoModel() {
+    const auto viewer = viewer_.get();
+    if (!viewer) return;
+    if (const auto previous = connectionInfoModel_.get()) previous->unscheduleBandwidthTimer();
+    auto model = NoxaConnectionInfoModel::initWithViewerModel(makeViewerConnectionInfoSource(viewer));
+    model->scheduleBandwidthTimer();
+    if (!connectionInfoQueries_) connectionInfoQueries_ = std::make_shared<ConnectionInfoQueries>(*this);
+    model->addDelegate(connectionInfoQueries_);
+    connectionInfoModel_.set(std::move(model));
+}
+
+void ViewerController::addBytesReceived(double bytes) {
+    if (const auto model = connectionInfoModel_.get()) model->addBytesReceived(bytes);
+}
+
+void ViewerController::addBytesSent(double bytes) {
+    if (const auto model = connectionInfoModel_.get()) model->addBytesSent(bytes);
+}
+
+void ViewerController::handleCalcConnectionQualityIndex() {
+    if (const auto model = connectionInfoModel_.get()) model->handleCalcConnectionQualityIndex();
+}
+
+void ViewerController::ClearConnectionRTTValues() {
+    if (const auto model = connectionInfoModel_.get()) model->clearConnectionRTTValues();
+}
+
+double ViewerController::handleCalcSessionQualityIndex() {
+    const auto model = connectionInfoModel_.get();
+    return model ? model->handleCalcSessionQualityIndex() : 0;
+}
+
+double ViewerController::handleCalcWeightedSessionQualityIndex() {
+    const auto model = connectionInfoModel_.get();
+    return model ? model->handleCalcWeightedSessionQualityIndex() : 0;
+}
+
 // MARK: - End of the connection
 
 void ViewerController::HandleConnectionEnded(ConnectionEndedDef ended) {
     shouldClose_ = ended.close;
     log::info("ViewerController::HandleConnectionEnded - Reason: {}", ended.reason);
     onMain([reason = ended.reason](ViewerController& self) {
+        if (const auto model = self.connectionInfoModel_.get()) model->unscheduleBandwidthTimer();
         self.setSessionStatus(kStatusEnded);
         self.updateWindowTitleWithStatus(static_cast<int32_t>(kStatusEnded));
         self.HideMainView();
@@ -564,6 +676,7 @@ void ViewerController::disconnectSession() {
 
 void ViewerController::HandleCloseViewer() {
     SessionDurationCountTimer_.cancel();
+    if (view_) view_->sendDownKeys();
     if (view_) view_->hideWindow();
     if (!getVuConn()) {
         terminateProcess();
@@ -574,11 +687,13 @@ void ViewerController::HandleCloseViewer() {
 }
 
 void ViewerController::handleViewerClose(int32_t) {
+    if (view_) view_->sendDownKeys();
     if (view_) view_->hideWindow();
     terminateProcess();
 }
 
 void ViewerController::CloseViewer(int32_t) {
+    if (view_) view_->sendDownKeys();
     if (reportsToLaunchingProduct(flavour())) {
         if (const auto viewer = viewer_.get()) viewer->sendStartStopEvent(false);
     }
@@ -732,6 +847,77 @@ void ViewerController::HandleMouseImage(std::vector<uint8_t> pixels, int32_t wid
 
 void ViewerController::HandleMouseMoved(double x, double y) {
     onView([x, y](View& view) { view.moveRemoteCursor(x, y); });
+}
+
+// MARK: - Keyboard
+
+void ViewerController::windowDidBecomeKey() {
+    if (view_) view_->pauseKeyboardControlMode(false);
+}
+
+void ViewerController::windowDidResignKey() {
+    if (!view_) return;
+    view_->sendDownKeys();
+    view_->pauseKeyboardControlMode(true);
+}
+
+void ViewerController::showKeyboardMappingWarning() {
+    const auto session = sessionData();
+    if (!session || !view_) return;
+    const std::string dontShow = services_.viewerSettings ? services_.viewerSettings->getValueForKey(
+                                                                ConfigFileModel::kWindowsKeyboardMappingDontShow)
+                                                          : std::string();
+    if (!rules::showsKeyboardMappingWarning(session->agent()->sessionType, dontShow, keyboardMappingWarningShown_)) {
+        return;
+    }
+    keyboardMappingWarningShown_ = true;
+    view_->showKeyboardMappingWarning();
+}
+
+void ViewerController::receivedDontShowAgain(bool ticked) {
+    if (services_.viewerSettings) {
+        services_.viewerSettings->setKey(ConfigFileModel::kWindowsKeyboardMappingDontShow, ticked ? "1" : "0", true);
+    }
+}
+
+void ViewerController::showRequireAccessibilityForControlMode() {
+    onView([](View& view) { view.showControlModePermissionWarning(); });
+}
+
+// MARK: - Monitors
+
+std::shared_ptr<MonitorsModel> ViewerController::monitorsModel() const {
+    const auto viewer = viewer_.get();
+    return viewer ? viewer->monitorsModel() : nullptr;
+}
+
+std::optional<uint8_t> ViewerController::screenImageFormat() const {
+    const auto viewer = viewer_.get();
+    return viewer ? viewer->screenImageFormat() : std::nullopt;
+}
+
+DesktopMapping ViewerController::desktopMapping() const {
+    DesktopMapping mapping;
+    const auto monitors = monitorsModel();
+    if (!monitors) return mapping;
+    mapping.mapVirtual = monitors->MapMouseToVirtualDesktop();
+    if (const auto monitor = monitors->getCurrentMonitor()) {
+        const auto number = [](const std::string& text) { return std::strtod(text.c_str(), nullptr); };
+        mapping.monitor = DesktopMapping::Monitor{.OffsetX = number(monitor->OffsetX),
+                                                  .OffsetY = number(monitor->OffsetY),
+                                                  .Width = number(monitor->Width),
+                                                  .Height = number(monitor->Height)};
+    }
+    const MyVirtualObject desktop = monitors->VirtualDesktop();
+    mapping.desktop = DesktopMapping::VirtualDesktop{.left = double(desktop.left),
+                                                     .top = double(desktop.top),
+                                                     .width = double(desktop.getWidth()),
+                                                     .height = double(desktop.getHeight())};
+    return mapping;
+}
+
+void ViewerController::HandleMonitorsCountUpdate(size_t count) {
+    onView([count](View& view) { view.setMonitorsCount(count); });
 }
 
 }  // namespace viewer

@@ -13,10 +13,13 @@
 #include "platform/net/NetworkThread.h"
 #include "viewer/app/CmdLineArgs.h"
 #include "viewer/app/CommunicationManager.h"
+#include "viewer/app/NoxaConnectionInfoModel.h"
 #include "viewer/app/SessionWindow.h"
 #include "viewer/app/SessionWindowRules.h"
 #include "viewer/app/Viewer.h"
 #include "viewer/feature/SessionEventCodes.h"
+#include "viewer/input/KeyboardManager.h"
+#include "viewer/screen/RemoteDesktopModel.h"
 
 namespace viewer {
 
@@ -83,6 +86,18 @@ public:
         std::string buttonTitle;
     };
 
+    // What the window needs to build the remote desktop's keyboard
+    // translation.
+    struct KeyboardSetup {
+        // Where the key records go; outlives the window.
+        KeyboardManagerDelegate* delegate = nullptr;
+        // The stored "control_mode" switch.
+        std::string controlModeSetting;
+        uint64_t mappingMode = KeyboardManager::kMacMode;
+        bool isWindowsSession = false;
+        bool unicodeEnabled = true;
+    };
+
     // The window on screen, driven on the main thread.
     class View {
     public:
@@ -136,6 +151,20 @@ public:
         virtual void endAlert() = 0;
         // Opens an http or https address in the default browser.
         virtual void openURL(const std::string& url) = 0;
+
+        // The keyboard: a new translation for the remote desktop (replacing
+        // the one of an earlier connection), control mode paused or
+        // resumed, and every held key released.
+        virtual void setupKeyboard(const KeyboardSetup& /*setup*/) {}
+        virtual void pauseKeyboardControlMode(bool /*pause*/) {}
+        virtual void sendDownKeys() {}
+        // The Windows keyboard-mapping warning, whose "don't show again"
+        // answer comes back through `receivedDontShowAgain`; and the
+        // request for the keyboard that control mode could not take.
+        virtual void showKeyboardMappingWarning() {}
+        virtual void showControlModePermissionWarning() {}
+        // The number of remote monitors, for the monitors button.
+        virtual void setMonitorsCount(size_t /*count*/) {}
     };
 
     // What the process gives every session window.
@@ -146,6 +175,8 @@ public:
         std::function<void()> terminateApplication;
         // The viewer's preferences; none in tests that need none.
         std::shared_ptr<ConfigFileModel> viewerSettings;
+        // The technician's own screens, for the monitors model.
+        std::shared_ptr<LocalScreens> localScreens = nullptr;
     };
 
     // How the application makes a session window for the launch state.
@@ -254,12 +285,15 @@ public:
     void setIsSinfoNotAvailable(bool notAvailable) override { isSinfoNotAvailable_ = notAvailable; }
     void setSinfoAlertShowed(bool shown) override { sinfoAlertShowed_ = shown; }
     void updateWindowTitleWithStatus(int32_t status) override;
-    void addBytesReceived(double) override {}
-    void addBytesSent(double) override {}
-    void handleCalcConnectionQualityIndex() override {}
-    void ClearConnectionRTTValues() override {}
-    double handleCalcSessionQualityIndex() override { return 0; }
-    double handleCalcWeightedSessionQualityIndex() override { return 0; }
+    void addBytesReceived(double bytes) override;
+    void addBytesSent(double bytes) override;
+    void handleCalcConnectionQualityIndex() override;
+    void ClearConnectionRTTValues() override;
+    double handleCalcSessionQualityIndex() override;
+    double handleCalcWeightedSessionQualityIndex() override;
+    // The statistics of the current connection; none before the first
+    // connection is ready.
+    std::shared_ptr<NoxaConnectionInfoModel> connectionInfoModel() const { return connectionInfoModel_.get(); }
     void showSessionSurveyAndExit() override;
     void StartSessionInactivityCheckTimer() override {}
     void StopSessionInactivityCheckTimer() override {}
@@ -295,6 +329,25 @@ public:
     // Writes the session's row of the console's session-state database.
     void UpdateSessionStatusToConsole(bool connected);
 
+    // The window became, or stopped being, the active one: control mode
+    // resumes, or pauses after every held key was released.
+    void windowDidBecomeKey();
+    void windowDidResignKey();
+    // The Windows keyboard-mapping warning, on choosing the remote-desktop
+    // tab (see `SessionWindowRules::showsKeyboardMappingWarning`), and its
+    // "don't show again" answer, stored as "0" or "1".
+    void showKeyboardMappingWarning();
+    void receivedDontShowAgain(bool ticked);
+    void showRequireAccessibilityForControlMode() override;
+
+    // The monitors of the current connection, and what the remote desktop
+    // reads of them to place the mouse.
+    std::shared_ptr<MonitorsModel> monitorsModel() const;
+    DesktopMapping desktopMapping() const;
+    std::optional<uint8_t> screenImageFormat() const;
+    bool isRemoteDesktopActive() override { return remoteDesktopActive_; }
+    void HandleMonitorsCountUpdate(size_t count) override;
+
 private:
     ViewerController(std::shared_ptr<CommunicationManager> communicationManager, Services services);
 
@@ -323,6 +376,12 @@ private:
     const Services services_;
     AppDelegate* myDelegate_ = nullptr;
     platform::Locked<std::shared_ptr<Viewer>> viewer_;
+    // A new statistics model for each ready connection, and what answers
+    // its questions about this window.
+    class ConnectionInfoQueries;
+    void startConnectionInfoModel();
+    platform::Locked<std::shared_ptr<NoxaConnectionInfoModel>> connectionInfoModel_;
+    std::shared_ptr<ConnectionInfoQueries> connectionInfoQueries_;
     platform::Locked<std::shared_ptr<VuConnection>> connection_;
     platform::Locked<SessionWindowRules::TabButtons> tabButtons_;
     std::atomic<bool> shouldClose_{false};
@@ -337,10 +396,16 @@ private:
     std::atomic<uint64_t> sessionStatus_{kStatusConnecting};
     std::atomic<uint64_t> SessionDurationCount_{0};
     std::atomic<bool> closeReportsSent_{false};
+    std::atomic<bool> remoteDesktopActive_{false};
+
+    // Where the remote desktop's key records go; made with the first
+    // session interface and kept longer than the window that uses it.
+    std::unique_ptr<KeyboardManagerDelegate> keyboardRecords_;
 
     // Main thread.
     std::unique_ptr<View> view_;
     bool windowLoaded_ = false;
+    bool keyboardMappingWarningShown_ = false;
     platform::Timer SessionDurationCountTimer_;
     SessionWindowRules::CannotConnectCounter cannotConnect_;
     // The back end's close order: its sheet, count and address.

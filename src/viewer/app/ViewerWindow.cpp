@@ -13,8 +13,15 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "noxautils/log/Log.h"
+#include "platform/qt/X11KeyboardGrab.h"
+#include "platform/qt/X11KeyboardLayout.h"
 #include "viewer/app/VuLanguage.h"
+#include "viewer/input/KeyboardLayout.h"
+#include "viewer/screenui/MappingWindowsWarningController.h"
+#include "viewer/screenui/MonitorsViewController.h"
 #include "viewer/screenui/RemoteDesktop.h"
+#include "viewer/screenui/RemoteDesktopImageView.h"
 
 namespace viewer {
 
@@ -67,6 +74,43 @@ public:
     void SendMouseOrder(uint32_t order, double x, double y, uint32_t data) override {
         if (const auto controller = controller_.lock()) controller->SendMouseOrder(order, x, y, data);
     }
+    DesktopMapping desktopMapping() override {
+        const auto controller = controller_.lock();
+        return controller ? controller->desktopMapping() : DesktopMapping{};
+    }
+
+private:
+    const std::weak_ptr<ViewerController> controller_;
+};
+
+class ViewerWindow::MonitorsHost final : public MonitorsWindowHost {
+public:
+    MonitorsHost(ViewerWindow& window, std::weak_ptr<ViewerController> controller)
+        : window_(window), controller_(std::move(controller)) {}
+
+    void changeMonitorsButtonsStatus(bool enable) override { window_.monitorsButton_->setEnabled(enable); }
+    bool isRemoteDesktopActive() override {
+        const auto controller = controller_.lock();
+        return controller && controller->isRemoteDesktopActive();
+    }
+    std::optional<uint8_t> screenImageFormat() override {
+        const auto controller = controller_.lock();
+        return controller ? controller->screenImageFormat() : std::nullopt;
+    }
+    std::shared_ptr<const ScreenFrame> liveFrame() override { return window_.lastFrame_; }
+
+private:
+    ViewerWindow& window_;
+    const std::weak_ptr<ViewerController> controller_;
+};
+
+class ViewerWindow::WarningAnswers final : public MappingWindowsWarningDelegate {
+public:
+    explicit WarningAnswers(std::weak_ptr<ViewerController> controller) : controller_(std::move(controller)) {}
+
+    void receivedDontShowAgain(bool ticked) override {
+        if (const auto controller = controller_.lock()) controller->receivedDontShowAgain(ticked);
+    }
 
 private:
     const std::weak_ptr<ViewerController> controller_;
@@ -75,7 +119,8 @@ private:
 ViewerWindow::ViewerWindow(std::weak_ptr<ViewerController> controller)
     : controller_(std::move(controller)),
       pages_(new QStackedWidget(this)),
-      mouseOrders_(std::make_unique<MouseOrders>(controller_)) {
+      mouseOrders_(std::make_unique<MouseOrders>(controller_)),
+      warningAnswers_(std::make_unique<WarningAnswers>(controller_)) {
     // Built here, not in the initialiser list: the pages' builders set
     // members declared after them.
     loadingPage_ = buildLoadingPage();
@@ -93,6 +138,11 @@ ViewerWindow::ViewerWindow(std::weak_ptr<ViewerController> controller)
 ViewerWindow::~ViewerWindow() {
     // The view outlives the members: it must not call the gone delegate.
     remoteDesktop_->setDelegate(nullptr);
+    remoteDesktop_->imageView()->SetOnDraggFilesBlock({});
+    // The monitors window lives in a window of its own, parented here.
+    monitorsWindow_.reset();
+    // The sheet would tell the gone answers object.
+    delete mappingWarning_;
 }
 
 QWidget* ViewerWindow::buildLoadingPage() {
@@ -143,6 +193,17 @@ QWidget* ViewerWindow::buildSessionPage() {
         }
     }
     bar->addStretch();
+    monitorsButton_ = new QPushButton(text(VuLanguage::get("monitors")), topBar_);
+    monitorsButton_->setEnabled(false);
+    connect(monitorsButton_, &QPushButton::clicked, this, [this] { HandleMonitorsClick(); });
+    bar->addWidget(monitorsButton_);
+
+    // Dropped files go to the remote computer through file transfer, which
+    // this window does not offer yet: the drop is noted and goes no further.
+    remoteDesktop_->imageView()->SetOnDraggFilesBlock([](const std::vector<std::string>& paths) {
+        noxa::log::info("ViewerWindow - {} dropped file(s) not sent: file transfer is not available",
+                        paths.size());
+    });
 
     captureLostWarning_ = centredLabel(page);
     captureLostWarning_->setText(text(VuLanguage::get("capture_lost_warning")));
@@ -250,6 +311,7 @@ void ViewerWindow::resetImage(uint32_t width, uint32_t height, uint32_t screenWi
 }
 
 void ViewerWindow::drawFrame(std::shared_ptr<const ScreenFrame> frame) {
+    lastFrame_ = frame;
     remoteDesktop_->DrawOnSublayer(std::move(frame));
 }
 
@@ -309,6 +371,87 @@ void ViewerWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     event->accept();
+}
+
+void ViewerWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange) return;
+    const auto controller = controller_.lock();
+    if (!controller) return;
+    if (isActiveWindow()) {
+        controller->windowDidBecomeKey();
+    } else {
+        controller->windowDidResignKey();
+    }
+}
+
+// MARK: - Keyboard
+
+void ViewerWindow::setupKeyboard(const ViewerController::KeyboardSetup& setup) {
+    KeyboardLayout::Names names;
+    if (const auto local = platform::x11KeyboardLayoutNames()) {
+        names = KeyboardLayout::Names{local->rules, local->model, local->layout, local->variant, local->options};
+    }
+    auto manager = std::make_unique<KeyboardManager>(setup.delegate, setup.controlModeSetting, setup.mappingMode,
+                                                     setup.isWindowsSession, KeyboardLayout::create(names),
+                                                     std::make_unique<platform::X11KeyboardGrab>(this));
+    manager->unicodeEnabled = setup.unicodeEnabled;
+    remoteDesktop_->setKeyboardManager(std::move(manager));
+}
+
+void ViewerWindow::pauseKeyboardControlMode(bool pause) {
+    if (auto* keyboard = remoteDesktop_->keyboardManager()) keyboard->pauseKeyboardControlMode(pause);
+}
+
+void ViewerWindow::sendDownKeys() {
+    if (auto* keyboard = remoteDesktop_->keyboardManager()) keyboard->sendDownKeys();
+}
+
+MappingWindowsWarningController* ViewerWindow::warningSheet() {
+    if (!mappingWarning_) {
+        mappingWarning_ = new MappingWindowsWarningController(
+            warningAnswers_.get(), [](const std::string& key) { return VuLanguage::get(key); }, this);
+    }
+    return mappingWarning_;
+}
+
+void ViewerWindow::showKeyboardMappingWarning() {
+    auto* sheet = warningSheet();
+    sheet->setInformativeTextTranslation({});
+    sheet->setHideDontShowAgainCb(false);
+    sheet->beginSheet();
+}
+
+void ViewerWindow::showControlModePermissionWarning() {
+    // The sheet is shared with the mapping warning: its text and box are
+    // set for this use each time. The display server decides whether the
+    // keyboard can be taken, so there is no settings page to open after it.
+    auto* sheet = warningSheet();
+    sheet->setInformativeTextTranslation(VuLanguage::get("viewer.controlmode.nopermissionwarning"));
+    sheet->setHideDontShowAgainCb(true);
+    sheet->beginSheet();
+}
+
+// MARK: - Monitors
+
+void ViewerWindow::setMonitorsCount(size_t count) {
+    monitorsButton_->setEnabled(count > 1);
+    monitorsButton_->setText(text(VuLanguage::get("monitors")) +
+                             (count > 1 ? QString(" (%1)").arg(count) : QString()));
+}
+
+void ViewerWindow::HandleMonitorsClick() {
+    const auto controller = controller_.lock();
+    const auto model = controller ? controller->monitorsModel() : nullptr;
+    if (!model) return;
+    // A new connection brings a new model: the window follows it.
+    if (!monitorsWindow_ || monitorsModel_.lock() != model) {
+        if (!monitorsHost_) monitorsHost_ = std::make_shared<MonitorsHost>(*this, controller_);
+        monitorsWindow_ = std::make_unique<MonitorsViewController>(this, monitorsHost_, model);
+        monitorsModel_ = model;
+        model->SetMonitorsViewController(monitorsWindow_->viewBridge());
+    }
+    monitorsWindow_->HandleMonitorsClick();
 }
 
 }  // namespace viewer

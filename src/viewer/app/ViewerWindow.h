@@ -18,6 +18,8 @@ class QTabWidget;
 
 namespace viewer {
 
+class MappingWindowsWarningController;
+class MonitorsViewController;
 class RemoteDesktop;
 
 // The session window on screen: the loading view with the flavour's label
@@ -62,6 +64,16 @@ public:
     void setAlertInformativeText(const std::string& text) override;
     void endAlert() override;
     void openURL(const std::string& url) override;
+    void setupKeyboard(const ViewerController::KeyboardSetup& setup) override;
+    void pauseKeyboardControlMode(bool pause) override;
+    void sendDownKeys() override;
+    void showKeyboardMappingWarning() override;
+    void showControlModePermissionWarning() override;
+    void setMonitorsCount(size_t count) override;
+
+    // The monitors button: opens or closes the monitors window of the
+    // current connection's monitors.
+    void HandleMonitorsClick();
 
     // For tests: the pages and widgets the technician sees.
     QStackedWidget* pages() const { return pages_; }
@@ -74,9 +86,13 @@ public:
     QTabWidget* tabView() const { return tabView_; }
     QPushButton* tabButton(ViewerController::Tab tab) const { return tabButtons_[static_cast<size_t>(tab)]; }
     QMessageBox* openAlert() const { return alert_; }
+    QPushButton* monitorsButton() const { return monitorsButton_; }
+    MonitorsViewController* monitorsWindow() const { return monitorsWindow_.get(); }
+    MappingWindowsWarningController* mappingWarning() const { return mappingWarning_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     QWidget* buildLoadingPage();
@@ -85,6 +101,12 @@ private:
 
     // Hands the remote-desktop view's mouse records to the controller.
     class MouseOrders;
+    // What the monitors window and the mapping warning ask of the
+    // controller.
+    class MonitorsHost;
+    class WarningAnswers;
+    // The one warning sheet of both keyboard uses, made on first use.
+    MappingWindowsWarningController* warningSheet();
 
     const std::weak_ptr<ViewerController> controller_;
     QStackedWidget* pages_;
@@ -98,6 +120,15 @@ private:
     QTabWidget* tabView_ = nullptr;
     RemoteDesktop* remoteDesktop_ = nullptr;
     std::unique_ptr<MouseOrders> mouseOrders_;
+    QPushButton* monitorsButton_ = nullptr;
+    std::shared_ptr<MonitorsHost> monitorsHost_;
+    std::unique_ptr<MonitorsViewController> monitorsWindow_;
+    // The model the monitors window was made for.
+    std::weak_ptr<MonitorsModel> monitorsModel_;
+    std::unique_ptr<WarningAnswers> warningAnswers_;
+    MappingWindowsWarningController* mappingWarning_ = nullptr;
+    // The last frame drawn, for the monitors window's live picture.
+    std::shared_ptr<const ScreenFrame> lastFrame_;
     QWidget* bottomBar_ = nullptr;
     QLabel* computerLabel_ = nullptr;
     QLabel* captureLostWarning_ = nullptr;

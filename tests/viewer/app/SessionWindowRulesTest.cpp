@@ -159,4 +159,32 @@ TEST(SessionWindowRules, CountdownShowsTheTimeoutTwiceThenCountsToTheEnd) {
     EXPECT_EQ(countdown.tick(), std::nullopt);
 }
 
+TEST(SessionWindowRules, KeyboardMappingModeIsWindowsOnlyForAWindowsComputerThatStoredTwo) {
+    struct Case {
+        int64_t platform;
+        const char* stored;
+        uint64_t mode;
+    };
+    for (const Case& c : {Case{0, "2", 2}, Case{0, " 2", 2}, Case{0, "2x", 2}, Case{0, "1", 1}, Case{0, "", 1},
+                          Case{0, "two", 1}, Case{0, "12", 1}, Case{1, "2", 1}, Case{2, "2", 1}}) {
+        EXPECT_EQ(rules::keyboardMappingModeFor(c.platform, c.stored), c.mode) << c.platform << " '" << c.stored << "'";
+    }
+}
+
+TEST(SessionWindowRules, MappingWarningShowsOnceForWindowsUnlessDismissedForGood) {
+    struct Case {
+        int64_t platform;
+        const char* dontShow;
+        bool shownBefore;
+        bool shows;
+    };
+    for (const Case& c : {Case{0, "", false, true}, Case{0, "0", false, true}, Case{0, "no", false, true},
+                          Case{0, "1", false, false}, Case{0, "YES", false, false}, Case{0, " 007", false, false},
+                          Case{0, "", true, false}, Case{1, "", false, false}, Case{2, "0", false, false}}) {
+        EXPECT_EQ(rules::showsKeyboardMappingWarning(c.platform, c.dontShow, c.shownBefore), c.shows)
+            << c.platform << " '" << c.dontShow << "' " << c.shownBefore;
+    }
+}
+
 }  // namespace
+

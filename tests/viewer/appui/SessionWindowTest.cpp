@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QCheckBox>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -23,12 +25,17 @@
 #include "fixtures/FakeAgent.h"
 #include "fixtures/FakeAgentLogin.h"
 #include "fixtures/gateway/FakeGateway.h"
+#include "fixtures/screen/MonitorsEncoder.h"
 #include "fixtures/screen/ScreenBlockEncoder.h"
 #include "support/QtApplication.h"
 #include "viewer/app/ProcessCommSQLiteHelper.h"
 #include "viewer/app/ViewerTestSupport.h"
 #include "viewer/app/ViewerWindow.h"
 #include "viewer/input/ControlRecords.h"
+#include "viewer/screen/ImageFlow.h"
+#include "viewer/screen/MonitorsModel.h"
+#include "viewer/screenui/MappingWindowsWarningController.h"
+#include "viewer/screenui/MonitorsViewController.h"
 #include "viewer/screenui/RemoteDesktop.h"
 
 namespace {
@@ -103,6 +110,31 @@ protected:
     }
     bool showing(QWidget* page) {
         return running([&] { return window->pages()->currentWidget() == page; });
+    }
+    // Sends a flat 64 x 32 picture from the agent and runs until the view
+    // shows it.
+    bool agentShows(test::screen::ImageStream& stream, uint8_t red, uint8_t green, uint8_t blue) {
+        constexpr uint32_t width = 64;
+        constexpr uint32_t height = 32;
+        if (!agent->send(kImagePacket, stream.packet(0, 0, width, height, viewer::image::kFormatRLE24, true,
+                                                     test::screen::encodeRLE24(test::screen::flatPicture(
+                                                         width, height, red, green, blue))))) {
+            return false;
+        }
+        return running([&] {
+            const QImage shown = window->remoteDesktop()->currentImage();
+            if (shown.isNull()) return false;
+            const QRgb centre = shown.pixel(shown.width() / 2, shown.height() / 2);
+            return qRed(centre) == red && qGreen(centre) == green && qBlue(centre) == blue;
+        });
+    }
+    static void click(QWidget* widget, QPoint at) {
+        QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &release);
     }
 
     std::shared_ptr<FakeAgent> agent;
@@ -225,6 +257,100 @@ TEST_F(SessionWindowTest, AStandaloneSessionMarksItsRowOfTheConsolesDatabaseWhen
     ASSERT_TRUE(running([&] { return rows() == marked; })) << rows();
     sqlite3_close(database);
     std::filesystem::remove_all(helper.databasePath().parent_path().parent_path());
+}
+
+// A key record as (kind, flags, value, data).
+using KeyRecord = std::tuple<uint8_t, uint32_t, uint32_t, uint32_t>;
+
+TEST_F(SessionWindowTest, KeysOnTheRemoteDesktopReachTheAgentAsKeyRecords) {
+    ASSERT_TRUE(showing(window->sessionPage()));
+    QWidget* picture = window->remoteDesktop()->rdImage();
+    const auto key = [&](QEvent::Type type, int qtKey, quint32 x11Keycode, const QString& text) {
+        QKeyEvent event(type, qtKey, Qt::NoModifier, x11Keycode, 0, 0, text);
+        QCoreApplication::sendEvent(picture, &event);
+    };
+    // Tab by the special-key table, "a" through the keyboard layout.
+    key(QEvent::KeyPress, Qt::Key_Tab, 23, {});
+    key(QEvent::KeyRelease, Qt::Key_Tab, 23, {});
+    key(QEvent::KeyPress, Qt::Key_A, 38, "a");
+    key(QEvent::KeyRelease, Qt::Key_A, 38, "a");
+
+    const std::vector<KeyRecord> expected = {{2, 0, 9, 0}, {2, 2, 9, 0}, {6, 4, 0, 'a'}, {6, 6, 0, 'a'}};
+    std::vector<KeyRecord> keys;
+    ASSERT_TRUE(running([&] {
+        keys.clear();
+        for (const auto& packet : agent->receivedOfType(kControlPacket)) {
+            const auto record = viewer::ControlRecord::decode(packet.data);
+            if (record && record->kind != viewer::ControlRecord::kMouse) {
+                keys.emplace_back(record->kind, record->flags, record->value, record->data);
+            }
+        }
+        return keys.size() >= expected.size();
+    }));
+    EXPECT_EQ(keys, expected);
+}
+
+TEST_F(SessionWindowTest, TheWindowsMappingWarningShowsOnceAndKeepsTheDontShowAnswer) {
+    // The fixture agent is a Windows computer: the remote-desktop tab opens
+    // with the warning.
+    ASSERT_TRUE(showing(window->sessionPage()));
+    viewer::MappingWindowsWarningController* warning = window->mappingWarning();
+    ASSERT_NE(warning, nullptr);
+    EXPECT_TRUE(warning->isVisible());
+    EXPECT_FALSE(warning->DontShowAgainCb()->isHidden());
+    warning->DontShowAgainCb()->setChecked(true);
+    warning->OkBtnClick();
+    EXPECT_EQ(settings->getValueForKey(viewer::ConfigFileModel::kWindowsKeyboardMappingDontShow), "1");
+
+    // Not again in this window's life.
+    controller->selectTab(ViewerController::Tab::RemoteDesktop);
+    EXPECT_FALSE(warning->isVisible());
+
+    // The same sheet asks for the keyboard when control mode cannot take
+    // it, with another text and without the box.
+    controller->showRequireAccessibilityForControlMode();
+    ASSERT_TRUE(running([&] { return warning->isVisible(); }));
+    EXPECT_TRUE(warning->DontShowAgainCb()->isHidden());
+    EXPECT_EQ(warning->informativeTextTranslation(), "viewer.controlmode.nopermissionwarning");
+}
+
+TEST_F(SessionWindowTest, APickInTheMonitorsWindowSwitchesThePictureAfterTheAcknowledgement) {
+    ASSERT_TRUE(showing(window->sessionPage()));
+    const test::screen::MonitorSpec left{"0", "Left", "\\\\.\\DISPLAY1", "64", "32", "0", "0", true, {}};
+    const test::screen::MonitorSpec right{"1", "Right", "\\\\.\\DISPLAY2", "64", "32", "64", "0", false, {}};
+    ASSERT_TRUE(agent->send(viewer::MonitorsModel::kMonitorsPacket,
+                            noxa::bytesOf(test::screen::monitorsDocument({left, right}))));
+    ASSERT_TRUE(running([&] { return window->monitorsButton()->isEnabled(); }));
+    const auto model = controller->monitorsModel();
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->SelectedMonitorID(), "0");
+    // The image flow's one-monitor stand-in, handed over late, keeps the
+    // agent's list.
+    controller->viewer()->ProcessMonitorsXML(viewer::ImageFlow::defaultMonitorsXML(64, 32));
+    EXPECT_EQ(model->getMonitorsInformation()->size(), 2u);
+    test::screen::ImageStream stream(64, 32);
+    ASSERT_TRUE(agentShows(stream, 255, 0, 0));
+
+    window->monitorsButton()->click();
+    ASSERT_NE(window->monitorsWindow(), nullptr);
+    viewer::MonitorsTable* table = window->monitorsWindow()->monitorsTableView();
+    ASSERT_TRUE(window->monitorsWindow()->window()->isVisible());
+    ASSERT_EQ(table->rowCount(), 2);
+    click(table->viewport(), table->visualRect(table->model()->index(1, 0)).center());
+
+    // The pick asks the agent for the second monitor and locks the
+    // buttons until the agent acknowledges it.
+    ASSERT_TRUE(running([&] { return !agent->receivedOfType(viewer::MonitorsModel::kMonitorChangePacket).empty(); }));
+    const auto change = agent->receivedOfType(viewer::MonitorsModel::kMonitorChangePacket).front();
+    EXPECT_EQ(std::string(change.data.begin(), change.data.end()), right.device);
+    EXPECT_FALSE(window->monitorsButton()->isEnabled());
+
+    ASSERT_TRUE(agent->send(viewer::MonitorsReceiver::kMonitorAckPacket,
+                            noxa::bytesOf(test::screen::monitorAck(right.device))));
+    ASSERT_TRUE(agentShows(stream, 0, 255, 0));
+    ASSERT_TRUE(running([&] { return window->monitorsButton()->isEnabled(); }));
+    EXPECT_EQ(model->SelectedMonitorID(), "1");
+    EXPECT_EQ(model->MapMouseToVirtualDesktop(), 0xFFFFFFFFu);
 }
 
 }  // namespace
