@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "RecordingView.h"
 #include "fixtures/https/HttpsTestServer.h"
 #include "noxautils/config/Configuration.h"
 #include "noxautils/endpoints/NoxaEndpointsManager.h"
@@ -25,42 +26,10 @@
 namespace {
 
 using namespace std::chrono_literals;
+using test::app::RecordingView;
 using viewer::ViewerController;
 
 const std::string kBackEndHost = "comserver.farlink.test";
-
-// The sheets the window was asked to show.
-class SheetsView : public ViewerController::View {
-public:
-    void show(bool) override {}
-    void hideWindow() override { calls.push_back("hideWindow"); }
-    void closeWindow() override {}
-    void setLoadingViewerType(const std::string&) override {}
-    void setLoadingText(const std::string&) override {}
-    void setComputerName(const std::string&) override {}
-    void showLoading() override {}
-    void showSession() override {}
-    void hideMainView() override {}
-    void showReconnectOverlay(const ViewerController::ReconnectOverlay&) override {}
-    void setReconnectCountdownText(const std::string&) override {}
-    void setTabButtons(const viewer::SessionWindowRules::TabButtons&) override {}
-    void selectTab(ViewerController::Tab) override {}
-    void resetImage(uint32_t, uint32_t, uint32_t, uint32_t, bool) override {}
-    void drawFrame(std::shared_ptr<const viewer::ScreenFrame>) override {}
-    void adjustRemoteDesktopSize() override {}
-    void showRemoteCursor(bool) override {}
-    void setRemoteCursorImage(noxa::Bytes, int32_t, int32_t, int32_t, int32_t) override {}
-    void moveRemoteCursor(double, double) override {}
-    void setCaptureLostWarningVisible(bool) override {}
-    void showAlert(const ViewerController::Alert& alert, std::function<void(int64_t)>) override {
-        calls.push_back("alert:" + alert.message + "|" + alert.informativeText);
-    }
-    void setAlertInformativeText(const std::string&) override {}
-    void endAlert() override {}
-    void openURL(const std::string& url) override { calls.push_back("open:" + url); }
-
-    std::vector<std::string> calls;
-};
 
 fixtures::ScriptedAnswer answer(std::string body) {
     fixtures::ScriptedAnswer a;
@@ -85,7 +54,7 @@ protected:
             communication, ViewerController::Services{.network = network,
                                                       .terminateApplication = [this] { ++terminated; },
                                                       .viewerSettings = nullptr});
-        auto owned = std::make_unique<SheetsView>();
+        auto owned = std::make_unique<RecordingView>();
         view = owned.get();
         controller->setView(std::move(owned));
     }
@@ -110,7 +79,7 @@ protected:
     std::unique_ptr<noxa::NoxaEndpointsManager> endpoints;
     std::shared_ptr<ViewerController> controller;
     std::shared_ptr<viewer::SessionEventSink> events;
-    SheetsView* view = nullptr;
+    RecordingView* view = nullptr;
     int terminated = 0;
 };
 
@@ -123,8 +92,8 @@ TEST_F(ViewerControllerSessionEventsTest, TheBackEndsCloseOrderOpensTheWindowsCo
     server.enqueue(answer("<result>1</result><disconnect>1</disconnect>"));
     events->start();
     clock->advance(30s);
-    ASSERT_TRUE(until([&] { return !view->calls.empty(); }));
-    EXPECT_EQ(view->calls, std::vector<std::string>{"alert:disconnected|remote_disconnect_in"});
+    ASSERT_TRUE(until([&] { return view->count("alert:") > 0; }));
+    EXPECT_EQ(view->count("alert:disconnected|remote_disconnect_in|"), 1u) << ::testing::PrintToString(view->calls);
     EXPECT_EQ(controller->close_timeout(), 15);
 
     const auto request = server.requests().at(0);
