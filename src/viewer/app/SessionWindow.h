@@ -60,6 +60,8 @@ public:
     // connection that just ended.
     virtual void addBytesReceived(double bytes) = 0;
     virtual void addBytesSent(double bytes) = 0;
+    // The keep-alive's last round trip; from the keep-alive's thread.
+    virtual void setPing(uint32_t milliseconds) = 0;
     virtual void handleCalcConnectionQualityIndex() = 0;
     virtual void ClearConnectionRTTValues() = 0;
     // The session quality indices for the close report (0 without

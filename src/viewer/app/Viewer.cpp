@@ -485,6 +485,7 @@ void Viewer::onGatewayPeerConnectionEstablished(VuViewerGWTCPCom& client,
 
     VuConnectionReceivers receivers;
     receivers.sessionClose = weak_from_this();
+    receivers.sessionWindow = weak_from_this();
     receivers.gateway = client.weak_from_this();
     auto connection = VuConnection::initWithSocket(socket, maxBandwidthFor(isP2P, bandwidth), isP2P, receivers);
     vuConnection_.set(connection);
@@ -530,6 +531,10 @@ bool Viewer::IsScreenSharingActive() {
 
 void Viewer::HandleCaptureStatus(bool warningVisible) {
     if (const auto window = GetViewController()) window->ChangeVisibleStatusCaptureLostWarning(warningVisible);
+}
+
+void Viewer::HandlePingUpdate(uint32_t milliseconds) {
+    if (const auto window = GetViewController()) window->setPing(milliseconds);
 }
 
 void Viewer::HandleImageReset(uint32_t width, uint32_t height, uint32_t screenWidth, uint32_t screenHeight) {

@@ -38,6 +38,7 @@
 #include "viewer/session/ConnectionEndedDef.h"
 #include "viewer/session/ServerSessionData.h"
 #include "viewer/session/SessionCloseReceiver.h"
+#include "viewer/session/SessionWindowReceiver.h"
 #include "viewer/vault/ProviderStatusReceiver.h"
 
 namespace viewer {
@@ -63,6 +64,7 @@ class Viewer final : public VuViewerGWTCPComDelegate,
                      public LoginViewer,
                      public SessionStartup::Host,
                      public SessionCloseReceiver,
+                     public SessionWindowReceiver,
                      public TunelSettingsStorage,
                      public ImageFlowWindow,
                      public std::enable_shared_from_this<Viewer> {
@@ -256,6 +258,9 @@ public:
     // window (on the main queue, where the image flow makes them).
     bool IsScreenSharingActive() override;
     void HandleCaptureStatus(bool warningVisible) override;
+    // SessionWindowReceiver: the keep-alive's round trip, for the
+    // connection information.
+    void HandlePingUpdate(uint32_t milliseconds) override;
     void HandleImageReset(uint32_t width, uint32_t height, uint32_t screenWidth, uint32_t screenHeight) override;
     void HandleImageDraw(std::shared_ptr<const ScreenFrame> frame) override;
     void HandleAdjustRemoteDesktopImageSize() override;

@@ -490,6 +490,10 @@ void ViewerController::addBytesSent(double bytes) {
     if (const auto model = connectionInfoModel_.get()) model->addBytesSent(bytes);
 }
 
+void ViewerController::setPing(uint32_t milliseconds) {
+    if (const auto model = connectionInfoModel_.get()) model->ping = milliseconds;
+}
+
 void ViewerController::handleCalcConnectionQualityIndex() {
     if (const auto model = connectionInfoModel_.get()) model->handleCalcConnectionQualityIndex();
 }

@@ -287,6 +287,7 @@ public:
     void updateWindowTitleWithStatus(int32_t status) override;
     void addBytesReceived(double bytes) override;
     void addBytesSent(double bytes) override;
+    void setPing(uint32_t milliseconds) override;
     void handleCalcConnectionQualityIndex() override;
     void ClearConnectionRTTValues() override;
     double handleCalcSessionQualityIndex() override;

@@ -335,6 +335,9 @@ TEST_F(ViewerTest, GatewayEventsShowProgressAndMeasureTheStages) {
     EXPECT_EQ(window->count("scheduleShareScreenNextCapture"), 1u);
     viewer->onGatewayDataAvailable(*client, 7);
     EXPECT_EQ(window->bytesIn, 7);
+    // The keep-alive's round trip, from the connection.
+    viewer->HandlePingUpdate(42);
+    EXPECT_EQ(window->ping, 42u);
 }
 
 TEST_F(ViewerTest, PairingCreatesTheConnectionAndStartsTheLogin) {

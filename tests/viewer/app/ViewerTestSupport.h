@@ -79,6 +79,7 @@ public:
     }
     void addBytesReceived(double bytes) override { bytesIn += bytes; }
     void addBytesSent(double bytes) override { bytesOut += bytes; }
+    void setPing(uint32_t milliseconds) override { ping = milliseconds; }
     void handleCalcConnectionQualityIndex() override { record("handleCalcConnectionQualityIndex"); }
     double handleCalcSessionQualityIndex() override { return 0; }
     double handleCalcWeightedSessionQualityIndex() override { return 0; }
@@ -155,6 +156,7 @@ public:
     bool shareScreenActive = false;
     std::atomic<double> bytesIn = 0;
     std::atomic<double> bytesOut = 0;
+    std::atomic<uint32_t> ping = 0;
     std::atomic<bool> remoteCursorShown = false;
     std::shared_ptr<viewer::VuConnection> connection;
     std::vector<viewer::ConnectionEndedDef> ended;
