@@ -583,8 +583,7 @@ void Viewer::ProcessMonitorsXML(const std::string& text) {
     // The image flow asks for the default list on its own queue and hands
     // it over later on the main queue; the agent's document may have come
     // in between, and the stand-in must not replace it.
-    if (!monitors || monitors->hasMonitorsInformation()) return;
-    monitors->ProcessMonitorsXML(text);
+    if (!monitors || !monitors->ProcessDefaultMonitorsXML(text)) return;
     if (const auto window = GetViewController()) {
         window->HandleMonitorsCountUpdate(monitors->getMonitorsInformation()->size());
     }

@@ -254,6 +254,18 @@ void MonitorsModel::setResolutionsDictionaryForMonitor(Monitor* monitor, std::ve
 }
 
 void MonitorsModel::ProcessMonitorsXML(const std::string& text) {
+    std::lock_guard document(documentMutex_);
+    applyMonitorsXML(text);
+}
+
+bool MonitorsModel::ProcessDefaultMonitorsXML(const std::string& text) {
+    std::lock_guard document(documentMutex_);
+    if (hasMonitorsInformation()) return false;
+    applyMonitorsXML(text);
+    return true;
+}
+
+void MonitorsModel::applyMonitorsXML(const std::string& text) {
     {
         std::lock_guard lock(mutex_);
         VirtualDesktop_ = {};

@@ -219,6 +219,11 @@ public:
 
     void ProcessMonitorsPacket(noxa::ByteView data);
     void ProcessMonitorsXML(const std::string& text);
+    // A stand-in list (the screen's one monitor) while the agent has sent
+    // none: applied only when the list is still empty, checked and applied
+    // in one step, so that it never replaces the agent's document. Answers
+    // whether it was applied.
+    bool ProcessDefaultMonitorsXML(const std::string& text);
     static void setResolutionsDictionaryForMonitor(Monitor* monitor, std::vector<Resolution> resolutions);
 
     void SwitchToNextMonitor();
@@ -242,6 +247,8 @@ private:
                   std::shared_ptr<LocalScreens> localScreens);
 
     void addEvent(uint32_t event, const std::string& text, int64_t number);
+    // Reads a document into the list; under `documentMutex_`.
+    void applyMonitorsXML(const std::string& text);
     void sendImageRequest();
     static int32_t intValue(const std::string& text);
 
@@ -249,6 +256,8 @@ private:
     const std::weak_ptr<MonitorsSession> session_;
     const std::shared_ptr<LocalScreens> localScreens_;
 
+    // One monitors document at a time, from the agent or the stand-in.
+    std::mutex documentMutex_;
     mutable std::mutex mutex_;  // guards the fields below
     std::shared_ptr<const MonitorList> monitorsList;
     ImageRequest requestImage_;
