@@ -102,7 +102,12 @@ SessionKeys::ChallengeAnswer SessionKeys::GenChallengeAnswer(ByteView challenge,
         if (noxa::hasContent(salt)) {
             Bytes saltBytes;
             uint32_t iterations = 0;
-            if (ParseSaltString(salt, saltBytes, iterations)) {
+            const SaltReading reading = ReadSaltString(salt, saltBytes, iterations);
+            if (reading == SaltReading::TooManyRounds) {
+                result.tooManyRounds = true;
+                return result;
+            }
+            if (reading == SaltReading::Parsed) {
                 Bytes key(kDerivedPasswdSize);
                 if (noxa::PBKDF2_HMAC_SHA256(password, saltBytes, saltRounds(iterations), key) == 0) {
                     result.derivedPasswd = std::move(key);
@@ -172,19 +177,20 @@ bool SessionKeys::GenSessionEncryptKey_V2(ByteView u, ByteView p, ByteView seed,
     return ok;
 }
 
-bool SessionKeys::deriveEncryptionKeyFromSharedSecret(noxa::NoxaECDHE& context, const std::string& peerPublicKey,
-                                                      uint32_t rounds, StreamKey& key) {
+SessionKeys::Derivation SessionKeys::deriveEncryptionKeyFromSharedSecret(noxa::NoxaECDHE& context,
+                                                                         const std::string& peerPublicKey,
+                                                                         uint32_t rounds, StreamKey& key) {
     if (rounds > kMaxPeerRounds) {
         log::error("SessionKeys::deriveEncryptionKeyFromSharedSecret - Derivation rounds out of range...{}", rounds);
-        return false;
+        return Derivation::Refused;
     }
     if (!context.setPeerPublicKey(peerPublicKey)) {
         log::error("SessionKeys::deriveEncryptionKeyFromSharedSecret - Failed to set peer pk...");
-        return false;
+        return Derivation::Failed;
     }
     if (!context.genSharedSecret()) {
         log::error("SessionKeys::deriveEncryptionKeyFromSharedSecret - Failed to generate shared secret...");
-        return false;
+        return Derivation::Failed;
     }
     StreamKey oldKey = key;
     const bool ok = noxa::PBKDF2_HMAC_SHA256(oldKey, context.secret(), rounds, key) == 0;
@@ -193,7 +199,7 @@ bool SessionKeys::deriveEncryptionKeyFromSharedSecret(noxa::NoxaECDHE& context, 
         log::error("SessionKeys::deriveEncryptionKeyFromSharedSecret - Failure generating derived key...");
     }
     OPENSSL_cleanse(oldKey.data(), oldKey.size());
-    return ok;
+    return ok ? Derivation::Derived : Derivation::Failed;
 }
 
 uint32_t SessionKeys::sessionCipherFor(bool aesSupported, int32_t aesKeySize) {

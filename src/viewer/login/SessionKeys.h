@@ -66,6 +66,9 @@ struct SessionKeys {
         uint32_t answerMode = kLegacyKeys;
         // The 32-byte password derived from the salt, when one parsed.
         std::optional<noxa::Bytes> derivedPasswd;
+        // The salt asks for more rounds than `kMaxPeerRounds`: nothing was
+        // derived and the answer is empty; the login must end.
+        bool tooManyRounds = false;
     };
     // The challenge answer: version 1 the HMAC-SHA256 of the challenge
     // under "U:secret" (the secret derived from the salt when one parses),
@@ -88,10 +91,13 @@ struct SessionKeys {
     static bool GenSessionEncryptKey_V2(noxa::ByteView u, noxa::ByteView p, noxa::ByteView seed,
                                         uint32_t answerMode, StreamKey& key);
 
-    // key = PBKDF2(key, shared secret with the peer, rounds); false, key
-    // unchanged, on any failure (a round count of 0 among them).
-    static bool deriveEncryptionKeyFromSharedSecret(noxa::NoxaECDHE& context, const std::string& peerPublicKey,
-                                                    uint32_t rounds, StreamKey& key);
+    // key = PBKDF2(key, shared secret with the peer, rounds). On any
+    // failure (a round count of 0 among them) the key stays unchanged;
+    // `Refused` for a count above `kMaxPeerRounds`, which the peer uses
+    // too, so its stream could not be followed.
+    enum class Derivation { Derived, Failed, Refused };
+    static Derivation deriveEncryptionKeyFromSharedSecret(noxa::NoxaECDHE& context, const std::string& peerPublicKey,
+                                                          uint32_t rounds, StreamKey& key);
 
     // The stream cipher of the agent's offer: AES by its key size (128
     // unless 192 or 256), else RC4.

@@ -220,20 +220,17 @@ bool VuLoginHandshake::ProcessHELLOPacket(const std::string& text) {
     }
     const uint32_t challengeVersion = readString(text, "rfv", versionPresent) == "1" ? 1 : 0;
     const std::string salt = readString(text, "salt", saltPresent);
-    // A count the viewer will not spend its time on ends the login: the
-    // plain password would not be what the agent expects either.
-    Bytes saltBytes;
-    uint32_t iterations = 0;
-    if (challengeVersion == 1 && noxa::hasContent(salt) &&
-        SessionKeys::ReadSaltString(salt, saltBytes, iterations) == SessionKeys::SaltReading::TooManyRounds) {
+
+    const auto request = GenStage1Request(challenge, session_->GetServerPasswd(), salt, "", challengeVersion);
+    if (!request) {
+        // A count the viewer will not spend its time on ends the login:
+        // the plain password would not be what the agent expects either.
         log::error("VuLoginHandshake::ProcessHELLOPacket - Error: the password salt asks for more than {} rounds; "
                    "the login ends",
                    SessionKeys::kMaxPeerRounds);
         return true;
     }
-
-    auto request = GenStage1Request(challenge, session_->GetServerPasswd(), salt, "", challengeVersion);
-    auto bytes = noxa::encodeText(request, noxa::TextEncoding::WindowsCP1252);
+    auto bytes = noxa::encodeText(*request, noxa::TextEncoding::WindowsCP1252);
     if (!bytes) {
         log::error("VuLoginHandshake::ProcessHELLOPacket - Error: Failed to encode the request");
         return true;
@@ -244,9 +241,10 @@ bool VuLoginHandshake::ProcessHELLOPacket(const std::string& text) {
     return false;
 }
 
-std::string VuLoginHandshake::GenStage1Request(const std::string& challenge, const std::string& password,
-                                               const std::string& salt, const std::string& sessionMode,
-                                               uint32_t challengeVersion) {
+std::optional<std::string> VuLoginHandshake::GenStage1Request(const std::string& challenge,
+                                                              const std::string& password, const std::string& salt,
+                                                              const std::string& sessionMode,
+                                                              uint32_t challengeVersion) {
     if (derivedPasswd_) wipe(*derivedPasswd_);
     derivedPasswd_.reset();
     wipe(serverPasswd_);
@@ -254,6 +252,7 @@ std::string VuLoginHandshake::GenStage1Request(const std::string& challenge, con
 
     auto answer =
         SessionKeys::GenChallengeAnswer(bytesOf(challenge), bytesOf(userName_), serverPasswd_, challengeVersion, salt);
+    if (answer.tooManyRounds) return std::nullopt;
     answerMode_ = answer.answerMode;
     derivedPasswd_ = std::move(answer.derivedPasswd);
 
@@ -432,32 +431,43 @@ bool VuLoginHandshake::generateECDHESecretAndDerivedKeys(std::string& capabiliti
     const auto rounds = [](int32_t count) { return uint32_t(std::max(0, count)); };
     // The agent re-keys with its counts too, so a direction that cannot
     // follow would leave the stream unreadable: the login ends instead.
-    for (const int32_t count : {info_.viewerEncKeyDerivRounds, info_.agentEncKeyDerivRounds}) {
-        if (rounds(count) > SessionKeys::kMaxPeerRounds) {
-            log::error("VuLoginHandshake::generateECDHESecretAndDerivedKeys - Error: re-keying asks for {} rounds, "
-                       "more than {}; the login ends",
-                       count, SessionKeys::kMaxPeerRounds);
-            return false;
-        }
-    }
+    const auto refused = [](int32_t count) {
+        log::error("VuLoginHandshake::generateECDHESecretAndDerivedKeys - Error: re-keying asks for {} rounds, "
+                   "more than {}; the login ends",
+                   count, SessionKeys::kMaxPeerRounds);
+        return false;
+    };
+    using Derivation = SessionKeys::Derivation;
     noxa::NoxaECDHE localECDHE(noxa::NoxaECDHE::kSecp521r1);
     noxa::NoxaECDHE remoteECDHE(noxa::NoxaECDHE::kSecp521r1);
     if (localECDHE.createKey()) {
         capabilities += "<viewer_enc_key_dhkx_viewer_pk>" + localECDHE.publicKey() + "</viewer_enc_key_dhkx_viewer_pk>";
-        if (SessionKeys::deriveEncryptionKeyFromSharedSecret(localECDHE, info_.viewerEncKeyDHKXAgentPK,
-                                                             rounds(info_.viewerEncKeyDerivRounds),
-                                                             LocalEncryptionKey_)) {
+        switch (SessionKeys::deriveEncryptionKeyFromSharedSecret(localECDHE, info_.viewerEncKeyDHKXAgentPK,
+                                                                 rounds(info_.viewerEncKeyDerivRounds),
+                                                                 LocalEncryptionKey_)) {
+        case Derivation::Derived:
             session_->updateAgent([](AgentValues& agent) { agent.sessionECDHEKX = true; });
-        } else {
+            break;
+        case Derivation::Failed:
             log::error("VuLoginHandshake::generateECDHESecretAndDerivedKeys - Failed to derive local encryption key...");
+            break;
+        case Derivation::Refused:
+            return refused(info_.viewerEncKeyDerivRounds);
         }
     }
     if (remoteECDHE.createKey()) {
         capabilities += "<agent_enc_key_dhkx_viewer_pk>" + remoteECDHE.publicKey() + "</agent_enc_key_dhkx_viewer_pk>";
-        if (!SessionKeys::deriveEncryptionKeyFromSharedSecret(remoteECDHE, info_.agentEncKeyDHKXAgentPK,
-                                                              rounds(info_.agentEncKeyDerivRounds),
-                                                              RemoteEncryptionKey_)) {
-            log::error("VuLoginHandshake::generateECDHESecretAndDerivedKeys - Failed to derive remote encryption key...");
+        switch (SessionKeys::deriveEncryptionKeyFromSharedSecret(remoteECDHE, info_.agentEncKeyDHKXAgentPK,
+                                                                 rounds(info_.agentEncKeyDerivRounds),
+                                                                 RemoteEncryptionKey_)) {
+        case Derivation::Derived:
+            break;
+        case Derivation::Failed:
+            log::error(
+                "VuLoginHandshake::generateECDHESecretAndDerivedKeys - Failed to derive remote encryption key...");
+            break;
+        case Derivation::Refused:
+            return refused(info_.agentEncKeyDerivRounds);
         }
     }
     return true;

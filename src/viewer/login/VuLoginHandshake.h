@@ -39,14 +39,14 @@ class VuConnection;
 // main-queue timer), moves the login on.
 //
 // Threads: every field of the login belongs to its queue. The receiving
-// thread hands the hello and stage-1 answers over without waiting, since
-// their key derivations may take seconds; every later login packet it
-// hands over and waits until it is handled, which never takes longer than
-// the login's own work: so a session-start answer's stream keys are
-// switched on before the next frame is deciphered, and the session
+// thread hands every login packet over to that queue without waiting,
+// whatever its key derivations cost, and the connection holds its stream
+// until the login calls `handled`: so a session-start answer's stream keys
+// are switched on before the next frame is deciphered, and the session
 // start-up (run by `LoginViewer` on the receiving thread, from the login's
-// result) precedes the routing of the next frame. Prompt answers
-// and the closing connection come from the main queue without waiting.
+// result, in `loginPacketDone`) precedes the routing of the next frame.
+// Prompt answers and the closing connection come from the main queue
+// without waiting.
 // Requests after "<HELLO/>", loading texts and prompts go out from the main
 // queue. Of the session record the login owns the agent's record and adds
 // the login stages' timings.
@@ -156,8 +156,10 @@ private:
     bool ProcessSessionStart(const std::string& text);
     bool ProcessReadyPacket(const std::string& text);
 
-    std::string GenStage1Request(const std::string& challenge, const std::string& password, const std::string& salt,
-                                 const std::string& sessionMode, uint32_t challengeVersion);
+    // Nothing when the salt asks for more rounds than the viewer spends.
+    std::optional<std::string> GenStage1Request(const std::string& challenge, const std::string& password,
+                                                const std::string& salt, const std::string& sessionMode,
+                                                uint32_t challengeVersion);
     std::optional<noxa::Bytes> GenStage2Request(const std::string& seed, noxa::ByteView userName,
                                                 noxa::ByteView secret, noxa::ByteView sessionId);
     bool DecryptSessionSeedKey_V2(noxa::ByteView u, noxa::ByteView p, noxa::ByteView sessionId,

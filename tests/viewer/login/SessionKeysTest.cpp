@@ -224,11 +224,26 @@ TEST(SessionKeys, ReKeyingRefusesARoundCountAboveTheBoundAndKeepsTheKey) {
     SessionKeys::StreamKey key{};
     key.fill(0x5a);
     const auto before = key;
-    EXPECT_FALSE(SessionKeys::deriveEncryptionKeyFromSharedSecret(viewer, agent.publicKey(),
-                                                                  SessionKeys::kMaxPeerRounds + 1, key));
+    EXPECT_EQ(SessionKeys::deriveEncryptionKeyFromSharedSecret(viewer, agent.publicKey(),
+                                                               SessionKeys::kMaxPeerRounds + 1, key),
+              SessionKeys::Derivation::Refused);
     EXPECT_EQ(key, before);
-    EXPECT_TRUE(SessionKeys::deriveEncryptionKeyFromSharedSecret(viewer, agent.publicKey(), 1, key));
+    EXPECT_EQ(SessionKeys::deriveEncryptionKeyFromSharedSecret(viewer, "not a key", 1, key),
+              SessionKeys::Derivation::Failed);
+    EXPECT_EQ(key, before);
+    EXPECT_EQ(SessionKeys::deriveEncryptionKeyFromSharedSecret(viewer, agent.publicKey(), 1, key),
+              SessionKeys::Derivation::Derived);
     EXPECT_NE(key, before);
+}
+
+// A salt whose count is refused derives nothing: the caller ends the login
+// instead of answering with the plain password.
+TEST(ChallengeAnswerRefusal, ASaltAboveTheCeilingDerivesNothing) {
+    const auto answer = SessionKeys::GenChallengeAnswer(bytesOf(kChallenge), bytesOf(kUser), bytesOf(kPassword), 1,
+                                                        "c2FsdHNhbHQ-:4000000");
+    EXPECT_TRUE(answer.tooManyRounds);
+    EXPECT_FALSE(answer.derivedPasswd);
+    EXPECT_TRUE(answer.answer.empty());
 }
 
 }  // namespace
