@@ -17,6 +17,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const viewer::SessionEventsReply reply = viewer::parseSessionEventsReply(text);
     fuzz::check(reply.disconnect || (!reply.closeURL && !reply.closeTimeoutText),
                 "close details are read only with a close order");
+    using Reply = viewer::SessionEventsReply;
+    fuzz::check(reply.sendInterval >= Reply::kMinSendInterval && reply.sendInterval <= Reply::kMaxSendInterval,
+                "the posting interval stays within its bounds");
+    fuzz::check(reply.nullEventCycles <= Reply::kMaxNullEventCycles, "the idle cycles stay within their bound");
+    fuzz::check(reply.closeTimeout >= 0 && reply.closeTimeout <= Reply::kMaxCloseTimeout,
+                "the close countdown stays within its bounds");
 
     viewer::SessionEventsStats stats({[] { return std::pair<int32_t, int32_t>{1, 1}; }, [] { return "local"; }});
     if (const auto layout = viewer::SessionEventsStats::layoutOfHiddenMessage(text)) {
@@ -44,6 +50,11 @@ std::vector<fuzz::Seed> fuzz::seeds() {
                                {"close_popup_timeout", "40"},
                                {"close_popup_url", "https://example.com/bye"}})},
         {"refused", reply({{"result", "-3"}, {"disconnect", "true"}})},
+        {"out-of-bounds", reply({{"result", "1"},
+                                 {"null_event_cycles", "-1"},
+                                 {"event_list_send_interval", "0"},
+                                 {"disconnect", "1"},
+                                 {"close_popup_timeout", "-7"}})},
         {"hidden-layout", reply({{"layout", "German \"QWERTZ\" \\ (T2)"}})},
     };
 }

@@ -6,10 +6,12 @@
 
 #include <fmt/format.h>
 
+#include "noxautils/json/JsonText.h"
 #include "noxautils/log/Log.h"
 #include "noxautils/network/NoxaNetworkUtils.h"
 #include "noxautils/xml/VuSimpleXML.h"
 #include "platform/MainQueue.h"
+#include "viewer/app/NoxaNetworkStatisticsTexts.h"
 #include "viewer/app/Viewer.h"
 #include "viewer/feature/SessionEventCodes.h"
 
@@ -28,24 +30,6 @@ double referenceSeconds(platform::WallTime time) {
     const auto sinceReference = time.time_since_epoch() - kReferenceDateUnixSeconds;
     const auto whole = std::chrono::floor<std::chrono::seconds>(sinceReference);
     return static_cast<double>(whole.count()) + std::chrono::duration<double>(sinceReference - whole).count();
-}
-
-// A JSON string's content: the texts come from the session record and the
-// lookup answer, and a quote in them must not break the object.
-std::string jsonEscaped(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            out += fmt::format("\\u{:04x}", static_cast<unsigned>(c));
-        } else {
-            out += c;
-        }
-    }
-    return out;
 }
 
 }  // namespace
@@ -123,6 +107,33 @@ std::vector<NoxaTimeSeriesEntry> NoxaByteSampleHistory::all() const {
     return out;
 }
 
+// ---- Tick sample history ---------------------------------------------------
+
+void NoxaTickSampleHistory::append(NoxaTimeSeriesEntry entry) {
+    recent_.push_back(entry);
+    while (recent_.size() > kMaxRecentSamples) {
+        const NoxaTimeSeriesEntry oldest = recent_.front();
+        recent_.pop_front();
+        if (!folded_.empty() && std::floor(folded_.back().timestamp) == std::floor(oldest.timestamp)) {
+            auto& into = folded_.back();
+            const double count = static_cast<double>(lastFoldedCount_);
+            into.rawValue = (into.rawValue * count + oldest.rawValue) / (count + 1);
+            ++lastFoldedCount_;
+        } else {
+            folded_.push_back(oldest);
+            lastFoldedCount_ = 1;
+        }
+    }
+}
+
+std::vector<NoxaTimeSeriesEntry> NoxaTickSampleHistory::all() const {
+    std::vector<NoxaTimeSeriesEntry> out;
+    out.reserve(size());
+    out.insert(out.end(), folded_.begin(), folded_.end());
+    out.insert(out.end(), recent_.begin(), recent_.end());
+    return out;
+}
+
 // ---- Model -----------------------------------------------------------------
 
 std::shared_ptr<NoxaConnectionInfoModel> NoxaConnectionInfoModel::initWithViewerModel(
@@ -141,19 +152,9 @@ NoxaConnectionInfoModel::~NoxaConnectionInfoModel() { unscheduleBandwidthTimer()
 
 double NoxaConnectionInfoModel::currentTime() const { return referenceSeconds(clock_->wallNow()); }
 
-bool NoxaConnectionInfoModel::isWindowsSession() {
-    const auto data = viewerModel_ ? viewerModel_->sessionData() : nullptr;
-    return data && data->agent()->sessionType == 0;
-}
-
-bool NoxaConnectionInfoModel::isApplet() {
-    const auto data = viewerModel_ ? viewerModel_->sessionData() : nullptr;
-    return data && !data->agent()->isService;
-}
-
 std::vector<NoxaTimeSeriesEntry> NoxaConnectionInfoModel::pingSamples() {
     std::vector<NoxaTimeSeriesEntry> out;
-    networkStatsQueue_.sync([&] { out = pings; });
+    networkStatsQueue_.sync([&] { out = pings.all(); });
     return out;
 }
 
@@ -171,13 +172,13 @@ std::vector<NoxaTimeSeriesEntry> NoxaConnectionInfoModel::bytesReceivedSamples()
 
 std::vector<NoxaTimeSeriesEntry> NoxaConnectionInfoModel::downloadBandwidthSamples() {
     std::vector<NoxaTimeSeriesEntry> out;
-    networkStatsQueue_.sync([&] { out = downloadBandwidths; });
+    networkStatsQueue_.sync([&] { out = downloadBandwidths.all(); });
     return out;
 }
 
 std::vector<NoxaTimeSeriesEntry> NoxaConnectionInfoModel::uploadBandwidthSamples() {
     std::vector<NoxaTimeSeriesEntry> out;
-    networkStatsQueue_.sync([&] { out = uploadBandwidths; });
+    networkStatsQueue_.sync([&] { out = uploadBandwidths.all(); });
     return out;
 }
 
@@ -207,16 +208,6 @@ uint64_t NoxaConnectionInfoModel::currentUploadSpeed() {
     return out;
 }
 
-uint64_t NoxaConnectionInfoModel::recordsSum(const std::vector<NoxaTimeSeriesEntry>& entries, double interval,
-                                             double now) {
-    uint64_t total = 0;
-    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-        if (now - it->timestamp > interval) break;
-        total = static_cast<uint64_t>(static_cast<double>(total) + it->rawValue);
-    }
-    return total;
-}
-
 int64_t NoxaConnectionInfoModel::samplesSum(const std::vector<NoxaTimeSeriesEntry>& entries) {
     int64_t total = 0;
     for (const auto& entry : entries) total = static_cast<int64_t>(static_cast<double>(total) + entry.rawValue);
@@ -231,11 +222,14 @@ void NoxaConnectionInfoModel::addDelegate(const std::shared_ptr<NoxaConnectionIn
     NoxaConnectionInfoModelUpdate history;
     uint64_t coveredThrough = 0;
     networkStatsQueue_.sync([&] {
-        history.pingSamples = pings;
+        history.pingSamples = pings.all();
         history.bytesSendSamples = uploadBytes.handed();
         history.bytesReceivedSamples = downloadBytes.handed();
-        history.downloadBenchmarkSamples = downloadBandwidths;
-        history.uploadBenchmarkSamples = uploadBandwidths;
+        history.downloadBenchmarkSamples = downloadBandwidths.all();
+        history.uploadBenchmarkSamples = uploadBandwidths.all();
+        const double now = currentTime();
+        history.currentDownloadSpeed = downloadBytes.recordsSum(1.0, now);
+        history.currentUploadSpeed = uploadBytes.recordsSum(1.0, now);
         coveredThrough = ticks_;
     });
     listener->connectionModel(*this, history);
@@ -337,18 +331,20 @@ void NoxaConnectionInfoModel::tick() {
     const double now = referenceSeconds(wallNow);
     NoxaConnectionInfoModelUpdate update;
     try {
-        pings.push_back(NoxaTimeSeriesEntry::initWithTimestamp(now, ping.load()));
+        pings.append(NoxaTimeSeriesEntry::initWithTimestamp(now, ping.load()));
 
         downloadBandwidth_ = nextRate(downloadBandwidth_, downloadBytes, now);
-        downloadBandwidths.push_back(NoxaTimeSeriesEntry::initWithTimestamp(now, downloadBandwidth_));
+        downloadBandwidths.append(NoxaTimeSeriesEntry::initWithTimestamp(now, downloadBandwidth_));
         uploadBandwidth_ = nextRate(uploadBandwidth_, uploadBytes, now);
-        uploadBandwidths.push_back(NoxaTimeSeriesEntry::initWithTimestamp(now, uploadBandwidth_));
+        uploadBandwidths.append(NoxaTimeSeriesEntry::initWithTimestamp(now, uploadBandwidth_));
 
         update.bytesSendSamples = uploadBytes.handOver();
         update.bytesReceivedSamples = downloadBytes.handOver();
         update.pingSamples = {pings.back()};
         update.downloadBenchmarkSamples = {downloadBandwidths.back()};
         update.uploadBenchmarkSamples = {uploadBandwidths.back()};
+        update.currentDownloadSpeed = downloadBytes.recordsSum(1.0, now);
+        update.currentUploadSpeed = uploadBytes.recordsSum(1.0, now);
         ++ticks_;
     } catch (const std::exception& e) {
         log::info("NoxaConnectionInfoModel::handleBandwithTimerTick - Exception: {}", e.what());
@@ -518,11 +514,15 @@ void NoxaConnectionInfoModel::handleCalcConnectionQualityIndex() {
             p30, p50, p70, p80, p90, p95, p99, imageScore, static_cast<double>(connectionTime), connectionTime);
         if (connection && connection->currentCandidate) {
             const auto& candidate = *connection->currentCandidate;
+            // The texts come from the session record and the lookup answer:
+            // quoted, a quote in them cannot break the object.
             if (candidate.connectionType == RemoteConnectionData::kDirectPeer) {
-                json += ",\"cm\":\"" + jsonEscaped("P2P TCP | " + connectionCipherString()) + "\"";
+                json += ",\"cm\":" + noxa::jsonQuoted(NoxaNetworkStatisticsTexts::modeText(true) + " | " +
+                                                       connectionCipherString());
             } else if (candidate.connectionType == RemoteConnectionData::kThroughGateway) {
-                json += ",\"cm\":\"" + jsonEscaped("GW TCP <-> TCP | " + connectionCipherString()) + "\"";
-                json += ",\"gwip\":\"" + jsonEscaped(candidate.ipAddress) + "\"";
+                json += ",\"cm\":" + noxa::jsonQuoted(NoxaNetworkStatisticsTexts::modeText(false) + " | " +
+                                                       connectionCipherString());
+                json += ",\"gwip\":" + noxa::jsonQuoted(candidate.ipAddress);
             }
         }
         json += "}";

@@ -56,6 +56,10 @@ struct NoxaConnectionInfoModelUpdate {
     std::vector<NoxaTimeSeriesEntry> bytesReceivedSamples;  // bytes of one read
     std::vector<NoxaTimeSeriesEntry> downloadBenchmarkSamples;  // smoothed rate, bytes/s
     std::vector<NoxaTimeSeriesEntry> uploadBenchmarkSamples;
+    // Bytes received and sent during the second before the update, so that
+    // listeners need not ask the model's queue.
+    uint64_t currentDownloadSpeed = 0;
+    uint64_t currentUploadSpeed = 0;
 };
 
 // A listener of the model. Every call comes on the main thread.
@@ -95,13 +99,39 @@ public:
     // The handed history alone.
     std::vector<NoxaTimeSeriesEntry> handed() const;
     size_t entryCount() const { return folded_.size() + recent_.size() + pending_.size(); }
-    // `NoxaConnectionInfoModel::recordsSum` over `all()`, without the copy.
+    // Sum of the raw values of the newest entries no older than `interval`
+    // seconds at `now` (reference seconds), each addition truncated.
     uint64_t recordsSum(double interval, double now) const;
 
 private:
     std::vector<NoxaTimeSeriesEntry> folded_;
     std::deque<NoxaTimeSeriesEntry> recent_;
     std::vector<NoxaTimeSeriesEntry> pending_;
+};
+
+// One sample a tick (a round trip or a smoothed rate). The newest
+// `kMaxRecentSamples` (an hour of ticks) are kept as they came; older ones
+// fold into one entry per second, the first sample's time and the mean of
+// the second's values, so a long session cannot grow the history without
+// limit while a late listener still gets all of it.
+//
+// Threads: none of its own; the model's queue owns it.
+class NoxaTickSampleHistory {
+public:
+    static constexpr size_t kMaxRecentSamples = 4 * 3600;
+
+    void append(NoxaTimeSeriesEntry entry);
+    // The newest sample; the history must not be empty.
+    const NoxaTimeSeriesEntry& back() const { return recent_.back(); }
+    // Oldest first.
+    std::vector<NoxaTimeSeriesEntry> all() const;
+    size_t size() const { return folded_.size() + recent_.size(); }
+
+private:
+    std::vector<NoxaTimeSeriesEntry> folded_;
+    // How many samples the newest folded entry holds.
+    size_t lastFoldedCount_ = 0;
+    std::deque<NoxaTimeSeriesEntry> recent_;
 };
 
 // The live statistics of one connection of a session: ping, socket bytes,
@@ -131,9 +161,6 @@ public:
     // Last keep-alive round trip in ms; 0 until the first.
     std::atomic<uint32_t> ping{0};
 
-    bool isWindowsSession();
-    bool isApplet();
-
     // Copies of the lists.
     std::vector<NoxaTimeSeriesEntry> pingSamples();
     std::vector<NoxaTimeSeriesEntry> bytesSendSamples();
@@ -146,9 +173,6 @@ public:
     uint64_t currentDownloadSpeed();
     uint64_t currentUploadSpeed();
 
-    // Sum of the raw values of the newest entries no older than `interval`
-    // seconds at `now` (reference seconds).
-    static uint64_t recordsSum(const std::vector<NoxaTimeSeriesEntry>& entries, double interval, double now);
     // Sum of all raw values, truncated after each addition.
     static int64_t samplesSum(const std::vector<NoxaTimeSeriesEntry>& entries);
 
@@ -236,11 +260,11 @@ private:
     double netStatsMaxDownloadBWInInterval = 0;
     double netStatsMaxUploadBWInInterval = 0;
     double netStatsLastEventSentTime = 0;
-    std::vector<NoxaTimeSeriesEntry> pings;
+    NoxaTickSampleHistory pings;
     NoxaByteSampleHistory uploadBytes;
     NoxaByteSampleHistory downloadBytes;
-    std::vector<NoxaTimeSeriesEntry> downloadBandwidths;
-    std::vector<NoxaTimeSeriesEntry> uploadBandwidths;
+    NoxaTickSampleHistory downloadBandwidths;
+    NoxaTickSampleHistory uploadBandwidths;
     uint64_t ticks_ = 0;
 
     Percentile networkInstRTTPercentileCalc;

@@ -165,7 +165,7 @@ void NoxaNetworkStatisticsViewController::onViewDidLoad() {
     backgroundPalette.setColor(QPalette::Window, background);
     pingStatsView->backgroundChartView->setPalette(backgroundPalette);
 
-    if (model_) updateLabelsWithModel();
+    if (model_) updateConnectionLabels();
 }
 
 void NoxaNetworkStatisticsViewController::applyLocalization() {
@@ -178,8 +178,10 @@ void NoxaNetworkStatisticsViewController::applyLocalization() {
 void NoxaNetworkStatisticsViewController::setModel(const std::shared_ptr<NoxaConnectionInfoModel>& model) {
     if (!model || model == model_) return;
     model_ = model;
-    updateLabelsWithModel();
-    // A fresh listener for each model: the previous model stops feeding the
+    shownConnection_.reset();
+    updateConnectionLabels();
+    // The history replayed at registration sets the value labels. A fresh
+    // listener for each model: the previous model stops feeding the
     // charts once it lets go of its listener.
     listener_ = std::make_shared<ModelListener>(*this);
     model_->addDelegate(listener_);
@@ -187,23 +189,38 @@ void NoxaNetworkStatisticsViewController::setModel(const std::shared_ptr<NoxaCon
 
 void NoxaNetworkStatisticsViewController::connectionModel(const NoxaConnectionInfoModelUpdate& update) {
     if (!update.pingSamples.empty()) lastPing_ = update.pingSamples.back().rawValue;
-    updateLabelsWithModel();
+    updateConnectionLabels();
+    updateValueLabels(update);
     downloadStatsView->appendData(update.bytesReceivedSamples);
     uploadStatsView->appendData(update.bytesSendSamples);
     pingStatsView->appendData(update.pingSamples);
 }
 
-void NoxaNetworkStatisticsViewController::updateLabelsWithModel() {
+void NoxaNetworkStatisticsViewController::updateConnectionLabels() {
     if (!model_) return;
+    ShownConnection shown;
+    if (const auto connection = model_->serverConnection()) {
+        shown.known = true;
+        shown.sessionCipher = connection->sessionCipher;
+        shown.isPeer2Peer = connection->isPeer2Peer;
+        if (connection->currentCandidate) {
+            shown.candidateType = connection->currentCandidate->connectionType;
+            shown.candidateAddress = connection->currentCandidate->ipAddress;
+        }
+    }
+    if (shownConnection_ == shown) return;
+    shownConnection_ = shown;
     securityTextField->setText(qs(model_->connectionCipherString()));
     modeTextField->setText(qs(NoxaNetworkStatisticsTexts::modeText(model_->isPeer2PeerConnection())));
     ipTextField->setText(
         qs(NoxaNetworkStatisticsTexts::addressText(model_->isGatewayConnectionActive(), serverInfo_)));
+}
+
+void NoxaNetworkStatisticsViewController::updateValueLabels(const NoxaConnectionInfoModelUpdate& update) {
     pingStatsView->valueField->setText(qs(NoxaNetworkStatisticsTexts::pingValueText(lastPing_)));
     downloadStatsView->valueField->setText(
-        qs(NoxaNetworkStatisticsTexts::downloadValueText(model_->currentDownloadSpeed())));
-    uploadStatsView->valueField->setText(
-        qs(NoxaNetworkStatisticsTexts::uploadValueText(model_->currentUploadSpeed())));
+        qs(NoxaNetworkStatisticsTexts::downloadValueText(update.currentDownloadSpeed)));
+    uploadStatsView->valueField->setText(qs(NoxaNetworkStatisticsTexts::uploadValueText(update.currentUploadSpeed)));
 }
 
 void NoxaNetworkStatisticsViewController::timeSeriesChartViewDidUpdate(NoxaTimeSeriesChartView& chart) {

@@ -4,6 +4,8 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "viewer/app/NoxaConnectionInfoModel.h"
@@ -73,8 +75,20 @@ protected:
 
 private:
     class ModelListener;
+    // What the connection labels show: they are written again only when it
+    // changes.
+    struct ShownConnection {
+        bool known = false;
+        uint32_t sessionCipher = 0;
+        bool isPeer2Peer = false;
+        std::optional<uint32_t> candidateType;
+        std::string candidateAddress;
+        bool operator==(const ShownConnection&) const = default;
+    };
+
     void connectionModel(const NoxaConnectionInfoModelUpdate& update);
-    void updateLabelsWithModel();
+    void updateConnectionLabels();
+    void updateValueLabels(const NoxaConnectionInfoModelUpdate& update);
     void timeSeriesChartViewDidUpdate(NoxaTimeSeriesChartView& chart) override;
 
     const ServerInfo serverInfo_;
@@ -82,6 +96,7 @@ private:
     std::shared_ptr<ModelListener> listener_;
     // The newest round trip the model reported.
     double lastPing_ = 0;
+    std::optional<ShownConnection> shownConnection_;
 };
 
 }  // namespace viewer

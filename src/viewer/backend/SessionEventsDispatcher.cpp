@@ -28,6 +28,16 @@ int32_t clampedInt(int64_t value) {
         std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
+// A number of the reply brought within [low, high]; a refused value is
+// logged with what replaces it.
+int32_t bounded(std::string_view tag, int32_t value, int32_t low, int32_t high) {
+    const int32_t kept = std::clamp(value, low, high);
+    if (kept != value) {
+        log::error("SessionEventsDispatcher - Refused {} {} from the server, using {}", tag, value, kept);
+    }
+    return kept;
+}
+
 std::string dateText(platform::WallTime date) {
     return noxa::DateFormatter::humanReadablePosixFormatter().format(date);
 }
@@ -43,9 +53,12 @@ SessionEventsReply parseSessionEventsReply(std::string_view text) {
     VuSimpleXML::FindVariableInt(text, "send_network_stats", number, 1);
     reply.sendNetworkStats = number == 1;
     VuSimpleXML::FindVariableInt(text, "null_event_cycles", number, 0);
-    reply.nullEventCycles = static_cast<uint32_t>(number);
+    reply.nullEventCycles = static_cast<uint32_t>(
+        bounded("null_event_cycles", number, 0, int32_t(SessionEventsReply::kMaxNullEventCycles)));
     VuSimpleXML::FindVariableInt(text, "event_list_send_interval", number, int32_t(reply.sendInterval));
-    reply.sendInterval = static_cast<uint32_t>(number);
+    reply.sendInterval = static_cast<uint32_t>(bounded("event_list_send_interval", number,
+                                                       int32_t(SessionEventsReply::kMinSendInterval),
+                                                       int32_t(SessionEventsReply::kMaxSendInterval)));
 
     std::string value;
     VuSimpleXML::FindVariableString(text, "disconnect", value, "", false);
@@ -53,8 +66,8 @@ SessionEventsReply parseSessionEventsReply(std::string_view text) {
     if (!reply.disconnect) return reply;
     if (VuSimpleXML::FindVariableString(text, "close_popup_timeout", value, "", false) && !value.empty()) {
         reply.closeTimeoutText = value;
-        VuSimpleXML::FindVariableInt(text, "close_popup_timeout", reply.closeTimeout,
-                                     SessionEventsReply::kDefaultCloseTimeout);
+        VuSimpleXML::FindVariableInt(text, "close_popup_timeout", number, SessionEventsReply::kDefaultCloseTimeout);
+        reply.closeTimeout = bounded("close_popup_timeout", number, 0, SessionEventsReply::kMaxCloseTimeout);
     }
     if (VuSimpleXML::FindVariableString(text, "close_popup_url", value, "", false) && !value.empty()) {
         reply.closeURL = value;
@@ -79,7 +92,6 @@ SessionEventsDispatcher::SessionEventsDispatcher(std::shared_ptr<Owner> viewer, 
       userName_(std::move(settings.userName)),
       requestID_(std::move(settings.requestID)),
       loginKey_(std::move(settings.loginKey)),
-      sessionEventsStats_(std::move(settings.localSystem)),
       eventsQueue_("eventsQueue"),
       lastPostDate_(platform::Clock::shared()->wallNow()) {}
 
@@ -163,12 +175,6 @@ void SessionEventsDispatcher::addEvent(uint32_t event, const std::string& textVa
         eventList_.push_back(added);
     }
     sessionEventsStats_.UpdateEventStats(added);
-}
-
-void SessionEventsDispatcher::editEventState(int64_t index, int32_t state) {
-    std::lock_guard lock(mutex_);
-    if (index < 0 || index >= int64_t(eventList_.size())) return;
-    eventList_[size_t(index)].EventState = state;
 }
 
 void SessionEventsDispatcher::clearProcessedEvents() {
@@ -303,26 +309,6 @@ void SessionEventsDispatcher::dispatchEvents() {
     postEvents(json);
 }
 
-std::string SessionEventsDispatcher::percentEncoded(std::string_view text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string encoded;
-    encoded.reserve(text.size());
-    for (const char c : text) {
-        const auto byte = static_cast<uint8_t>(c);
-        const bool unreserved = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
-                                (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' ||
-                                byte == '~';
-        if (unreserved) {
-            encoded += c;
-        } else {
-            encoded += '%';
-            encoded += kHex[byte >> 4];
-            encoded += kHex[byte & 0x0F];
-        }
-    }
-    return encoded;
-}
-
 void SessionEventsDispatcher::postEvents(const std::string& json) {
     client_->addParam("username", userName_);
     if (noxa::hasContent(loginKey_)) client_->addParam("loginkey", loginKey_);
@@ -335,7 +321,9 @@ void SessionEventsDispatcher::postEvents(const std::string& json) {
     client_->addParam("action", kAction);
     // The form carries the login key: only the page is logged.
     log::info("SessionEventsDispatcher::postEvents - Calling url... {}", kPage);
-    client_->PostDataAsyncWithJsonData(percentEncoded(json));
+    // The batch is ASCII (numbers, dates and base64 texts), so every byte
+    // but letters, digits and "-._~" goes as %XX.
+    client_->PostDataAsyncWithJsonData(noxa::stringByAddingPercentEncodingForRFC3986(json));
 }
 
 // MARK: - Replies

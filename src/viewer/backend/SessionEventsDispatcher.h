@@ -28,6 +28,13 @@ namespace viewer {
 struct SessionEventsReply {
     static constexpr int32_t kSuccess = 1;
     static constexpr int32_t kDefaultCloseTimeout = 15;
+    // The back end's numbers drive our timers: a zero interval would re-arm
+    // a 0 s timer for ever, a negative one would wrap to a century. Values
+    // outside these bounds are brought back inside them.
+    static constexpr uint32_t kMinSendInterval = 1;
+    static constexpr uint32_t kMaxSendInterval = 3600;
+    static constexpr uint32_t kMaxNullEventCycles = 1000;
+    static constexpr int32_t kMaxCloseTimeout = 3600;
 
     int32_t result = 0;
     bool sendNetworkStats = true;
@@ -42,7 +49,7 @@ struct SessionEventsReply {
 };
 
 // Reads a reply of the events page; tags that are absent take their
-// defaults.
+// defaults, numbers out of their bounds are clamped (and logged).
 SessionEventsReply parseSessionEventsReply(std::string_view text);
 
 // The session's list of typed events and their poster: events are queued
@@ -92,8 +99,6 @@ public:
         std::string userName;
         std::string requestID;
         std::string loginKey;
-        // What the close report's summary says of this computer.
-        SessionEventsStats::LocalSystem localSystem;
     };
 
     static constexpr const char* kPage = "save_session_info.php";
@@ -124,8 +129,6 @@ public:
     void stopEventsTimer();
     void checkEventsStatus();
 
-    // Index below 0 or past the end: no change.
-    void editEventState(int64_t index, int32_t state);
     void clearProcessedEvents();
     void dispatchEvents();
     void changePendingEventsToProcessed();
@@ -137,9 +140,6 @@ public:
     static std::string encodedText(const std::string& text);
     // Compact JSON of an object; empty when it cannot be written.
     static std::string CreateEventObjectJSON(const nlohmann::json& object);
-    // Every character but ASCII letters, digits and "-._~" as %XX of its
-    // UTF-8 bytes.
-    static std::string percentEncoded(std::string_view text);
 
     SessionEventsStats& sessionEventsStats() { return sessionEventsStats_; }
     uint32_t nullEventCycles() const { return nullEventCycles_; }

@@ -6,8 +6,8 @@
 #include <numeric>
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
+#include "noxautils/json/JsonText.h"
 #include "noxautils/log/Log.h"
 #include "noxautils/xml/VuSimpleXML.h"
 #include "viewer/feature/SessionEventCodes.h"
@@ -19,15 +19,21 @@ namespace codes = SessionEventCodes;
 
 namespace {
 
-// A text as a JSON string, quotes included; bytes that are not UTF-8
-// become U+FFFD so that the summary stays readable whatever it holds.
-std::string quoted(const std::string& text) {
-    return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
 int32_t average(const std::vector<int32_t>& values) {
     const int64_t sum = std::accumulate(values.begin(), values.end(), int64_t{0});
     return static_cast<int32_t>(sum / static_cast<int64_t>(values.size()));
+}
+
+// Counts one more `key`; a key not yet known is added only while the map
+// is below its cap.
+template <typename Map, typename Key>
+void countCapped(Map& counts, const Key& key) {
+    const auto found = counts.find(key);
+    if (found != counts.end()) {
+        ++found->second;
+    } else if (counts.size() < SessionEventsStats::kMaxDistinctValues) {
+        counts.emplace(key, 1);
+    }
 }
 
 // `"key": count` entries, ", " between them.
@@ -35,7 +41,7 @@ template <typename Map>
 void appendCounts(std::string& summary, const Map& counts) {
     const char* separator = "";
     for (const auto& [key, count] : counts) {
-        summary += fmt::format("{}{}: {}", separator, quoted(std::to_string(key)), count);
+        summary += fmt::format("{}{}: {}", separator, noxa::jsonQuoted(std::to_string(key)), count);
         separator = ", ";
     }
 }
@@ -114,7 +120,7 @@ void SessionEventsStats::UpdateEventStats(const SessionEvent& event) {
             WeightedFileUploadTransfSpeed += d * static_cast<double>(v);
             break;
         case int32_t(codes::IMAGE_FORMAT_CHANGE):
-            ++SessionColorModeList[event.EventIntValue];
+            countCapped(SessionColorModeList, event.EventIntValue);
             break;
         case int32_t(codes::CONNECTION_KIND):
             TimeToStartSession.push_back(event.EventIntValue);
@@ -129,7 +135,7 @@ void SessionEventsStats::UpdateEventStats(const SessionEvent& event) {
 
 void SessionEventsStats::AddNewResolution(uint32_t width, uint32_t height) {
     std::lock_guard lock(mutex_);
-    ++RemoteResolutions[{width, height}];
+    countCapped(RemoteResolutions, std::pair{width, height});
 }
 
 void SessionEventsStats::AddRemoteKeyboardLayout(const std::string& layout) {
@@ -188,8 +194,8 @@ std::string SessionEventsStats::BuildSessionEventSummary() const {
             summary += "]";
         }
         summary += "}";
-        summary += ", \"keyb_layout\": {\"local\": " + quoted(localLayout);
-        if (!RemoteKeyboardLayout.empty()) summary += ", \"remote\" : " + quoted(RemoteKeyboardLayout);
+        summary += ", \"keyb_layout\": {\"local\": " + noxa::jsonQuoted(localLayout);
+        if (!RemoteKeyboardLayout.empty()) summary += ", \"remote\" : " + noxa::jsonQuoted(RemoteKeyboardLayout);
         summary += "}";
         summary += ", \"stat\": {";
         if (!TimeToStartSession.empty()) summary += fmt::format("\"tts\": {}", average(TimeToStartSession));

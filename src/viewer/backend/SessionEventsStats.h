@@ -45,6 +45,11 @@ public:
     // The process's local system, installed by the program at start.
     static void setLocalSystem(LocalSystem local);
 
+    // The remote side chooses image sizes and colour modes, and each
+    // distinct one becomes an entry of the close report: past this many
+    // distinct values, new ones are not recorded (known ones still count).
+    static constexpr size_t kMaxDistinctValues = 64;
+
     // Accounts one event.
     void UpdateEventStats(const SessionEvent& event);
     // One report of a remote image size ("<width>x<height>").

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 
 #include "platform/MainQueue.h"
 
@@ -14,9 +15,7 @@ std::shared_ptr<NoxaTimeSeriesDataProcessor> NoxaTimeSeriesDataProcessor::initWi
 }
 
 NoxaTimeSeriesDataProcessor::NoxaTimeSeriesDataProcessor(NoxaTimeSeriesDataProcessorSettings settings)
-    : settings_(settings) {
-    reset();
-}
+    : settings_(settings) {}
 
 NoxaTimeSeriesDataProcessor::~NoxaTimeSeriesDataProcessor() { processingTimer.cancel(); }
 
@@ -64,10 +63,6 @@ NoxaTimeSeriesDataStatistics NoxaTimeSeriesDataProcessor::statistics() {
     return copy;
 }
 
-void NoxaTimeSeriesDataProcessor::setStatistics(NoxaTimeSeriesDataStatistics statistics) {
-    processingQueue.sync([&] { statistics_ = statistics; });
-}
-
 void NoxaTimeSeriesDataProcessor::startTimerIfNeeded() {
     if (processingTimer.isValid()) return;
     const auto interval = std::chrono::duration_cast<platform::Duration>(
@@ -108,6 +103,9 @@ void NoxaTimeSeriesDataProcessor::processData(const std::vector<NoxaTimeSeriesEn
         timeSeries.insert(timeSeries.end(), entries.begin(), entries.end());
     }
     statistics_.mergeWithStatistics(fresh);
+    if (timeSeries.size() > kMaxEntries) {
+        timeSeries.erase(timeSeries.begin(), timeSeries.end() - static_cast<std::ptrdiff_t>(kMaxEntries));
+    }
 
     std::vector<std::weak_ptr<NoxaTimeSeriesDataProcessorDelegate>> listeners;
     {

@@ -31,6 +31,10 @@ public:
 // processing; they read the entries with `processedData`.
 class NoxaTimeSeriesDataProcessor : public std::enable_shared_from_this<NoxaTimeSeriesDataProcessor> {
 public:
+    // Entries kept: a day of one-second columns. Past it the oldest go, so a
+    // long session cannot grow the chart without limit.
+    static constexpr size_t kMaxEntries = 24 * 3600;
+
     static std::shared_ptr<NoxaTimeSeriesDataProcessor> init() { return initWithSettings(std::nullopt); }
     static std::shared_ptr<NoxaTimeSeriesDataProcessor> initWithSettings(
         std::optional<NoxaTimeSeriesDataProcessorSettings> settings);
@@ -44,7 +48,7 @@ public:
     // Samples in time order; the very first ones are processed at once,
     // later ones at the next tick of the interval timer.
     void addData(const std::vector<NoxaTimeSeriesEntry>& entries);
-    // Every entry so far, oldest first.
+    // The newest `kMaxEntries` entries, oldest first.
     std::vector<NoxaTimeSeriesEntry> processedData();
 
     // New settings apply from the next processing; a running timer keeps
@@ -52,7 +56,6 @@ public:
     NoxaTimeSeriesDataProcessorSettings settings();
     void setSettings(NoxaTimeSeriesDataProcessorSettings settings);
     NoxaTimeSeriesDataStatistics statistics();
-    void setStatistics(NoxaTimeSeriesDataStatistics statistics);
 
 private:
     explicit NoxaTimeSeriesDataProcessor(NoxaTimeSeriesDataProcessorSettings settings);

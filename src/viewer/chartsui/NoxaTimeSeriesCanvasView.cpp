@@ -66,6 +66,9 @@ QSize NoxaTimeSeriesCanvasView::sizeHint() const {
 
 void NoxaTimeSeriesCanvasView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    // The outline is laid out against the canvas's size: a new size needs a
+    // new outline, or the newest columns end up off the edge.
+    needsRedraw_ = true;
     layoutSubviews();
 }
 

@@ -22,8 +22,9 @@ public:
 };
 
 // Draws a chart's entries as one filled outline, rebuilt at the next layout
-// only when the data, the base or the column width changed. It grows along
-// the chart's direction so that every column has its place.
+// only when the data, the base, the column width or the canvas's size
+// changed. It grows along the chart's direction so that every column has
+// its place.
 //
 // Threads: main thread only.
 class NoxaTimeSeriesCanvasView : public QWidget {

@@ -158,7 +158,6 @@ struct SessionPermissions {
     bool HideRegEditTab = false;
 
     bool isVaultDisabled() const { return DisableVault; }
-    bool isLockwellDisabled() const { return DisableLockwell; }
 };
 
 }  // namespace viewer

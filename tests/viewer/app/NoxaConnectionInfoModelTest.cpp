@@ -331,6 +331,10 @@ TEST_F(ConnectionInfoModelTest, TicksHandOnlyNewSamplesAndCurrentSpeedCoversOneS
     EXPECT_TRUE(listener->updates[2].bytesSendSamples.empty());
     EXPECT_EQ(model->currentUploadSpeed(), 300u);
     EXPECT_EQ(model->currentDownloadSpeed(), 7u);
+    for (const auto& update : {listener->updates[1], listener->updates[2]}) {
+        EXPECT_EQ(update.currentUploadSpeed, 300u) << "the update carries the last second's sums";
+        EXPECT_EQ(update.currentDownloadSpeed, 7u);
+    }
     clock->advance(501ms);
     EXPECT_EQ(model->currentUploadSpeed(), 0u) << "older than a second";
 }
@@ -425,6 +429,28 @@ TEST(ByteSampleHistory, ADayOfBusySocketStaysBoundedAndKeepsItsTotals) {
     for (size_t i = 1; i < all.size(); ++i) ASSERT_LT(all[i - 1].timestamp, all[i].timestamp) << i;
     // The newest samples are kept as they came.
     EXPECT_EQ(all.back().rawValue, 1500);
+}
+
+TEST(TickSampleHistory, AFullDayStaysBoundedWithOlderTicksAveragedPerSecond) {
+    viewer::NoxaTickSampleHistory history;
+    const int seconds = 24 * 3600;
+    // Round trips of 10, 20, 30 and 40 ms in every second.
+    for (int tickIndex = 0; tickIndex < seconds * 4; ++tickIndex) {
+        history.append(NoxaTimeSeriesEntry::initWithTimestamp(tickIndex * 0.25, 10.0 * (tickIndex % 4 + 1)));
+    }
+    const size_t recent = viewer::NoxaTickSampleHistory::kMaxRecentSamples;
+    const size_t foldedSeconds = size_t(seconds) - recent / 4;
+    ASSERT_EQ(history.size(), foldedSeconds + recent);
+    const auto all = history.all();
+    ASSERT_EQ(all.size(), history.size());
+    EXPECT_EQ(all.front().timestamp, 0.0);
+    EXPECT_EQ(all.front().rawValue, 25.0) << "the mean of its second";
+    EXPECT_EQ(all[foldedSeconds - 1].rawValue, 25.0);
+    for (size_t i = 1; i < all.size(); ++i) ASSERT_LT(all[i - 1].timestamp, all[i].timestamp) << i;
+    // The newest hour is kept as it came.
+    EXPECT_EQ(all[foldedSeconds].rawValue, 10.0);
+    EXPECT_EQ(history.back().rawValue, 40.0);
+    EXPECT_EQ(history.back().timestamp, (seconds * 4 - 1) * 0.25);
 }
 
 }  // namespace

@@ -116,6 +116,14 @@ TEST_F(NetworkStatisticsPopoverTest, OpenedLateItChartsTheHistoryAndShowsTheConn
         << "four reads a second";
     EXPECT_TRUE(popover.pingStatsView->minTextField->text().endsWith(" ms"));
 
+    // The same connection leaves its labels alone; the values follow each tick.
+    popover.modeTextField->setText("unchanged");
+    model->addBytesReceived(10);
+    tick();
+    EXPECT_EQ(popover.modeTextField->text(), "unchanged");
+    EXPECT_EQ(popover.downloadStatsView->valueField->text().toStdString(),
+              "Download - " + noxa::Util::convertBytesToHumanReadable(3010));
+
     // Through the gateway, the next ticks refresh the labels.
     menu->connection->isPeer2Peer = false;
     menu->connection->currentCandidate = RemoteConnectionData("198.51.100.7", 443, RemoteConnectionData::kThroughGateway);

@@ -78,8 +78,7 @@ protected:
             platform::HttpClient::Options{{server.connectTo(kHost, 443), server.connectTo(kHost, 3377)}}));
         noxa::Configuration::setShared(noxa::Configuration::fromText("tls.ca_file = " + authority.caFile().string()));
         dispatcher = SessionEventsDispatcher::initWithViewer(
-            owner, {.comServer = kBase, .port = 443, .userName = "tech", .requestID = "1234", .loginKey = kLoginKey,
-                    .localSystem = {}});
+            owner, {.comServer = kBase, .port = 443, .userName = "tech", .requestID = "1234", .loginKey = kLoginKey});
     }
 
     void TearDown() override {
@@ -210,6 +209,35 @@ TEST(SessionEventsReplyTags, SwitchesAndTheCloseOrder) {
         EXPECT_EQ(reply.disconnect, c.disconnect);
         EXPECT_EQ(reply.closeTimeout, c.timeout);
         EXPECT_EQ(reply.closeURL, c.url);
+    }
+}
+
+TEST(SessionEventsReplyTags, NumbersThatDriveTimersAreClampedToTheirBounds) {
+    struct Case {
+        const char* reply;
+        uint32_t cycles;
+        uint32_t interval;
+        int32_t timeout;
+    };
+    const Case cases[] = {
+        // A zero or unreadable interval would re-arm a 0 s timer for ever.
+        {"<event_list_send_interval>0</event_list_send_interval>", 0, 1, 15},
+        {"<event_list_send_interval>soon</event_list_send_interval>", 0, 1, 15},
+        {"<event_list_send_interval>-1</event_list_send_interval>", 0, 1, 15},
+        {"<event_list_send_interval>999999</event_list_send_interval>", 0, 3600, 15},
+        {"<event_list_send_interval>3600</event_list_send_interval>", 0, 3600, 15},
+        {"<null_event_cycles>-1</null_event_cycles>", 0, 30, 15},
+        {"<null_event_cycles>2000000000</null_event_cycles>", 1000, 30, 15},
+        {"<disconnect>1</disconnect><close_popup_timeout>-5</close_popup_timeout>", 0, 30, 0},
+        {"<disconnect>1</disconnect><close_popup_timeout>86400</close_popup_timeout>", 0, 30, 3600},
+        {"<disconnect>1</disconnect><close_popup_timeout>0</close_popup_timeout>", 0, 30, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply);
+        const SessionEventsReply reply = viewer::parseSessionEventsReply(c.reply);
+        EXPECT_EQ(reply.nullEventCycles, c.cycles);
+        EXPECT_EQ(reply.sendInterval, c.interval);
+        EXPECT_EQ(reply.closeTimeout, c.timeout);
     }
 }
 

@@ -132,3 +132,20 @@ TEST(SessionEventsStats, RemoteLayoutComesFromTheHiddenMessageLayoutTag) {
     EXPECT_EQ(SessionEventsStats::layoutOfHiddenMessage("<layout></layout>"), std::nullopt);
     EXPECT_EQ(SessionEventsStats::layoutOfHiddenMessage("<other>French</other>"), std::nullopt);
 }
+
+TEST(SessionEventsStats, DistinctImageSizesAndColourModesAreCapped) {
+    SessionEventsStats stats(localSystem(std::pair{1, 1}, ""));
+    const auto cap = static_cast<int32_t>(SessionEventsStats::kMaxDistinctValues);
+    for (int32_t i = 0; i < cap + 10; ++i) {
+        stats.AddNewResolution(uint32_t(100 + i), 100);
+        stats.UpdateEventStats(event(codes::IMAGE_FORMAT_CHANGE, 1000 + i));
+    }
+    // Values already known still count once the cap is reached.
+    stats.UpdateEventStats(event(codes::IMAGE_FORMAT_CHANGE, 1000));
+    const auto parsed = nlohmann::json::parse(stats.BuildSessionEventSummary());
+    EXPECT_EQ(parsed["resolution"]["image"].size(), size_t(cap));
+    EXPECT_EQ(parsed["resolution"]["image"].back(), std::to_string(100 + cap - 1) + "x100");
+    EXPECT_EQ(parsed["color_modes"].size(), size_t(cap));
+    EXPECT_EQ(parsed["color_modes"]["1000"], 2);
+    EXPECT_FALSE(parsed["color_modes"].contains(std::to_string(1000 + cap)));
+}

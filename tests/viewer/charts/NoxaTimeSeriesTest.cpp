@@ -200,6 +200,19 @@ TEST_F(ProcessorTest, AllZeroDataKeepsTheScaleAtOne) {
     EXPECT_EQ(processor->processedData().size(), 3u);
 }
 
+TEST_F(ProcessorTest, TheSeriesKeepsItsNewestEntriesUpToItsCap) {
+    processor->addData(samples({{0, 1}, {0.5, 1}, {1e6, 5}}));  // more than a day of columns
+    auto entries = processor->processedData();
+    ASSERT_EQ(entries.size(), NoxaTimeSeriesDataProcessor::kMaxEntries);
+    EXPECT_EQ(entries.back().rawValue, 5);
+    processor->addData(samples({{1e6 + 1, 7}}));
+    tick();
+    entries = processor->processedData();
+    ASSERT_EQ(entries.size(), NoxaTimeSeriesDataProcessor::kMaxEntries);
+    EXPECT_EQ(entries.back().rawValue, 7);
+    EXPECT_EQ(entries[entries.size() - 2].rawValue, 5);
+}
+
 TEST_F(ProcessorTest, AverageSettingsApplyFromTheNextProcessing) {
     processor->addData(samples({{100, 4}}));
     processor->setSettings(NoxaTimeSeriesDataProcessorSettings::initWithAccumulationInteval(1.0, 1));

@@ -94,6 +94,8 @@ TEST_F(TimeSeriesChartTest, AppendedSamplesReachTheCanvasAndTheDelegateWithTheNe
     EXPECT_EQ(chart.minimum(), 1);
 
     ASSERT_TRUE(farlink::test::pumpUntil([&] { return chart.canvas().width() >= 600; }));
+    EXPECT_EQ(chart.canvas().chartPath().boundingRect().right(), chart.canvas().width())
+        << "the outline is rebuilt for the grown canvas: the newest column touches its right edge";
     QScrollBar* bar = chart.scroll().horizontalScrollBar();
     EXPECT_GT(bar->maximum(), 0);
     EXPECT_EQ(bar->value(), bar->maximum());
