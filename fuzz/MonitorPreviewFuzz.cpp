@@ -24,9 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 std::vector<fuzz::Seed> fuzz::seeds() {
     const auto picture = test::screen::desktopPicture(27, 14, 1);
     const auto jpeg = test::screen::encodeJpeg(picture, 45);
+    const auto grey = test::screen::encodeJpeg(test::screen::desktopPicture(16, 8, 2), 80, true);
     return {
         {"preview-27x14", test::screen::previewReply("\\\\.\\DISPLAY2", 27, 14, jpeg)},
         {"name-only", test::screen::previewReply("\\\\.\\DISPLAY1", 270, 140, {}, false)},
-        {"grey-16x8", test::screen::previewReply("D", 16, 8, test::screen::encodeJpeg(picture, 80, true))},
+        {"grey-16x8", test::screen::previewReply("D", 16, 8, grey)},
     };
 }

@@ -8,6 +8,8 @@ namespace noxa {
 // stream's length prefix is big-endian. These read and write them from any
 // byte position, whatever the host's order and the pointer's alignment.
 
+inline uint16_t loadLE16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+
 inline uint32_t loadLE32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }

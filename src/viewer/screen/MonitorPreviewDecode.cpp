@@ -11,8 +11,6 @@ namespace log = noxa::log;
 
 namespace {
 
-uint16_t loadLE16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-
 // Whether [offset, offset + length) lies inside a payload of `size` bytes.
 bool inside(uint32_t offset, uint32_t length, size_t size) {
     return uint64_t(offset) + length <= size;
@@ -27,7 +25,7 @@ DecodedPreview MonitorPreviewDecode::DecodeMonitorPreview(noxa::ByteView payload
         return result;
     }
     const uint8_t* p = payload.data();
-    const uint16_t version = loadLE16(p);
+    const uint16_t version = noxa::loadLE16(p);
     if (version != kVersion) {
         log::warning("MonitorPreviewDecode - unknown reply version {}", version);
         return result;
@@ -63,11 +61,18 @@ DecodedPreview MonitorPreviewDecode::DecodeMonitorPreview(noxa::ByteView payload
                      kMaxPreviewWidth, kMaxPreviewHeight);
         return {};
     }
+    // A JPEG of another size would be scaled or leave part of the buffer
+    // unwritten, so it counts as one that does not decode.
+    const noxa::ByteView jpeg = payload.subspan(imageOffset, imageLength);
+    if (!tjHndl.hasSize(jpeg, width, height)) {
+        log::error("MonitorPreviewDecode - the picture is not the announced {} x {}", width, height);
+        return result;
+    }
     // TurboJPEG writes the picture bottom-up, so the work buffer's first row
     // is the picture's last; the rows are turned while copying them out.
     const size_t row = size_t(width) * 4;
     noxa::Bytes work(row * height);
-    if (!DecodeFullTurboJPEG_RGB32(payload.subspan(imageOffset, imageLength), PixelBlock{work, width, height},
+    if (!DecodeFullTurboJPEG_RGB32(jpeg, PixelBlock{work, width, height},
                                    &tjHndl)) {
         log::error("Error decoding jpeg -> preview of {} x {}", width, height);
         return result;

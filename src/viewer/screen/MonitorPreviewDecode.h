@@ -16,8 +16,8 @@ namespace viewer {
 //    4 u32 width             8 u32 height
 //
 // Flags bit 0: a JPEG picture follows. The name is the monitor's device
-// name. Both regions must lie inside the reply; the picture is decoded at no
-// more than the announced size, which is capped.
+// name. Both regions must lie inside the reply; the picture must be exactly
+// the announced size, which is capped.
 struct DecodedPreview {
     bool success = false;
     std::string name;
@@ -44,7 +44,8 @@ public:
     // The reply's name and, when it carries one, its picture. A reply that
     // is short, of another version, with a region outside it or a size
     // beyond the caps gives an empty result (logged); one without a picture
-    // or whose JPEG does not decode gives the name only (success false).
+    // or whose JPEG does not decode or is not the announced size gives the name
+    // only (success false).
     DecodedPreview DecodeMonitorPreview(noxa::ByteView payload);
 
 private:

@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 
 #include "noxautils/ByteOrder.h"
@@ -85,19 +84,10 @@ void Monitor::readPreview(const std::function<void(noxa::ByteView, uint32_t, uin
 
 void Monitor::storePreview(noxa::ByteView pixels, uint32_t width, uint32_t height) {
     std::lock_guard lock(mutex_);
-    if (previewData_.empty() || width != previewWidth_ || height != previewHeight_ ||
-        previewData_.size() != pixels.size()) {
-        previewData_.assign(pixels.begin(), pixels.end());
-        previewWidth_ = width;
-        previewHeight_ = height;
-    } else {
-        std::memcpy(previewData_.data(), pixels.data(), pixels.size());
-    }
-}
-
-const uint8_t* Monitor::previewBufferAddress() const {
-    std::lock_guard lock(mutex_);
-    return previewData_.empty() ? nullptr : previewData_.data();
+    // assign keeps the buffer when the size did not change.
+    previewData_.assign(pixels.begin(), pixels.end());
+    previewWidth_ = width;
+    previewHeight_ = height;
 }
 
 // ---- The size and format record
@@ -266,25 +256,20 @@ bool MonitorsModel::ProcessDefaultMonitorsXML(const std::string& text) {
 }
 
 void MonitorsModel::applyMonitorsXML(const std::string& text) {
-    {
-        std::lock_guard lock(mutex_);
-        VirtualDesktop_ = {};
-        monitorsList = std::make_shared<const MonitorList>();
-    }
-    if (text.empty()) {
-        log::warning("Invalid Monitors XML...");
-        return;
-    }
+    // The list is built aside and published once, so that readers never see
+    // a half-read or an empty list in between; an empty text clears it.
     auto list = std::make_shared<MonitorList>();
     MyVirtualObject desktop;
     std::string primaryID;
     bool hasPrimary = false;
-    if (const auto root = noxa::safe_elementFromXMLString(text, "MonitorsModel::ProcessMonitorsXML")) {
+    bool capped = false;
+    if (text.empty()) {
+        log::warning("Invalid Monitors XML...");
+    } else if (const auto root = noxa::safe_elementFromXMLString(text, "MonitorsModel::ProcessMonitorsXML")) {
         for (const auto& monitors : root->elementsForName("monitors")) {
             for (const auto& element : monitors.elementsForName("monitor")) {
                 if (list->size() >= kMaxMonitors) {
-                    log::warning("MonitorsModel::ProcessMonitorsXML - more than {} monitors, the rest dropped",
-                                 kMaxMonitors);
+                    capped = true;
                     break;
                 }
                 auto monitor = std::make_shared<Monitor>();
@@ -320,7 +305,11 @@ void MonitorsModel::applyMonitorsXML(const std::string& text) {
                 desktop.bottom = std::max(desktop.bottom, clampToInt32(int64_t(y) + height));
                 list->push_back(std::move(monitor));
             }
+            if (capped) break;
         }
+    }
+    if (capped) {
+        log::warning("MonitorsModel::ProcessMonitorsXML - more than {} monitors, the rest dropped", kMaxMonitors);
     }
     const size_t count = list->size();
     bool report = false;

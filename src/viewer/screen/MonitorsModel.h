@@ -83,8 +83,6 @@ public:
     void readPreview(const std::function<void(noxa::ByteView, uint32_t, uint32_t)>& read) const;
     // Stores a preview; keeps the buffer when the size did not change.
     void storePreview(noxa::ByteView pixels, uint32_t width, uint32_t height);
-    // Whether the last store reused the buffer, for those who check it.
-    const uint8_t* previewBufferAddress() const;
 
 private:
     std::atomic<bool> previewUpdating_{false};

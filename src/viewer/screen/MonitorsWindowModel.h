@@ -62,7 +62,6 @@ public:
 
     // The list the rows show (a snapshot).
     std::shared_ptr<const MonitorList> monitors() const;
-    size_t numberOfRows() const { return monitors()->size(); }
     // "N#: name", with " [ Primary ]" for the primary monitor.
     static std::string rowLabel(size_t row, const Monitor& monitor);
 
@@ -87,7 +86,6 @@ public:
     bool canSelectMonitors() const { return canSelectMonitors_; }
     bool previewWindowIsVisible() const { return previewWindowIsVisible_; }
     uint32_t selectedIndex() const { return selectedIndex_; }
-    void setSelectedIndex(uint32_t index) { selectedIndex_ = index; }
 
 private:
     void setSelectionAllowed(bool allowed);

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "noxautils/ByteOrder.h"
+
 namespace viewer {
 
 namespace {
-
-inline uint16_t load16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
 inline void put(uint8_t* pixel, uint8_t red, uint8_t green, uint8_t blue) {
     pixel[0] = red;
@@ -79,7 +79,7 @@ void DecodeRaw15(noxa::ByteView words, PixelBlock block) {
     const uint64_t n = std::min<uint64_t>(block.count(), words.size() / 2);
     uint8_t* out = block.pixels.data();
     for (uint64_t i = 0; i < n; ++i) {
-        const uint16_t word = load16(words.data() + 2 * i);
+        const uint16_t word = noxa::loadLE16(words.data() + 2 * i);
         if (word != kKeepPixel15) put15(out + 4 * i, word);
     }
 }
@@ -90,7 +90,7 @@ void ExpandDelta15(noxa::ByteView payload, std::span<uint8_t> staging, uint64_t 
     const uint64_t limit = std::min<uint64_t>(pixelCount, staging.size() / 2);
     uint64_t c = 0;
     for (size_t pos = 0; pos + 2 <= payload.size() && c <= pixelCount; pos += 2) {
-        const uint16_t word = load16(payload.data() + pos);
+        const uint16_t word = noxa::loadLE16(payload.data() + pos);
         if (word & kDeltaSkipBit) {
             c += word & kDeltaCountMask;
             continue;
@@ -109,7 +109,7 @@ void DecodeDelta15(noxa::ByteView payload, PixelBlock block) {
     uint8_t* out = block.pixels.data();
     uint64_t c = 0;
     for (size_t pos = 0; pos + 2 <= payload.size() && c <= total; pos += 2) {
-        const uint16_t word = load16(payload.data() + pos);
+        const uint16_t word = noxa::loadLE16(payload.data() + pos);
         if (word & kDeltaSkipBit) {
             c += word & kDeltaCountMask;
             continue;
@@ -143,7 +143,7 @@ void DecodeDelta12(noxa::ByteView payload, PixelBlock block) {
     uint64_t c = 0;
     size_t pos = 0;
     while (pos + 2 <= size) {
-        const uint16_t header = load16(in + pos);
+        const uint16_t header = noxa::loadLE16(in + pos);
         pos += 2;
         if (header & kDeltaSkipBit) {
             c += header & kDeltaCountMask;
@@ -187,7 +187,7 @@ void DecodeDelta332(noxa::ByteView payload, PixelBlock block) {
     uint64_t c = 0;
     size_t pos = 0;
     while (pos + 2 <= size) {
-        const uint16_t header = load16(in + pos);
+        const uint16_t header = noxa::loadLE16(in + pos);
         pos += 2;
         if (header & kDeltaSkipBit) {
             c += header & kDeltaCountMask;
@@ -219,7 +219,7 @@ void DecodeDeltaGray5(noxa::ByteView payload, PixelBlock block) {
     uint8_t* out = block.pixels.data();
     uint64_t c = 0;
     for (size_t pos = 0; pos + 2 <= payload.size(); pos += 2) {
-        const uint16_t word = load16(payload.data() + pos);
+        const uint16_t word = noxa::loadLE16(payload.data() + pos);
         if (word & kDeltaSkipBit) {
             c += word & kDeltaCountMask;
         } else if (c + 3 <= total) {
@@ -243,7 +243,7 @@ void decodeRuns24(noxa::ByteView payload, PixelBlock block, bool delta) {
     uint64_t c = 0;
     size_t pos = 0;
     while (pos + 2 <= size) {
-        const uint16_t word = load16(in + pos);
+        const uint16_t word = noxa::loadLE16(in + pos);
         const uint32_t count = word & kRun24CountMask;
         const bool fits = c + count <= total;
         switch (word >> 14) {

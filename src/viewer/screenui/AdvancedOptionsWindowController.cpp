@@ -90,6 +90,8 @@ void AdvancedOptionsView::fillWithModel(const AdvancedOptionsModel& model) {
     sliderColor_->setValue(int(model.currentColor));
     sliderImageQuality_->setValue(model.imageQuality != 0 ? 1 : 0);
     const bool automatic = model.networkBandwidth == AdvancedOptionsModel::kAutoBandwidth;
+    // The box decides what `model` answers; the slider only follows it.
+    checkboxAutoAdjust_->setChecked(automatic);
     sliderNetworkBandwidth_->setEnabled(!automatic);
     if (!automatic) sliderNetworkBandwidth_->setValue(int(model.networkBandwidth));
 }

@@ -12,6 +12,7 @@
 #include "noxautils/log/Log.h"
 #include "noxautils/uiqt/UiExtensions.h"
 #include "platform/MainQueue.h"
+#include "viewer/screenui/FrameImage.h"
 
 namespace viewer {
 
@@ -19,8 +20,8 @@ namespace log = noxa::log;
 
 namespace {
 
-// A picture of width × height pixels of 4 bytes (red, green, blue, alpha),
-// top row first, copied out of the buffer.
+// A stored preview of width × height pixels of 4 bytes (red, green, blue,
+// alpha), top row first, copied out of the buffer.
 QImage imageOf(noxa::ByteView pixels, uint32_t width, uint32_t height) {
     if (width == 0 || height == 0 || pixels.size() < size_t(width) * height * 4) return {};
     return QImage(pixels.data(), int(width), int(height), int(width) * 4, QImage::Format_RGBA8888).copy();
@@ -92,7 +93,6 @@ MonitorsViewController::MonitorsViewController(QWidget* sessionWindow,
                                                std::weak_ptr<MonitorsModel> monitorsModel)
     : sessionWindow_(sessionWindow),
       viewerController_(viewerController),
-      monitorsModel_(monitorsModel),
       model_(std::move(viewerController), std::move(monitorsModel)),
       bridge_(std::make_shared<Bridge>(this)) {
     window_ = new QWidget(sessionWindow, Qt::Window);
@@ -170,7 +170,10 @@ QPixmap MonitorsViewController::pictureFor(const Monitor& monitor, QSize& drawSi
         const auto host = viewerController_.lock();
         const auto frame = host ? host->liveFrame() : nullptr;
         if (!frame || drawSize.isEmpty()) return {};
-        const QImage image = imageOf(frame->pixels, frame->width, frame->height);
+        // Scaled straight from the frame's pixels, which `frame` keeps alive
+        // meanwhile.
+        const QImage image = frameImage(*frame);
+        if (image.isNull()) return {};
         return QPixmap::fromImage(image.scaled(drawSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     }
     case MonitorsWindowModel::PictureSource::Stored: {
@@ -192,20 +195,32 @@ void MonitorsViewController::reloadRow(int row) {
     const auto monitors = model_.monitors();
     if (row < 0 || size_t(row) >= monitors->size()) return;
     const Monitor& monitor = *(*monitors)[size_t(row)];
-    auto* cell = new QWidget;
-    auto* layout = new QHBoxLayout(cell);
-    auto* picture = new QLabel(cell);
-    picture->setObjectName(QString::fromLatin1(kPictureName));
+    // Rows refresh about once a second: the cell is made once and only its
+    // picture and label change afterwards.
+    QWidget* cell = table_->cellWidget(row, 0);
+    auto* picture = cell ? cell->findChild<QLabel*>(QString::fromLatin1(kPictureName)) : nullptr;
+    auto* label = cell ? cell->findChild<QLabel*>(QString::fromLatin1(kLabelName)) : nullptr;
+    if (!picture || !label) {
+        cell = new QWidget;
+        auto* layout = new QHBoxLayout(cell);
+        picture = new QLabel(cell);
+        picture->setObjectName(QString::fromLatin1(kPictureName));
+        label = new QLabel(cell);
+        label->setObjectName(QString::fromLatin1(kLabelName));
+        label->setTextInteractionFlags(Qt::NoTextInteraction);
+        layout->addWidget(picture);
+        layout->addWidget(label, 1);
+        table_->setCellWidget(row, 0, cell);
+    }
     QSize drawSize;
     const QPixmap pixmap = pictureFor(monitor, drawSize);
     picture->setFixedSize(drawSize);
-    if (!pixmap.isNull()) picture->setPixmap(pixmap);
-    auto* label = new QLabel(QString::fromStdString(MonitorsWindowModel::rowLabel(size_t(row), monitor)), cell);
-    label->setObjectName(QString::fromLatin1(kLabelName));
-    label->setTextInteractionFlags(Qt::NoTextInteraction);
-    layout->addWidget(picture);
-    layout->addWidget(label, 1);
-    table_->setCellWidget(row, 0, cell);
+    if (pixmap.isNull()) {
+        picture->clear();
+    } else {
+        picture->setPixmap(pixmap);
+    }
+    label->setText(QString::fromStdString(MonitorsWindowModel::rowLabel(size_t(row), monitor)));
     table_->setRowHeight(row, std::max(drawSize.height(), 20) + 12);
     if (model_.selectedIndex() == MonitorsWindowModel::kNotPicked) SelectMonitorOnTable(0);
 }

@@ -70,7 +70,6 @@ private:
 
     QPointer<QWidget> sessionWindow_;
     const std::weak_ptr<MonitorsWindowHost> viewerController_;
-    const std::weak_ptr<MonitorsModel> monitorsModel_;
     MonitorsWindowModel model_;
     QPointer<QWidget> window_;
     QPointer<MonitorsTable> table_;

@@ -10,6 +10,7 @@
 #include <QWheelEvent>
 
 #include "viewer/screen/RemoteDesktopModel.h"
+#include "viewer/screenui/FrameImage.h"
 #include "viewer/screenui/RemoteDesktop.h"
 
 namespace viewer {
@@ -84,15 +85,8 @@ RemoteDesktopImageView::RemoteDesktopImageView(RemoteDesktop& owner)
 
 void RemoteDesktopImageView::setFrame(std::shared_ptr<const ScreenFrame> frame) {
     frame_ = std::move(frame);
-    if (frame_ && frame_->width > 0 && frame_->height > 0 &&
-        frame_->pixels.size() >= size_t(frame_->width) * frame_->height * 4) {
-        // The frame is opaque whatever its alpha bytes hold (a new frame
-        // buffer's are 0), so the fourth byte is read as padding.
-        image_ = QImage(frame_->pixels.data(), int(frame_->width), int(frame_->height), int(frame_->width * 4),
-                        QImage::Format_RGBX8888);
-    } else {
-        image_ = QImage();
-    }
+    // The picture reads the frame's pixels, which `frame_` keeps alive.
+    image_ = frame_ ? viewer::frameImage(*frame_) : QImage();
     update();
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -63,12 +64,17 @@ public:
     bool isRemoteDesktopActive() override { return remoteDesktopActive; }
     std::optional<uint8_t> screenImageFormat() override { return format; }
     void setShouldResetImage() override { ++resets; }
-    void AddRemoteMonitorResolution(int32_t width, int32_t height) override { resolutions.emplace_back(width, height); }
+    void AddRemoteMonitorResolution(int32_t width, int32_t height) override {
+        resolutions.emplace_back(width, height);
+        if (whileReading) whileReading();
+    }
 
     bool remoteDesktopActive = false;
     std::optional<uint8_t> format;
     int resets = 0;
     std::vector<std::pair<int32_t, int32_t>> resolutions;
+    // Runs while a document is being read (at its primary monitor).
+    std::function<void()> whileReading;
 };
 
 class FakeView : public viewer::MonitorsView {
@@ -273,6 +279,30 @@ TEST(MonitorsDocument, DocumentsThatYieldNoMonitors) {
         EXPECT_FALSE(f.model->hasMonitorsInformation()) << name;
         EXPECT_EQ(f.model->VirtualDesktop(), viewer::MyVirtualObject{}) << name;
     }
+}
+
+TEST(MonitorsDocument, ReadersKeepTheOldListUntilTheNewOneIsRead) {
+    ModelFixture f;
+    f.load(twoMonitors());
+    size_t seen = 0;
+    f.session->whileReading = [&] { seen = f.model->getMonitorsInformation()->size(); };
+    f.load({monitor("0", "800", "600", "0", "0", true)});
+    EXPECT_EQ(seen, 2u);
+    EXPECT_EQ(f.model->getMonitorsInformation()->size(), 1u);
+}
+
+TEST(MonitorsDocument, TheCapCountsMonitorsOfAllGroups) {
+    auto group = [](int first, int count) {
+        std::vector<MonitorSpec> monitors;
+        for (int i = first; i < first + count; ++i) monitors.push_back(monitor(std::to_string(i), "800", "600"));
+        const std::string document = test::screen::monitorsDocument(monitors);
+        return document.substr(document.find("?>") + 2);
+    };
+    ModelFixture f;
+    f.model->ProcessMonitorsXML("<response>" + group(0, 40) + group(40, 40) + group(80, 40) + "</response>");
+    const auto list = f.model->getMonitorsInformation();
+    ASSERT_EQ(list->size(), MonitorsModel::kMaxMonitors);
+    EXPECT_EQ(list->back()->MonitorID, std::to_string(MonitorsModel::kMaxMonitors - 1));
 }
 
 TEST(MonitorsDocument, EmptyTextClearsTheList) {
@@ -508,6 +538,8 @@ TEST(MonitorPreviewDecode, DamagedRepliesStoreNothing) {
              r.resize(r.size() - 200);
              noxa::storeLE32(r.data() + kPreviewImageLengthAt, uint32_t(r.size() - 40));
          })},
+        {"JPEG smaller than announced", previewReply("\\\\.\\DISPLAY2", 32, 16, jpegOf(16, 8))},
+        {"JPEG larger than announced", previewReply("\\\\.\\DISPLAY2", 32, 16, jpegOf(64, 32))},
     };
     for (const auto& [name, reply] : cases) {
         ModelFixture f;
@@ -529,9 +561,15 @@ TEST(MonitorPreviews, StoredOnTheNamedMonitorAndReusedAtTheSameSize) {
     EXPECT_EQ(second->PreviewWidth(), 270u);
     EXPECT_EQ(second->PreviewHeight(), 140u);
     EXPECT_EQ(second->PreviewDataSize(), 270u * 140 * 4);
-    const uint8_t* buffer = second->previewBufferAddress();
-    f.model->HandleMonitorPreviewResponse(test::screen::previewReply("\\\\.\\DISPLAY2", 270, 140, jpegOf(270, 140)));
-    EXPECT_EQ(second->previewBufferAddress(), buffer);
+    // A new picture of the same size replaces the stored pixels.
+    const auto green = test::screen::encodeJpeg(test::screen::flatPicture(270, 140, 0, 255, 0), 95);
+    f.model->HandleMonitorPreviewResponse(test::screen::previewReply("\\\\.\\DISPLAY2", 270, 140, green));
+    second->readPreview([](noxa::ByteView pixels, uint32_t width, uint32_t height) {
+        ASSERT_EQ(pixels.size(), size_t(width) * height * 4);
+        EXPECT_LT(pixels[0], 50);
+        EXPECT_GT(pixels[1], 200) << "green";
+        EXPECT_LT(pixels[pixels.size() - 2], 50);
+    });
     f.model->HandleMonitorPreviewResponse(test::screen::previewReply("\\\\.\\DISPLAY2", 160, 90, jpegOf(160, 90)));
     EXPECT_EQ(second->PreviewWidth(), 160u);
     EXPECT_EQ(second->PreviewDataSize(), 160u * 90 * 4);

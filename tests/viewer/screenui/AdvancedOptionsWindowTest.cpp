@@ -101,6 +101,26 @@ TEST_F(AdvancedOptionsWindowTest, TheAutomaticBoxDisablesTheBandwidthSlider) {
     EXPECT_EQ(view->model().networkBandwidth, 2u);
 }
 
+TEST_F(AdvancedOptionsWindowTest, TheStoredBandwidthSetsTheAutomaticBox) {
+    open(8);
+    auto* view = controller->advancedOptionsView();
+    EXPECT_TRUE(view->checkboxAutoAdjust()->isChecked());
+    EXPECT_EQ(view->model().networkBandwidth, AdvancedOptionsModel::kAutoBandwidth);
+
+    AdvancedOptionsModel fixed(8);
+    fixed.networkBandwidth = 1;
+    view->fillWithModel(fixed);
+    EXPECT_FALSE(view->checkboxAutoAdjust()->isChecked());
+    EXPECT_TRUE(view->sliderNetworkBandwidth()->isEnabled());
+    EXPECT_EQ(view->model().networkBandwidth, 1u);
+
+    fixed.networkBandwidth = AdvancedOptionsModel::kAutoBandwidth;
+    view->fillWithModel(fixed);
+    EXPECT_TRUE(view->checkboxAutoAdjust()->isChecked());
+    EXPECT_FALSE(view->sliderNetworkBandwidth()->isEnabled());
+    EXPECT_EQ(view->model().networkBandwidth, AdvancedOptionsModel::kAutoBandwidth);
+}
+
 // The session window keeps one controller and may replace it as it gets
 // the answer.
 TEST_F(AdvancedOptionsWindowTest, TheAnswerMayDropTheController) {

@@ -1,17 +1,22 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QMouseEvent>
+#include <QScreen>
 
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/MainQueue.h"
 #include "platform/qt/QtMainQueue.h"
 #include "support/QtApplication.h"
 #include "viewer/screenui/MonitorsViewController.h"
+#include "viewer/screenui/QtLocalScreens.h"
 
 namespace {
 
@@ -34,7 +39,12 @@ public:
 class Host : public viewer::MonitorsWindowHost {
 public:
     void changeMonitorsButtonsStatus(bool enable) override { buttons.push_back(enable); }
+    bool isRemoteDesktopActive() override { return frame != nullptr; }
+    std::optional<uint8_t> screenImageFormat() override { return MonitorsModel::kLiveFormatFirst; }
+    std::shared_ptr<const viewer::ScreenFrame> liveFrame() override { return frame; }
     std::vector<bool> buttons;
+    // Set, the session shows this frame.
+    std::shared_ptr<const viewer::ScreenFrame> frame;
 };
 
 std::string document(int count) {
@@ -117,6 +127,50 @@ TEST_F(MonitorsViewControllerTest, ListsTheMonitorsWithLabelsAndPictures) {
     controller->HandleMonitorsClick();
     EXPECT_FALSE(controller->window()->isVisible());
     EXPECT_FALSE(model->previewTimerRunning());
+}
+
+// The shown monitor's row draws the session's frame, whose alpha bytes are
+// 0, as an opaque picture at its stored preview's size; the row's cell is
+// kept across refreshes.
+TEST_F(MonitorsViewControllerTest, TheShownMonitorDrawsTheLiveFrameOpaque) {
+    load(2);
+    auto frame = std::make_shared<viewer::ScreenFrame>();
+    frame->width = 64;
+    frame->height = 32;
+    frame->pixels.assign(size_t(64) * 32 * 4, 0);
+    for (size_t i = 0; i < frame->pixels.size(); i += 4) frame->pixels[i + 1] = 200;  // green
+    host->frame = frame;
+    (*model->getMonitorsInformation())[0]->storePreview(noxa::Bytes(4 * 30 * 20, 100), 30, 20);
+    controller->ShowWindow();
+    ASSERT_TRUE(controller->window()->isVisible());
+    QWidget* cell = controller->monitorsTableView()->cellWidget(0, 0);
+    ASSERT_NE(cell, nullptr);
+    const auto* picture = cell->findChild<QLabel*>(QStringLiteral("MonitorPicture"));
+    ASSERT_NE(picture, nullptr);
+    const QImage shown = picture->pixmap().toImage();
+    ASSERT_EQ(shown.size(), QSize(30, 20));
+    EXPECT_EQ(shown.pixel(15, 10), qRgb(0, 200, 0));
+
+    controller->UpdateMonitorOnTable(0);
+    EXPECT_EQ(controller->monitorsTableView()->cellWidget(0, 0), cell);
+    EXPECT_EQ(controller->rowText(0).toStdString(), "0#: Screen 0 [ Primary ]");
+}
+
+// The session asks for the technician's screens from the network thread.
+TEST(QtLocalScreensTest, AnswersFromAnyThread) {
+    farlink::test::qtApplication();
+    viewer::QtLocalScreens local;
+    const auto onMain = local.screens();
+    ASSERT_EQ(onMain.size(), size_t(QGuiApplication::screens().size()));
+    ASSERT_FALSE(onMain.empty());
+    std::vector<viewer::LocalScreen> elsewhere;
+    std::thread([&] { elsewhere = local.screens(); }).join();
+    ASSERT_EQ(elsewhere.size(), onMain.size());
+    const QRect geometry = QGuiApplication::screens().front()->geometry();
+    EXPECT_EQ(elsewhere.front().name, QGuiApplication::screens().front()->name().toStdString());
+    EXPECT_EQ(elsewhere.front().width, geometry.width());
+    EXPECT_EQ(elsewhere.front().height, geometry.height());
+    EXPECT_EQ(elsewhere.front().primary, QGuiApplication::screens().front() == QGuiApplication::primaryScreen());
 }
 
 TEST_F(MonitorsViewControllerTest, PickSwitchesAndLocksUntilTheAcknowledgement) {
