@@ -1,11 +1,11 @@
 #include "platform/qt/X11KeyboardLayout.h"
 
-#include <QGuiApplication>
-
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include <array>
+
+#include "platform/qt/X11Display.h"
 
 namespace platform {
 
@@ -30,9 +30,7 @@ KeyboardLayoutNames parseXkbRulesNames(const char* bytes, size_t length) {
 }
 
 std::optional<KeyboardLayoutNames> x11KeyboardLayoutNames() {
-    auto* app = qGuiApp;
-    auto* x11 = app ? app->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    Display* display = x11 ? x11->display() : nullptr;
+    Display* display = qtX11Display();
     if (display == nullptr) return std::nullopt;
     const Atom property = XInternAtom(display, "_XKB_RULES_NAMES", True);
     if (property == None) return std::nullopt;

@@ -2,22 +2,13 @@
 
 #include <cstddef>
 #include <optional>
-#include <string>
+
+#include "platform/KeyboardLayoutNames.h"
 
 namespace platform {
 
 // The names of the local keyboard layout as the X server keeps them (what
-// setxkbmap or the desktop set): rules, model, layouts ("us,de"), variants
-// and options.
-struct KeyboardLayoutNames {
-    std::string rules;
-    std::string model;
-    std::string layout;
-    std::string variant;
-    std::string options;
-};
-
-// The X server's layout names; nothing where the application does not run
+// setxkbmap or the desktop set); nothing where the application does not run
 // on X11 or the server keeps none.
 std::optional<KeyboardLayoutNames> x11KeyboardLayoutNames();
 

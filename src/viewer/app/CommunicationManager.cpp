@@ -32,6 +32,15 @@ bool CommunicationManager::isHubfold() const {
     return type == kDeviceManagement || type == kDeviceManagementLegacy || type == kDeviceManagementStaging;
 }
 
+bool CommunicationManager::reportsToLaunchingProduct(int64_t flavour) {
+    return flavour == kDeviceManagement || flavour == kDeviceManagementStaging || flavour == kMonitoring ||
+           flavour == kDeviceManagementLegacy;
+}
+
+bool CommunicationManager::isListedSession(int64_t flavour) {
+    return flavour == kEndUser || reportsToLaunchingProduct(flavour);
+}
+
 void CommunicationManager::updateURLS() { endpoints_.setIsHubfold(sessionType_ == kMonitoring || isHubfold()); }
 
 void CommunicationManager::ProcessSessionType() {

@@ -41,6 +41,12 @@ public:
     // The device-management group: the product's own launch links and the
     // two kinds of its sessions that `ProcessUID` recognises.
     bool isHubfold() const;
+    // The device-management flavours and the monitoring product: their
+    // launching product hears of the session's start and end.
+    static bool reportsToLaunchingProduct(int64_t flavour);
+    // Those and the end user's own viewer: sessions the launching product
+    // lists as active, whose mouse orders need no administrator rights.
+    static bool isListedSession(int64_t flavour);
 
     // The text of the session window's loading label; "" for none.
     std::string ViewerTag() const { return viewerTag_.get(); }

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "viewer/app/CommunicationManager.h"
+
 namespace viewer::SessionWindowRules {
 
 namespace {
@@ -11,17 +13,8 @@ constexpr int64_t kWindowsPlatform = 0;
 // The device-management, standalone, monitoring and second-brand
 // flavours: the launch's deny and hide switches apply.
 bool appliesLaunchSwitches(int64_t flavour) {
-    switch (flavour) {
-        case 0:
-        case 1:
-        case 3:
-        case 5:
-        case 6:
-        case 7:
-            return true;
-        default:
-            return false;
-    }
+    return flavour == CommunicationManager::kStandalone || flavour == CommunicationManager::kSecondBrand ||
+           CommunicationManager::reportsToLaunchingProduct(flavour);
 }
 
 }  // namespace
@@ -30,7 +23,7 @@ TabButtons tabButtonsFor(const TabContext& c) {
     TabButtons b;
     const auto& p = c.permissions;
     const bool registryPossible = c.platform == kWindowsPlatform && c.userHasAdmin;
-    if (c.flavour == 2) {
+    if (c.flavour == CommunicationManager::kEndUser) {
         // The end user's own viewer: the screen and files only.
         b[Tab::RemoteDesktop] = {true, false};
         b[Tab::SystemInfo] = {false, true};

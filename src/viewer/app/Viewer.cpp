@@ -16,6 +16,7 @@
 #include "noxautils/xml/VuSimpleXML.h"
 #include "platform/MainQueue.h"
 #include "platform/UserDefaults.h"
+#include "viewer/app/SessionWindowRules.h"
 #include "viewer/app/VuLanguage.h"
 #include "viewer/backend/LookupAnswer.h"
 #include "viewer/feature/SessionEventCodes.h"
@@ -440,12 +441,9 @@ public:
         if (!viewer) return;
         if (const auto images = viewer->sessionFeatures_.get().images) images->setShouldResetImage(true);
     }
-    void AddRemoteMonitorResolution(int32_t width, int32_t height) override {
-        const auto viewer = viewer_.lock();
-        const auto events = viewer ? viewer->sessionEvents_.get() : nullptr;
-        if (events && width >= 0 && height >= 0) {
-            events->AddNewResolution(static_cast<uint32_t>(width), static_cast<uint32_t>(height));
-        }
+    void AddRemoteMonitorResolution(int32_t, int32_t) override {
+        // The image reset already records every size the remote screen
+        // takes; the summary keeps no count of its own for monitors.
     }
 
 private:
@@ -937,18 +935,6 @@ constexpr size_t kSystemCommandHeaderSize = 16;
 // The remote platform whose input needs no administrator rights.
 constexpr int64_t kMacPlatform = 1;
 
-// A stored switch read as the platform's text booleans are: after white
-// space, a sign and leading zeros, "Y", "y", "T", "t" or a digit 1 to 9.
-bool textBoolValue(std::string_view text) {
-    size_t i = text.find_first_not_of(" \t\n\r\v\f");
-    if (i == std::string_view::npos) return false;
-    if (text[i] == '+' || text[i] == '-') ++i;
-    while (i < text.size() && text[i] == '0') ++i;
-    if (i >= text.size()) return false;
-    const char c = text[i];
-    return c == 'Y' || c == 'y' || c == 'T' || c == 't' || (c >= '1' && c <= '9');
-}
-
 }  // namespace
 
 // Holds the hub weakly: the routing table outlives neither, and a packet
@@ -1000,16 +986,8 @@ bool Viewer::canSendKeyboardEvent(int64_t flavour, int64_t platform, bool reques
 }
 
 bool Viewer::canSendMouseOrder(int64_t flavour, int64_t platform, bool requestedPrivileges) {
-    switch (flavour) {
-        case CommunicationManager::kDeviceManagement:
-        case CommunicationManager::kEndUser:
-        case CommunicationManager::kDeviceManagementStaging:
-        case CommunicationManager::kMonitoring:
-        case CommunicationManager::kDeviceManagementLegacy:
-            return true;
-        default:
-            return platform == kMacPlatform || requestedPrivileges;
-    }
+    if (CommunicationManager::isListedSession(flavour)) return true;
+    return platform == kMacPlatform || requestedPrivileges;
 }
 
 bool Viewer::canSendKeyboardEvent() const {
@@ -1136,7 +1114,7 @@ bool Viewer::readPreferencesWithMainMenuItemType(int64_t type) {
     const auto& settings = services_.viewerSettings;
     if (!settings) return false;
     const auto stored = settings->readPreferencesWithMainMenuItemType(type);
-    return stored && textBoolValue(*stored);
+    return stored && SessionWindowRules::settingIsTrue(*stored);
 }
 
 void Viewer::togglePreferencesWithMainMenuItemType(int64_t type) {

@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "noxautils/log/Log.h"
+#include "noxautils/strings/TextUtils.h"
 #include "noxautils/strings/Util.h"
-#include "noxautils/xml/VuSimpleXML.h"
 #include "platform/Clock.h"
 #include "platform/MainQueue.h"
 #include "viewer/app/AppDelegate.h"
@@ -14,6 +14,7 @@
 #include "viewer/app/ProcessCommSQLiteHelper.h"
 #include "viewer/app/VuLanguage.h"
 #include "viewer/backend/SessionEventsDispatcher.h"
+#include "viewer/sessionmenu/CustomError.h"
 
 namespace viewer {
 
@@ -25,14 +26,8 @@ namespace {
 // The remote platform of a Windows computer.
 constexpr int64_t kWindowsPlatform = 0;
 
-// Whether a one-button dialog of the process is showing: a second request
-// meanwhile is dropped, so that messages do not stack.
-std::atomic<bool> gDialogIsShowing{false};
-
-std::string replaced(std::string text, const std::string& placeholder, const std::string& value) {
-    for (size_t at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at + value.size())) {
-        text.replace(at, placeholder.size(), value);
-    }
+std::string replaced(std::string text, std::string_view placeholder, const std::string& value) {
+    noxa::replaceAll(text, placeholder, value);
     return text;
 }
 
@@ -83,13 +78,6 @@ public:
 private:
     const std::weak_ptr<Viewer> viewer_;
 };
-
-// The flavours whose launching product hears of the session's end.
-bool reportsToLaunchingProduct(int64_t flavour) {
-    return flavour == CommunicationManager::kDeviceManagement ||
-           flavour == CommunicationManager::kDeviceManagementStaging ||
-           flavour == CommunicationManager::kMonitoring || flavour == CommunicationManager::kDeviceManagementLegacy;
-}
 
 }  // namespace
 
@@ -262,7 +250,7 @@ void ViewerController::buildSessionInterface() {
         if (!keyboardRecords_) keyboardRecords_ = std::make_unique<KeyboardRecords>(viewer_.get());
         view_->setupKeyboard(KeyboardSetup{
             .delegate = keyboardRecords_.get(),
-            .controlModeSetting = controlModeSetting,
+            .controlMode = rules::settingIsTrue(controlModeSetting),
             .mappingMode = rules::keyboardMappingModeFor(agent->sessionType, mappingModeSetting),
             .isWindowsSession = agent->sessionType == kWindowsPlatform,
             .unicodeEnabled = unicodeKeyTranslation_});
@@ -302,12 +290,7 @@ void ViewerController::selectFirstAvailableTab() {
 }
 
 void ViewerController::AddSessionToActiveSessions() {
-    const int64_t type = flavour();
-    const bool listed = type == CommunicationManager::kDeviceManagement || type == CommunicationManager::kEndUser ||
-                        type == CommunicationManager::kDeviceManagementStaging ||
-                        type == CommunicationManager::kMonitoring ||
-                        type == CommunicationManager::kDeviceManagementLegacy;
-    if (!listed) {
+    if (!CommunicationManager::isListedSession(flavour())) {
         UpdateSessionStatusToConsole(true);
         return;
     }
@@ -319,30 +302,51 @@ void ViewerController::AddSessionToActiveSessions() {
 
 void ViewerController::UpdateSessionStatusToConsole(bool connected) {
     if (!connected) return;
-    ProcessCommSQLiteHelper database;
-    if (!database.CheckIfAllFoldersExists()) return;
-    database.UpdateSpecificRow(getRequestID(), {"status", "pid"}, {"1", std::to_string(::getpid())});
+    // The start is reported on the network thread; the shared database file
+    // is opened on the main thread instead, where no packet waits on it.
+    onMain([requestID = getRequestID()](ViewerController&) {
+        ProcessCommSQLiteHelper database;
+        if (!database.CheckIfAllFoldersExists()) return;
+        database.UpdateSpecificRow(requestID, {"status", "pid"}, {"1", std::to_string(::getpid())});
+    });
 }
 
 // MARK: - Alerts
 
+void ViewerController::presentAlert(const Alert& alert, std::function<void(int64_t)> onEnd) {
+    if (!view_) return;
+    // A new sheet replaces the open one without its handler: a replaced
+    // one-button dialog must not keep later ones out.
+    oneButtonDialogShowing_ = false;
+    view_->showAlert(alert, std::move(onEnd));
+}
+
+void ViewerController::dismissAlert() {
+    if (!view_) return;
+    oneButtonDialogShowing_ = false;
+    view_->endAlert();
+}
+
 void ViewerController::DisplayAlertBox(const std::string& message, const std::string& informativeText,
                                        const std::string& buttonTitle, std::function<void(int64_t)> completion) {
     if (message.empty() || informativeText.empty()) return;
-    onView([alert = Alert{message, informativeText, {buttonTitle}, {}},
-            completion = std::move(completion)](View& view) mutable { view.showAlert(alert, std::move(completion)); });
+    onMain([alert = Alert{message, informativeText, {buttonTitle}, {}},
+            completion = std::move(completion)](ViewerController& self) mutable {
+        self.presentAlert(alert, std::move(completion));
+    });
 }
 
 void ViewerController::DisplayModalWindowWithOneButton(const std::string& title, const std::string& text,
                                                        const std::string& buttonTitle, std::function<void()> onClick) {
-    if (gDialogIsShowing) return;
+    if (oneButtonDialogShowing_) return;
     onMain([alert = Alert{title, text, {buttonTitle}, {}}, onClick = std::move(onClick)](ViewerController& self) {
-        if (!self.view_ || gDialogIsShowing.exchange(true)) return;
+        if (!self.view_ || self.oneButtonDialogShowing_) return;
         self.view_->show(true);
-        self.view_->showAlert(alert, [onClick](int64_t code) {
+        self.presentAlert(alert, [weak = self.weak_from_this(), onClick](int64_t code) {
             if (code == kFirstButton && onClick) onClick();
-            gDialogIsShowing = false;
+            if (const auto held = weak.lock()) held->oneButtonDialogShowing_ = false;
         });
+        self.oneButtonDialogShowing_ = true;
     });
 }
 
@@ -359,19 +363,13 @@ void ViewerController::HandleConnectingError(const std::string& message, bool is
 }
 
 void ViewerController::handleCustomErrorXML(const std::string& description, bool close) {
-    if (description.empty()) {
+    const auto error = CustomError::fromErrorText(description);
+    if (!error) {
         log::error("ViewerController::handleCustomErrorXML - Empty XML error");
         return;
     }
-    const auto tag = [&](std::string_view name) {
-        std::string value;
-        noxa::VuSimpleXML::FindVariableString(description, name, value, "", false);
-        return value;
-    };
-    const std::string message = tag("errormsg");
-    log::error("ViewerController::handleCustomErrorXML - Error: {}. Closing: {}", message, close ? 1 : 0);
-    onMain([message, ok = tag("errorokurl"), yes = tag("erroryesurl"), no = tag("errornourl"),
-            close](ViewerController& self) { self.showErrorDialog(message, ok, yes, no, close); });
+    log::error("ViewerController::handleCustomErrorXML - Error: {}. Closing: {}", error->ErrorMsg, close ? 1 : 0);
+    onMain([error = *error, close](ViewerController& self) { self.showErrorDialog(error, close); });
 }
 
 void ViewerController::handleErrorMessage(const std::string& message, bool close) {
@@ -380,26 +378,28 @@ void ViewerController::handleErrorMessage(const std::string& message, bool close
         return;
     }
     log::error("ViewerController::handleErrorMessage - Error: {}. Closing: {}", message, close ? 1 : 0);
-    onMain([message, close](ViewerController& self) { self.showErrorDialog(message, "", "", "", close); });
+    CustomError error;
+    error.ErrorMsg = message;
+    onMain([error = std::move(error), close](ViewerController& self) { self.showErrorDialog(error, close); });
 }
 
-void ViewerController::showErrorDialog(const std::string& message, const std::string& okURL,
-                                       const std::string& yesURL, const std::string& noURL, bool close) {
+void ViewerController::showErrorDialog(const CustomError& error, bool close) {
     if (!view_) return;
-    Alert alert{message, "", {}, "btn-warning"};
-    const bool yesNo = okURL.empty() && (!yesURL.empty() || !noURL.empty());
+    const auto buttons = CustomErrorButtons::forError(error);
+    const bool yesNo = buttons.kind == CustomErrorButtons::Kind::yesNo;
+    Alert alert{error.ErrorMsg, "", {}, "btn-warning"};
     if (yesNo) {
         alert.buttons = {VuLanguage::get("yes"), VuLanguage::get("no")};
     } else {
         alert.buttons = {VuLanguage::get("ok")};
     }
-    view_->showAlert(alert, [weak = weak_from_this(), yesNo, okURL, yesURL, noURL, close](int64_t code) {
+    presentAlert(alert, [weak = weak_from_this(), buttons, yesNo, close](int64_t code) {
         const auto self = weak.lock();
         if (!self) return;
         if (!yesNo) {
-            if (!okURL.empty()) self->openOutsideURL(okURL);
+            self->openOutsideURL(buttons.okURL);
         } else {
-            self->openOutsideURL(code == kFirstButton ? yesURL : noURL);
+            self->openOutsideURL(code == kFirstButton ? buttons.yesURL : buttons.noURL);
         }
         if (close) self->HandleCloseViewer();
     });
@@ -633,7 +633,8 @@ void ViewerController::CloseSessionClick() {
 }
 
 void ViewerController::reconnectViewControllerDidSelectClose() {
-    if (reconnectReason_ == 2 || reconnectReason_ == 8) {
+    const auto presentation = rules::reconnectPresentationFor(reconnectReason_);
+    if (presentation && presentation->buttonReconnects) {
         ReconnectSessionClick();
     } else {
         CloseSessionClick();
@@ -653,29 +654,29 @@ bool ViewerController::windowShouldClose() {
 
 void ViewerController::showCloseSessionAlert() {
     if (!view_) return;
-    view_->showAlert(Alert{VuLanguage::get("close_viewer"), VuLanguage::get("end_the_current_session"),
-                           {VuLanguage::get("yes"), VuLanguage::get("no")}, {}},
-                     [weak = weak_from_this()](int64_t code) {
-                         const auto self = weak.lock();
-                         if (!self || code != kFirstButton) return;
-                         // No file transfers run yet that would need a
-                         // second question.
-                         self->shouldClose_ = true;
-                         self->HandleCloseViewer();
-                     });
+    presentAlert(Alert{VuLanguage::get("close_viewer"), VuLanguage::get("end_the_current_session"),
+                       {VuLanguage::get("yes"), VuLanguage::get("no")}, {}},
+                 [weak = weak_from_this()](int64_t code) {
+                     const auto self = weak.lock();
+                     if (!self || code != kFirstButton) return;
+                     // No file transfers run yet that would need a
+                     // second question.
+                     self->shouldClose_ = true;
+                     self->HandleCloseViewer();
+                 });
 }
 
 void ViewerController::disconnectSession() {
     log::info("ViewerController::disconnectSession - Called...");
     if (!view_) return;
-    view_->showAlert(Alert{VuLanguage::get("are_you_sure"), VuLanguage::get("disconnect_confirm"),
-                           {VuLanguage::get("yes"), VuLanguage::get("no")}, "IconQuestion.png"},
-                     [weak = weak_from_this()](int64_t code) {
-                         const auto self = weak.lock();
-                         if (!self || code != kFirstButton) return;
-                         self->shouldClose_ = false;
-                         if (const auto viewer = self->viewer_.get()) viewer->HandleDisconnectSession();
-                     });
+    presentAlert(Alert{VuLanguage::get("are_you_sure"), VuLanguage::get("disconnect_confirm"),
+                       {VuLanguage::get("yes"), VuLanguage::get("no")}, "IconQuestion.png"},
+                 [weak = weak_from_this()](int64_t code) {
+                     const auto self = weak.lock();
+                     if (!self || code != kFirstButton) return;
+                     self->shouldClose_ = false;
+                     if (const auto viewer = self->viewer_.get()) viewer->HandleDisconnectSession();
+                 });
 }
 
 void ViewerController::HandleCloseViewer() {
@@ -698,7 +699,7 @@ void ViewerController::handleViewerClose(int32_t) {
 
 void ViewerController::CloseViewer(int32_t) {
     if (view_) view_->sendDownKeys();
-    if (reportsToLaunchingProduct(flavour())) {
+    if (CommunicationManager::reportsToLaunchingProduct(flavour())) {
         if (const auto viewer = viewer_.get()) viewer->sendStartStopEvent(false);
     }
     sendCloseReports();
@@ -738,7 +739,7 @@ void ViewerController::CloseViewer(int32_t timeout, const std::string& url) {
         }
         if (self.countdownAlertShown_ || !self.view_) return;
         self.countdownAlertShown_ = true;
-        self.view_->showAlert(
+        self.presentAlert(
             Alert{VuLanguage::get("disconnected"),
                   replaced(VuLanguage::get("remote_disconnect_in"), "#seconds", std::to_string(timeout)),
                   {VuLanguage::get("ok")},
@@ -765,7 +766,7 @@ void ViewerController::UpdateCountDown() {
     if (view_) view_->setAlertInformativeText(VuLanguage::get("remote_disconnect_now"));
     // Ended by the count, not by the button: the sheet goes without its
     // handler, so the close runs once.
-    if (view_) view_->endAlert();
+    dismissAlert();
     EndOfTimeout();
 }
 
@@ -783,7 +784,7 @@ void ViewerController::terminateProcess() {
     log::info("ViewerController::terminateProcess - Called...");
     // The close report's answer (or its absence) leads to the survey and
     // the end of the process.
-    if (reportsToLaunchingProduct(flavour())) {
+    if (CommunicationManager::reportsToLaunchingProduct(flavour())) {
         if (const auto viewer = viewer_.get(); viewer && !closeReportsSent_) viewer->sendStartStopEvent(false);
     }
     if (!viewer_.get()) {

@@ -25,6 +25,7 @@ namespace viewer {
 
 class AppDelegate;
 class ConfigFileModel;
+struct CustomError;
 
 // The session window's controller, one per viewer process: the launch
 // flavour creates it and calls `Start`; it creates the session's hub
@@ -91,8 +92,8 @@ public:
     struct KeyboardSetup {
         // Where the key records go; outlives the window.
         KeyboardManagerDelegate* delegate = nullptr;
-        // The stored "control_mode" switch.
-        std::string controlModeSetting;
+        // The stored "control_mode" switch, read as a boolean.
+        bool controlMode = false;
         uint64_t mappingMode = KeyboardManager::kMacMode;
         bool isWindowsSession = false;
         bool unicodeEnabled = true;
@@ -327,7 +328,8 @@ public:
     // computer or once administrator rights are settled.
     void SendMouseOrder(uint32_t order, double x, double y, uint32_t data);
 
-    // Writes the session's row of the console's session-state database.
+    // Writes the session's row of the console's session-state database, on
+    // the main queue.
     void UpdateSessionStatusToConsole(bool connected);
 
     // The window became, or stopped being, the active one: control mode
@@ -361,8 +363,11 @@ private:
     Viewer::Services hubServices();
     // The session interface, once the connection is ready.
     void buildSessionInterface();
-    void showErrorDialog(const std::string& message, const std::string& okURL, const std::string& yesURL,
-                         const std::string& noURL, bool close);
+    // Every sheet of the window goes through these two, so that replacing
+    // or ending a sheet also ends a one-button dialog's hold.
+    void presentAlert(const Alert& alert, std::function<void(int64_t)> onEnd);
+    void dismissAlert();
+    void showErrorDialog(const CustomError& error, bool close);
     // Opens `url` when it is an http or https address; logs and drops
     // anything else.
     void openOutsideURL(const std::string& url);
@@ -398,6 +403,9 @@ private:
     std::atomic<uint64_t> SessionDurationCount_{0};
     std::atomic<bool> closeReportsSent_{false};
     std::atomic<bool> remoteDesktopActive_{false};
+    // Whether a one-button dialog is showing: a second request meanwhile is
+    // dropped, so that messages do not stack.
+    std::atomic<bool> oneButtonDialogShowing_{false};
 
     // Where the remote desktop's key records go; made with the first
     // session interface and kept longer than the window that uses it.

@@ -388,11 +388,12 @@ void ViewerWindow::changeEvent(QEvent* event) {
 // MARK: - Keyboard
 
 void ViewerWindow::setupKeyboard(const ViewerController::KeyboardSetup& setup) {
-    KeyboardLayout::Names names;
-    if (const auto local = platform::x11KeyboardLayoutNames()) {
-        names = KeyboardLayout::Names{local->rules, local->model, local->layout, local->variant, local->options};
-    }
-    auto manager = std::make_unique<KeyboardManager>(setup.delegate, setup.controlModeSetting, setup.mappingMode,
+    // The old translation goes first: it gives back the keyboard when it
+    // goes, and the grab is one for the whole application, so the new one
+    // must take it after that.
+    remoteDesktop_->setKeyboardManager(nullptr);
+    const KeyboardLayout::Names names = platform::x11KeyboardLayoutNames().value_or(KeyboardLayout::Names{});
+    auto manager = std::make_unique<KeyboardManager>(setup.delegate, setup.controlMode, setup.mappingMode,
                                                      setup.isWindowsSession, KeyboardLayout::create(names),
                                                      std::make_unique<platform::X11KeyboardGrab>(this));
     manager->unicodeEnabled = setup.unicodeEnabled;
@@ -404,7 +405,7 @@ void ViewerWindow::pauseKeyboardControlMode(bool pause) {
 }
 
 void ViewerWindow::sendDownKeys() {
-    if (auto* keyboard = remoteDesktop_->keyboardManager()) keyboard->sendDownKeys();
+    remoteDesktop_->sendDownKeys();
 }
 
 MappingWindowsWarningController* ViewerWindow::warningSheet() {

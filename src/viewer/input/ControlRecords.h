@@ -9,6 +9,7 @@
 
 #include "noxautils/Bytes.h"
 #include "platform/Clock.h"
+#include "viewer/feature/ControlPacket.h"
 #include "viewer/feature/PacketSender.h"
 
 namespace viewer {
@@ -20,8 +21,9 @@ namespace viewer {
 //   offset  4  u8   kind       1 mouse, 2 key, 4 caps-lock state,
 //                              5 block input, 6 Unicode key
 //   offset  5       3 reserved bytes, sent as zero, covered by the checksum
-//   offset  8  u32  flags      mouse flags; key flags (1 extended, 2 up,
-//                              4 Unicode); 2 for the caps-lock state
+//   offset  8  u32  flags      mouse flags (MouseFlags); key flags (1
+//                              extended, 2 up, 4 Unicode); 2 for the
+//                              caps-lock state
 //   offset 12  u32  value      mouse position (x low 16 bits, y high 16);
 //                              virtual-key code; caps state (2 on, 0 off);
 //                              0xFFFFFFFF to block input, 0 to unblock
@@ -42,18 +44,6 @@ struct ControlRecord {
     static constexpr uint32_t kKeyExtended = 0x1;
     static constexpr uint32_t kKeyUp = 0x2;
     static constexpr uint32_t kKeyUnicode = 0x4;
-
-    // Mouse flags: the Windows mouse-input flags.
-    static constexpr uint32_t kMouseMove = 0x0001;
-    static constexpr uint32_t kMouseLeftDown = 0x0002;
-    static constexpr uint32_t kMouseLeftUp = 0x0004;
-    static constexpr uint32_t kMouseRightDown = 0x0008;
-    static constexpr uint32_t kMouseRightUp = 0x0010;
-    static constexpr uint32_t kMouseMiddleDown = 0x0020;
-    static constexpr uint32_t kMouseMiddleUp = 0x0040;
-    static constexpr uint32_t kMouseWheel = 0x0800;
-    static constexpr uint32_t kMouseVirtualDesk = 0x4000;
-    static constexpr uint32_t kMouseAbsolute = 0x8000;
 
     // The caps-lock state record's flags and its "on" value.
     static constexpr uint32_t kCapsLockFlags = 2;
@@ -89,7 +79,6 @@ struct ControlRecord {
 // the order of their sequence numbers even when two threads send.
 class ControlRecords {
 public:
-    static constexpr uint32_t kControlPacket = 2;
     // Seconds from the Unix epoch to 2001-01-01 00:00:00 UTC.
     static constexpr int64_t kReferenceDateUnixSeconds = 978307200;
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "noxautils/log/Log.h"
+#include "noxautils/strings/Utf8.h"
 
 namespace viewer {
 
@@ -25,17 +26,7 @@ uint32_t maskOf(xkb_keymap* keymap, const char* name) {
 
 // Appends the UTF-16 form of a UTF-8 text; malformed bytes are skipped.
 void appendUtf16(std::u16string& out, std::string_view utf8) {
-    size_t i = 0;
-    while (i < utf8.size()) {
-        const auto lead = static_cast<uint8_t>(utf8[i]);
-        size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-        if (length == 0 || i + length > utf8.size()) {
-            ++i;
-            continue;
-        }
-        uint32_t cp = length == 1 ? lead : lead & (0x7F >> length);
-        for (size_t k = 1; k < length; ++k) cp = (cp << 6) | (static_cast<uint8_t>(utf8[i + k]) & 0x3F);
-        i += length;
+    for (char32_t cp : noxa::utf8::decodeDroppingInvalid(utf8)) {
         if (cp >= 0x10000) {
             cp -= 0x10000;
             out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/KeyboardLayoutNames.h"
+
 struct xkb_context;
 struct xkb_keymap;
 struct xkb_state;
@@ -21,16 +23,9 @@ namespace viewer {
 // Threads: one thread at a time (the main thread).
 class KeyboardLayout {
 public:
-    // The layout's names as the X server and setxkbmap know them; empty
-    // names take xkbcommon's defaults (the XKB_DEFAULT_* variables, then
-    // "us").
-    struct Names {
-        std::string rules;
-        std::string model;
-        std::string layout;
-        std::string variant;
-        std::string options;
-    };
+    // The layout's names; empty names take xkbcommon's defaults (the
+    // XKB_DEFAULT_* variables, then "us").
+    using Names = platform::KeyboardLayoutNames;
 
     // Modifier bits of a translation.
     static constexpr uint32_t kCommand = 1;

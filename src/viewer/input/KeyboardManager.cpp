@@ -15,8 +15,6 @@ using namespace keys;
 
 namespace {
 
-constexpr uint32_t kUnicodeKeyKind = 6;
-
 // Mode 1 exchanges Command and Control, left and right.
 uint16_t exchangeCommandControl(uint16_t code) {
     switch (code) {
@@ -75,20 +73,26 @@ std::optional<KeyEvent> LocalKeyboard::keyEvent(uint32_t x11Keycode, bool press,
     event.keyCode = *code;
     event.x11Keycode = x11Keycode;
     event.layoutGroup = reported.layoutGroup;
-    // A modifier held since before the window had the keyboard shows only
-    // in what the toolkit reports; the keys' own events make the flags
-    // right for the modifier key that changed.
-    const bool modifierEvent = isModifierKey(*code);
-    const auto side = [&](uint16_t left, uint16_t right, bool reportedHeld) {
-        return held(left) || held(right) || (!modifierEvent && reportedHeld);
-    };
     uint64_t flags = kNoModifiers;
     if (capsLock) flags |= kCapsLock;
-    if (side(kShiftKey, kRightShift, reported.shift)) flags |= kShift;
-    if (side(kControlKey, kRightControl, reported.control)) flags |= kControl;
-    if (side(kCommandKey, kRightCommand, reported.meta)) flags |= kCommand;
-    if (side(kOptionKey, kRightOption, reported.alt)) {
-        flags |= kOption;
+    if (isModifierKey(*code)) {
+        // The toolkit reports the modifiers as they were before this event;
+        // the keys' own events make the flags right for the key that changed.
+        if (held(kShiftKey) || held(kRightShift)) flags |= kShift;
+        if (held(kControlKey) || held(kRightControl)) flags |= kControl;
+        if (held(kCommandKey) || held(kRightCommand)) flags |= kCommand;
+        if (held(kOptionKey) || held(kRightOption)) flags |= kOption;
+    } else {
+        // Any other key goes by what the toolkit reports: a modifier whose
+        // release went to another window (Alt+Tab) must not stick, and one
+        // held since before the window had the keyboard must count.
+        if (reported.shift) flags |= kShift;
+        if (reported.control) flags |= kControl;
+        if (reported.meta) flags |= kCommand;
+        if (reported.alt) flags |= kOption;
+    }
+    if (flags & kOption) {
+        // The side, where our own events tell it; the left one otherwise.
         if (held(kOptionKey) || !held(kRightOption)) flags |= kLeftOptionDevice;
         if (held(kRightOption)) flags |= kRightOptionDevice;
     }
@@ -97,65 +101,24 @@ std::optional<KeyEvent> LocalKeyboard::keyEvent(uint32_t x11Keycode, bool press,
 }
 
 // ---------------------------------------------------------------------------
-// ControlRecordsKeyboardDelegate
-
-void ControlRecordsKeyboardDelegate::hasNewKeyboardEventAvailableWithCommand(uint32_t command, uint32_t value) {
-    records_.AddKeybEvent(command, value);
-}
-
-void ControlRecordsKeyboardDelegate::hasNewKeyboardEventAvailableWithCommand(uint32_t command, uint32_t type,
-                                                                            uint32_t data) {
-    records_.AddKeybEvent(command, type, data);
-}
-
-void ControlRecordsKeyboardDelegate::didCapslockStatusChange(uint32_t state) {
-    records_.keyBoardCaps(state);
-}
-
-void ControlRecordsKeyboardDelegate::didKeyboardControlModeChanged(bool active) {
-    if (next_) next_->didKeyboardControlModeChanged(active);
-}
-
-void ControlRecordsKeyboardDelegate::didStartKeyboardControlFailed() {
-    if (next_) next_->didStartKeyboardControlFailed();
-}
-
-// ---------------------------------------------------------------------------
 // KeyboardManager
 
-KeyboardManager::KeyboardManager(KeyboardManagerDelegate* delegate, const std::string& controlModeSetting,
-                                 uint64_t mappingMode, bool windowsSession, std::unique_ptr<KeyboardLayout> layout,
+KeyboardManager::KeyboardManager(KeyboardManagerDelegate* delegate, bool controlMode, uint64_t mappingMode,
+                                 bool windowsSession, std::unique_ptr<KeyboardLayout> layout,
                                  std::unique_ptr<platform::KeyboardGrab> grab)
     : isWindowsSession(windowsSession),
+      isControlModeActive_(controlMode),
       kbMappingMode_(mappingMode),
       delegate_(delegate),
       keyboardLayout_(std::move(layout)),
       grab_(std::move(grab)) {
-    // A stored switch reads as true when it starts with a non-zero digit
-    // or Y/y/T/t, as the preferences' boolean reading does.
-    bool on = false;
-    if (!controlModeSetting.empty()) {
-        const char first = controlModeSetting.front();
-        on = (first >= '1' && first <= '9') || first == 'Y' || first == 'y' || first == 'T' || first == 't';
-    }
-    isControlModeActive_ = on;
-    handleControlModeValue(on);
+    handleControlModeValue(controlMode);
 }
 
 KeyboardManager::~KeyboardManager() {
     // The delegate may be going away with the manager: only the keyboard
     // is given back.
     if (grab_ && observing_) grab_->release();
-}
-
-void KeyboardManager::setKeyboardMap(uint64_t mode) {
-    log::info("KeyboardManager::setKeyboardMap - Keyboard Mapping: {}", mode == kMacMode ? "MAC_MODE" : "WIN_MODE");
-    kbMappingMode_ = mode;
-}
-
-void KeyboardManager::setKeyboardLayout(std::unique_ptr<KeyboardLayout> layout) {
-    keyboardLayout_ = std::move(layout);
-    typed_.clear();
 }
 
 uint32_t KeyboardManager::isASpecialKey(uint16_t code, bool& extended) {
@@ -379,7 +342,10 @@ void KeyboardManager::handleKeyDownUp(const KeyEvent& event, uint32_t action) {
     const uint16_t code = event.keyCodeForMode(kbMappingMode_);
     bool extended = false;
     if (const uint32_t special = isASpecialKey(code, extended); special != 0) {
-        if (delegate_) delegate_->hasNewKeyboardEventAvailableWithCommand(action | (extended ? 1u : 0u), special);
+        if (delegate_) {
+            delegate_->hasNewKeyboardEventAvailableWithCommand(action | (extended ? ControlRecord::kKeyExtended : 0u),
+                                                              special);
+        }
         return;
     }
     if (MODCounter_ != 0 && (mod_[MODcontrol] || mod_[MODCommand])) {
@@ -428,7 +394,8 @@ void KeyboardManager::translateAndSend(const KeyEvent& event, uint32_t action) {
     }
     if (!delegate_) return;
     for (const char16_t unit : units) {
-        delegate_->hasNewKeyboardEventAvailableWithCommand(action | 4u, kUnicodeKeyKind, unit);
+        delegate_->hasNewKeyboardEventAvailableWithCommand(action | ControlRecord::kKeyUnicode,
+                                                          ControlRecord::kUnicodeKey, unit);
     }
 }
 

@@ -8,12 +8,11 @@
 #include <vector>
 
 #include "platform/KeyboardGrab.h"
+#include "viewer/input/ControlRecords.h"
 #include "viewer/input/KeyboardLayout.h"
 #include "viewer/input/MacKeyCodes.h"
 
 namespace viewer {
-
-class ControlRecords;
 
 // One local key event in the translation's key space (see MacKeyCodes.h).
 struct KeyEvent {
@@ -32,7 +31,8 @@ struct KeyEvent {
 
 // Turns the local X11 key events of a window into key events: tracks
 // which modifier keys are held, so that a modifier key's own event carries
-// the flags after the change, as the translation expects.
+// the flags after the change, as the translation expects. Other keys carry
+// the modifiers the toolkit reports with them.
 //
 // Threads: the main thread.
 class LocalKeyboard {
@@ -53,6 +53,9 @@ public:
     // keys without a code and for the release of Caps Lock (its press
     // already reported the new state).
     std::optional<KeyEvent> keyEvent(uint32_t x11Keycode, bool press, const Reported& reported);
+    // Forgets the held modifiers: the window lost the keyboard, and their
+    // releases go elsewhere.
+    void releaseAll() { held_.clear(); }
 
 private:
     std::map<uint16_t, bool> held_;  // modifier key codes held
@@ -74,23 +77,6 @@ public:
     virtual void didStartKeyboardControlFailed() {}
 };
 
-// A delegate that sends the key records through a connection's record
-// builders; the control-mode notices go to `next`, when given.
-class ControlRecordsKeyboardDelegate : public KeyboardManagerDelegate {
-public:
-    explicit ControlRecordsKeyboardDelegate(ControlRecords& records, KeyboardManagerDelegate* next = nullptr)
-        : records_(records), next_(next) {}
-    void hasNewKeyboardEventAvailableWithCommand(uint32_t command, uint32_t value) override;
-    void hasNewKeyboardEventAvailableWithCommand(uint32_t command, uint32_t type, uint32_t data) override;
-    void didCapslockStatusChange(uint32_t state) override;
-    void didKeyboardControlModeChanged(bool active) override;
-    void didStartKeyboardControlFailed() override;
-
-private:
-    ControlRecords& records_;
-    KeyboardManagerDelegate* next_;
-};
-
 // Turns the technician's key events into the key records of a remote
 // computer that expects Windows virtual-key codes: special keys by a fixed
 // table, keys typed with a modifier (or with translation off) by the key
@@ -109,25 +95,20 @@ public:
     static constexpr uint64_t kWinMode = 2;
     // Key actions.
     static constexpr uint32_t kPress = 0;
-    static constexpr uint32_t kRelease = 2;
+    static constexpr uint32_t kRelease = ControlRecord::kKeyUp;
     // A key without a Windows code is sent as this value.
     static constexpr uint32_t kUnmappedKey = 0xFFFFFFFF;
 
-    // `controlModeSetting` is the stored "control_mode" value (empty:
-    // off); `layout` translates characters (none: keys needing it are
-    // dropped with a log line); `grab` takes the keyboard for control mode
+    // `controlMode`: start in control mode (the stored switch); `layout`
+    // translates characters (none: keys needing it are dropped with a log
+    // line); `grab` takes the keyboard for control mode
     // (none: control mode cannot start). The delegate outlives the manager.
-    KeyboardManager(KeyboardManagerDelegate* delegate, const std::string& controlModeSetting, uint64_t mappingMode,
-                    bool isWindowsSession, std::unique_ptr<KeyboardLayout> layout = nullptr,
+    KeyboardManager(KeyboardManagerDelegate* delegate, bool controlMode, uint64_t mappingMode, bool isWindowsSession,
+                    std::unique_ptr<KeyboardLayout> layout = nullptr,
                     std::unique_ptr<platform::KeyboardGrab> grab = nullptr);
     ~KeyboardManager();
     KeyboardManager(const KeyboardManager&) = delete;
     KeyboardManager& operator=(const KeyboardManager&) = delete;
-
-    void setKeyboardMap(uint64_t mode);
-    uint64_t kbMappingMode() const { return kbMappingMode_; }
-    // Replaces the layout used for translation (the local layout changed).
-    void setKeyboardLayout(std::unique_ptr<KeyboardLayout> layout);
 
     // A local key event: modifier keys as a modifier change, other keys
     // as a press or release.
@@ -165,11 +146,8 @@ public:
     bool unicodeEnabled = true;
     bool isWindowsSession = false;
     bool isCtrlKeyActive() const { return isCtrlKeyActive_; }
-    bool isCommandKeyActive() const { return isCommandKeyActive_; }
-    bool isAltKeyActive() const { return isAltKeyActive_; }
     uint32_t MODCounter() const { return MODCounter_; }
     const std::vector<uint16_t>& keyPress() const { return keyPress_; }
-    const std::vector<uint32_t>& modifierFlagsPressed() const { return modifierFlagsPressed_; }
 
 private:
     // The combination flags of control mode, in the order they are sent.

@@ -50,13 +50,10 @@ struct ShortcutsMessageModel {
     static bool shouldShow(const std::string& storedValue) { return storedValue.empty() || storedValue == "1"; }
     // The address of the online shortcuts page in the interface language:
     // every "l=en" becomes "l=<language>", then the version and "&os=mac"
-    // are appended. Nothing when the stored address is empty or is not an
-    // http or https address.
+    // are appended. Nothing when the stored address is empty or the result
+    // does not begin with "http://" or "https://".
     static std::optional<std::string> pageAddress(const std::string& storedAddress, const std::string& language,
                                                   const std::string& version);
 };
-
-// Whether a text is an absolute http or https address.
-bool isWebAddress(const std::string& address);
 
 }  // namespace viewer

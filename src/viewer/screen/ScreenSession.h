@@ -6,6 +6,7 @@
 #include <mutex>
 #include <vector>
 
+#include "viewer/feature/ControlPacket.h"
 #include "viewer/feature/PacketRoutes.h"
 #include "viewer/feature/PacketSender.h"
 #include "viewer/screen/ScreenReceiver.h"
@@ -28,7 +29,6 @@ namespace viewer {
 class ScreenSession final : public std::enable_shared_from_this<ScreenSession> {
 public:
     static constexpr uint32_t kImagePacket = 1;
-    static constexpr uint32_t kControlPacket = 2;
     static constexpr uint32_t kSharingScreenStopPacket = 93;
     static constexpr uint32_t kCaptureStatusPacket = 94;
     static constexpr uint32_t kImageCacheReplyPacket = 0x20000002;

@@ -44,7 +44,6 @@ RemoteDesktop::RemoteDesktop(Delegate* delegate, Texts texts, QWidget* parent)
 
 RemoteDesktop::~RemoteDesktop() {
     PauseSizeScroller();
-    if (savePanel_) delete savePanel_.data();
 }
 
 QWidget* RemoteDesktop::rdImage() const {
@@ -187,20 +186,12 @@ void RemoteDesktop::mouseMoved() {
 
 void RemoteDesktop::keyEventReceived(uint32_t x11Keycode, bool press, const LocalKeyboard::Reported& reported) {
     const std::optional<KeyEvent> event = localKeyboard_.keyEvent(x11Keycode, press, reported);
-    if (!event) return;
-    if (keys::isModifierKey(event->keyCode)) {
-        HandleModifierFlags(*event);
-    } else {
-        HandleNewKeyboardEvent(*event, press ? KeyboardManager::kPress : KeyboardManager::kRelease);
-    }
+    if (event && keyboardManager_) keyboardManager_->handleKeyEvent(*event, press);
 }
 
-void RemoteDesktop::HandleNewKeyboardEvent(const KeyEvent& event, uint32_t action) {
-    if (keyboardManager_) keyboardManager_->handleKeyDownUp(event, action);
-}
-
-void RemoteDesktop::HandleModifierFlags(const KeyEvent& event) {
-    if (keyboardManager_) keyboardManager_->handleModifierChange(event);
+void RemoteDesktop::sendDownKeys() {
+    localKeyboard_.releaseAll();
+    if (keyboardManager_) keyboardManager_->sendDownKeys();
 }
 
 void RemoteDesktop::handleShowRemoteCursor(bool show) {

@@ -71,7 +71,6 @@ public:
     void resetImage(int32_t width, int32_t height, uint32_t screenWidth, uint32_t screenHeight, bool first);
 
     // Scale.
-    float getCurrentScale() const { return model_.scale; }
     float getScaledWidth() const { return model_.resizedWidth; }
     float getScaledHeight() const { return model_.resizedHeight; }
     void setFitToWindow(bool fit);
@@ -90,10 +89,6 @@ public:
     void FullScreenView();
     bool isFullscreen() const { return model_.isFullscreen; }
     void setIsFullscreen(bool on) { model_.isFullscreen = on; }
-    bool isBlanScreenEnabled() const { return isBlanScreenEnabled_; }
-    void setIsBlanScreenEnabled(bool on) { isBlanScreenEnabled_ = on; }
-    bool isRemoteInputBlocked() const { return isRemoteInputBlocked_; }
-    void setIsRemoteInputBlocked(bool on) { isRemoteInputBlocked_ = on; }
 
     // View-only: no mouse records leave the view.
     void ViewOnly();
@@ -114,10 +109,10 @@ public:
     // From the picture view: a local key pressed or released (its X11
     // key code and what the toolkit reports with it).
     void keyEventReceived(uint32_t x11Keycode, bool press, const LocalKeyboard::Reported& reported);
-    // A key press (action 0) or release (action 2), and a change of the
-    // modifier keys.
-    void HandleNewKeyboardEvent(const KeyEvent& event, uint32_t action);
-    void HandleModifierFlags(const KeyEvent& event);
+    // The window lost the keyboard: every key sent as pressed is released,
+    // and the modifiers held here are forgotten (their releases go
+    // elsewhere).
+    void sendDownKeys();
 
     // Remote cursor: shown or hidden, its picture (rows bottom up, 4 bytes
     // a pixel) and its position on the remote screen.
@@ -153,8 +148,6 @@ private:
     RemoteDesktopImageView* image_;
     platform::Timer scroller_;
     QPointer<QFileDialog> savePanel_;
-    bool isBlanScreenEnabled_ = false;
-    bool isRemoteInputBlocked_ = false;
     std::unique_ptr<KeyboardManager> keyboardManager_;
     LocalKeyboard localKeyboard_;
 };

@@ -43,7 +43,7 @@ int64_t YelmMenuItemFactory::timeoutByMenuItem(int64_t type) {
 std::string YelmMenuItemFactory::serverUID() const {
     const auto data = sessionData_.lock();
     if (!data) return {};
-    return data->lookup()->ServerID.value_or("");
+    return data->launch()->serverUID.value_or("");
 }
 
 bool YelmMenuItemFactory::isStartTab(int64_t type) const {

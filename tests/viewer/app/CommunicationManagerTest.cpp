@@ -73,6 +73,17 @@ TEST(CommunicationManager, EachFlavourChoosesItsGroupHostsAndNames) {
     }
 }
 
+TEST(CommunicationManager, FlavourGroupsOfTheLaunchingProduct) {
+    // Flavour -1 to 7: which report to the launching product, which are listed.
+    const std::string reports = "010010110";
+    const std::string listed = "010110110";
+    for (int64_t flavour = -1; flavour <= 7; ++flavour) {
+        const size_t at = size_t(flavour + 1);
+        EXPECT_EQ(CommunicationManager::reportsToLaunchingProduct(flavour), reports[at] == '1') << flavour;
+        EXPECT_EQ(CommunicationManager::isListedSession(flavour), listed[at] == '1') << flavour;
+    }
+}
+
 TEST(NoxaServerUIDDecoder, OnlyASixPartIdentifierNamesARegion) {
     const std::pair<std::string, std::optional<std::string>> cases[] = {
         {"a-b-eu-d-e-f", "eu"},

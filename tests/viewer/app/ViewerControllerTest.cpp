@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "RecordingView.h"
 #include "platform/Clock.h"
 #include "platform/MainQueue.h"
+#include "platform/Paths.h"
 #include "platform/net/NetworkThread.h"
 #include "viewer/app/ViewerController.h"
 #include "viewer/app/VuLanguage.h"
@@ -272,6 +274,41 @@ TEST_F(ViewerControllerTest, AModalMessageWhileOneShowsIsDropped) {
     main->drain();
     EXPECT_EQ(view->count("alert:t3"), 1u);
     view->press(ViewerController::kFirstButton);
+}
+
+TEST_F(ViewerControllerTest, AReplacedModalMessageLetsTheNextOneShow) {
+    int clicked = 0;
+    controller->DisplayModalWindowWithOneButton("t1", "x", "ok", [&] { ++clicked; });
+    main->drain();
+    // Another sheet takes the window's place without the first one's end.
+    controller->windowShouldClose();
+    controller->DisplayModalWindowWithOneButton("t2", "x", "ok", [&] { clicked += 10; });
+    main->drain();
+    EXPECT_EQ(view->count("alert:t2"), 1u);
+    view->press(ViewerController::kFirstButton);
+    EXPECT_EQ(clicked, 10);
+
+    // A one-button sheet ended by the close countdown frees the way as well.
+    controller->CloseViewer(2, "");
+    main->drain();
+    controller->DisplayModalWindowWithOneButton("t3", "x", "ok", [] {});
+    main->drain();
+    ASSERT_EQ(view->count("alert:t3"), 1u);
+    advance(3s);
+    EXPECT_EQ(view->count("endAlert"), 1u);
+    controller->DisplayModalWindowWithOneButton("t4", "x", "ok", [] {});
+    main->drain();
+    EXPECT_EQ(view->count("alert:t4"), 1u);
+}
+
+TEST_F(ViewerControllerTest, TheConsolesDatabaseIsOpenedOnTheMainQueue) {
+    const auto folder = platform::Paths::userLibrary() / "Farlink";
+    std::filesystem::remove_all(folder);
+    controller->UpdateSessionStatusToConsole(true);
+    EXPECT_FALSE(std::filesystem::exists(folder));
+    main->drain();
+    EXPECT_TRUE(std::filesystem::exists(folder / "Data"));
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -904,9 +904,9 @@ TEST_F(VuConnectionTest, ControlRecordsReachTheAgentWholeAndNumberedFromZero) {
     connection->AddKeybEvent(4, 6, 'a');
     connection->keyBoardCaps(1);
     connection->BlockRemoteInput(true);
-    ASSERT_TRUE(agentReceived(viewer::ControlRecords::kControlPacket, 5));
+    ASSERT_TRUE(agentReceived(viewer::kControlPacket, 5));
 
-    const auto got = agent->receivedOfType(viewer::ControlRecords::kControlPacket);
+    const auto got = agent->receivedOfType(viewer::kControlPacket);
     const struct {
         uint8_t kind;
         uint32_t flags, value, data;

@@ -4,11 +4,13 @@
 
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "viewer/input/ControlRecords.h"
+#include "support/KeyRecordsDelegate.h"
 #include "support/LogCapture.h"
 
 namespace {
@@ -80,9 +82,8 @@ std::unique_ptr<KeyboardLayout> layout(const std::string& name) {
     return made;
 }
 
-// One local key: press or release, with what the toolkit reports beside
-// it (only caps lock matters to the cases: the modifiers come from the
-// modifier keys' own events).
+// One local key: press or release, with the caps-lock state the toolkit
+// reports beside it; `type` reports the held modifiers as the toolkit does.
 struct Stroke {
     uint32_t x11Keycode;
     bool press;
@@ -92,12 +93,26 @@ struct Stroke {
 Stroke down(uint32_t code, bool capsLock = false) { return {code, true, capsLock}; }
 Stroke up(uint32_t code, bool capsLock = false) { return {code, false, capsLock}; }
 
+// Types the strokes, each reported with the modifiers held before it, as
+// the toolkit reports them.
 void type(KeyboardManager& manager, LocalKeyboard& local, const std::vector<Stroke>& strokes) {
+    constexpr uint32_t kRightShift = 62, kRightCtrl = 105, kLeftAlt = 64, kRightSuper = 134;
+    std::set<uint32_t> held;
+    const auto any = [&](uint32_t left, uint32_t right) { return held.count(left) + held.count(right) > 0; };
     for (const Stroke& stroke : strokes) {
         LocalKeyboard::Reported reported;
         reported.capsLock = stroke.capsLock;
+        reported.shift = any(kLeftShift, kRightShift);
+        reported.control = any(kLeftCtrl, kRightCtrl);
+        reported.alt = any(kLeftAlt, kRightAlt);
+        reported.meta = any(kLeftSuper, kRightSuper);
         if (const auto event = local.keyEvent(stroke.x11Keycode, stroke.press, reported)) {
             manager.handleKeyEvent(*event, stroke.press);
+        }
+        if (stroke.press) {
+            held.insert(stroke.x11Keycode);
+        } else {
+            held.erase(stroke.x11Keycode);
         }
     }
 }
@@ -124,6 +139,45 @@ TEST(MacKeyCodesTest, X11TableRoundTripsAndPlacesKeysByTheirJob) {
 }
 
 // ---------------------------------------------------------------------------
+// Local modifier state
+
+TEST(LocalKeyboardTest, OtherKeysCarryTheReportedModifiers) {
+    LocalKeyboard::Reported shiftOnly;
+    shiftOnly.shift = true;
+    LocalKeyboard::Reported none;
+    {
+        // Alt pressed here, its release taken by another window (Alt+Tab):
+        // the next letter, reported without Alt, carries no Option.
+        LocalKeyboard local;
+        ASSERT_TRUE(local.keyEvent(64, true, none));
+        const auto letter = local.keyEvent(kA, true, none);
+        ASSERT_TRUE(letter);
+        EXPECT_EQ(letter->modifierFlags, keys::kNoModifiers);
+    }
+    {
+        // Shift held since before the window had the keyboard counts.
+        LocalKeyboard local;
+        const auto letter = local.keyEvent(kA, true, shiftOnly);
+        ASSERT_TRUE(letter);
+        EXPECT_EQ(letter->modifierFlags, keys::kNoModifiers | keys::kShift);
+    }
+    {
+        // A modifier's own event carries the held modifiers after it; the
+        // window losing the keyboard forgets those whose release went away.
+        LocalKeyboard local;
+        ASSERT_TRUE(local.keyEvent(64, true, none));
+        const auto shift = local.keyEvent(kLeftShift, true, none);
+        ASSERT_TRUE(shift);
+        EXPECT_TRUE(shift->modifierFlags & keys::kOption);
+        EXPECT_TRUE(shift->modifierFlags & keys::kShift);
+        local.releaseAll();
+        const auto control = local.keyEvent(kLeftCtrl, true, none);
+        ASSERT_TRUE(control);
+        EXPECT_EQ(control->modifierFlags, keys::kNoModifiers | keys::kControl);
+    }
+}
+
+// ---------------------------------------------------------------------------
 // Key sequences and the records they send
 
 struct SequenceCase {
@@ -141,7 +195,7 @@ class KeySequenceTest : public testing::TestWithParam<SequenceCase> {};
 TEST_P(KeySequenceTest, SendsTheRecords) {
     const SequenceCase& c = GetParam();
     RecordingDelegate delegate;
-    KeyboardManager manager(&delegate, "", c.mode, c.windowsSession, layout(c.layout));
+    KeyboardManager manager(&delegate, false, c.mode, c.windowsSession, layout(c.layout));
     manager.unicodeEnabled = c.unicode;
     delegate.calls.clear();
     LocalKeyboard local;
@@ -201,8 +255,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(KeyboardManagerTest, PunctuationFollowsThePortugueseLayout) {
     RecordingDelegate delegate;
-    KeyboardManager portuguese(&delegate, "", KeyboardManager::kWinMode, true, layout("pt"));
-    KeyboardManager english(&delegate, "", KeyboardManager::kWinMode, true, layout("us"));
+    KeyboardManager portuguese(&delegate, false, KeyboardManager::kWinMode, true, layout("pt"));
+    KeyboardManager english(&delegate, false, KeyboardManager::kWinMode, true, layout("us"));
     const std::tuple<uint16_t, int32_t, int32_t> rows[] = {
         {27, 219, 189}, {30, 186, 221}, {33, 222, 219}, {39, 191, 222}, {41, 192, 186},
         {42, 220, 220}, {43, 188, 188}, {44, 189, 191}, {47, 190, 190}, {50, 226, 192}};
@@ -216,7 +270,7 @@ TEST(KeyboardManagerTest, PunctuationFollowsThePortugueseLayout) {
 
 TEST(KeyboardManagerTest, TheActiveLayoutGroupTranslatesAndPicksThePunctuation) {
     RecordingDelegate delegate;
-    KeyboardManager manager(&delegate, "", KeyboardManager::kMacMode, false, layout("us,pt"));
+    KeyboardManager manager(&delegate, false, KeyboardManager::kMacMode, false, layout("us,pt"));
     LocalKeyboard local;
     LocalKeyboard::Reported second;
     second.layoutGroup = 1;
@@ -230,8 +284,8 @@ TEST(KeyboardManagerTest, TheActiveLayoutGroupTranslatesAndPicksThePunctuation) 
 TEST(KeyboardManagerTest, DeadKeyStateBelongsToOneManager) {
     RecordingDelegate first;
     RecordingDelegate second;
-    KeyboardManager one(&first, "", KeyboardManager::kMacMode, false, layout("de"));
-    KeyboardManager two(&second, "", KeyboardManager::kMacMode, false, layout("de"));
+    KeyboardManager one(&first, false, KeyboardManager::kMacMode, false, layout("de"));
+    KeyboardManager two(&second, false, KeyboardManager::kMacMode, false, layout("de"));
     LocalKeyboard localOne;
     LocalKeyboard localTwo;
     type(one, localOne, {down(kEqual), up(kEqual)});
@@ -244,7 +298,7 @@ TEST(KeyboardManagerTest, DeadKeyStateBelongsToOneManager) {
 TEST(KeyboardManagerTest, WithoutALayoutTranslatedKeysAreDroppedWithALogLine) {
     LogCapture capture;
     RecordingDelegate delegate;
-    KeyboardManager manager(&delegate, "", KeyboardManager::kMacMode, false);
+    KeyboardManager manager(&delegate, false, KeyboardManager::kMacMode, false);
     LocalKeyboard local;
     type(manager, local, {down(kA), up(kA), down(kHome)});
     EXPECT_EQ(delegate.calls, (std::vector<Call>{key(1, 36)}));
@@ -253,7 +307,7 @@ TEST(KeyboardManagerTest, WithoutALayoutTranslatedKeysAreDroppedWithALogLine) {
 
 TEST(KeyboardManagerTest, SendDownKeysReleasesEveryHeldKey) {
     RecordingDelegate delegate;
-    KeyboardManager manager(&delegate, "", KeyboardManager::kWinMode, true, layout("us"));
+    KeyboardManager manager(&delegate, false, KeyboardManager::kWinMode, true, layout("us"));
     LocalKeyboard local;
     type(manager, local, {down(kLeftCtrl), down(kLeftShift)});
     delegate.calls.clear();
@@ -268,7 +322,7 @@ TEST(KeyboardManagerTest, SendDownKeysReleasesEveryHeldKey) {
 
 TEST(KeyboardControlModeTest, ModifiersAreSentAsCombinationsInOrder) {
     RecordingDelegate delegate;
-    KeyboardManager manager(&delegate, "1", KeyboardManager::kWinMode, true, layout("us"),
+    KeyboardManager manager(&delegate, true, KeyboardManager::kWinMode, true, layout("us"),
                             std::make_unique<FakeGrab>(true));
     ASSERT_TRUE(manager.isControlModeActive());
     LocalKeyboard local;
@@ -290,7 +344,7 @@ TEST(KeyboardControlModeTest, ModifiersAreSentAsCombinationsInOrder) {
 TEST(KeyboardControlModeTest, TheFunctionKeyHasNoWindowsKey) {
     LogCapture capture;
     RecordingDelegate delegate;
-    KeyboardManager manager(&delegate, "1", KeyboardManager::kWinMode, true, layout("us"),
+    KeyboardManager manager(&delegate, true, KeyboardManager::kWinMode, true, layout("us"),
                             std::make_unique<FakeGrab>(true));
     KeyEvent function;
     function.keyCode = keys::kFunctionKey;
@@ -303,7 +357,7 @@ TEST(KeyboardControlModeTest, TheFunctionKeyHasNoWindowsKey) {
 
 TEST(KeyboardControlModeTest, CapsLockStateIsReportedAtEveryChange) {
     RecordingDelegate delegate;
-    KeyboardManager manager(&delegate, "1", KeyboardManager::kWinMode, true, layout("us"),
+    KeyboardManager manager(&delegate, true, KeyboardManager::kWinMode, true, layout("us"),
                             std::make_unique<FakeGrab>(true));
     LocalKeyboard local;
     type(manager, local, {down(kCapsLock, false), up(kCapsLock, true), down(kCapsLock, true)});
@@ -313,7 +367,7 @@ TEST(KeyboardControlModeTest, CapsLockStateIsReportedAtEveryChange) {
 TEST(KeyboardControlModeTest, StartPauseResumeAndFailure) {
     {
         RecordingDelegate delegate;
-        KeyboardManager manager(&delegate, "0", KeyboardManager::kMacMode, false, nullptr,
+        KeyboardManager manager(&delegate, false, KeyboardManager::kMacMode, false, nullptr,
                                 std::make_unique<FakeGrab>(false));
         EXPECT_FALSE(manager.isControlModeActive());
         EXPECT_EQ(delegate.startFailures, 0);
@@ -324,7 +378,7 @@ TEST(KeyboardControlModeTest, StartPauseResumeAndFailure) {
     }
     int grabs = 0;
     RecordingDelegate delegate;
-    KeyboardManager manager(&delegate, "", KeyboardManager::kMacMode, false, nullptr,
+    KeyboardManager manager(&delegate, false, KeyboardManager::kMacMode, false, nullptr,
                             std::make_unique<FakeGrab>(true, &grabs));
     EXPECT_EQ(grabs, 0);
     manager.handleControlModeChangeRequest();
@@ -360,8 +414,8 @@ public:
 TEST(KeyboardRecordsTest, KeysLeaveAsControlRecords) {
     auto sender = std::make_shared<RecordingSender>();
     viewer::ControlRecords records(sender);
-    viewer::ControlRecordsKeyboardDelegate delegate(records);
-    KeyboardManager manager(&delegate, "", KeyboardManager::kMacMode, false, layout("us"));
+    farlink::test::KeyRecordsDelegate delegate(records);
+    KeyboardManager manager(&delegate, false, KeyboardManager::kMacMode, false, layout("us"));
     LocalKeyboard local;
     type(manager, local, {down(kLeftSuper), down(kC), up(kC), up(kLeftSuper), down(kA), up(kA)});
     manager.handleModifierKeys(*local.keyEvent(kCapsLock, true, {}));
@@ -374,7 +428,7 @@ TEST(KeyboardRecordsTest, KeysLeaveAsControlRecords) {
                                  {6, 4, 0, 0x61}, {6, 6, 0, 0x61}, {4, 2, 2, 0}};
     ASSERT_EQ(sender->sent.size(), std::size(expected));
     for (size_t i = 0; i < std::size(expected); ++i) {
-        EXPECT_EQ(sender->sent[i].first, viewer::ControlRecords::kControlPacket);
+        EXPECT_EQ(sender->sent[i].first, viewer::kControlPacket);
         const auto record = viewer::ControlRecord::decode(sender->sent[i].second);
         ASSERT_TRUE(record) << i;
         EXPECT_EQ(record->sequence, i);

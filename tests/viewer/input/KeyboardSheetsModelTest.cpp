@@ -18,7 +18,9 @@ TEST(ShortcutsMessageModelTest, PageAddressTakesTheLanguageAndVersionAndOnlyWebS
     const Case cases[] = {
         {"https://help.example.com/shortcuts?l=en&v=", "https://help.example.com/shortcuts?l=de&v=7.2&os=mac"},
         {"https://help.example.com/shortcuts?v=", "https://help.example.com/shortcuts?v=7.2&os=mac"},
-        {"HTTP://help.example.com/?a=1&l=en&b=l=en", "HTTP://help.example.com/?a=1&l=de&b=l=de7.2&os=mac"},
+        {"http://help.example.com/?a=1&l=en&b=l=en", "http://help.example.com/?a=1&l=de&b=l=de7.2&os=mac"},
+        // A scheme in capitals is refused, as for every address the viewer opens.
+        {"HTTP://help.example.com/?l=en", std::nullopt},
         {"", std::nullopt},
         {"file:///etc/passwd?l=en", std::nullopt},
         {"javascript:alert(1)//", std::nullopt},

@@ -15,6 +15,7 @@
 #include "platform/qt/QtMainQueue.h"
 #include "platform/qt/X11KeyboardGrab.h"
 #include "platform/qt/X11KeyboardLayout.h"
+#include "support/KeyRecordsDelegate.h"
 #include "support/QtApplication.h"
 #include "viewer/input/ControlRecords.h"
 #include "viewer/input/KeyboardManager.h"
@@ -60,7 +61,7 @@ protected:
         auto layout = viewer::KeyboardLayout::create({"evdev", "pc105", "us", "", ""}, "en_US.UTF-8");
         ASSERT_NE(layout, nullptr);
         view->setKeyboardManager(
-            std::make_unique<KeyboardManager>(&delegate, "", KeyboardManager::kMacMode, true, std::move(layout)));
+            std::make_unique<KeyboardManager>(&delegate, false, KeyboardManager::kMacMode, true, std::move(layout)));
     }
     void TearDown() override {
         view.reset();
@@ -87,7 +88,7 @@ protected:
 
     std::shared_ptr<RecordingSender> sender = std::make_shared<RecordingSender>();
     viewer::ControlRecords controlRecords{sender};
-    viewer::ControlRecordsKeyboardDelegate delegate{controlRecords};
+    farlink::test::KeyRecordsDelegate delegate{controlRecords};
     std::unique_ptr<RemoteDesktop> view;
 };
 

@@ -67,7 +67,9 @@ std::string keyText(const std::string& key) { return key; }
 class YelmMenuItemFactoryTest : public testing::Test {
 protected:
     YelmMenuItemFactoryTest() {
-        session->updateLookup([](LookupValues& lookup) { lookup.ServerID = "SRV-1"; });
+        session->updateLaunch([](LaunchValues& launch) { launch.serverUID = "SRV-1"; });
+        // The gateway's name for the computer is not the key of its settings.
+        session->updateLookup([](LookupValues& lookup) { lookup.ServerID = "GW-1"; });
     }
 
     YelmMenuItemFactory factory() const { return YelmMenuItemFactory(connection, session, preferences, dataSource); }
@@ -247,7 +249,7 @@ TEST_F(YelmMenuItemFactoryTest, SavedViewChoicesSelectTheirEntries) {
     EXPECT_EQ(selected(4944, 4947), (Codes{4946}));
 
     // Values saved for another computer do not count.
-    session->updateLookup([](LookupValues& lookup) { lookup.ServerID = "SRV-2"; });
+    session->updateLaunch([](LaunchValues& launch) { launch.serverUID = "SRV-2"; });
     EXPECT_EQ(selected(4352, 4360), (Codes{4360}));
     EXPECT_EQ(selected(4944, 4947), Codes{});
 }
