@@ -251,6 +251,31 @@ void NoxaConnectionInfoModel::addBytesReceived(double count) {
     });
 }
 
+bool NoxaConnectionInfoModel::isWindowsSession() {
+    const auto data = viewerModel_ ? viewerModel_->sessionData() : nullptr;
+    return data && data->agent()->sessionType == 0;
+}
+
+bool NoxaConnectionInfoModel::isApplet() {
+    const auto data = viewerModel_ ? viewerModel_->sessionData() : nullptr;
+    return data && !data->agent()->isService;
+}
+
+bool NoxaConnectionInfoModel::videoChatSupported() {
+    const auto connection = serverConnection();
+    return connection && connection->supportsVideoChat;
+}
+
+bool NoxaConnectionInfoModel::remoteAudioSupported() {
+    const auto connection = serverConnection();
+    return connection && connection->supportsRemoteAudio;
+}
+
+bool NoxaConnectionInfoModel::portMappingSupported() {
+    const auto data = viewerModel_ ? viewerModel_->sessionData() : nullptr;
+    return data && !data->permissions().DisablePortForward;
+}
+
 bool NoxaConnectionInfoModel::isPeer2PeerConnection() {
     const auto connection = serverConnection();
     return connection && connection->isPeer2Peer;

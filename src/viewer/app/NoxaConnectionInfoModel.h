@@ -43,6 +43,9 @@ struct NoxaConnectionFacts {
     // The stream cipher of the login: 1, 2, 3 AES-128, -192, -256.
     uint32_t sessionCipher = 0;
     bool isPeer2Peer = false;
+    // What the agent announced at login.
+    bool supportsVideoChat = false;
+    bool supportsRemoteAudio = false;
     // The connection candidate in use, when known.
     std::optional<RemoteConnectionData> currentCandidate;
     // The session events dispatcher; none when the connection has none.
@@ -183,6 +186,16 @@ public:
     // One socket write or read; from any thread.
     void addBytesSent(double count);
     void addBytesReceived(double count);
+
+    // The remote platform is Windows; the agent runs as an applet rather
+    // than a service.
+    bool isWindowsSession();
+    bool isApplet();
+    // What the session's connection and permissions allow; no while there
+    // is no connection.
+    bool videoChatSupported();
+    bool remoteAudioSupported();
+    bool portMappingSupported();
 
     bool isPeer2PeerConnection();
     // True without a connection, else only through the gateway.

@@ -458,7 +458,10 @@ public:
         const auto connection = viewer ? viewer->vuConnection() : nullptr;
         if (!connection) return std::nullopt;
         NoxaConnectionFacts facts;
+        facts.sessionCipher = connection->SessionCipher();
         facts.isPeer2Peer = connection->isPeer2Peer();
+        facts.supportsVideoChat = connection->SupportsVideoChat();
+        facts.supportsRemoteAudio = connection->SupportsRemoteAudio();
         facts.currentCandidate = connection->GetCurrentConnectionData();
         facts.sessionEvents = connection->sessionEvents();
         return facts;

@@ -200,6 +200,15 @@ public:
     // Whether the agent announced block-cache support at login.
     bool SupportsBitmapCache() const { return supportsBitmapCache_; }
     void setSupportsBitmapCache(bool supported) { supportsBitmapCache_ = supported; }
+    // What the agent announced at login of video chat and remote audio.
+    bool SupportsVideoChat() const { return supportsVideoChat_; }
+    void setSupportsVideoChat(bool supported) { supportsVideoChat_ = supported; }
+    bool SupportsRemoteAudio() const { return supportsRemoteAudio_; }
+    void setSupportsRemoteAudio(bool supported) { supportsRemoteAudio_ = supported; }
+    // The stream cipher the login settled on: 1, 2, 3 AES-128, -192, -256;
+    // 0 before.
+    uint32_t SessionCipher() const { return sessionCipher_; }
+    void setSessionCipher(uint32_t cipher) { sessionCipher_ = cipher; }
     // When the agent's ready answer was accepted: the start of the
     // time-to-first-image measurement.
     std::optional<platform::WallTime> firstImageDateTime() const { return firstImageDateTime_.get(); }
@@ -280,6 +289,9 @@ private:
     std::atomic<bool> waitingForUserInteraction_{false};
     std::atomic<bool> supportsImageFlowControl_{false};
     std::atomic<bool> supportsBitmapCache_{false};
+    std::atomic<bool> supportsVideoChat_{false};
+    std::atomic<bool> supportsRemoteAudio_{false};
+    std::atomic<uint32_t> sessionCipher_{0};
     std::atomic<uint64_t> totalPing_{0};
     std::atomic<uint64_t> pingCount_{0};
     platform::Locked<std::optional<platform::WallTime>> firstImageDateTime_;

@@ -394,6 +394,8 @@ bool VuLoginHandshake::DecryptAndParseSessionInformation(const std::string& text
     if (const auto connection = connection_.lock()) {
         connection->setSupportsImageFlowControl(info_.SupportsImageFlowControl);
         connection->setSupportsBitmapCache(info_.SupportsBitmapCache);
+        connection->setSupportsVideoChat(info_.capabilities.SupportsVideoChat);
+        connection->setSupportsRemoteAudio(info_.capabilities.SupportsRemoteAudio);
     }
     return applySigningSalt(info_.agentSigningSalt, true) && applySigningSalt(info_.viewerSigningSalt, false);
 }
@@ -861,6 +863,7 @@ void VuLoginHandshake::finishLogin() {
     log::info("VuLoginHandshake::finishLogin - Valid response received...");
     // A cancelled login keeps its end reason and stays in the login state.
     if (cancelled_ || !connection) return;
+    connection->setSessionCipher(sessionCipher_);
     LoginResult result;
     result.sessionCipher = sessionCipher_;
     result.promptTime = promptTime_;

@@ -11,6 +11,8 @@
 #include "platform/Paths.h"
 
 using fixtures::ScriptedAnswer;
+using fixtures::answer;
+using fixtures::droppedAnswer;
 using noxa::Crash;
 using noxa::Faultsweep;
 namespace fs = std::filesystem;
@@ -22,19 +24,6 @@ Crash quotedCrash() {
     crash.InitializeCrash("", "Tech \"T\"", "srv-1", "42", "at \"main\"\n", "index 5 beyond bounds & \"x\"=y",
                           "NSRangeException", 0);
     return crash;
-}
-
-ScriptedAnswer answer(std::string body, int status = 200) {
-    ScriptedAnswer a;
-    a.status = status;
-    a.body = std::move(body);
-    return a;
-}
-
-ScriptedAnswer dropped() {
-    ScriptedAnswer a;
-    a.drop = true;
-    return a;
 }
 
 class FaultsweepService : public ReportServiceTest {
@@ -58,8 +47,8 @@ TEST_F(FaultsweepService, SendCrashJudgesTheAnswer) {
         {answer("<result><success>1</success></result>"), true},
         {answer("<success>0</success>"), false},
         {answer("no tag here"), false},
-        {answer("<success>1</success>", 500), true},  // the status is not examined
-        {dropped(), false},
+        {answer(500, "<success>1</success>"), true},  // the status is not examined
+        {droppedAnswer(), false},
     };
     for (const auto& c : cases) server.enqueue(c.answer);
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -91,7 +80,7 @@ TEST_F(FaultsweepService, SentReportsAreDeletedAndFailingOnesGivenUpAfterTheirAt
 
     server.enqueue(answer("<success>1</success>"));
     server.enqueue(answer("<success>0</success>"));
-    server.setDefaultAnswer(dropped());
+    server.setDefaultAnswer(droppedAnswer());
     offMain([&] { reporter.SendDataFromBackground(); });
     auto left = helper->ReadAllElementsFromDB();
     ASSERT_EQ(left.size(), 1u);

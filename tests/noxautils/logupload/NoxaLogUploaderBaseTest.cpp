@@ -12,6 +12,7 @@
 #include "support/TextShape.h"
 
 using fixtures::ScriptedAnswer;
+using fixtures::answer;
 using noxa::LogUploadError;
 using noxa::NoxaLogUploaderBase;
 using noxa::VuMultipartHTTP;
@@ -26,12 +27,6 @@ struct Outcome {
     std::optional<std::string> reportId;
     std::optional<LogUploadError> error;
 };
-
-ScriptedAnswer answer(std::string body) {
-    ScriptedAnswer a;
-    a.body = std::move(body);
-    return a;
-}
 
 std::string gunzip(std::string_view compressed) {
     z_stream stream{};

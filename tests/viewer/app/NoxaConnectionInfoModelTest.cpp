@@ -404,6 +404,37 @@ TEST_F(ConnectionInfoModelTest, LabelsFollowTheConnection) {
     EXPECT_FALSE(model->serverConnection());
 }
 
+TEST_F(ConnectionInfoModelTest, RemoteSideAnswersFollowTheSessionAndItsConnection) {
+    auto listener = std::make_shared<Listener>();
+    model->addDelegate(listener);
+    EXPECT_FALSE(model->videoChatSupported()) << "no connection yet";
+    EXPECT_FALSE(model->remoteAudioSupported());
+
+    auto connection = facts(RemoteConnectionData::kThroughGateway);
+    connection.supportsVideoChat = true;
+    listener->connection = connection;
+    source->data->updateAgent([](viewer::AgentValues& agent) {
+        agent.sessionType = 0;
+        agent.isService = false;
+    });
+    tick();
+    EXPECT_TRUE(model->videoChatSupported());
+    EXPECT_FALSE(model->remoteAudioSupported());
+    EXPECT_TRUE(model->isWindowsSession());
+    EXPECT_TRUE(model->isApplet());
+    EXPECT_TRUE(model->portMappingSupported());
+
+    source->data->updateAgent([&](viewer::AgentValues& agent) {
+        agent.sessionType = 1;
+        agent.isService = true;
+        agent.permissions.DisablePortForward = true;
+        agent.permissionsStamp = source->data->nextStamp();
+    });
+    EXPECT_FALSE(model->isWindowsSession());
+    EXPECT_FALSE(model->isApplet());
+    EXPECT_FALSE(model->portMappingSupported());
+}
+
 // ---- The bounded history ------------------------------------------------------
 
 TEST(ByteSampleHistory, ADayOfBusySocketStaysBoundedAndKeepsItsTotals) {

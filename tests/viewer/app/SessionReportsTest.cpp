@@ -23,6 +23,7 @@
 
 using namespace std::chrono_literals;
 using fixtures::ScriptedAnswer;
+using fixtures::answer;
 using viewer::CommunicationManager;
 using viewer::SessionReports;
 
@@ -32,13 +33,6 @@ const std::string kBackEndHost = "comserver.farlink.test";
 const std::string kBoxHost = "box.farlink.test";
 const std::string kHubfoldHost = "dm.farlink.test";
 const std::string kBoxURL = "https://" + kBoxHost + "/ws/monitor";
-
-ScriptedAnswer answer(int status, std::string body) {
-    ScriptedAnswer a;
-    a.status = status;
-    a.body = std::move(body);
-    return a;
-}
 
 // The coordinator's side, as the reports see it.
 struct FakeSource : viewer::SessionReportsSource {

@@ -26,16 +26,11 @@
 namespace {
 
 using namespace std::chrono_literals;
+using fixtures::answer;
 using test::app::RecordingView;
 using viewer::ViewerController;
 
 const std::string kBackEndHost = "comserver.farlink.test";
-
-fixtures::ScriptedAnswer answer(std::string body) {
-    fixtures::ScriptedAnswer a;
-    a.body = std::move(body);
-    return a;
-}
 
 class ViewerControllerSessionEventsTest : public testing::Test {
 protected:

@@ -25,6 +25,8 @@
 
 using namespace std::chrono_literals;
 using fixtures::ScriptedAnswer;
+using fixtures::answer;
+using fixtures::droppedAnswer;
 using viewer::SessionEvent;
 using viewer::SessionEventsDispatcher;
 using viewer::SessionEventsReply;
@@ -36,19 +38,6 @@ const std::string kHost = "backend.example.com";
 const std::string kBase = "https://backend.example.com/comserver/";
 const std::string kLoginKey = "LK-secret-77";
 const std::string kSuccess = "<result>1</result><null_event_cycles>2</null_event_cycles>";
-
-ScriptedAnswer answer(int status, std::string body = {}) {
-    ScriptedAnswer a;
-    a.status = status;
-    a.body = std::move(body);
-    return a;
-}
-
-ScriptedAnswer dropped() {
-    ScriptedAnswer a;
-    a.drop = true;
-    return a;
-}
 
 struct FakeOwner : SessionEventsDispatcher::Owner {
     void setPreferredComServerPort(uint32_t port) override { ports.push_back(port); }
@@ -343,7 +332,7 @@ TEST_F(SessionEventsDispatcherTest, NoEventIsLostWhenAnswersAreDroppedOrRefused)
     add(codes::SESSION_START);
     // The client's own six attempts on both ports are dropped, then the back
     // end refuses a batch, then takes it.
-    for (int i = 0; i < 6; ++i) server.enqueue(dropped());
+    for (int i = 0; i < 6; ++i) server.enqueue(droppedAnswer());
     server.enqueue(answer(200, "<result>0</result>"));
     server.enqueue(answer(200, kSuccess));
     advance(30s);

@@ -18,6 +18,8 @@
 
 using namespace std::chrono_literals;
 using fixtures::ScriptedAnswer;
+using fixtures::answer;
+using fixtures::heldAnswer;
 using test::formFields;
 using viewer::VuComServerComm;
 
@@ -40,19 +42,6 @@ struct RecordingDelegate : viewer::VuComServerCommDelegate {
     std::vector<int64_t> failures;
     double bytesReceived = 0;
 };
-
-ScriptedAnswer answer(int status, std::string body = {}) {
-    ScriptedAnswer a;
-    a.status = status;
-    a.body = std::move(body);
-    return a;
-}
-
-ScriptedAnswer held() {
-    ScriptedAnswer a;
-    a.hold = true;
-    return a;
-}
 
 class VuComServerCommTest : public testing::Test {
 protected:
@@ -261,7 +250,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(VuComServerCommTest, LookupGivesUpAfterSixAttemptsOfFiveSecondsOnBothPorts) {
-    server.setDefaultAnswer(held());
+    server.setDefaultAnswer(heldAnswer());
     makeClient("getserverbyid.php", 443);
     const auto started = clock->now();
     client->postDataAsync();
@@ -276,7 +265,7 @@ TEST_F(VuComServerCommTest, LookupGivesUpAfterSixAttemptsOfFiveSecondsOnBothPort
 }
 
 TEST_F(VuComServerCommTest, OtherPagesWaitOneHundredFiftySeconds) {
-    server.setDefaultAnswer(held());
+    server.setDefaultAnswer(heldAnswer());
     makeClient("viewer_closed.php");
     client->postDataAsync();
     ASSERT_TRUE(server.waitForRequests(1));

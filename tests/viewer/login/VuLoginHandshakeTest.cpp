@@ -378,7 +378,7 @@ TEST_F(VuLoginHandshakeTest, SessionInformationSetsCapabilitiesAndPermissions) {
         "<credential_injection_key>a2V5</credential_injection_key><supports_credential_injection>true"
         "</supports_credential_injection><supports_image_flow_control>true</supports_image_flow_control>"
         "<supports_clipboard_packet_split>true</supports_clipboard_packet_split>"
-        "<supports_bitmap_cache>true</supports_bitmap_cache>";
+        "<supports_bitmap_cache>true</supports_bitmap_cache><supports_video_chat>1</supports_video_chat>";
     start(script);
     ASSERT_TRUE(waitForLogin());
     const auto agentValues = session->agent();
@@ -387,6 +387,11 @@ TEST_F(VuLoginHandshakeTest, SessionInformationSetsCapabilitiesAndPermissions) {
     EXPECT_TRUE(agentValues->RemoteSupportsClipboardPacketSplit);
     EXPECT_TRUE(connection->SupportsImageFlowControl());
     EXPECT_TRUE(connection->SupportsBitmapCache());
+    EXPECT_TRUE(connection->SupportsVideoChat());
+    EXPECT_FALSE(connection->SupportsRemoteAudio());
+    const auto cipher = viewer->withResult([](const viewer::LoginResult& r) { return r.sessionCipher; });
+    EXPECT_NE(cipher, 0u);
+    EXPECT_EQ(connection->SessionCipher(), cipher);
     const auto caps = viewer->withResult([](const viewer::LoginResult& r) { return r.capabilities; });
     EXPECT_TRUE(caps.SupportsTrueColor);
     EXPECT_EQ(caps.passwordManagerSecret, (Bytes{'k', 'e', 'y'}));
