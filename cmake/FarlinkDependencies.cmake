@@ -21,6 +21,9 @@ pkg_check_modules(TurboJPEG REQUIRED IMPORTED_TARGET libturbojpeg)
 pkg_check_modules(XKBCommon REQUIRED IMPORTED_TARGET xkbcommon)
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 pkg_check_modules(XTest REQUIRED IMPORTED_TARGET xtst)
+# Session recording: H.264 in MPEG-4, PNG previews and the pixel conversion
+# to the encoder's format (FFmpeg's libraries; ship pkg-config files only).
+pkg_check_modules(FFmpeg REQUIRED IMPORTED_TARGET libavformat libavcodec libswscale libavutil)
 
 # PAM (libpam0g-dev) ships no CMake package either.
 find_path(PAM_INCLUDE_DIR security/pam_appl.h REQUIRED)

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "noxautils/ByteOrder.h"
+#include "noxautils/dates/DateFormatter.h"
 #include "noxautils/log/Log.h"
 #include "platform/MainQueue.h"
 
@@ -17,6 +18,17 @@ namespace log = noxa::log;
 namespace {
 
 platform::SteadyTime now() { return platform::Clock::shared()->now(); }
+
+// The recorder as the session's stop paths see it.
+class RecorderHandle final : public SessionRecorder {
+public:
+    explicit RecorderHandle(std::shared_ptr<FLVRecorder> recorder) : recorder_(std::move(recorder)) {}
+    void setTimeToDie(bool stop) override { recorder_->setTimeToDie(stop); }
+    void releaseVideoComponents() override { recorder_->releaseVideoComponents(); }
+
+private:
+    const std::shared_ptr<FLVRecorder> recorder_;
+};
 
 }  // namespace
 
@@ -34,6 +46,7 @@ ImageFlow::ImageFlow(std::weak_ptr<PacketSender> sender, std::function<bool()> s
       firstImageDateTime_(now()) {}
 
 ImageFlow::~ImageFlow() {
+    flvRecorderTimer.cancel();
     std::lock_guard lock(controllerMutex_);
     cpuControllerTimer.cancel();
 }
@@ -214,6 +227,7 @@ void ImageFlow::scheduleImageDrawTimer(uint64_t loop) {
     drawQueue_.async([weak = weak_from_this(), loop] {
         if (const auto flow = weak.lock()) flow->handleDrawImageTimer(loop);
     });
+    manageRecorderTimer();
 }
 
 void ImageFlow::handleDrawImageTimer(uint64_t loop) {
@@ -229,6 +243,7 @@ void ImageFlow::handleDrawImageTimer(uint64_t loop) {
                          : platform::Duration(std::chrono::duration_cast<platform::Duration>(
                                std::chrono::duration<double>(1.0 / std::max(1, dynamicFPS_.load())))));
     UpdateRDImage(loop, *decoder);
+    startRecorderIfAllowed();
 }
 
 void ImageFlow::UpdateRDImage(uint64_t loop, const ImgDecode& decoder) {
@@ -255,6 +270,82 @@ void ImageFlow::UpdateRDImage(uint64_t loop, const ImgDecode& decoder) {
         }
         if (flow->shouldAdjustWindow_.exchange(false) && window) window->HandleAdjustRemoteDesktopImageSize();
     });
+}
+
+// The recording.
+
+void ImageFlow::setRecorderSink(std::function<void(std::shared_ptr<SessionRecorder>)> sink) {
+    std::lock_guard lock(recorderMutex_);
+    recorderSink_ = std::move(sink);
+}
+
+std::shared_ptr<FLVRecorder> ImageFlow::flvRecorder() const {
+    std::lock_guard lock(recorderMutex_);
+    return flvRecorder_;
+}
+
+void ImageFlow::manageRecorderTimer() {
+    const auto window = window_.lock();
+    const bool allowed = window && window->canRecord();
+    if (allowed && !flvRecorderTimer.isValid()) {
+        const auto queue = platform::MainQueue::current();
+        if (!queue) return;
+        log::info("ImageFlow::scheduleImageDrawTimer - Starting flv recorder timer...");
+        flvRecorderTimer = queue->every(kRecorderFrameInterval, [weak = weak_from_this()] {
+            if (const auto flow = weak.lock()) flow->flvRecordTimerHandle();
+        });
+    } else if (!allowed && flvRecorderTimer.isValid()) {
+        flvRecorderTimer.cancel();
+        flvRecorderTimer = {};
+        log::info("ImageFlow::scheduleImageDrawTimer - Stopped flv Recorder timer successfully");
+    }
+}
+
+void ImageFlow::startRecorderIfAllowed() {
+    const auto window = window_.lock();
+    if (!window || !window->canRecord()) return;
+    {
+        std::lock_guard lock(recorderMutex_);
+        // A finished recorder stays finished: the next recording is a new one.
+        if (flvRecorder_ && !flvRecorder_->released()) return;
+        flvRecorder_.reset();
+    }
+    const RecordingOwner owner = window->recordingOwner();
+    auto recorder = std::make_shared<FLVRecorder>(noxa::DateFormatter::nowLocalTimeStringExtended(), owner.requestId,
+                                                  owner.requestKey);
+    if (!recorder->CheckRequirementsForRecorder(owner.sessionType)) {
+        // No recorder is kept, so that switching recording on again tries
+        // afresh.
+        log::error("ImageFlow::handleDrawImageTimer - Error meeting requirements for video recording...");
+        toWindow([](ImageFlowWindow& w) { w.toggleRecord(); });
+        return;
+    }
+    recorder->InitializeVideoComponentsWithSize(currentImgW_, currentImgH_);
+    std::function<void(std::shared_ptr<SessionRecorder>)> sink;
+    {
+        std::lock_guard lock(recorderMutex_);
+        flvRecorder_ = recorder;
+        sink = recorderSink_;
+    }
+    if (sink) sink(std::make_shared<RecorderHandle>(std::move(recorder)));
+}
+
+void ImageFlow::flvRecordTimerHandle() {
+    recorderQueue_.async([weak = weak_from_this()] {
+        if (const auto flow = weak.lock()) flow->AddNewFrameToVideo();
+    });
+}
+
+void ImageFlow::AddNewFrameToVideo() {
+    const auto window = window_.lock();
+    if (!window || !window->canRecord()) return;
+    const auto recorder = flvRecorder();
+    if (!recorder) return;
+    const auto buffer = createImageDecoder()->ImagePtr();
+    if (!buffer) return;
+    // A copy: the decoder goes on writing while the frame is encoded.
+    const noxa::Bytes pixels = buffer->copyPixels();
+    recorder->addNewFrameToVideo({buffer->width(), buffer->height(), pixels});
 }
 
 // The frame-rate controller.

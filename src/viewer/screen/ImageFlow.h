@@ -16,6 +16,7 @@
 #include "platform/Timer.h"
 #include "viewer/feature/PacketSender.h"
 #include "viewer/feature/SessionEventCodes.h"
+#include "viewer/recording/FLVRecorder.h"
 #include "viewer/screen/ImageFlowWindow.h"
 #include "viewer/screen/ImgDecode.h"
 #include "viewer/screen/ProcessorUse.h"
@@ -38,6 +39,13 @@ namespace viewer {
 // finds the window not yet reset to the image size; the next start begins
 // a new loop and ends any older one.
 //
+// Recording: while the window allows it, the draw loop starts a recorder
+// (one per recording, of the image size the window was last reset to) and a
+// 1.0 s timer hands the recorder a copy of the frame buffer at each tick.
+// The session's stop paths reach the recorder through the sink that the
+// screen session sets; a recorder they finished is let go of here at the
+// next frame, so that the next recording gets a new one.
+//
 // Frame-rate controller: every 0.125 s while it runs, the viewer's own
 // processor use is sampled; over the mean of the last 8 samples, above 120 %
 // lowers the rate by 1 (not below 10), below 110 % raises it by 1 (not
@@ -46,8 +54,9 @@ namespace viewer {
 // Threads: image packets, packet 93 and the capture status on "rd", cache
 // replies on the receiving thread, timers and every call to the window on
 // the main queue, frame copies on "draw", samples on
-// "cpu_controller_queue". The decoder is made and let go of under
-// `mutex_`; the controller's state under `controllerMutex_`; the flags and
+// "cpu_controller_queue", recorder frames on "flv_recorder". The decoder is made and let go of under
+// `mutex_`; the controller's state under `controllerMutex_`; the recorder
+// and its sink under `recorderMutex_`, its frame timer on the main queue; the flags and
 // sizes shared between the queues are atomic.
 class ImageFlow final : public ScreenReceiver,
                         public ImgDecodeDelegate,
@@ -72,6 +81,7 @@ public:
     static constexpr double kLowerAbovePercent = 120;
     static constexpr double kRaiseBelowPercent = 110;
     static constexpr size_t kCpuSamples = 8;
+    static constexpr platform::Duration kRecorderFrameInterval = std::chrono::seconds(1);
 
     struct Peers {
         std::weak_ptr<ImageFlowWindow> window;
@@ -108,6 +118,10 @@ public:
     void stopCpuControllerTimer() override;
     void resumeDrawThread() override;
     void stopDrawThread() override;
+    void setRecorderSink(std::function<void(std::shared_ptr<SessionRecorder>)> sink) override;
+
+    // The running recording's recorder, or none.
+    std::shared_ptr<FLVRecorder> flvRecorder() const;
 
     // CPU save mode: the controller runs from 4 frames a second up.
     void ActivateCPUSaveMode();
@@ -148,6 +162,16 @@ private:
     void scheduleImageDrawTimer(uint64_t loop);
     void handleDrawImageTimer(uint64_t loop);
     void UpdateRDImage(uint64_t loop, const ImgDecode& decoder);
+
+    // Starts or stops the recorder's frame timer as the window allows;
+    // main queue.
+    void manageRecorderTimer();
+    // Makes the recorder when the window allows recording and there is
+    // none; "draw".
+    void startRecorderIfAllowed();
+    void flvRecordTimerHandle();
+    // One frame to the recorder; "flv_recorder".
+    void AddNewFrameToVideo();
 
     void cpuControllerTick();
     void measureProcessorUse();
@@ -193,9 +217,16 @@ private:
     double cpu_average = 0;
     std::atomic<uint64_t> cpuControllerTicks_{0};
 
+    // The recording.
+    mutable std::mutex recorderMutex_;  // guards the two below
+    std::shared_ptr<FLVRecorder> flvRecorder_;
+    std::function<void(std::shared_ptr<SessionRecorder>)> recorderSink_;
+    platform::Timer flvRecorderTimer;  // the main queue's
+
     // Declared last: destroyed first, so no queued work outlives the state.
     platform::SerialQueue drawQueue_{"draw"};
     platform::SerialQueue cpuQueue_{"cpu_controller_queue"};
+    platform::SerialQueue recorderQueue_{"flv_recorder"};
 };
 
 }  // namespace viewer

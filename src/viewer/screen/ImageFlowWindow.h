@@ -18,6 +18,14 @@ struct ScreenFrame {
     noxa::Bytes pixels;
 };
 
+// Whose recording the draw loop starts: the session's request ID and key and
+// the launch flavour (which picks the recording folder).
+struct RecordingOwner {
+    std::string requestId;
+    std::string requestKey;
+    int64_t sessionType = -1;
+};
+
 // What the image flow asks of the session window and the models beside it.
 // Every call comes on the main queue, except the questions
 // (`IsScreenSharingActive`, `mainScreenSize`, `needsDefaultMonitors`),
@@ -47,6 +55,12 @@ public:
     // information, and the default list to use until the agent sends one.
     virtual bool needsDefaultMonitors() { return false; }
     virtual void ProcessMonitorsXML(const std::string&) {}
+    // Session recording: whether the viewer may record now (asked on the
+    // main queue and from the "draw" and "flv_recorder" queues), switching
+    // recording off when a recording cannot start, and whose it is.
+    virtual bool canRecord() { return false; }
+    virtual void toggleRecord() {}
+    virtual RecordingOwner recordingOwner() { return {}; }
 };
 
 }  // namespace viewer

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 
 #include "noxautils/Bytes.h"
+#include "viewer/screen/SessionRecorder.h"
 
 namespace viewer {
 
@@ -37,6 +40,9 @@ public:
     // The draw loop stops at its next tick (the remote desktop is suspended
     // or the connection's data are let go of).
     virtual void stopDrawThread() {}
+    // Where a recording that the draw loop starts is handed, so that the
+    // session's stop paths reach it; set once by the screen session.
+    virtual void setRecorderSink(std::function<void(std::shared_ptr<SessionRecorder>)>) {}
 };
 
 }  // namespace viewer

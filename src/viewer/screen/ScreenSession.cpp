@@ -66,7 +66,14 @@ std::shared_ptr<ScreenSession> ScreenSession::create(PacketRegistry& registry, s
     // Without a decoder the screen's packets are known and dropped.
     if (decoder) screen->packets_ = std::make_shared<DecoderPackets>(screen, decoder);
     registry.registerPackets("screen", kRoutes, screen->packets_);
-    if (decoder) decoder->startCpuControllerTimer();
+    if (decoder) {
+        // A recording the draw loop starts is stopped from here.
+        decoder->setRecorderSink(
+            [weak = std::weak_ptr<ScreenSession>(screen)](std::shared_ptr<SessionRecorder> recorder) {
+                if (const auto held = weak.lock()) held->setFlvRecorder(std::move(recorder));
+            });
+        decoder->startCpuControllerTimer();
+    }
     return screen;
 }
 
