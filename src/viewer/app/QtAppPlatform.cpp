@@ -11,6 +11,7 @@
 #include "platform/MainQueue.h"
 #include "viewer/app/ConfigFileModel.h"
 #include "viewer/app/ViewerWindow.h"
+#include "viewer/clipboardui/QtLocalClipboard.h"
 #include "viewer/screenui/QtLocalScreens.h"
 
 namespace viewer {
@@ -52,7 +53,8 @@ std::shared_ptr<ViewerController> QtAppPlatform::makeViewerController(std::share
             .network = network_,
             .terminateApplication = [this] { platform::MainQueue::shared().async([this] { terminate(); }); },
             .viewerSettings = std::make_shared<ConfigFileModel>(),
-            .localScreens = std::make_shared<QtLocalScreens>()});
+            .localScreens = std::make_shared<QtLocalScreens>(),
+            .localClipboard = std::make_shared<QtLocalClipboard>()});
     controller->setView(std::make_unique<ViewerWindow>(controller));
     return controller;
 }

@@ -683,6 +683,20 @@ void Viewer::setAppletFlag(bool applet) {
 }
 
 void Viewer::HandleLoginSucceeded(const std::shared_ptr<VuConnection>& connection, LoginResult result) {
+    // The shared clipboard: made once the agent said whether it takes split
+    // clipboard packets and copies files.
+    auto clipboard = ClipboardManager::initWithVuConnection(
+        {.connection = connection,
+         .clipboard = services_.localClipboard,
+         .fileTransfer = nullptr,
+         .keyEvents =
+             [weak = std::weak_ptr<VuConnection>(connection)](uint32_t command, uint32_t type, uint32_t data) {
+                 if (const auto held = weak.lock()) held->AddKeybEvent(command, type, data);
+             },
+         .agentSupportsCopyPaste = result.capabilities.agentSupportsCopyPaste},
+        sessionData_->agent()->RemoteSupportsClipboardPacketSplit);
+    connection->registerPackets("clipboard", ClipboardReceiver::kRoutes, clipboard);
+    sessionFeatures_.update([&](SessionFeatures& features) { features.clipboard = std::move(clipboard); });
     SessionStartup::Settings settings;
     settings.launchFlavour = communicationManager_->SessionType();
     settings.viewerVersion = noxa::Bundle::appVersion();

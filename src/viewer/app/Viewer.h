@@ -21,6 +21,7 @@
 #include "viewer/app/ConfigFileModel.h"
 #include "platform/Locked.h"
 #include "viewer/backend/VuComServerComm.h"
+#include "viewer/clipboard/ClipboardManager.h"
 #include "viewer/feature/SessionEventCodes.h"
 #include "viewer/connection/VuConnection.h"
 #include "viewer/discovery/P2PDataInfo.h"
@@ -96,6 +97,9 @@ public:
         // The technician's own screens, for the monitors model; none
         // describes no local monitor.
         std::shared_ptr<LocalScreens> localScreens = nullptr;
+        // The technician's clipboard, shared with the remote computer; none
+        // shares nothing.
+        std::shared_ptr<LocalClipboard> localClipboard = nullptr;
     };
 
     static std::shared_ptr<Viewer> initWithViewerController(std::weak_ptr<SessionWindow> viewerController,
@@ -306,6 +310,8 @@ public:
 
     // The remote monitors of the current connection; none before one.
     std::shared_ptr<MonitorsModel> monitorsModel() const { return sessionFeatures_.get().monitors; }
+    // The shared clipboard of the current connection; none before its login.
+    std::shared_ptr<ClipboardManager> clipboardManager() const { return sessionFeatures_.get().clipboard; }
     // The screen decoder's last image format; none without a decoder.
     std::optional<uint8_t> screenImageFormat() const;
     // The agent's monitors document (packet 83): to the model, then the
@@ -432,6 +438,7 @@ private:
         std::shared_ptr<MonitorsModel> monitors;
         std::shared_ptr<MonitorsSession> monitorsOwner;
         std::shared_ptr<PacketReceiver> monitorsDocument;
+        std::shared_ptr<ClipboardManager> clipboard{};
     };
 
     platform::Locked<std::shared_ptr<VuConnection>> vuConnection_;

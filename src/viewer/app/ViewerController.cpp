@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "noxautils/files/Bundle.h"
 #include "noxautils/log/Log.h"
 #include "noxautils/strings/TextUtils.h"
 #include "noxautils/strings/Util.h"
@@ -11,10 +12,12 @@
 #include "platform/MainQueue.h"
 #include "viewer/app/AppDelegate.h"
 #include "viewer/app/ConfigFileModel.h"
+#include "viewer/app/MainMenuHost.h"
 #include "viewer/app/ProcessCommSQLiteHelper.h"
 #include "viewer/app/VuLanguage.h"
 #include "viewer/backend/SessionEventsDispatcher.h"
 #include "viewer/sessionmenu/CustomError.h"
+#include "viewer/sessionmenu/NoxaTitleHelper.h"
 
 namespace viewer {
 
@@ -165,7 +168,8 @@ Viewer::Services ViewerController::hubServices() {
                                 [weak = weak_from_this()] {
                                     if (const auto self = weak.lock()) self->terminate();
                                 },
-                            .localScreens = services_.localScreens};
+                            .localScreens = services_.localScreens,
+                            .localClipboard = services_.localClipboard};
 }
 
 void ViewerController::Start(const Viewer::DirectSessionParameters& launch) {
@@ -205,11 +209,25 @@ void ViewerController::setAppletFlag(bool applet) {
     updateWindowTitleWithStatus(static_cast<int32_t>(sessionStatus_.load()));
 }
 
-void ViewerController::updateWindowTitleWithStatus(int32_t) {
+void ViewerController::updateWindowTitleWithStatus(int32_t status) {
     const auto session = sessionData();
     if (!session) return;
-    const std::string computer = session->agent()->ComputerName.value_or("");
+    const auto agent = session->agent();
+    const std::string computer = agent->ComputerName.value_or("");
     if (!computer.empty()) onView([computer](View& view) { view.setComputerName(computer); });
+    const NoxaTitleState state{.sessionStatus = static_cast<uint32_t>(status),
+                               .sessionType = flavour(),
+                               .deviceName = session->launch()->DeviceName.value_or(""),
+                               .requestID = getRequestID(),
+                               .isApplet = isApplet_,
+                               .isAdmin = agent->UserHasAdmin,
+                               .hasPrivileges = agent->RequestedPrivileges,
+                               .serverName = computer,
+                               .serverDomain = session->lookup()->customerRequest.computerDomain.value_or(""),
+                               .sessionDuration = SessionDurationCount_};
+    const std::string title = NoxaTitleHelper::applicationTitle(
+        state, noxa::Bundle::appVersion(), [](const std::string& key) { return VuLanguage::get(key); });
+    onView([title](View& view) { view.setSessionWindowTitle(title); });
 }
 
 void ViewerController::initViewer() {
@@ -255,6 +273,7 @@ void ViewerController::buildSessionInterface() {
             .isWindowsSession = agent->sessionType == kWindowsPlatform,
             .unicodeEnabled = unicodeKeyTranslation_});
     }
+    requestSavedColorMode();
     setSessionStatus(kStatusConnected);
     updateWindowTitleWithStatus(static_cast<int32_t>(kStatusConnected));
     selectFirstAvailableTab();
@@ -263,9 +282,31 @@ void ViewerController::buildSessionInterface() {
     log::info("ViewerController::buildSessionInterface - The session is ready (request {})", getRequestID());
 }
 
+void ViewerController::requestSavedColorMode() {
+    const auto viewer = viewer_.get();
+    if (!viewer) return;
+    const int32_t mode = viewer->readColorModeFromSettings();
+    if (mode == ConfigFileModel::kNoColorMode) return;
+    // The store is a text file the user may edit: a value that is no
+    // protocol colour mode is not sent.
+    if (mode < 0 || mode > 0xFF) {
+        log::warning("ViewerController::requestSavedColorMode - Ignored saved colour mode {}", mode);
+        return;
+    }
+    if (const auto connection = viewer->vuConnection()) {
+        connection->requestNewImageFormat(static_cast<uint8_t>(mode), "MANUAL");
+    }
+}
+
 void ViewerController::setSessionStatus(uint64_t status) {
     // The main menu hears only of a change; it is told "connected" for 2.
-    sessionStatus_.exchange(status);
+    if (sessionStatus_.exchange(status) == status) return;
+    if (view_) view_->setMainMenuConnectionActive(status == kStatusConnected);
+}
+
+std::shared_ptr<MainMenuHost> ViewerController::mainMenuHost() {
+    if (!mainMenuHost_) mainMenuHost_ = std::make_shared<MainMenuHost>(*this);
+    return mainMenuHost_;
 }
 
 void ViewerController::HandleSessionDurationCountTimerCall() {
@@ -482,7 +523,8 @@ void ViewerController::startConnectionInfoModel() {
     model->scheduleBandwidthTimer();
     if (!connectionInfoQueries_) connectionInfoQueries_ = std::make_shared<ConnectionInfoQueries>(*this);
     model->addDelegate(connectionInfoQueries_);
-    connectionInfoModel_.set(std::move(model));
+    connectionInfoModel_.set(model);
+    if (view_) view_->setMainMenuConnectionModel(std::move(model));
 }
 
 void ViewerController::addBytesReceived(double bytes) {

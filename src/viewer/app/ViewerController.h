@@ -25,6 +25,7 @@ namespace viewer {
 
 class AppDelegate;
 class ConfigFileModel;
+class MainMenuHost;
 struct CustomError;
 
 // The session window's controller, one per viewer process: the launch
@@ -166,6 +167,12 @@ public:
         virtual void showControlModePermissionWarning() {}
         // The number of remote monitors, for the monitors button.
         virtual void setMonitorsCount(size_t /*count*/) {}
+        // The window's title.
+        virtual void setSessionWindowTitle(const std::string& /*title*/) {}
+        // The top bar: whether the session is connected, and the statistics
+        // of the current connection for its connectivity indicator.
+        virtual void setMainMenuConnectionActive(bool /*active*/) {}
+        virtual void setMainMenuConnectionModel(std::shared_ptr<NoxaConnectionInfoModel> /*model*/) {}
     };
 
     // What the process gives every session window.
@@ -178,6 +185,8 @@ public:
         std::shared_ptr<ConfigFileModel> viewerSettings;
         // The technician's own screens, for the monitors model.
         std::shared_ptr<LocalScreens> localScreens = nullptr;
+        // The technician's clipboard; none shares nothing.
+        std::shared_ptr<LocalClipboard> localClipboard = nullptr;
     };
 
     // How the application makes a session window for the launch state.
@@ -224,6 +233,10 @@ public:
     int32_t videoRecording() const { return videoRecording_; }
     // The tab buttons the session interface offers; all off before.
     SessionWindowRules::TabButtons tabButtons() const { return tabButtons_.get(); }
+
+    // The top bar's side of the window: its answers and the action
+    // dispatcher its choices go through. Made on first use; main thread.
+    std::shared_ptr<MainMenuHost> mainMenuHost();
 
     // Main thread: the session status, told to the main menu when it
     // changes.
@@ -352,6 +365,8 @@ public:
     void HandleMonitorsCountUpdate(size_t count) override;
 
 private:
+    friend class MainMenuHost;
+
     ViewerController(std::shared_ptr<CommunicationManager> communicationManager, Services services);
 
     std::shared_ptr<CommunicationManager> communicationManager() const { return communicationManager_.get(); }
@@ -363,6 +378,9 @@ private:
     Viewer::Services hubServices();
     // The session interface, once the connection is ready.
     void buildSessionInterface();
+    // The colour mode saved for this computer, asked of the agent at the
+    // start of each connection; none saved, none asked.
+    void requestSavedColorMode();
     // Every sheet of the window goes through these two, so that replacing
     // or ending a sheet also ends a one-button dialog's hold.
     void presentAlert(const Alert& alert, std::function<void(int64_t)> onEnd);
@@ -412,6 +430,7 @@ private:
     std::unique_ptr<KeyboardManagerDelegate> keyboardRecords_;
 
     // Main thread.
+    std::shared_ptr<MainMenuHost> mainMenuHost_;
     std::unique_ptr<View> view_;
     bool windowLoaded_ = false;
     bool keyboardMappingWarningShown_ = false;

@@ -16,12 +16,14 @@
 #include "noxautils/log/Log.h"
 #include "platform/qt/X11KeyboardGrab.h"
 #include "platform/qt/X11KeyboardLayout.h"
+#include "viewer/app/MainMenuHost.h"
 #include "viewer/app/VuLanguage.h"
 #include "viewer/input/KeyboardLayout.h"
 #include "viewer/screenui/MappingWindowsWarningController.h"
 #include "viewer/screenui/MonitorsViewController.h"
 #include "viewer/screenui/RemoteDesktop.h"
 #include "viewer/screenui/RemoteDesktopImageView.h"
+#include "viewer/sessionmenuui/YelmMainMenuViewController.h"
 
 namespace viewer {
 
@@ -215,11 +217,30 @@ QWidget* ViewerWindow::buildSessionPage() {
     bottom->addWidget(computerLabel_);
     bottom->addStretch();
 
+    mainMenu_ = buildMainMenu(page);
+    layout->addWidget(mainMenu_);
     layout->addWidget(topBar_);
     layout->addWidget(captureLostWarning_);
     layout->addWidget(tabView_, 1);
     layout->addWidget(bottomBar_);
     return page;
+}
+
+YelmMainMenuViewController* ViewerWindow::buildMainMenu(QWidget* page) {
+    const auto controller = controller_.lock();
+    const auto host = controller ? controller->mainMenuHost() : nullptr;
+    auto* bar = new YelmMainMenuViewController(host ? host->preferences() : nullptr, host ? host->sessionType() : 0,
+                                               [](const std::string& key) { return VuLanguage::get(key); }, page);
+    if (host) {
+        bar->setDelegate(host);
+        bar->setDataSource(host);
+        bar->setConnectionDelegate(host);
+    }
+    bar->loadViewIfNeeded();
+    if (auto* monitors = bar->toolButton(YelmMainMenuViewController::kMonitorsCode)) {
+        monitors->addTarget([this] { HandleMonitorsClick(); });
+    }
+    return bar;
 }
 
 QWidget* ViewerWindow::buildReconnectPage() {
@@ -439,6 +460,14 @@ void ViewerWindow::setMonitorsCount(size_t count) {
     monitorsButton_->setEnabled(count > 1);
     monitorsButton_->setText(text(VuLanguage::get("monitors")) +
                              (count > 1 ? QString(" (%1)").arg(count) : QString()));
+}
+
+void ViewerWindow::setSessionWindowTitle(const std::string& title) { setWindowTitle(text(title)); }
+
+void ViewerWindow::setMainMenuConnectionActive(bool active) { mainMenu_->setConnectionActive(active); }
+
+void ViewerWindow::setMainMenuConnectionModel(std::shared_ptr<NoxaConnectionInfoModel> model) {
+    mainMenu_->setConnectionModel(std::move(model));
 }
 
 void ViewerWindow::HandleMonitorsClick() {

@@ -21,6 +21,7 @@ namespace viewer {
 class MappingWindowsWarningController;
 class MonitorsViewController;
 class RemoteDesktop;
+class YelmMainMenuViewController;
 
 // The session window on screen: the loading view with the flavour's label
 // and the session's progress, the session view (top bar with the tab
@@ -70,6 +71,9 @@ public:
     void showKeyboardMappingWarning() override;
     void showControlModePermissionWarning() override;
     void setMonitorsCount(size_t count) override;
+    void setSessionWindowTitle(const std::string& title) override;
+    void setMainMenuConnectionActive(bool active) override;
+    void setMainMenuConnectionModel(std::shared_ptr<NoxaConnectionInfoModel> model) override;
 
     // The monitors button: opens or closes the monitors window of the
     // current connection's monitors.
@@ -87,6 +91,7 @@ public:
     QPushButton* tabButton(ViewerController::Tab tab) const { return tabButtons_[static_cast<size_t>(tab)]; }
     QMessageBox* openAlert() const { return alert_; }
     QPushButton* monitorsButton() const { return monitorsButton_; }
+    YelmMainMenuViewController* mainMenu() const { return mainMenu_; }
     MonitorsViewController* monitorsWindow() const { return monitorsWindow_.get(); }
     MappingWindowsWarningController* mappingWarning() const { return mappingWarning_; }
 
@@ -98,6 +103,7 @@ private:
     QWidget* buildLoadingPage();
     QWidget* buildSessionPage();
     QWidget* buildReconnectPage();
+    YelmMainMenuViewController* buildMainMenu(QWidget* page);
 
     // Hands the remote-desktop view's mouse records to the controller.
     class MouseOrders;
@@ -116,6 +122,8 @@ private:
     QProgressBar* spinner_ = nullptr;
     QWidget* sessionPage_ = nullptr;
     QWidget* topBar_ = nullptr;
+    // The session's top bar with its menus.
+    YelmMainMenuViewController* mainMenu_ = nullptr;
     std::array<QPushButton*, SessionWindowRules::kTabCount> tabButtons_{};
     QTabWidget* tabView_ = nullptr;
     RemoteDesktop* remoteDesktop_ = nullptr;

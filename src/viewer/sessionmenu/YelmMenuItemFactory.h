@@ -4,7 +4,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "viewer/sessionmenu/YelmMainMenuRules.h"
 #include "viewer/sessionmenu/YelmMenuItemModels.h"
 
 namespace viewer {
@@ -41,6 +43,9 @@ public:
     virtual bool isRemotePrintingEnabled() const { return false; }
     virtual bool isRemoteShowCursor() const { return false; }
     virtual bool isViewOnly() const { return false; }
+    // The remote computer's terminal sessions, in the terminal-session
+    // controller's order.
+    virtual std::vector<YelmTerminalSession> wtsSessions() const { return {}; }
 };
 
 // Chooses the model class for each action code and presets its selected

@@ -314,6 +314,16 @@ TEST_F(SessionWindowTest, TheWindowsMappingWarningShowsOnceAndKeepsTheDontShowAn
     EXPECT_EQ(warning->informativeTextTranslation(), "viewer.controlmode.nopermissionwarning");
 }
 
+TEST_F(SessionWindowTest, TheColourModeSavedForTheComputerIsAskedForAtTheStart) {
+    // Saved before the session is ready: the main queue has not run yet.
+    settings->saveColorModeForUID(12, controller->viewer()->serverUID());
+    ASSERT_TRUE(showing(window->sessionPage()));
+    ASSERT_TRUE(running([&] { return !agent->receivedOfType(viewer::MonitorsModel::kImageRequestPacket).empty(); }));
+    const auto request = agent->receivedOfType(viewer::MonitorsModel::kImageRequestPacket).front();
+    ASSERT_EQ(request.data.size(), 16u);
+    EXPECT_EQ(request.data[8], 12);
+}
+
 TEST_F(SessionWindowTest, APickInTheMonitorsWindowSwitchesThePictureAfterTheAcknowledgement) {
     ASSERT_TRUE(showing(window->sessionPage()));
     const test::screen::MonitorSpec left{"0", "Left", "\\\\.\\DISPLAY1", "64", "32", "0", "0", true, {}};

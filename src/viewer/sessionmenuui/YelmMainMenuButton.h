@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QImage>
+#include <QPointF>
+#include <QString>
+
+#include <memory>
+
+#include "viewer/sessionmenu/YelmMenuItemModel.h"
+#include "viewer/widgets/NoxaButton.h"
+
+namespace viewer {
+
+// The small images of the top bar, drawn rather than loaded ("btn-dropdown",
+// "btn-recording", "btn-recording-not", and a lettered square for the tool
+// buttons' names), in white so that the buttons' looks can tint them.
+QImage yelmMainMenuImage(const QString& name);
+
+// A tool button of the top bar, showing one menu item model: its hint as
+// the tooltip, enabled by the model, hidden by it.
+//
+// Threads: main thread only.
+class YelmMainMenuButton : public NoxaButton {
+public:
+    explicit YelmMainMenuButton(LanguageLookup lookup, QWidget* parent = nullptr);
+
+    // A different model is stored and shown; the same one changes nothing.
+    void setModel(std::shared_ptr<YelmMenuItemModel> model);
+    // A change is stored, passed to the model and shown.
+    void setConnected(bool connected);
+    virtual void updateState();
+
+    bool isConnected() const { return connected_; }
+    const std::shared_ptr<YelmMenuItemModel>& model() const { return model_; }
+
+protected:
+    const LanguageLookup& lookup() const { return lookup_; }
+
+private:
+    LanguageLookup lookup_;
+    std::shared_ptr<YelmMenuItemModel> model_;
+    bool connected_ = false;
+};
+
+// A tab of the top bar: titled by its model, enabled when the model is
+// enabled and the tab connected; never hidden by itself (a hidden tab is
+// not created). The remote-desktop tab carries a drop-down arrow at its
+// right end.
+//
+// Threads: main thread only.
+class YelmMainMenuTabButton : public YelmMainMenuButton {
+public:
+    YelmMainMenuTabButton(LanguageLookup lookup, const QString& identifier, QWidget* parent = nullptr);
+
+    const QString& identifier() const { return identifier_; }
+    void setAccessoryImage(const QImage& image);
+    const QImage& accessoryImage() const { return accessoryImage_; }
+    void updateState() override;
+
+    // Where the last click was let go, in the button's coordinates.
+    QPointF lastClickPosition() const { return lastClickPosition_; }
+
+    // The title's margin and width and the arrow's distance from the
+    // title, set by the bar from the title's measured width.
+    double titleMargin = 0;
+    double titleWidth = 0;
+    double imageMargin = 0;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString identifier_;
+    QImage accessoryImage_;
+    QPointF lastClickPosition_;
+};
+
+}  // namespace viewer

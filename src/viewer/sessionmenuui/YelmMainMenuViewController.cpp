@@ -1,0 +1,548 @@
+#include "viewer/sessionmenuui/YelmMainMenuViewController.h"
+
+#include <QFontMetrics>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QMenu>
+#include <QPainter>
+
+#include "noxautils/log/Log.h"
+#include "platform/MainQueue.h"
+#include "viewer/app/NoxaConnectionInfoModel.h"
+#include "viewer/session/ServerSessionData.h"
+#include "viewer/widgets/NoxaColor.h"
+
+namespace viewer {
+
+namespace {
+
+QColor qColor(const noxa::ui::Color& color) {
+    return QColor::fromRgbF(float(color.red), float(color.green), float(color.blue), float(color.alpha));
+}
+
+QImage tinted(const QImage& image, const QColor& color) {
+    QImage result = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&result);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(result.rect(), color);
+    return result;
+}
+
+// The tool buttons in the order they follow the tabs, with the image each
+// shows.
+struct ToolButtonSpec {
+    int64_t code;
+    const char* image;
+};
+constexpr ToolButtonSpec kToolButtons[] = {
+    {YelmMainMenuViewController::kSessionOptionsCode, "btn-options"},
+    {YelmMainMenuViewController::kSystemInfoCode, "btn-info"},
+    {YelmMainMenuViewController::kLockwellCode, "btn-lockwell"},
+    {YelmMainMenuViewController::kVaultCode, "btn-vault"},
+    {YelmMainMenuViewController::kMonitorsCode, "btn-monitors"},
+    {YelmMainMenuViewController::kChatCode, "btn-chat"},
+    {YelmMainMenuViewController::kUploadCode, "btn-upload"},
+    {YelmMainMenuViewController::kRecordCode, "btn-recording-not"},
+    {YelmMainMenuViewController::kFullscreenCode, "btn-fullscreen"},
+    {YelmMainMenuViewController::kControlModeCode, "btn-control"},
+    {YelmMainMenuViewController::kPreferencesCode, "btn-preferences"},
+};
+
+}  // namespace
+
+YelmMenuItemAction::YelmMenuItemAction(YelmMenuItem item, QObject* parent)
+    : QAction(QString::fromStdString(item.title()), parent), item_(std::move(item)) {
+    setData(QVariant::fromValue<qlonglong>(item_.tag()));
+    const std::string shortcut = item_.shortcut();
+    if (!shortcut.empty()) {
+        setShortcut(QKeySequence::fromString(QString::fromStdString(shortcut), QKeySequence::PortableText));
+    }
+    if (item_.isChecked()) {
+        setCheckable(true);
+        setChecked(true);
+    }
+    setEnabled(item_.isEnabled());
+}
+
+// Forwards the indicator's clicks to the connection delegate.
+class YelmMainMenuViewController::IndicatorListener final : public NoxaConnectionIndicatorViewDelegate {
+public:
+    explicit IndicatorListener(YelmMainMenuViewController& owner) : owner_(owner) {}
+    void connectionIndicatorViewDidDetectClick(NoxaConnectionIndicatorView&) override {
+        if (const auto delegate = owner_.connectionDelegate_.lock()) {
+            delegate->mainMenuViewControllerDidDetectNetworkViewClick();
+        }
+    }
+    bool connectionIndicatorViewHoveringEnabled(NoxaConnectionIndicatorView&) override { return false; }
+
+private:
+    YelmMainMenuViewController& owner_;
+};
+
+// Follows the connection model's updates for the indicator. The model holds
+// it weakly; the bar owns it, so it goes with the bar.
+class YelmMainMenuViewController::ModelListener final : public NoxaConnectionInfoModelDelegate {
+public:
+    explicit ModelListener(YelmMainMenuViewController& owner) : owner_(owner) {}
+    void connectionModel(NoxaConnectionInfoModel& model, const NoxaConnectionInfoModelUpdate&) override {
+        // Only the current model moves the indicator.
+        if (owner_.connectionModel_.get() != &model) return;
+        owner_.updateIndicatorFromModel();
+    }
+
+private:
+    YelmMainMenuViewController& owner_;
+};
+
+YelmMainMenuViewController::YelmMainMenuViewController(std::shared_ptr<const YelmMenuPreferences> configFileModel,
+                                                       int64_t sessionType, LanguageLookup lookup, QWidget* parent)
+    : NoxaViewController(parent),
+      configFileModel_(std::move(configFileModel)),
+      sessionType_(sessionType),
+      lookup_(std::move(lookup)),
+      indicatorListener_(std::make_unique<IndicatorListener>(*this)),
+      modelListener_(std::make_shared<ModelListener>(*this)) {}
+
+YelmMainMenuViewController::~YelmMainMenuViewController() {
+    chatButtonAnimationTimer_.cancel();
+    if (networkButton_) networkButton_->setDelegate(nullptr);
+    // The menus go with the bar's children; their signals must not reach
+    // the bar while it is taken down.
+    for (QMenu* menu : findChildren<QMenu*>()) menu->disconnect(this);
+}
+
+// MARK: - Loading
+
+void YelmMainMenuViewController::loadView() {
+    setObjectName("YelmMainMenuViewController");
+    setFixedHeight(kBarHeight);
+    auto* root = new QHBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    auto* tabs = new QWidget(this);
+    tabsContainerView_ = new QHBoxLayout(tabs);
+    tabsContainerView_->setContentsMargins(0, 0, 0, 0);
+    tabsContainerView_->setSpacing(0);
+    tabsContainerView_->setAlignment(Qt::AlignLeft);
+
+    const auto separator = [this] {
+        auto* line = new QFrame(this);
+        line->setFixedWidth(1);
+        line->setAutoFillBackground(true);
+        return line;
+    };
+    leadingSeparator_ = separator();
+    trailingSeparator_ = separator();
+
+    buttonsContainerView_ = new QWidget(this);
+    auto* buttons = new QHBoxLayout(buttonsContainerView_);
+    buttons->setContentsMargins(4, 0, 4, 0);
+    buttons->setSpacing(2);
+    for (const auto& spec : kToolButtons) {
+        auto* button = new YelmMainMenuButton(lookup_, buttonsContainerView_);
+        button->setProperty("yelmCode", QVariant::fromValue<qlonglong>(spec.code));
+        button->setImage(yelmMainMenuImage(spec.image), kButtonStateNormal);
+        button->setFixedSize(kBarHeight - 4, kBarHeight - 4);
+        button->setFlat(true);
+        toolButtons_.push_back(button);
+        buttons->addWidget(button);
+    }
+    networkButton_ = new NoxaConnectionIndicatorView(buttonsContainerView_);
+    networkButton_->setFixedSize(networkButton_->sizeHint());
+    buttons->addWidget(networkButton_);
+
+    root->addWidget(tabs);
+    root->addWidget(leadingSeparator_);
+    root->addStretch(1);
+    root->addWidget(trailingSeparator_);
+    root->addWidget(buttonsContainerView_);
+}
+
+void YelmMainMenuViewController::onViewDidLoad() {
+    NoxaViewController::onViewDidLoad();
+    reload();
+    toolButton(kPreferencesCode)->addTarget([this] { showPreferencesMenu(); });
+    toolButton(kSessionOptionsCode)->addTarget([this] { showSessionOptionsMenu(); });
+    toolButton(kRecordCode)->addTarget([this] {
+        if (const auto delegate = delegate_.lock()) delegate->didRecordButtonClick();
+    });
+    toolButton(kSystemInfoCode)->addTarget([this] {
+        if (const auto delegate = delegate_.lock()) delegate->didSystemInfoButtonClick();
+    });
+    networkButton_->setDelegate(indicatorListener_.get());
+    networkButton_->setConnectionValue(0);
+    refreshRecordImages();
+}
+
+void YelmMainMenuViewController::applyTheme() {
+    for (auto* button : toolButtons_) button->applyBarButtonSettings();
+    setAutoFillBackground(true);
+    QPalette bar = palette();
+    bar.setColor(QPalette::Window, qColor(NoxaColor::applicationTabDefaultColor()));
+    setPalette(bar);
+    for (QFrame* line : {leadingSeparator_, trailingSeparator_}) {
+        QPalette linePalette = line->palette();
+        linePalette.setColor(QPalette::Window, qColor(NoxaColor::connectionIndicatorGreyColor()));
+        line->setPalette(linePalette);
+    }
+}
+
+void YelmMainMenuViewController::rebuildFactory() {
+    const auto connectionDelegate = connectionDelegate_.lock();
+    std::shared_ptr<const YelmMenuConnection> connection;
+    std::shared_ptr<const ServerSessionData> serverData;
+    if (connectionDelegate) {
+        connection = connectionDelegate->mainMenuViewControllerConnection();
+        serverData = connectionDelegate->mainMenuViewControllerServerData();
+    }
+    menuModelsFactory_ = std::make_unique<YelmMenuItemFactory>(connection, serverData, configFileModel_, dataSource_);
+    const auto* first = firstAvailableTab();
+    menuModelsFactory_->setFirstAvailableTabType(
+        first && first->model() ? menuItemTypeByTabModel(first->model()->type()) : 0);
+}
+
+void YelmMainMenuViewController::reload() {
+    loadViewIfNeeded();
+    rebuildFactory();
+
+    for (auto*& tab : tabButtons_) {
+        if (!tab) continue;
+        tabsContainerView_->removeWidget(tab);
+        tab->deleteLater();
+        tab->hide();
+        tab = nullptr;
+    }
+    for (size_t i = 0; i < YelmMainMenuRules::kTabs.size(); ++i) {
+        const auto& spec = YelmMainMenuRules::kTabs[i];
+        auto model = menuModelsFactory_->modelForType(spec.code);
+        if (!model || model->isHidden()) continue;
+        model->setConnected(connectionActive_);
+        auto* tab = new YelmMainMenuTabButton(lookup_, QString::fromLatin1(spec.identifier),
+                                              tabsContainerView_->parentWidget());
+        const bool remoteDesktop = i == 0;
+        if (remoteDesktop) tab->setAccessoryImage(yelmMainMenuImage("btn-dropdown"));
+        tab->setConnected(connectionActive_);
+        tab->setModel(std::move(model));
+        const QString title = tab->titleForState(kButtonStateNormal);
+        const double titleWidth = QFontMetrics(tab->font()).horizontalAdvance(title);
+        if (remoteDesktop) {
+            tab->titleMargin = 17;
+            tab->titleWidth = titleWidth;
+            tab->imageMargin = 5;
+        }
+        tab->setFixedSize(int(YelmMainMenuRules::tabWidth(titleWidth, remoteDesktop)), kBarHeight);
+        const int64_t index = spec.index;
+        if (remoteDesktop) {
+            tab->addTarget([this] { remoteDesktopTabClick(); });
+        } else {
+            tab->addTarget([this, index] { tabClick(index); });
+        }
+        tabButtons_[i] = tab;
+        tabsContainerView_->addWidget(tab, 0, Qt::AlignLeft);
+    }
+    for (auto* button : toolButtons_) {
+        // The state may have been told before the buttons existed.
+        button->setConnected(connectionActive_);
+        updateButton(button, button->property("yelmCode").toLongLong());
+    }
+    networkModel_ = menuModelsFactory_->modelForType(kNetworkCode);
+    networkModel_->setConnected(connectionActive_);
+    networkButton_->setToolTip(
+        QString::fromStdString(YelmMenuItemModel::localizedHintForModel(*networkModel_, lookup_)));
+}
+
+void YelmMainMenuViewController::updateButton(YelmMainMenuButton* button, int64_t type) {
+    auto model = menuModelsFactory_->modelForType(type);
+    // The button keeps its connected flag; its new model shares it.
+    model->setConnected(button->isConnected());
+    button->setModel(std::move(model));
+}
+
+// MARK: - State fed by the session window
+
+void YelmMainMenuViewController::setVideoRecording(bool recording) {
+    if (recording == videoRecording_) return;
+    videoRecording_ = recording;
+    refreshRecordImages();
+}
+
+void YelmMainMenuViewController::refreshRecordImages() {
+    recordImageName_ = videoRecording_ ? "btn-recording" : "btn-recording-not";
+    auto* record = toolButton(kRecordCode);
+    if (!record) return;
+    const QImage image = yelmMainMenuImage(recordImageName_);
+    for (uint64_t state : {kButtonStateNormal, kButtonStateSelected, kButtonStateHovered}) {
+        record->setImage(image, state);
+    }
+}
+
+void YelmMainMenuViewController::setConnectionActive(bool active) {
+    if (active == connectionActive_) return;
+    connectionActive_ = active;
+    for (auto* tab : tabs()) tab->setConnected(active);
+    for (auto* button : toolButtons_) button->setConnected(active);
+    if (networkModel_) networkModel_->setConnected(active);
+    if (menuModelsFactory_) rebuildFactory();
+    updateIndicatorFromModel();
+}
+
+void YelmMainMenuViewController::setConnectionModel(std::shared_ptr<NoxaConnectionInfoModel> model) {
+    if (model == connectionModel_) return;
+    if (!model) {
+        if (networkButton_) networkButton_->setConnectionValue(0);
+        return;
+    }
+    connectionModel_ = std::move(model);
+    connectionModel_->addDelegate(modelListener_);
+    if (networkButton_) networkButton_->setIsP2PConnection(connectionModel_->isPeer2PeerConnection());
+    updateIndicatorFromModel();
+}
+
+void YelmMainMenuViewController::updateIndicatorFromModel() {
+    if (!networkButton_) return;
+    const uint32_t ping = connectionModel_ ? connectionModel_->ping.load() : 0;
+    networkButton_->setConnectionValue(
+        YelmMainMenuRules::indicatorValue(connectionModel_ != nullptr, connectionActive_, ping));
+}
+
+// MARK: - Tabs
+
+std::vector<YelmMainMenuTabButton*> YelmMainMenuViewController::tabs() const {
+    std::vector<YelmMainMenuTabButton*> result;
+    for (auto* tab : tabButtons_) {
+        if (tab) result.push_back(tab);
+    }
+    return result;
+}
+
+YelmMainMenuTabButton* YelmMainMenuViewController::tabForCode(int64_t code) const {
+    for (auto* tab : tabs()) {
+        if (tab->model() && tab->model()->type() == code) return tab;
+    }
+    return nullptr;
+}
+
+YelmMainMenuButton* YelmMainMenuViewController::toolButton(int64_t code) const {
+    for (auto* button : toolButtons_) {
+        if (button->property("yelmCode").toLongLong() == code) return button;
+    }
+    return nullptr;
+}
+
+bool YelmMainMenuViewController::shouldDisplay() const {
+    const auto* selected = selectedTab();
+    return selected == nullptr || selected != tabButtons_[0];
+}
+
+void YelmMainMenuViewController::setSelectedTab(YelmMainMenuTabButton* selected) {
+    for (auto* tab : tabs()) tab->setSelected(tab == selected);
+}
+
+YelmMainMenuTabButton* YelmMainMenuViewController::selectedTab() const {
+    const auto all = tabs();
+    for (auto* tab : all) {
+        if (tab->selected()) return tab;
+    }
+    if (!all.empty() && all.front()->isConnected()) return all.front();
+    return nullptr;
+}
+
+std::shared_ptr<YelmMenuItemModel> YelmMainMenuViewController::modelForType(int64_t type) const {
+    for (auto* tab : tabs()) {
+        if (tab->model() && tab->model()->type() == type) return tab->model();
+    }
+    for (auto* button : toolButtons_) {
+        if (button->model() && button->model()->type() == type) return button->model();
+    }
+    if (networkModel_ && networkModel_->type() == type) return networkModel_;
+    return nullptr;
+}
+
+YelmMainMenuTabButton* YelmMainMenuViewController::firstAvailableTab() const {
+    const auto all = tabs();
+    std::vector<YelmMainMenuTabState> states;
+    for (auto* tab : all) {
+        states.push_back({tab->model()->type(), tab->model()->isEnabled(), tab->model()->isHidden()});
+    }
+    std::optional<int64_t> stored;
+    const auto connectionDelegate = connectionDelegate_.lock();
+    const auto serverData = connectionDelegate ? connectionDelegate->mainMenuViewControllerServerData() : nullptr;
+    if (configFileModel_ && serverData) {
+        stored = configFileModel_->readStartSessionTabForUID(serverData->launch()->serverUID.value_or(""));
+    }
+    const auto index = YelmMainMenuRules::firstAvailableTab(states, stored);
+    return index ? all[*index] : nullptr;
+}
+
+void YelmMainMenuViewController::remoteDesktopTabClick() {
+    auto* tab = tabButtons_[0];
+    if (!tab) return;
+    if (YelmMainMenuRules::isAccessoryClick(tab->lastClickPosition().x(), tab->width(), tab->height())) {
+        showRemoteDesktopMenu();
+        return;
+    }
+    tabClick(1);
+}
+
+void YelmMainMenuViewController::tabClick(int64_t index) {
+    if (const auto delegate = delegate_.lock()) delegate->mainMenuViewControllerDidSelectTab(index);
+}
+
+// MARK: - Menus
+
+YelmMainMenuInputs YelmMainMenuViewController::menuInputs() const {
+    YelmMainMenuInputs inputs;
+    if (connectionModel_) {
+        inputs.modelWindowsSession = connectionModel_->isWindowsSession();
+        inputs.modelApplet = connectionModel_->isApplet();
+        inputs.videoChatSupported = connectionModel_->videoChatSupported();
+        inputs.remoteAudioSupported = connectionModel_->remoteAudioSupported();
+        inputs.portMappingSupported = connectionModel_->portMappingSupported();
+    }
+    if (const auto source = dataSource()) {
+        inputs.dataSourceApplet = source->isAppletSession();
+        inputs.dataSourceWindowsSession = source->isWindowsSession();
+    }
+    if (const auto connectionDelegate = connectionDelegate_.lock()) {
+        if (const auto serverData = connectionDelegate->mainMenuViewControllerServerData()) {
+            inputs.disableRemoteAudio = serverData->permissions().DisableRemoteAudio;
+        }
+    }
+    inputs.sessionType = sessionType_;
+    if (menuModelsFactory_) inputs.trueColorEnabled = menuModelsFactory_->modelForType(4372)->isEnabled();
+    return inputs;
+}
+
+QMenu* YelmMainMenuViewController::buildMenu(int64_t code) {
+    if (!menuModelsFactory_) rebuildFactory();
+    auto* menu = new QMenu(this);
+    fillMenu(menu, code, menuInputs());
+    return menu;
+}
+
+void YelmMainMenuViewController::fillMenu(QMenu* menu, int64_t code, const YelmMainMenuInputs& inputs) {
+    for (const int64_t entry : YelmMainMenuRules::menuComposition(code, inputs)) {
+        if (entry == YelmMainMenuRules::kSeparator) {
+            menu->addSeparator();
+            continue;
+        }
+        auto* action =
+            new YelmMenuItemAction(YelmMenuItem::itemWithModel(menuModelsFactory_->modelForType(entry), lookup_), menu);
+        if (YelmMainMenuRules::isSubmenu(entry)) {
+            auto* submenu = new QMenu(action->text(), menu);
+            if (entry == 274) {
+                fillTerminalSessions(submenu);
+            } else {
+                fillMenu(submenu, entry, inputs);
+            }
+            action->setMenu(submenu);
+        } else {
+            connect(action, &QAction::triggered, this, [this, tag = action->item().tag()] { handleMenuItem(tag); });
+        }
+        menu->addAction(action);
+    }
+}
+
+void YelmMainMenuViewController::fillTerminalSessions(QMenu* menu) {
+    const auto source = dataSource();
+    if (!source) return;
+    for (const auto& entry : YelmMainMenuRules::terminalSessionEntries(source->wtsSessions(), lastSelectedSessionId_)) {
+        auto* action = menu->addAction(QString::fromStdString(entry.title));
+        action->setData(QVariant::fromValue<qlonglong>(entry.sessionId));
+        action->setEnabled(entry.enabled);
+        action->setCheckable(entry.checked);
+        action->setChecked(entry.checked);
+        connect(action, &QAction::triggered, this, [this, id = entry.sessionId] {
+            lastSelectedSessionId_ = id;
+            if (const auto delegate = delegate_.lock()) delegate->wtsSessionSelected(id);
+        });
+    }
+}
+
+void YelmMainMenuViewController::prepareMenu(QMenu* menu) {
+    for (QAction* action : menu->actions()) {
+        if (auto* item = dynamic_cast<YelmMenuItemAction*>(action)) item->item().setConnected(connectionActive_);
+        if (action->menu()) prepareMenu(action->menu());
+    }
+    validateMenu(menu);
+    // Enabled states follow the session each time a menu opens.
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] { validateMenu(menu); });
+}
+
+void YelmMainMenuViewController::validateMenu(QMenu* menu) {
+    const auto source = dataSource();
+    const bool applet = source && source->isAppletSession();
+    const bool passwordManager = source && source->isPasswordManagerEnabled();
+    const YelmMainMenuInputs inputs = menuInputs();
+    for (QAction* action : menu->actions()) {
+        auto* item = dynamic_cast<YelmMenuItemAction*>(action);
+        if (!item || !item->item().model()) continue;
+        const int64_t tag = item->item().tag();
+        if (tag == 274) {
+            item->setEnabled(YelmMainMenuRules::changeSessionEnabled(inputs));
+            continue;
+        }
+        item->setEnabled(
+            YelmMainMenuRules::validateMenuItem(tag, item->item().model()->isEnabled(), applet, passwordManager));
+    }
+}
+
+void YelmMainMenuViewController::presentMenu(QMenu* menu, QWidget* button) {
+    cancelOpenedMenu();
+    prepareMenu(menu);
+    openedMenu_ = menu;
+    connect(menu, &QMenu::aboutToHide, this, [this, menu] {
+        if (openedMenu_ == menu) openedMenu_ = nullptr;
+        menu->deleteLater();
+    });
+    menu->popup(button ? button->mapToGlobal(QPoint(0, button->height())) : mapToGlobal(QPoint(0, height())));
+}
+
+void YelmMainMenuViewController::showRemoteDesktopMenu() {
+    presentMenu(buildMenu(YelmMainMenuRules::kRemoteDesktopMenu), tabButtons_[0]);
+}
+
+void YelmMainMenuViewController::showSessionOptionsMenu() {
+    presentMenu(buildMenu(YelmMainMenuRules::kSessionOptionsMenu), toolButton(kSessionOptionsCode));
+}
+
+void YelmMainMenuViewController::showPreferencesMenu() {
+    presentMenu(buildMenu(YelmMainMenuRules::kPreferencesMenu), toolButton(kPreferencesCode));
+}
+
+void YelmMainMenuViewController::cancelOpenedMenu() {
+    if (openedMenu_) openedMenu_->close();
+}
+
+void YelmMainMenuViewController::handleMenuItem(int64_t tag) {
+    if (const auto delegate = delegate_.lock()) delegate->mainMenuViewControllerDidSelectAction(tag);
+}
+
+// MARK: - Chat blink
+
+void YelmMainMenuViewController::startChatButtonAnimation() {
+    chatButtonAnimationTimer_.cancel();
+    chatButtonAnimationTimer_ =
+        platform::MainQueue::shared().every(kChatBlinkInterval, [bar = QPointer<YelmMainMenuViewController>(this)] {
+            if (bar) bar->animate();
+        });
+}
+
+void YelmMainMenuViewController::stopChatButtonAnimation() {
+    chatButtonAnimationTimer_.cancel();
+    chatButtonAnimationTimer_ = {};
+    restoreChatColor_ = true;
+    animate();
+}
+
+void YelmMainMenuViewController::animate() {
+    chatButtonTint_ = restoreChatColor_ ? QColor(Qt::white) : qColor(NoxaColor::applicationTabIconHoveredColor());
+    if (auto* chat = toolButton(kChatCode)) {
+        chat->setImage(tinted(yelmMainMenuImage("btn-chat"), chatButtonTint_), kButtonStateNormal);
+    }
+    restoreChatColor_ = !restoreChatColor_;
+}
+
+}  // namespace viewer
