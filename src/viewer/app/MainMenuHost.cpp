@@ -111,8 +111,6 @@ std::shared_ptr<const ServerSessionData> MainMenuHost::mainMenuViewControllerSer
     return controller_.sessionData();
 }
 
-void MainMenuHost::mainMenuViewControllerDidDetectNetworkViewClick() {
-    log::info("MainMenuHost::didDetectNetworkViewClick - The network statistics popover is not available yet");
-}
+void MainMenuHost::mainMenuViewControllerDidDetectNetworkViewClick() { controller_.didClickShowDisplayButton(); }
 
 }  // namespace viewer

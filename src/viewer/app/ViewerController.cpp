@@ -304,6 +304,13 @@ void ViewerController::setSessionStatus(uint64_t status) {
     if (view_) view_->setMainMenuConnectionActive(status == kStatusConnected);
 }
 
+void ViewerController::didClickShowDisplayButton() {
+    const auto session = sessionData();
+    if (!view_ || !session) return;
+    const auto servers = session->lookup()->servers;
+    view_->showNetworkStatistics(servers.empty() ? ServerInfo{} : servers.front(), connectionInfoModel());
+}
+
 std::shared_ptr<MainMenuHost> ViewerController::mainMenuHost() {
     if (!mainMenuHost_) mainMenuHost_ = std::make_shared<MainMenuHost>(*this);
     return mainMenuHost_;

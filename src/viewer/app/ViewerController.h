@@ -173,6 +173,10 @@ public:
         // of the current connection for its connectivity indicator.
         virtual void setMainMenuConnectionActive(bool /*active*/) {}
         virtual void setMainMenuConnectionModel(std::shared_ptr<NoxaConnectionInfoModel> /*model*/) {}
+        // The network statistics popover under the top bar's indicator,
+        // charting `model`, for `server` (the session's first server).
+        virtual void showNetworkStatistics(const ServerInfo& /*server*/,
+                                           std::shared_ptr<NoxaConnectionInfoModel> /*model*/) {}
     };
 
     // What the process gives every session window.
@@ -233,6 +237,10 @@ public:
     int32_t videoRecording() const { return videoRecording_; }
     // The tab buttons the session interface offers; all off before.
     SessionWindowRules::TabButtons tabButtons() const { return tabButtons_.get(); }
+
+    // The connectivity indicator was clicked: the network statistics
+    // popover shows the current connection's model. Main thread.
+    void didClickShowDisplayButton();
 
     // The top bar's side of the window: its answers and the action
     // dispatcher its choices go through. Made on first use; main thread.

@@ -470,6 +470,24 @@ void ViewerWindow::setMainMenuConnectionModel(std::shared_ptr<NoxaConnectionInfo
     mainMenu_->setConnectionModel(std::move(model));
 }
 
+void ViewerWindow::showNetworkStatistics(const ServerInfo& server, std::shared_ptr<NoxaConnectionInfoModel> model) {
+    if (!networkPopover_) {
+        networkPopover_ = new QWidget(this, Qt::Popup);
+        auto* layout = new QVBoxLayout(networkPopover_);
+        layout->setContentsMargins(0, 0, 0, 0);
+        networkStatistics_ = new NoxaNetworkStatisticsViewController(server, networkPopover_);
+        networkStatistics_->loadViewIfNeeded();
+        layout->addWidget(networkStatistics_);
+    }
+    if (model) networkStatistics_->setModel(model);
+    // Below the indicator, centred on it.
+    QWidget* anchor = mainMenu_->networkButton();
+    networkPopover_->adjustSize();
+    const QPoint below = anchor->mapToGlobal(QPoint(anchor->width() / 2, anchor->height()));
+    networkPopover_->move(below.x() - networkPopover_->width() / 2, below.y());
+    networkPopover_->show();
+}
+
 void ViewerWindow::HandleMonitorsClick() {
     const auto controller = controller_.lock();
     const auto model = controller ? controller->monitorsModel() : nullptr;

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <array>
 #include <functional>
 #include <memory>
 
+#include "viewer/app/NoxaNetworkStatisticsViewController.h"
 #include "viewer/app/ViewerController.h"
 
 class QCloseEvent;
@@ -74,6 +76,7 @@ public:
     void setSessionWindowTitle(const std::string& title) override;
     void setMainMenuConnectionActive(bool active) override;
     void setMainMenuConnectionModel(std::shared_ptr<NoxaConnectionInfoModel> model) override;
+    void showNetworkStatistics(const ServerInfo& server, std::shared_ptr<NoxaConnectionInfoModel> model) override;
 
     // The monitors button: opens or closes the monitors window of the
     // current connection's monitors.
@@ -92,6 +95,9 @@ public:
     QMessageBox* openAlert() const { return alert_; }
     QPushButton* monitorsButton() const { return monitorsButton_; }
     YelmMainMenuViewController* mainMenu() const { return mainMenu_; }
+    // The network statistics popover and its content, once opened.
+    QWidget* networkStatisticsPopover() const { return networkPopover_; }
+    NoxaNetworkStatisticsViewController* networkStatistics() const { return networkStatistics_; }
     MonitorsViewController* monitorsWindow() const { return monitorsWindow_.get(); }
     MappingWindowsWarningController* mappingWarning() const { return mappingWarning_; }
 
@@ -124,6 +130,10 @@ private:
     QWidget* topBar_ = nullptr;
     // The session's top bar with its menus.
     YelmMainMenuViewController* mainMenu_ = nullptr;
+    // Made on the first opening and kept for the session; it closes on a
+    // click outside it.
+    QPointer<QWidget> networkPopover_;
+    QPointer<NoxaNetworkStatisticsViewController> networkStatistics_;
     std::array<QPushButton*, SessionWindowRules::kTabCount> tabButtons_{};
     QTabWidget* tabView_ = nullptr;
     RemoteDesktop* remoteDesktop_ = nullptr;

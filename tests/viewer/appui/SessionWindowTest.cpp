@@ -10,8 +10,10 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QMenu>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStackedWidget>
 
 #include <sqlite3.h>
@@ -28,15 +30,18 @@
 #include "fixtures/screen/MonitorsEncoder.h"
 #include "fixtures/screen/ScreenBlockEncoder.h"
 #include "support/QtApplication.h"
+#include "viewer/app/MainMenuHost.h"
 #include "viewer/app/ProcessCommSQLiteHelper.h"
 #include "viewer/app/ViewerTestSupport.h"
 #include "viewer/app/ViewerWindow.h"
+#include "viewer/app/VuLanguage.h"
 #include "viewer/input/ControlRecords.h"
 #include "viewer/screen/ImageFlow.h"
 #include "viewer/screen/MonitorsModel.h"
 #include "viewer/screenui/MappingWindowsWarningController.h"
 #include "viewer/screenui/MonitorsViewController.h"
 #include "viewer/screenui/RemoteDesktop.h"
+#include "viewer/sessionmenuui/YelmMainMenuViewController.h"
 
 namespace {
 
@@ -51,6 +56,19 @@ using viewer::ViewerWindow;
 constexpr uint32_t kImagePacket = 1;
 constexpr uint32_t kControlPacket = 2;
 constexpr uint32_t kCursorPacket = 112;
+
+class Announcements : public viewer::YelmMainMenuItemActionDispatcherDelegate {
+public:
+    void mainMenuItemActionDispatcherWillPerformAction(viewer::YelmMainMenuItemActionDispatcher&, int64_t type,
+                                                       bool) override {
+        seen.push_back("will:" + std::to_string(type));
+    }
+    void mainMenuItemActionDispatcherDidPerformAction(viewer::YelmMainMenuItemActionDispatcher&, int64_t type,
+                                                      bool) override {
+        seen.push_back("did:" + std::to_string(type));
+    }
+    std::vector<std::string> seen;
+};
 
 class SessionWindowTest : public ViewerTestBase {
 protected:
@@ -361,6 +379,63 @@ TEST_F(SessionWindowTest, APickInTheMonitorsWindowSwitchesThePictureAfterTheAckn
     ASSERT_TRUE(running([&] { return window->monitorsButton()->isEnabled(); }));
     EXPECT_EQ(model->SelectedMonitorID(), "1");
     EXPECT_EQ(model->MapMouseToVirtualDesktop(), 0xFFFFFFFFu);
+}
+
+TEST_F(SessionWindowTest, TheReadySessionFeedsTheBarAndAChosenEntryReachesTheDispatcher) {
+    viewer::YelmMainMenuViewController* bar = window->mainMenu();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(bar->connectionActive());
+    ASSERT_TRUE(showing(window->sessionPage()));
+    EXPECT_TRUE(bar->connectionActive());
+    EXPECT_EQ(bar->connectionModel(), controller->connectionInfoModel());
+    // The title names the status and the request once the window took it.
+    // "<computer> - connected[v...]", or without the computer while its name is unknown.
+    const QRegularExpression connected(QStringLiteral("^(.+ - )?connected\\[v"));
+    ASSERT_TRUE(running([&] { return connected.match(window->windowTitle()).hasMatch(); }))
+        << window->windowTitle().toStdString();
+    EXPECT_TRUE(window->windowTitle().contains("[#77]")) << window->windowTitle().toStdString();
+
+    auto listener = std::make_shared<Announcements>();
+    controller->mainMenuHost()->actionDispatcher().addDelegate(listener);
+    bar->toolButton(viewer::YelmMainMenuViewController::kPreferencesCode)->click();
+    QMenu* menu = bar->openedMenu();
+    ASSERT_NE(menu, nullptr);
+    QAction* feedback = nullptr;
+    for (QAction* action : menu->actions()) {
+        if (action->data().toLongLong() == 64) feedback = action;
+    }
+    ASSERT_NE(feedback, nullptr);
+    ASSERT_TRUE(feedback->isEnabled());
+    feedback->trigger();
+    bar->cancelOpenedMenu();
+    EXPECT_EQ(listener->seen, (std::vector<std::string>{"will:64", "did:64"}));
+}
+
+TEST_F(SessionWindowTest, TheIndicatorOpensTheNetworkStatisticsOfTheConnection) {
+    ASSERT_TRUE(showing(window->sessionPage()));
+    viewer::YelmMainMenuViewController* bar = window->mainMenu();
+    ASSERT_TRUE(running([&] { return bar->connectionModel() != nullptr; }));
+    const auto model = controller->connectionInfoModel();
+    // The real connection's counters reach the model.
+    test::screen::ImageStream stream(64, 32);
+    ASSERT_TRUE(agentShows(stream, 0, 0, 255));
+    ASSERT_TRUE(running([&] { return !model->bytesReceivedSamples().empty(); }));
+
+    click(bar->networkButton(), QPoint(2, 2));
+    ASSERT_NE(window->networkStatisticsPopover(), nullptr);
+    EXPECT_TRUE(window->networkStatisticsPopover()->isVisible());
+    viewer::NoxaNetworkStatisticsViewController* statistics = window->networkStatistics();
+    ASSERT_NE(statistics, nullptr);
+    EXPECT_EQ(statistics->securityTextField->text().toStdString(), model->connectionCipherString());
+    const QString download = QString::fromStdString(viewer::VuLanguage::get("network.statistics.popover.download"));
+    ASSERT_TRUE(running([&] { return statistics->downloadStatsView->valueField->text().startsWith(download + " - "); }))
+        << statistics->downloadStatsView->valueField->text().toStdString();
+
+    // A second click shows the same popover again.
+    window->networkStatisticsPopover()->hide();
+    click(bar->networkButton(), QPoint(2, 2));
+    EXPECT_EQ(window->networkStatistics(), statistics);
+    EXPECT_TRUE(window->networkStatisticsPopover()->isVisible());
 }
 
 }  // namespace
