@@ -412,16 +412,21 @@ void FTPModel::ProcessFolders(noxa::ByteView body) {
         noxa::log::warning("FTPModel::ProcessFolders - empty reply for {}", entry->element->Path());
         return;
     }
-    auto folders = FTPListingReply::folders(*text, entry->element->Path(), separator());
-    if (entry->download && !entry->LocalPath.empty()) {
-        if (const auto view = delegate()) view->AddElementsToDownload(folders, entry->LocalPath);
-        return;
-    }
-    installSubfolders(*entry, std::move(folders));
+    if (!downloadOrInstallFolders(*entry, *text)) return;
     if (entry->child) GetRemoteFiles(entry->child, false, {});
     else if (entry->expandWhenDone && entry->editTreeOrTable != 2 && !entry->isMove)
         GetRemoteFiles(entry->element, false, {});
     finishFolderListing(*entry);
+}
+
+bool FTPModel::downloadOrInstallFolders(const FTPListQueueElement& entry, const std::string& text) {
+    auto folders = FTPListingReply::folders(text, entry.element->Path(), separator());
+    if (entry.download && !entry.LocalPath.empty()) {
+        if (const auto view = delegate()) view->AddElementsToDownload(folders, entry.LocalPath);
+        return false;
+    }
+    installSubfolders(entry, std::move(folders));
+    return true;
 }
 
 void FTPModel::ProcessRemoteFiles(noxa::ByteView body) {
@@ -461,12 +466,7 @@ void FTPModel::ProcessRemoteFilesAndFolders(noxa::ByteView body) {
         noxa::log::warning("FTPModel::ProcessRemoteFilesAndFolders - Invalid XML data...");
         return;
     }
-    auto folders = FTPListingReply::folders(*text, entry->element->Path(), separator());
-    if (entry->download && !entry->LocalPath.empty()) {
-        if (const auto view = delegate()) view->AddElementsToDownload(folders, entry->LocalPath);
-        return;
-    }
-    installSubfolders(*entry, std::move(folders));
+    if (!downloadOrInstallFolders(*entry, *text)) return;
     if (entry->child) {
         GetRemoteFiles(entry->child, false, {});
     } else if (entry->expandWhenDone && entry->editTreeOrTable != 2 && !entry->isMove) {

@@ -213,6 +213,9 @@ private:
     void ProcessFileSysCommands(noxa::ByteView body);
     // Steps shared by the folder and the combined reply once the subfolders
     // are in place.
+    // The folders of a reply go to the download that asked for them, or
+    // into the tree; true when they went into the tree.
+    bool downloadOrInstallFolders(const FTPListQueueElement& entry, const std::string& text);
     void installSubfolders(const FTPListQueueElement& entry, FTPElementList folders);
     void finishFolderListing(const FTPListQueueElement& entry);
     void postEvent(uint32_t event, const std::string& text);
