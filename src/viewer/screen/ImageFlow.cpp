@@ -341,7 +341,10 @@ void ImageFlow::AddNewFrameToVideo() {
     if (!window || !window->canRecord()) return;
     const auto recorder = flvRecorder();
     if (!recorder) return;
-    const auto buffer = createImageDecoder()->ImagePtr();
+    // The current decoder only: one released at a suspend or a flush is not
+    // made again for a recording tick.
+    const auto decoder = ImgDecoder();
+    const auto buffer = decoder ? decoder->ImagePtr() : nullptr;
     if (!buffer) return;
     // A copy: the decoder goes on writing while the frame is encoded.
     const noxa::Bytes pixels = buffer->copyPixels();
