@@ -3,8 +3,8 @@
 #   make test   build the test configuration (sanitizers on) and run every test
 #   make bench  build optimised and run every benchmark
 #   make fuzz   build the fuzz targets with clang and fuzz each for FUZZ_TIME
-#               seconds (default 60); `make test` builds them too and replays
-#               their seeds and kept reproducers
+#               seconds (default 60); `make test` replays their seeds and
+#               kept reproducers
 
 JOBS ?= $(shell nproc)
 BUILD ?= build
@@ -33,12 +33,8 @@ test: deps
 	cmake -S . -B $(BUILD)/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFARLINK_SANITIZE=ON -DCMAKE_CXX_FLAGS_DEBUG="-Og -g1"
 	cmake --build $(BUILD)/test -j $(JOBS)
 	scripts/run-tests $(BUILD)/test $(JOBS)
-	$(MAKE) fuzz-build FUZZ_BUILD=$(BUILD)/fuzz-replay FUZZ_FLAGS="-O0 -g0"
-	scripts/run-tests $(BUILD)/fuzz-replay $(JOBS)
 
 # The fuzz targets and their seeds; only the libraries they link are built.
-# The replay under `make test` only runs each input once, so it is built
-# without optimisation or debug information, which compiles faster.
 FUZZ_BUILD ?= $(BUILD)/fuzz
 FUZZ_FLAGS ?= -O1 -g
 
