@@ -2,6 +2,7 @@
 #include <X11/extensions/XTest.h>
 
 #include "platform/InputInjector.h"
+#include "platform/x11/X11Session.h"
 
 namespace platform {
 
@@ -80,6 +81,7 @@ private:
 }  // namespace
 
 std::unique_ptr<InputInjector> makeInputInjector() {
+    if (x11::isWaylandSession()) return std::make_unique<UnavailableInjector>();
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) return std::make_unique<UnavailableInjector>();
     int event = 0, error = 0, major = 0, minor = 0;

@@ -176,6 +176,20 @@ void ImageFlow::ProcessSharingScreenPacket(uint32_t type, noxa::ByteView) {
     log::info("[ProcessSharingScreenPacket] - Stopped sharing screen...");
 }
 
+void ImageFlow::setControlRecordsSink(std::function<void(noxa::ByteView)> sink) {
+    std::lock_guard lock(controlMutex_);
+    controlSink_ = std::move(sink);
+}
+
+void ImageFlow::ProcessControlPacket(uint32_t, noxa::ByteView data) {
+    std::function<void(noxa::ByteView)> sink;
+    {
+        std::lock_guard lock(controlMutex_);
+        sink = controlSink_;
+    }
+    if (sink) sink(data);
+}
+
 void ImageFlow::ProcessCaptureStatusPacket(uint32_t, noxa::ByteView data) {
     if (data.empty()) {
         log::error("Error, packet data is nil");

@@ -51,7 +51,8 @@ namespace viewer {
 // lowers the rate by 1 (not below 10), below 110 % raises it by 1 (not
 // above 30).
 //
-// Threads: image packets, packet 93 and the capture status on "rd", cache
+// Threads: image packets, packet 93 and the capture status on "rd", control
+// records on "rd_sharing" (their sink under `controlMutex_`), cache
 // replies on the receiving thread, timers and every call to the window on
 // the main queue, frame copies on "draw", samples on
 // "cpu_controller_queue", recorder frames on "flv_recorder". The decoder is made and let go of under
@@ -110,8 +111,10 @@ public:
     void ProcessImagePacket(uint32_t type, noxa::ByteView data) override;
     void processCacheFlushResponse(noxa::ByteView data) override;
     void disposeCache() override;
-    // Control records of the shared screen belong to the sharing side.
-    void ProcessControlPacket(uint32_t, noxa::ByteView) override {}
+    // Control records of the shared screen belong to the sharing side: they
+    // go to the sink, on "rd_sharing"; without one they are dropped.
+    void ProcessControlPacket(uint32_t type, noxa::ByteView data) override;
+    void setControlRecordsSink(std::function<void(noxa::ByteView)> sink);
     void ProcessSharingScreenPacket(uint32_t type, noxa::ByteView data) override;
     void ProcessCaptureStatusPacket(uint32_t type, noxa::ByteView data) override;
     void startCpuControllerTimer() override;
@@ -222,6 +225,10 @@ private:
     std::shared_ptr<FLVRecorder> flvRecorder_;
     std::function<void(std::shared_ptr<SessionRecorder>)> recorderSink_;
     platform::Timer flvRecorderTimer;  // the main queue's
+
+    // The sharing side's control records.
+    mutable std::mutex controlMutex_;  // guards controlSink_
+    std::function<void(noxa::ByteView)> controlSink_;
 
     // Declared last: destroyed first, so no queued work outlives the state.
     platform::SerialQueue drawQueue_{"draw"};
