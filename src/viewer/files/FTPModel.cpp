@@ -305,6 +305,13 @@ void FTPModel::DeleteFileOnPath(const std::string& remotePath) {
     queueCommand(std::move(entry), VuFileCmds::kDeleteFile, remotePath, {}, nullptr);
 }
 
+bool FTPModel::CreateRemoteFolderOnPath(const std::string& remotePath) {
+    if (isBlank(remotePath)) return false;
+    auto entry = FTPFileSysCmdsQueueItem::Initialize(nullptr, VuFileCmds::kCreateFolder);
+    entry.silent = true;
+    return queueCommand(std::move(entry), VuFileCmds::kCreateFolder, remotePath, remotePath, nullptr);
+}
+
 uint64_t FTPModel::GetValueForAttributes(const std::shared_ptr<FTPElement>& element, int readOnly, int hidden,
                                          int system) {
     if (!element || element->Path().empty()) return 0;

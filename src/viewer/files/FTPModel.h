@@ -167,6 +167,10 @@ public:
     // The command's result comes later; always false.
     bool SetAttributesToRemoteFile(const std::shared_ptr<FTPElement>& element, int readOnly, int hidden, int system);
     void DeleteFileOnPath(const std::string& remotePath);
+    // Creates a remote folder whose reply nobody waits for (an empty folder
+    // of an upload); its reply is dropped in its turn. False when nothing
+    // was sent.
+    bool CreateRemoteFolderOnPath(const std::string& remotePath);
 
     // The attribute word of the attributes panel: bit 0 read-only, 1 hidden,
     // 2 system (each set only when its value is exactly 1), bits 16 to 31

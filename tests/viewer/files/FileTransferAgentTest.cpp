@@ -20,6 +20,7 @@
 #include "platform/net/TcpSocket.h"
 #include "viewer/connection/VuConnection.h"
 #include "viewer/files/FTPModel.h"
+#include "viewer/files/FTPTransferQueue.h"
 
 namespace {
 
@@ -40,6 +41,11 @@ public:
     void UpdateParentOnRemoteTree(const std::shared_ptr<FTPElement>& e) override { note("parent " + e->Path()); }
     void RequestSelectedRemoteFolder() override { note("selected"); }
     void ShowAlert(const FTPAlert& alert) override { note("alert " + alert.messageKey); }
+    // A folder download's listings feed the transfer queue.
+    void AddElementsToDownload(const FTPElementList& elements, const std::string& localPath) override {
+        if (const auto queue = transfers.lock()) queue->AddElementsToDownload(elements, localPath, false, false);
+    }
+    std::weak_ptr<FTPTransferQueue> transfers;
 
     void note(const std::string& call) {
         std::lock_guard lock(mutex);
@@ -93,6 +99,7 @@ protected:
     }
 
     void TearDown() override {
+        transfers.reset();
         model.reset();
         std::atomic_store(&connection, std::shared_ptr<VuConnection>());
         if (network) network->sync([] {});
@@ -124,6 +131,7 @@ protected:
     std::shared_ptr<VuConnection> connection;
     std::shared_ptr<ScreenOfCalls> screen = std::make_shared<ScreenOfCalls>();
     std::shared_ptr<FTPModel> model;
+    std::shared_ptr<FTPTransferQueue> transfers;
 };
 
 std::vector<std::string> names(const std::optional<FTPElementList>& list) {
@@ -188,6 +196,37 @@ TEST_F(FileTransferAgentTest, ListAndChangeTheRemoteFiles) {
     // A failure reaches the screen as its alert.
     model->SendRemoteFileDelete(file);
     ASSERT_TRUE(waitFor([&] { return screen->saw("alert delete_file_error") && settled(); }));
+}
+
+TEST_F(FileTransferAgentTest, TheWorkerDownloadsAFolderAndUploadsAFile) {
+    std::string big(200000, '\0');
+    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 13);
+    std::ofstream(root / "docs" / "big.bin", std::ios::binary) << big;
+    const fs::path local = root.string() + "-local";
+    fs::remove_all(local);
+    fs::create_directories(local);
+    transfers = FTPTransferQueue::create(*connection, connection, model, std::weak_ptr<FTPTransferQueueDelegate>());
+    screen->transfers = transfers;
+    transfers->StartFTPThread();
+
+    transfers->AddElementsToDownload({FTPElement::CreateFolderElement("docs", "/docs")}, local.string(), false, false);
+    const auto read = [](const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    ASSERT_TRUE(waitFor([&] {
+        return transfers->GetCurrentItemsOnList().empty() && settled() && read(local / "docs" / "big.bin") == big;
+    }));
+    EXPECT_EQ(read(local / "docs" / "a.txt"), "hello");
+    EXPECT_TRUE(fs::is_directory(local / "docs" / "old"));
+
+    transfers->AddElementsToUpload({FTPElement::CreateFileElement("big.bin", (local / "docs" / "big.bin").string())},
+                                   "/empty");
+    ASSERT_TRUE(waitFor([&] {
+        return transfers->GetCurrentItemsOnList().empty() && read(root / "empty" / "big.bin") == big;
+    }));
+    transfers->StopFTPThread();
+    fs::remove_all(local);
 }
 
 }  // namespace
