@@ -25,6 +25,7 @@
 #include "platform/MainQueue.h"
 #include "viewer/app/Uninstaller.h"
 #include "viewer/app/VuLanguage.h"
+#include "viewer/backend/NoxaLogUploader.h"
 
 namespace viewer {
 
@@ -358,8 +359,13 @@ void AppDelegate::showLaunchFailureAlert() {
 void AppDelegate::StartLogger(std::string_view folder, std::string_view appName) {
     log::levelMask = log::kError | log::kWarning | log::kInfo;
     noxa::initDefaultNoxaLoggerForAppPath(folder, appName, noxa::NoxaLoggerOptions{.logPid = true});
+    // A feedback report sends this process's log folder through the
+    // viewer's uploader.
+    const auto uploader = NoxaLogUploader::sharedInstance();
+    uploader->setAppName(std::string(appName));
+    uploader->setLogFolders({noxa::NoxaLogsFolderForAppPath(folder)});
     noxa::Faultsweep::setSharedInstance(
-        std::make_shared<noxa::Faultsweep>(kViewerAppType, std::string(appName), nullptr));
+        std::make_shared<noxa::Faultsweep>(kViewerAppType, std::string(appName), uploader));
 }
 
 void AppDelegate::logInitialInfo(std::string_view label) {
