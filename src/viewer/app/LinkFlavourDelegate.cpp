@@ -137,10 +137,11 @@ std::vector<LinkFlavourDelegate::Permission> LinkFlavourDelegate::permissionsOf(
 void LinkFlavourDelegate::setViewerPermissions(ViewerController* window) const {
     if (!window) return;
     for (const auto& [key, value] : permissionsOf(cmdLineArgs_, flavour_.monitoring)) {
+        log::info("{}{}: {}", logPrefix("setViewerPermissions"), key, value ? "YES" : "NO");
         if (services_.definePermission) {
             services_.definePermission(*window, std::string(key), value);
         } else {
-            log::info("{}{}: {}", logPrefix("setViewerPermissions"), key, value ? "YES" : "NO");
+            window->definePermission(std::string(key), value);
         }
     }
 }

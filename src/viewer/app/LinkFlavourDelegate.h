@@ -86,7 +86,7 @@ public:
 
     struct Services {
         ViewerController::Factory makeWindow;
-        // Where the permissions go; without one they are only logged.
+        // Where the permissions go; the session window by default.
         PermissionSink definePermission = {};
         // The process's configuration files by default.
         ConfigFileOpener openConfigFile = {};

@@ -6,6 +6,8 @@
 #include "viewer/app/ConfigFileModel.h"
 #include "viewer/app/SessionWindowRules.h"
 #include "viewer/app/ViewerController.h"
+#include "viewer/clipboard/ClipboardManager.h"
+#include "viewer/screen/MonitorsModel.h"
 
 namespace viewer {
 
@@ -69,23 +71,234 @@ MainMenuHost::MainMenuHost(ViewerController& controller)
 
 int64_t MainMenuHost::sessionType() const { return controller_.flavour(); }
 
-void MainMenuHost::didRecordButtonClick() {
-    log::info("MainMenuHost::didRecordButtonClick - Recording is not available in this window");
-}
+void MainMenuHost::didRecordButtonClick() { controller_.didRecordButtonClick(); }
 
 void MainMenuHost::didSystemInfoButtonClick() {
     log::info("MainMenuHost::didSystemInfoButtonClick - System information is not available in this window");
 }
 
 void MainMenuHost::mainMenuViewControllerDidSelectAction(int64_t type) {
-    actionDispatcher_.dispatchWillPerformActionWithType(type, true);
-    performMainMenuAction(type);
-    actionDispatcher_.dispatchDidPerformAction(type, true);
+    using H = MainMenuHandler;
+    const MainMenuHandler handler = MainMenuActions::handlerFor(type);
+    ViewerController::View* view = controller_.view_.get();
+    const auto hub = controller_.viewer();
+    switch (handler) {
+        case H::None:
+        case H::Title:
+        case H::NoAction:
+            return;
+        case H::Tab:
+            for (const auto& tab : YelmMainMenuRules::kTabs) {
+                if (tab.code == type) mainMenuViewControllerDidSelectTab(tab.index);
+            }
+            return;
+        case H::ShowRemoteCursor:
+            toggleShowRemoteCursor();
+            return;
+        case H::ViewOnly:
+            if (view) view->switchViewOnly();
+            return;
+        case H::Screenshot:
+            if (view) view->takeScreenshot();
+            return;
+        case H::EnableKeyboardMapping:
+            HandleEnableKeyboardMapping();
+            return;
+        case H::DisconnectSession:
+            controller_.disconnectSession();
+            return;
+        case H::AdvancedOptions:
+            showAdvancedOptions();
+            return;
+        case H::GetRemoteClipboard:
+        case H::SendClipboard:
+        case H::InsertCopiedPassword: {
+            const auto clipboard = hub ? hub->clipboardManager() : nullptr;
+            if (!clipboard) return;
+            if (handler == H::GetRemoteClipboard) clipboard->HandleGetRemoteClipboard();
+            if (handler == H::SendClipboard) clipboard->HandleSendLocalClipboard();
+            if (handler == H::InsertCopiedPassword) clipboard->InsertCopiedPassword();
+            return;
+        }
+        case H::SaveDefaultClipboardMode:
+            if (hub) hub->saveDefaultClipboardStatus(hub->readClipboardStatus());
+            return;
+        case H::KeyboardMappingMode:
+            if (const auto mode = MainMenuActions::keyboardMappingModeForCode(type)) {
+                if (hub) hub->saveSettingsWithKey(ConfigFileModel::kKeyboardMappingMode, std::to_string(*mode));
+                KeyboardMapChanged(*mode);
+            }
+            return;
+        case H::BinaryPreference:
+            handleBinaryPreferencesChangeAction(type);
+            return;
+        case H::Size:
+            handleSizeChangeAction(type);
+            return;
+        case H::Color:
+            handleColorChangeAction(type);
+            return;
+        case H::ClipboardMode:
+            handleClipboardModeChangeAction(type);
+            return;
+        case H::ClearClipboardOnEnd:
+            handleClearClipboardOnEndChangeAction(type);
+            return;
+        case H::InactivityTimeout:
+            handleSessionInactivityTimeoutChangeAction(type);
+            return;
+        case H::StartSessionTab:
+            handleStartSessionTabChangeAction(type);
+            return;
+        case H::InactivityTimeoutDefault:
+            handleSessionInactivityTimeoutSafeDefault();
+            return;
+        // The session command controller, calls, chat, audio, the port
+        // forwarding list, secure notes, the problem report and the
+        // computer and session entries come with their features.
+        case H::CtrlAltDel:
+        case H::EmergencyRestart:
+        case H::RestartPanel:
+        case H::VoipCall:
+        case H::PortForwardList:
+        case H::SecureNotes:
+        case H::SubmitFeedback:
+        case H::VideoChat:
+        case H::RemoteAudio:
+        case H::RemoteAudioEndpoint:
+        case H::KeyboardBlock:
+        case H::AddToMyPCs:
+        case H::RequestAdminRights:
+        case H::ShareSession:
+        case H::BlankScreen:
+        case H::RemotePrinting:
+        case H::SessionCommand:
+            notAvailableYet(type, handler);
+            return;
+    }
 }
 
-void MainMenuHost::performMainMenuAction(int64_t type) {
-    log::info("MainMenuHost::performMainMenuAction - Action {} is not available yet", type);
+void MainMenuHost::notAvailableYet(int64_t type, MainMenuHandler handler) {
+    log::info("MainMenuHost - Action {} ({}) is not available yet", type, MainMenuActions::nameOf(handler));
 }
+
+void MainMenuHost::handleBinaryPreferencesChangeAction(int64_t type) {
+    if (!MainMenuActions::accepts(MainMenuHandler::BinaryPreference, type)) return;
+    if (type == MainMenuActions::kShortcuts) {
+        notAvailableYet(type, MainMenuHandler::BinaryPreference);
+        return;
+    }
+    const auto hub = controller_.viewer();
+    if (type == MainMenuActions::kAlwaysOnTop && controller_.view_) {
+        controller_.view_->setAlwaysOnTop(!(hub && hub->readPreferencesWithMainMenuItemType(type)));
+    }
+    if (hub) hub->togglePreferencesWithMainMenuItemType(type);
+}
+
+void MainMenuHost::handleSizeChangeAction(int64_t type) {
+    const auto size = MainMenuActions::sizeForCode(type);
+    if (!size) return;
+    if (controller_.view_) controller_.view_->setFitToWindow(size->fitToWindow);
+    if (const auto hub = controller_.viewer()) hub->saveSizeInSettings(type);
+    if (const auto monitors = controller_.monitorsModel()) monitors->RequestNewImageSize(size->scale);
+}
+
+void MainMenuHost::handleColorChangeAction(int64_t type) {
+    const auto hub = controller_.viewer();
+    const int32_t stored = hub ? hub->readColorModeFromSettings() : ConfigFileModel::kNoColorMode;
+    if (const auto mode = AdvancedOptionsModel::colorModeForMenuCode(type, stored)) applyColorMode(*mode);
+}
+
+void MainMenuHost::applyColorMode(int32_t mode) {
+    if (const auto hub = controller_.viewer()) hub->saveColorModeInSettings(mode);
+    // The model's grid holds protocol formats only, all below 256.
+    if (const auto connection = controller_.getVuConn()) {
+        connection->requestNewImageFormat(static_cast<uint8_t>(mode), "MANUAL");
+    }
+}
+
+void MainMenuHost::handleClipboardModeChangeAction(int64_t type) {
+    const auto mode = MainMenuActions::clipboardModeForCode(type);
+    const auto hub = controller_.viewer();
+    if (!mode || !hub) return;
+    if (const auto clipboard = hub->clipboardManager()) clipboard->setClipboardStatus(static_cast<uint64_t>(*mode));
+    hub->saveClipboardStatus(*mode);
+}
+
+void MainMenuHost::handleClearClipboardOnEndChangeAction(int64_t type) {
+    const auto mode = MainMenuActions::clearClipboardOnEndForCode(type);
+    const auto hub = controller_.viewer();
+    if (mode && hub) hub->saveClearClipboardOnEndMode(*mode);
+}
+
+void MainMenuHost::handleSessionInactivityTimeoutChangeAction(int64_t type) {
+    const auto minutes = MainMenuActions::inactivityMinutesForCode(type);
+    const auto hub = controller_.viewer();
+    if (minutes && hub) hub->handleSessionInactivityTimeoutChange(*minutes);
+}
+
+void MainMenuHost::handleStartSessionTabChangeAction(int64_t type) {
+    const auto tab = MainMenuActions::startTabForCode(type);
+    const auto hub = controller_.viewer();
+    if (tab && hub) hub->saveStartSessionTabInSettings(*tab);
+}
+
+void MainMenuHost::handleSessionInactivityTimeoutSafeDefault() {
+    if (const auto hub = controller_.viewer()) hub->saveInactivityTimeoutAsDefault();
+}
+
+void MainMenuHost::toggleShowRemoteCursor() {
+    const bool shown = !controller_.remoteCursorEnabled_;
+    controller_.remoteCursorEnabled_ = shown;
+    if (const auto hub = controller_.viewer()) {
+        hub->saveSettingsWithKey(ConfigFileModel::kDisableShowRemoteCursor, shown ? "0" : "1");
+    }
+    controller_.handleShowRemoteCursor();
+}
+
+void MainMenuHost::KeyboardMapChanged(int64_t mode) { refreshKeyboard(static_cast<uint64_t>(mode)); }
+
+void MainMenuHost::HandleEnableKeyboardMapping() {
+    const bool enabled = !controller_.unicodeKeyTranslation_;
+    controller_.unicodeKeyTranslation_ = enabled;
+    const auto hub = controller_.viewer();
+    if (hub) hub->saveSettingsWithKey(ConfigFileModel::kEnableUnicodeKeyTranslation, enabled ? "1" : "0");
+    const auto session = controller_.sessionData();
+    const std::string stored = hub ? hub->getSettingsWithKey(ConfigFileModel::kKeyboardMappingMode) : std::string();
+    refreshKeyboard(SessionWindowRules::keyboardMappingModeFor(session ? session->agent()->sessionType : -1, stored));
+    controller_.selectTab(ViewerController::Tab::RemoteDesktop);
+}
+
+void MainMenuHost::refreshKeyboard(uint64_t mappingMode) {
+    const auto session = controller_.sessionData();
+    // Before the session interface there is no keyboard to change; it is
+    // built from the stored settings then.
+    if (!controller_.view_ || !controller_.keyboardRecords_ || !session) return;
+    const auto& settings = controller_.services_.viewerSettings;
+    const std::string controlMode = settings ? settings->getValueForKey(ConfigFileModel::kControlMode) : std::string();
+    // Keys still held go up on the remote computer before their translation
+    // is replaced.
+    controller_.view_->sendDownKeys();
+    controller_.view_->setupKeyboard(
+        ViewerController::KeyboardSetup{.delegate = controller_.keyboardRecords_.get(),
+                                        .controlMode = SessionWindowRules::settingIsTrue(controlMode),
+                                        .mappingMode = mappingMode,
+                                        .isWindowsSession = session->agent()->sessionType == kWindowsPlatform,
+                                        .unicodeEnabled = controller_.unicodeKeyTranslation_});
+}
+
+void MainMenuHost::showAdvancedOptions() {
+    if (!controller_.view_) return;
+    const auto hub = controller_.viewer();
+    AdvancedOptionsModel model(hub ? hub->readColorModeFromSettings() : ConfigFileModel::kNoColorMode);
+    model.networkBandwidth = AdvancedOptionsModel::kAutoBandwidth;
+    auto answer = [weak = controller_.weak_from_this()](const AdvancedOptionsModel& chosen) {
+        if (const auto controller = weak.lock()) controller->mainMenuHost()->didReceiveAdvancedOptions(chosen);
+    };
+    controller_.view_->showAdvancedOptions(model, std::move(answer));
+}
+
+void MainMenuHost::didReceiveAdvancedOptions(const AdvancedOptionsModel& model) { applyColorMode(model.colorMode()); }
 
 void MainMenuHost::mainMenuViewControllerDidSelectTab(int64_t index) {
     if (index < 1 || index > SessionWindowRules::kTabCount) return;
@@ -104,6 +317,8 @@ bool MainMenuHost::isWindowsSession() const {
 }
 
 bool MainMenuHost::isRemoteShowCursor() const { return controller_.remoteCursorEnabled(); }
+
+bool MainMenuHost::isViewOnly() const { return controller_.view_ && controller_.view_->isViewOnly(); }
 
 bool MainMenuHost::mainMenuViewControllerRemoteDesktopActive() { return controller_.isRemoteDesktopActive(); }
 

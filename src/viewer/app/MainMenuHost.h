@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "viewer/screen/AdvancedOptionsModel.h"
+#include "viewer/sessionmenu/MainMenuActions.h"
 #include "viewer/sessionmenu/NoxaMainMenuViewControllerDelegate.h"
 #include "viewer/sessionmenu/YelmActionDispatcher.h"
 #include "viewer/sessionmenu/YelmMenuItemFactory.h"
@@ -32,9 +34,14 @@ private:
 };
 
 // The session window's side of its top bar: answers the bar's questions
-// about the session and takes its choices. A chosen entry is announced
-// through the window's action dispatcher before and after it is performed;
-// a chosen tab opens through the window's tab handling.
+// about the session and takes its choices. A chosen entry goes to the
+// handler that `MainMenuActions` names for its code: the view, the session
+// hub's settings, the connection or the shared clipboard; a chosen tab
+// opens through the window's tab handling. Codes whose feature this window
+// does not offer yet all end in `notAvailableYet`, which only logs.
+//
+// The action dispatcher carries the actions that the session's command
+// controller reports as performed; chosen entries do not pass through it.
 //
 // Threads: main thread only, like the bar.
 class MainMenuHost final : public NoxaMainMenuViewControllerDelegate,
@@ -61,6 +68,30 @@ public:
     bool isAppletSession() const override;
     bool isWindowsSession() const override;
     bool isRemoteShowCursor() const override;
+    bool isViewOnly() const override;
+
+    // The handlers of the main menu's settings entries; each takes the
+    // codes `MainMenuActions` gives it and ignores any other.
+    void handleBinaryPreferencesChangeAction(int64_t type);
+    void handleSizeChangeAction(int64_t type);
+    void handleColorChangeAction(int64_t type);
+    void handleClipboardModeChangeAction(int64_t type);
+    void handleClearClipboardOnEndChangeAction(int64_t type);
+    void handleSessionInactivityTimeoutChangeAction(int64_t type);
+    void handleStartSessionTabChangeAction(int64_t type);
+    void handleSessionInactivityTimeoutSafeDefault();
+    // The remote cursor shown or hidden, stored as "DisableShowRemoteCursor"
+    // "0" or "1".
+    void toggleShowRemoteCursor();
+    // The keyboard layout mode (1 macOS, 2 Windows) for the remote desktop.
+    void KeyboardMapChanged(int64_t mode);
+    // Unicode key translation switched and stored; the remote desktop tab
+    // opens.
+    void HandleEnableKeyboardMapping();
+    // The advanced screen options window, filled from this computer's
+    // colour mode; its answer is saved and asked of the agent.
+    void showAdvancedOptions();
+    void didReceiveAdvancedOptions(const AdvancedOptionsModel& model);
 
     // NoxaMainMenuViewControllerConnectionDelegate
     bool mainMenuViewControllerRemoteDesktopActive() override;
@@ -69,9 +100,13 @@ public:
     void mainMenuViewControllerDidDetectNetworkViewClick() override;
 
 private:
-    // Where the session window performs a chosen top-bar action; the
-    // actions themselves are not offered yet, so each is logged.
-    void performMainMenuAction(int64_t type);
+    // The one place for codes whose feature the window does not offer yet.
+    static void notAvailableYet(int64_t type, MainMenuHandler handler);
+    // Saves the colour mode for this computer and asks the agent for it.
+    void applyColorMode(int32_t mode);
+    // Builds the remote desktop's keyboard translation again with the
+    // stored settings and `mappingMode`.
+    void refreshKeyboard(uint64_t mappingMode);
 
     ViewerController& controller_;
     std::shared_ptr<const YelmMenuPreferences> preferences_;

@@ -123,6 +123,11 @@ public:
     // monitors document.
     virtual bool isRemoteDesktopActive() { return false; }
     virtual void HandleMonitorsCountUpdate(size_t /*count*/) {}
+
+    // Recording switched off by the screen when the recorder cannot start.
+    // (Whether frames are recorded now the hub keeps itself: the screen's
+    // queues ask it.)
+    virtual void toggleRecord() {}
 };
 
 }  // namespace viewer

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "viewer/app/CommunicationManager.h"
+#include "viewer/feature/SessionEventCodes.h"
 
 namespace viewer::SessionWindowRules {
 
@@ -50,6 +51,117 @@ TabButtons tabButtonsFor(const TabContext& c) {
     b[Tab::FileTransfer] = {!p.DisableFileTransferAccess, false};
     b[Tab::RemoteRegistry] = {!p.DisableRegEditAccess && registryPossible, false};
     return b;
+}
+
+bool applyLaunchPermission(SessionPermissions& p, std::string_view key, bool value) {
+    struct Word {
+        std::string_view key;
+        bool SessionPermissions::*field;
+    };
+    static constexpr Word kWords[] = {
+        {"deny_gen", &SessionPermissions::DenyGeneralTab},
+        {"deny_rdt", &SessionPermissions::DenyRemoteDesktopTab},
+        {"deny_ftp", &SessionPermissions::DenyFTPTab},
+        {"deny_sysshl", &SessionPermissions::DenySystemShellTab},
+        {"deny_sysinf", &SessionPermissions::DenySystemInfoTab},
+        {"deny_procact", &SessionPermissions::DenyProcessesAccess},
+        {"deny_srvact", &SessionPermissions::DenyServicesAccess},
+        {"deny_regedit", &SessionPermissions::DenyRegEditTab},
+        {"viewonly", &SessionPermissions::ViewOnlyActive},
+        {"gen_hide", &SessionPermissions::HideGeneralTab},
+        {"rdt_hide", &SessionPermissions::HideRemoteDesktopTab},
+        {"sysshl_hide", &SessionPermissions::HideSystemShellTab},
+        {"ftp_hide", &SessionPermissions::HideFTPTab},
+        {"sysinf_hide", &SessionPermissions::HideSystemInfoTab},
+        {"regedit_hide", &SessionPermissions::HideRegEditTab},
+        {"quil", &SessionPermissions::IsQUIL},
+        {"proccheck", &SessionPermissions::IsProcCheckActive},
+        {"servcheck", &SessionPermissions::IsServCheckActive},
+    };
+    for (const auto& word : kWords) {
+        if (word.key != key) continue;
+        p.*word.field = value;
+        return true;
+    }
+    return false;
+}
+
+bool defineLaunchPermission(ServerSessionData& session, std::string_view key, bool value) {
+    SessionPermissions permissions = session.permissions();
+    if (!applyLaunchPermission(permissions, key, value)) return false;
+    const uint64_t stamp = session.nextStamp();
+    session.updateLaunch([&](LaunchValues& launch) {
+        launch.permissions = permissions;
+        launch.permissionsStamp = stamp;
+        if (key == "quil") launch.IsQUIL = value;
+    });
+    return true;
+}
+
+bool activatesViewOnly(int64_t flavour, const SessionPermissions& permissions) {
+    using CM = CommunicationManager;
+    return permissions.ViewOnlyActive && (flavour == CM::kDeviceManagement || flavour == CM::kDeviceManagementStaging ||
+                                          flavour == CM::kMonitoring || flavour == CM::kDeviceManagementLegacy);
+}
+
+std::optional<uint32_t> endEventForTab(int32_t previousItem) {
+    switch (previousItem) {
+        case tabItemOf(Tab::RemoteDesktop):
+            return SessionEventCodes::REMOTE_DESKTOP_TAB_LEFT;
+        case tabItemOf(Tab::SystemInfo):
+            return SessionEventCodes::SYSTEM_INFO_TAB_LEFT;
+        case tabItemOf(Tab::RemoteRegistry):
+            return SessionEventCodes::REGISTRY_TAB_LEFT;
+        default:
+            return std::nullopt;
+    }
+}
+
+std::optional<uint32_t> startEventForTab(int32_t item) {
+    switch (item) {
+        case tabItemOf(Tab::FileTransfer):
+            return SessionEventCodes::FTP_START;
+        case tabItemOf(Tab::SystemInfo):
+            return SessionEventCodes::SYSTEM_INFO_TAB_PRESSED;
+        default:
+            return std::nullopt;
+    }
+}
+
+std::optional<bool> chatButtonEnabledOn(int32_t item, int64_t flavour, const SessionPermissions& p) {
+    if (item == kChatTabItem) return false;
+    if (flavour == CommunicationManager::kEndUser) return std::nullopt;
+    // A background session that both hides and denies the general tab keeps
+    // the chat closed.
+    return !(p.IsQUIL && p.HideGeneralTab && p.DenyGeneralTab);
+}
+
+RecordingMove recordingMoveOnSelect(int32_t item, int32_t policy, bool isRecording) {
+    constexpr int32_t kByHand = 1;
+    constexpr int32_t kAutomatic = 2;
+    switch (item) {
+        case tabItemOf(Tab::RemoteDesktop):
+            if (policy == kByHand && isRecording) return RecordingMove::Resume;
+            // An automatic recording still open is not started twice.
+            if (policy == kAutomatic && !isRecording) return RecordingMove::Start;
+            return RecordingMove::None;
+        case tabItemOf(Tab::CommandLine):
+        case tabItemOf(Tab::FileTransfer):
+        case tabItemOf(Tab::SystemInfo):
+        case kChatTabItem:
+            if (!isRecording) return RecordingMove::None;
+            if (policy == kAutomatic) return RecordingMove::Stop;
+            if (policy == kByHand) return RecordingMove::Pause;
+            return RecordingMove::None;
+        default:
+            return RecordingMove::None;
+    }
+}
+
+std::optional<bool> FeatureBlocking::change(uint64_t code, bool block) {
+    if (code > kRecordingBlockCode) return std::nullopt;
+    blocked_[code] = block;
+    return block;
 }
 
 std::optional<Tab> firstAvailableTab(const TabButtons& buttons, int64_t storedStartTab) {

@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "viewer/session/ServerSessionData.h"
 #include "viewer/session/SessionRecords.h"
 
 namespace viewer {
@@ -46,6 +48,65 @@ struct TabContext {
 };
 
 TabButtons tabButtonsFor(const TabContext& context);
+
+// Applies one permission word of the launch to `permissions`: "deny_gen",
+// "deny_rdt", "deny_ftp", "deny_sysshl", "deny_sysinf", "deny_procact",
+// "deny_srvact", "deny_regedit", "viewonly", "gen_hide", "rdt_hide",
+// "sysshl_hide", "ftp_hide", "sysinf_hide", "regedit_hide", "quil",
+// "proccheck" and "servcheck", compared exactly. False, with nothing
+// changed, for any other word.
+bool applyLaunchPermission(SessionPermissions& permissions, std::string_view key, bool value);
+// Applies one permission word of the launch over the session's permissions
+// as they stand, as the launch's writing (the back end's answer and the
+// agent's session information later apply over it); "quil" also marks the
+// launch as a background session. False for an unknown word.
+bool defineLaunchPermission(ServerSessionData& session, std::string_view key, bool value);
+
+// Whether the launch's view-only word takes effect: for the flavours 0, 3,
+// 5 and 6 only.
+bool activatesViewOnly(int64_t flavour, const SessionPermissions& permissions);
+
+// The tab-view items by identifier: the five tabs as `Tab` numbers them,
+// and the chat.
+inline constexpr int32_t kChatTabItem = 256;
+// Before the first selection.
+inline constexpr int32_t kNoTabItem = -1;
+constexpr int32_t tabItemOf(Tab tab) { return static_cast<int32_t>(tab); }
+
+// The session event of leaving a tab item, none for the items without one.
+std::optional<uint32_t> endEventForTab(int32_t previousItem);
+// The session event of choosing a tab item, none for the items without one.
+std::optional<uint32_t> startEventForTab(int32_t item);
+
+// Whether the chat button is enabled when `item` becomes the selected tab;
+// none leaves it as it is (the end user's flavour).
+std::optional<bool> chatButtonEnabledOn(int32_t item, int64_t flavour, const SessionPermissions& permissions);
+// The bottom bar's monitor button is enabled on the remote desktop only
+// with two monitors or more.
+inline bool monitorButtonEnabled(size_t monitorCount) { return monitorCount >= 2; }
+
+// What a change of tab does to the recording, by the recording policy
+// (`RecordingControl::Policy`) and whether a recording is open.
+enum class RecordingMove { None, Resume, Start, Pause, Stop };
+RecordingMove recordingMoveOnSelect(int32_t item, int32_t policy, bool isRecording);
+
+// The remote user's blocking of features: codes 0 to 4 are the tabs as
+// `Tab` numbers them, 5 the recording.
+inline constexpr uint64_t kRecordingBlockCode = 5;
+class FeatureBlocking {
+public:
+    // Stores the code's flag; the answer is the feature's new blocked state,
+    // none (and nothing changed) for a code above 5.
+    std::optional<bool> change(uint64_t code, bool block);
+    bool tabBlocked(Tab tab) const { return blocked_[static_cast<size_t>(tab)]; }
+    bool recordingBlocked() const { return blocked_[kRecordingBlockCode]; }
+    // The tab button shows the block warning instead of opening the tab
+    // only while the agent runs as an applet.
+    bool warnsInsteadOfOpening(Tab tab, bool isApplet) const { return isApplet && tabBlocked(tab); }
+
+private:
+    std::array<bool, kRecordingBlockCode + 1> blocked_{};
+};
 
 // The start-tab codes the viewer stores per computer, one per tab.
 inline constexpr int64_t kStartTabFirstCode = 800;

@@ -553,6 +553,28 @@ void Viewer::HandleShowRemoteCursor() {
     if (const auto window = GetViewController()) window->handleShowRemoteCursor();
 }
 
+void Viewer::toggleRecord() {
+    if (const auto window = GetViewController()) window->toggleRecord();
+}
+
+RecordingOwner Viewer::recordingOwner() {
+    return RecordingOwner{.requestId = sessionData_->RequestID().value_or(""),
+                          .requestKey = sessionData_->RequestKey().value_or(""),
+                          .sessionType = communicationManager_ ? communicationManager_->SessionType() : -1};
+}
+
+void Viewer::releaseVideoComponents() {
+    if (const auto screen = sessionFeatures_.get().screen) screen->releaseVideoComponents();
+}
+
+void Viewer::suspendRD() {
+    if (const auto screen = sessionFeatures_.get().screen) screen->suspendRD();
+}
+
+void Viewer::resumeRD() {
+    if (const auto screen = sessionFeatures_.get().screen) screen->resumeRD();
+}
+
 // MARK: - Monitors
 
 void Viewer::HandleMonitorsData(noxa::ByteView data) {
@@ -1135,6 +1157,26 @@ void Viewer::togglePreferencesWithMainMenuItemType(int64_t type) {
     if (const auto& settings = services_.viewerSettings) {
         settings->savePreferencesWithMainMenuItemType(type, readPreferencesWithMainMenuItemType(type) ? "0" : "1");
     }
+}
+
+void Viewer::handleSessionInactivityTimeoutChange(int64_t minutes) {
+    log::info("Inactivity Timeout - {}", minutes);
+    const bool on = minutes >= 5 && minutes <= 60;
+    sessionData_->updateInactivity([&](InactivitySettings& settings) {
+        settings.sessionInactivityTimeout = on ? static_cast<int32_t>(minutes * 60) : 0;
+    });
+    const auto window = GetViewController();
+    if (!window) return;
+    if (on) {
+        window->StartSessionInactivityCheckTimer();
+    } else {
+        window->StopSessionInactivityCheckTimer();
+    }
+}
+
+void Viewer::saveInactivityTimeoutAsDefault() {
+    const int32_t seconds = sessionData_->inactivity()->sessionInactivityTimeout;
+    saveSettingsWithKey(kInactivityTimeoutPreference, std::to_string(seconds));
 }
 
 }  // namespace viewer

@@ -269,6 +269,21 @@ public:
     void HandleImageDraw(std::shared_ptr<const ScreenFrame> frame) override;
     void HandleAdjustRemoteDesktopImageSize() override;
     void HandleShowRemoteCursor() override;
+    // The recording: the session window decides whether frames are taken
+    // now; the recording belongs to the session's request and flavour.
+    // `canRecord` is asked on the screen's draw and recorder queues, so it
+    // reads a flag the window sets: taking the window there could leave
+    // that queue its last owner, and a window is let go of on the main
+    // thread only.
+    bool canRecord() override { return canRecord_; }
+    void setCanRecord(bool record) { canRecord_ = record; }
+    void toggleRecord() override;
+    RecordingOwner recordingOwner() override;
+    // Closes the current connection's recording file.
+    void releaseVideoComponents();
+    // Pauses and resumes the remote screen of the current connection.
+    void suspendRD();
+    void resumeRD();
     // The monitors model: the image flow's default list only until the
     // agent has sent its own.
     bool needsDefaultMonitors() override;
@@ -358,6 +373,11 @@ public:
     // reads false and stores nothing.
     bool readPreferencesWithMainMenuItemType(int64_t type);
     void togglePreferencesWithMainMenuItemType(int64_t type);
+    // The technician's inactivity time-out: 5 to 60 minutes set it and start
+    // the check, any other value turns it off and stops the check. The
+    // current one, in seconds (0 when off), can be saved as the default.
+    void handleSessionInactivityTimeoutChange(int64_t minutes);
+    void saveInactivityTimeoutAsDefault();
 
 private:
     Viewer(std::weak_ptr<SessionWindow> viewerController, std::shared_ptr<CommunicationManager> communicationManager,
@@ -464,6 +484,7 @@ private:
     bool candidatesHandedOver_ = false;
 
     std::atomic<bool> connectedBefore_{false};
+    std::atomic<bool> canRecord_{false};
     std::atomic<bool> tooManySessions_{false};
     std::atomic<uint32_t> numberOfConnections_{0};
     std::atomic<uint32_t> numberOfConnectionDrops_{0};

@@ -84,6 +84,41 @@ private:
 
 }  // namespace
 
+// The recording's side effects on the session: the agent's packets, the
+// back end's event, the recording file and the top bar.
+class ViewerController::RecordingHost final : public RecordingControl::Host {
+public:
+    explicit RecordingHost(ViewerController& controller) : controller_(controller) {}
+
+    void sendRecordingPacket(uint32_t type) override {
+        if (const auto connection = controller_.getVuConn()) connection->sendPacketWithType(type, noxa::Bytes());
+    }
+    void releaseVideoComponents() override {
+        if (const auto viewer = controller_.viewer_.get()) viewer->releaseVideoComponents();
+    }
+    bool addRecordingStartedEvent() override {
+        const auto connection = controller_.getVuConn();
+        if (!connection) {
+            log::error("ViewerController::startRecording - Error adding event, connection is nil!!");
+            return false;
+        }
+        const auto events = connection->sessionEvents();
+        if (!events) {
+            log::error("ViewerController::startRecording - Error adding event, event recorder is nil!!");
+            return false;
+        }
+        events->addEvent(SessionEventCodes::RECORDING_STARTED, "", 0, 0.0, platform::Clock::shared()->wallNow());
+        return true;
+    }
+    void setVideoRecording(bool recording) override {
+        if (const auto viewer = controller_.viewer_.get()) viewer->setCanRecord(recording);
+        controller_.onView([recording](View& view) { view.setVideoRecording(recording); });
+    }
+
+private:
+    ViewerController& controller_;
+};
+
 std::shared_ptr<ViewerController> ViewerController::initWithCommunicationManager(
     std::shared_ptr<CommunicationManager> communicationManager, Services services) {
     return std::shared_ptr<ViewerController>(
@@ -91,7 +126,10 @@ std::shared_ptr<ViewerController> ViewerController::initWithCommunicationManager
 }
 
 ViewerController::ViewerController(std::shared_ptr<CommunicationManager> communicationManager, Services services)
-    : communicationManager_(std::move(communicationManager)), services_(std::move(services)) {}
+    : communicationManager_(std::move(communicationManager)),
+      services_(std::move(services)),
+      recordingHost_(std::make_unique<RecordingHost>(*this)),
+      recording_(*recordingHost_) {}
 
 ViewerController::~ViewerController() {
     SessionDurationCountTimer_.cancel();
@@ -192,8 +230,20 @@ void ViewerController::Start(const CmdLineArgs& arguments, const Viewer::LinkSes
     Viewer::LinkSessionParameters parameters = launch;
     parameters.requestID = std::string();
     viewer->HandleSessionParameters(parameters);
-    videoRecording_ = arguments.VideoRecording;
-    videoParamPermissionPassed_ = arguments.VideoRecording != -1;
+    recording_.setLaunchPolicy(arguments.VideoRecording);
+}
+
+SessionPermissions ViewerController::GetPermissions() const {
+    const auto session = sessionData();
+    return session ? session->permissions() : SessionPermissions{};
+}
+
+void ViewerController::definePermission(const std::string& key, bool value) {
+    if (key.empty()) {
+        log::error("ViewerController::definePermission - Error - Received empty key...");
+        return;
+    }
+    if (const auto session = sessionData()) rules::defineLaunchPermission(*session, key, value);
 }
 
 void ViewerController::fillWithConnection(const std::shared_ptr<VuConnection>& connection) {
@@ -258,7 +308,7 @@ void ViewerController::buildSessionInterface() {
                                                                 .permissions = session->permissions(),
                                                                 .platform = agent->sessionType,
                                                                 .userHasAdmin = agent->UserHasAdmin,
-                                                                .videoRecording = videoRecording_});
+                                                                .videoRecording = recording_.policy()});
     tabButtons_.set(buttons);
     if (view_) {
         view_->setLoadingText(VuLanguage::get("connecting_loading"));
@@ -276,6 +326,9 @@ void ViewerController::buildSessionInterface() {
     requestSavedColorMode();
     setSessionStatus(kStatusConnected);
     updateWindowTitleWithStatus(static_cast<int32_t>(kStatusConnected));
+    activateViewOnly();
+    CheckVideoRecordingPermission();
+    if (flavour() != CommunicationManager::kEndUser && view_) view_->setChatButtonEnabled(true);
     selectFirstAvailableTab();
     startConnectionInfoModel();
     log::info("ViewerController::buildSessionInterface - SessionType: {}", flavour());
@@ -323,9 +376,114 @@ void ViewerController::HandleSessionDurationCountTimerCall() {
 
 void ViewerController::selectTab(Tab tab) {
     if (!tabButtons_.get()[tab].enabled) return;
-    remoteDesktopActive_ = tab == Tab::RemoteDesktop;
+    if (blocking_.get().warnsInsteadOfOpening(tab, isApplet_)) {
+        displayBlockTabWarning(false);
+        if (tab == Tab::RemoteDesktop) showKeyboardMappingWarning();
+        return;
+    }
+    // The registry keeps what the other tabs change of the remote screen.
+    if (tab != Tab::RemoteRegistry) remoteDesktopActive_ = tab == Tab::RemoteDesktop;
     if (view_) view_->selectTab(tab);
+    tabViewDidSelect(rules::tabItemOf(tab));
     if (tab == Tab::RemoteDesktop) showKeyboardMappingWarning();
+}
+
+void ViewerController::tabViewDidSelect(int32_t item) {
+    const int32_t previous = previous_tab_.exchange(item);
+    if (const auto left = rules::endEventForTab(previous)) addSessionEvent(*left);
+    if (const auto started = rules::startEventForTab(item)) addSessionEvent(*started);
+    if (item == rules::tabItemOf(Tab::RemoteDesktop)) {
+        resumeRD();
+        activateViewOnly();
+        const auto monitors = monitorsModel();
+        const size_t count = monitors ? monitors->getMonitorsInformation()->size() : 0;
+        if (view_) view_->setMonitorsCount(count);
+    } else {
+        suspendRD();
+    }
+    // The registry leaves the recording and the chat button as they are.
+    if (item == rules::tabItemOf(Tab::RemoteRegistry)) return;
+    switch (rules::recordingMoveOnSelect(item, recording_.policy(), recording_.isRecording())) {
+        case rules::RecordingMove::Resume:
+            log::info("ViewerController::tabViewDidSelect - Resuming recording...");
+            recording_.resumeRecording();
+            break;
+        case rules::RecordingMove::Start:
+            log::info("ViewerController::tabViewDidSelect - Resuming recording...");
+            recording_.startRecording();
+            break;
+        case rules::RecordingMove::Pause:
+            recording_.pauseRecording();
+            break;
+        case rules::RecordingMove::Stop:
+            recording_.stopRecording();
+            break;
+        case rules::RecordingMove::None:
+            break;
+    }
+    if (const auto chat = rules::chatButtonEnabledOn(item, flavour(), GetPermissions()); chat && view_) {
+        view_->setChatButtonEnabled(*chat);
+    }
+}
+
+void ViewerController::suspendRD() {
+    log::info("ViewerController::suspendRD - Suspending RD");
+    if (const auto viewer = viewer_.get()) viewer->suspendRD();
+    if (view_) view_->pauseKeyboardControlMode(true);
+}
+
+void ViewerController::resumeRD() {
+    log::info("ViewerController::resumeRD - Resuming RD");
+    if (const auto viewer = viewer_.get()) viewer->resumeRD();
+    if (view_) view_->pauseKeyboardControlMode(false);
+}
+
+void ViewerController::activateViewOnly() {
+    if (!rules::activatesViewOnly(flavour(), GetPermissions())) return;
+    log::info("ViewerController::activateViewOnly - View only is active, hidding buttons");
+    if (view_) view_->setViewOnly();
+}
+
+void ViewerController::CheckVideoRecordingPermission() {
+    const auto shown = recording_.CheckVideoRecordingPermission(GetPermissions());
+    // The record button lives in the interactions popover, which this
+    // window does not offer yet: only the status image follows.
+    if (shown.statusImageShown && view_) view_->setRecordingStatusShown(*shown.statusImageShown);
+}
+
+bool ViewerController::ChangeTabStatus(uint64_t code, bool block) {
+    std::optional<bool> blocked;
+    blocking_.update([&](rules::FeatureBlocking& state) { blocked = state.change(code, block); });
+    if (!blocked) {
+        log::error("ViewerController::ChangeTabStatus - Error, unknow tab value: {}", code);
+        return false;
+    }
+    static constexpr const char* kFeatures[] = {"Remote Desktop tab", "System Shell tab", "File transfer tab",
+                                               "System Info tab",    "Remote registry tab",
+                                               "Video recording feature"};
+    log::info("ViewerController::ChangeTabStatus - {} blocked: {}", kFeatures[code], block ? 1 : 0);
+    onMain([code, block](ViewerController& self) {
+        if (code == rules::kRecordingBlockCode) {
+            self.recording_.setBlocked(block);
+            return;
+        }
+        const Tab tab = static_cast<Tab>(code);
+        if (tab == Tab::RemoteDesktop) {
+            if (block) {
+                self.suspendRD();
+            } else {
+                self.resumeRD();
+            }
+        }
+        if (self.view_) self.view_->setTabBlocked(tab, block);
+    });
+    return *blocked;
+}
+
+void ViewerController::displayBlockTabWarning(bool recording) {
+    const std::string text =
+        recording ? VuLanguage::get("video_recording_disabled") : VuLanguage::get("tab_is_disable_warning");
+    DisplayModalWindowWithOneButton(VuLanguage::get("event_warning"), text, VuLanguage::get("ok"), {});
 }
 
 void ViewerController::selectFirstAvailableTab() {

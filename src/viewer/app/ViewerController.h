@@ -14,11 +14,13 @@
 #include "viewer/app/CmdLineArgs.h"
 #include "viewer/app/CommunicationManager.h"
 #include "viewer/app/NoxaConnectionInfoModel.h"
+#include "viewer/app/RecordingControl.h"
 #include "viewer/app/SessionWindow.h"
 #include "viewer/app/SessionWindowRules.h"
 #include "viewer/app/Viewer.h"
 #include "viewer/feature/SessionEventCodes.h"
 #include "viewer/input/KeyboardManager.h"
+#include "viewer/screen/AdvancedOptionsModel.h"
 #include "viewer/screen/RemoteDesktopModel.h"
 
 namespace viewer {
@@ -177,6 +179,27 @@ public:
         // charting `model`, for `server` (the session's first server).
         virtual void showNetworkStatistics(const ServerInfo& /*server*/,
                                            std::shared_ptr<NoxaConnectionInfoModel> /*model*/) {}
+        // The main menu's view choices for the remote desktop: fitted to
+        // the window or at the requested size, view-only switched, a
+        // screenshot of the picture shown, the window kept above others.
+        virtual void setFitToWindow(bool /*fit*/) {}
+        virtual void switchViewOnly() {}
+        virtual bool isViewOnly() const { return false; }
+        virtual void takeScreenshot() {}
+        virtual void setAlwaysOnTop(bool /*onTop*/) {}
+        // The advanced screen options window over the session window,
+        // filled from `model`; a submitted choice goes to `onSubmit`.
+        virtual void showAdvancedOptions(const AdvancedOptionsModel& /*model*/,
+                                         std::function<void(const AdvancedOptionsModel&)> /*onSubmit*/) {}
+        // The top bar's record button shows recording or not; the window's
+        // recording status image shown or hidden.
+        virtual void setVideoRecording(bool /*recording*/) {}
+        virtual void setRecordingStatusShown(bool /*shown*/) {}
+        // The black overlay of a tab the remote user blocks.
+        virtual void setTabBlocked(Tab /*tab*/, bool /*blocked*/) {}
+        virtual void setChatButtonEnabled(bool /*enabled*/) {}
+        // The remote screen takes no input from the technician.
+        virtual void setViewOnly() {}
     };
 
     // What the process gives every session window.
@@ -234,7 +257,10 @@ public:
     uint64_t SessionDurationCount() const { return SessionDurationCount_; }
     bool remoteCursorEnabled() const { return remoteCursorEnabled_; }
     bool unicodeKeyTranslation() const { return unicodeKeyTranslation_; }
-    int32_t videoRecording() const { return videoRecording_; }
+    // The recording policy (`RecordingControl`).
+    int32_t videoRecording() const { return recording_.policy(); }
+    bool isRecording() const { return recording_.isRecording(); }
+    bool videoRecordingBlocked() const { return recording_.blocked(); }
     // The tab buttons the session interface offers; all off before.
     SessionWindowRules::TabButtons tabButtons() const { return tabButtons_.get(); }
 
@@ -250,8 +276,37 @@ public:
     // changes.
     void setSessionStatus(uint64_t status);
     void HandleSessionDurationCountTimerCall();
-    // Opens the tab when its button is offered.
+    // Opens the tab when its button is offered; while the agent runs as an
+    // applet, a tab the remote user blocks shows the block warning instead.
     void selectTab(Tab tab);
+    // The tab last selected (0-4 by `Tab`, 256 the chat); -1 before the
+    // first.
+    int32_t previous_tab() const { return previous_tab_; }
+    bool tabBlocked(Tab tab) const { return blocking_.get().tabBlocked(tab); }
+
+    // The session's permissions, and one permission word of the launch,
+    // applied over them. An unknown word is ignored, an empty one logged.
+    SessionPermissions GetPermissions() const;
+    void definePermission(const std::string& key, bool value);
+
+    // The remote user blocks (true) or unblocks a feature: codes 0-4 the
+    // tabs by `Tab`, 5 the recording. The answer is the feature's new
+    // blocked state; a code above 5 is logged and answered false. Any
+    // thread.
+    bool ChangeTabStatus(uint64_t code, bool block);
+    // The one-button warning of a blocked tab or recording. Any thread.
+    void displayBlockTabWarning(bool recording);
+
+    // The recording, on the main thread; see `RecordingControl`.
+    void CheckVideoRecordingPermission();
+    void setCanRecord(bool record) { recording_.setCanRecord(record); }
+    bool startRecording() { return recording_.startRecording(); }
+    void stopRecording() { recording_.stopRecording(); }
+    void pauseRecording() { recording_.pauseRecording(); }
+    void resumeRecording() { recording_.resumeRecording(); }
+    void didRecordButtonClick() { recording_.didRecordButtonClick(); }
+    bool canRecord() const { return recording_.canRecord(); }
+    void toggleRecord() override { recording_.toggleRecord(); }
     void selectFirstAvailableTab();
 
     // A one-button sheet, shown only when both texts have content.
@@ -400,6 +455,11 @@ private:
     void startReconnectCountdown();
     void stopReconnectCountdown();
     void addSessionEvent(uint32_t event);
+    // What the tab view does on every selection of an item.
+    void tabViewDidSelect(int32_t item);
+    void suspendRD();
+    void resumeRD();
+    void activateViewOnly();
     // The close report and the stop message, once per process.
     void sendCloseReports();
     void terminate();
@@ -423,8 +483,12 @@ private:
     std::atomic<bool> sinfoAlertShowed_{false};
     std::atomic<bool> remoteCursorEnabled_{false};
     std::atomic<bool> unicodeKeyTranslation_{true};
-    std::atomic<int32_t> videoRecording_{-1};
-    std::atomic<bool> videoParamPermissionPassed_{false};
+    // The recording's packets, events and top-bar image.
+    class RecordingHost;
+    const std::unique_ptr<RecordingHost> recordingHost_;
+    RecordingControl recording_;
+    platform::Locked<SessionWindowRules::FeatureBlocking> blocking_;
+    std::atomic<int32_t> previous_tab_{SessionWindowRules::kNoTabItem};
     std::atomic<uint64_t> sessionStatus_{kStatusConnecting};
     std::atomic<uint64_t> SessionDurationCount_{0};
     std::atomic<bool> closeReportsSent_{false};

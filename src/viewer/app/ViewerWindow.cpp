@@ -5,7 +5,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPalette>
 #include <QProgressBar>
+#include <QResizeEvent>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -19,6 +21,7 @@
 #include "viewer/app/MainMenuHost.h"
 #include "viewer/app/VuLanguage.h"
 #include "viewer/input/KeyboardLayout.h"
+#include "viewer/screenui/AdvancedOptionsWindowController.h"
 #include "viewer/screenui/MappingWindowsWarningController.h"
 #include "viewer/screenui/MonitorsViewController.h"
 #include "viewer/screenui/RemoteDesktop.h"
@@ -50,6 +53,41 @@ std::string tabTitle(ViewerController::Tab tab) {
     }
     return {};
 }
+
+// A feature's page with the black overlay that covers it while the remote
+// user blocks the feature: white centred text, hidden until then.
+class BlockablePage final : public QWidget {
+public:
+    BlockablePage(QWidget* content, const std::string& messageText, QWidget* parent) : QWidget(parent) {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        content->setParent(this);
+        layout->addWidget(content);
+        overlay_ = new QWidget(this);
+        overlay_->setAutoFillBackground(true);
+        QPalette black = overlay_->palette();
+        black.setColor(QPalette::Window, Qt::black);
+        overlay_->setPalette(black);
+        auto* message = new QLabel(text(messageText), overlay_);
+        message->setAlignment(Qt::AlignCenter);
+        message->setWordWrap(true);
+        message->setTextInteractionFlags(Qt::NoTextInteraction);
+        message->setStyleSheet("QLabel { color: white; background: transparent; }");
+        auto* centred = new QVBoxLayout(overlay_);
+        centred->addWidget(message);
+        overlay_->hide();
+    }
+    QWidget* overlay() const { return overlay_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        overlay_->setGeometry(rect());
+    }
+
+private:
+    QWidget* overlay_ = nullptr;
+};
 
 QProgressBar* busyIndicator(QWidget* parent) {
     auto* bar = new QProgressBar(parent);
@@ -186,13 +224,21 @@ QWidget* ViewerWindow::buildSessionPage() {
         });
         tabButtons_[size_t(i)] = button;
         bar->addWidget(button);
+        // Features not offered yet show their tab with an empty page.
+        QWidget* content = nullptr;
+        std::string blockedText;
         if (static_cast<ViewerController::Tab>(i) == ViewerController::Tab::RemoteDesktop) {
             remoteDesktop_ = new RemoteDesktop(
                 mouseOrders_.get(), [](const std::string& key) { return VuLanguage::get(key); }, tabView_);
-            tabView_->addTab(remoteDesktop_, button->text());
+            content = remoteDesktop_;
+            blockedText = VuLanguage::get("remote_desktop_suspended_remotely");
         } else {
-            tabView_->addTab(new QWidget(tabView_), button->text());
+            content = new QWidget(tabView_);
+            blockedText = VuLanguage::get("feature_blocked_remotely");
         }
+        auto* tabPage = new BlockablePage(content, blockedText, tabView_);
+        blockedOverlays_[size_t(i)] = tabPage->overlay();
+        tabView_->addTab(tabPage, button->text());
     }
     bar->addStretch();
     monitorsButton_ = new QPushButton(text(VuLanguage::get("monitors")), topBar_);
@@ -216,6 +262,9 @@ QWidget* ViewerWindow::buildSessionPage() {
     computerLabel_ = new QLabel(bottomBar_);
     bottom->addWidget(computerLabel_);
     bottom->addStretch();
+    recordingStatus_ = new QLabel(text(VuLanguage::get("recording")), bottomBar_);
+    recordingStatus_->hide();
+    bottom->addWidget(recordingStatus_);
 
     mainMenu_ = buildMainMenu(page);
     layout->addWidget(mainMenu_);
@@ -317,6 +366,7 @@ void ViewerWindow::setTabButtons(const SessionWindowRules::TabButtons& buttons) 
         tabButtons_[size_t(i)]->setEnabled(state.enabled);
         tabButtons_[size_t(i)]->setVisible(!state.hidden);
     }
+    recordingStatus_->setVisible(buttons.recordingIconShown);
 }
 
 void ViewerWindow::selectTab(ViewerController::Tab tab) {
@@ -457,7 +507,7 @@ void ViewerWindow::showControlModePermissionWarning() {
 // MARK: - Monitors
 
 void ViewerWindow::setMonitorsCount(size_t count) {
-    monitorsButton_->setEnabled(count > 1);
+    monitorsButton_->setEnabled(SessionWindowRules::monitorButtonEnabled(count));
     monitorsButton_->setText(text(VuLanguage::get("monitors")) +
                              (count > 1 ? QString(" (%1)").arg(count) : QString()));
 }
@@ -486,6 +536,47 @@ void ViewerWindow::showNetworkStatistics(const ServerInfo& server, std::shared_p
     const QPoint below = anchor->mapToGlobal(QPoint(anchor->width() / 2, anchor->height()));
     networkPopover_->move(below.x() - networkPopover_->width() / 2, below.y());
     networkPopover_->show();
+}
+
+void ViewerWindow::setVideoRecording(bool recording) { mainMenu_->setVideoRecording(recording); }
+
+void ViewerWindow::setRecordingStatusShown(bool shown) { recordingStatus_->setVisible(shown); }
+
+void ViewerWindow::setTabBlocked(ViewerController::Tab tab, bool blocked) {
+    QWidget* overlay = blockedOverlays_[static_cast<size_t>(tab)];
+    overlay->setVisible(blocked);
+    if (blocked) overlay->raise();
+}
+
+void ViewerWindow::setChatButtonEnabled(bool enabled) {
+    if (auto* chat = mainMenu_->toolButton(YelmMainMenuViewController::kChatCode)) chat->setEnabled(enabled);
+}
+
+void ViewerWindow::setViewOnly() { remoteDesktop_->setViewOnly(true); }
+
+void ViewerWindow::setFitToWindow(bool fit) {
+    remoteDesktop_->setFitToWindow(fit);
+    remoteDesktop_->adjustSize();
+}
+
+void ViewerWindow::switchViewOnly() { remoteDesktop_->ViewOnly(); }
+
+bool ViewerWindow::isViewOnly() const { return remoteDesktop_->viewOnly(); }
+
+void ViewerWindow::takeScreenshot() { remoteDesktop_->takeScreenshot(); }
+
+void ViewerWindow::setAlwaysOnTop(bool onTop) {
+    if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) == onTop) return;
+    // Changing the flags hides the window; a shown one comes back.
+    const bool shown = isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+    if (shown) QMainWindow::show();
+}
+
+void ViewerWindow::showAdvancedOptions(const AdvancedOptionsModel& model,
+                                       std::function<void(const AdvancedOptionsModel&)> onSubmit) {
+    advancedOptionsWindowController_ = std::make_unique<AdvancedOptionsWindowController>(this, std::move(onSubmit));
+    advancedOptionsWindowController_->showViewWithModel(model);
 }
 
 void ViewerWindow::HandleMonitorsClick() {

@@ -20,6 +20,7 @@ class QTabWidget;
 
 namespace viewer {
 
+class AdvancedOptionsWindowController;
 class MappingWindowsWarningController;
 class MonitorsViewController;
 class RemoteDesktop;
@@ -77,6 +78,18 @@ public:
     void setMainMenuConnectionActive(bool active) override;
     void setMainMenuConnectionModel(std::shared_ptr<NoxaConnectionInfoModel> model) override;
     void showNetworkStatistics(const ServerInfo& server, std::shared_ptr<NoxaConnectionInfoModel> model) override;
+    void setFitToWindow(bool fit) override;
+    void switchViewOnly() override;
+    bool isViewOnly() const override;
+    void takeScreenshot() override;
+    void setAlwaysOnTop(bool onTop) override;
+    void showAdvancedOptions(const AdvancedOptionsModel& model,
+                             std::function<void(const AdvancedOptionsModel&)> onSubmit) override;
+    void setVideoRecording(bool recording) override;
+    void setRecordingStatusShown(bool shown) override;
+    void setTabBlocked(ViewerController::Tab tab, bool blocked) override;
+    void setChatButtonEnabled(bool enabled) override;
+    void setViewOnly() override;
 
     // The monitors button: opens or closes the monitors window of the
     // current connection's monitors.
@@ -92,6 +105,10 @@ public:
     QPushButton* reconnectButton() const { return reconnectButton_; }
     QTabWidget* tabView() const { return tabView_; }
     QPushButton* tabButton(ViewerController::Tab tab) const { return tabButtons_[static_cast<size_t>(tab)]; }
+    // The black overlay over a tab's page, shown while the remote user
+    // blocks the feature.
+    QWidget* blockedOverlay(ViewerController::Tab tab) const { return blockedOverlays_[static_cast<size_t>(tab)]; }
+    QLabel* recordingStatus() const { return recordingStatus_; }
     QMessageBox* openAlert() const { return alert_; }
     QPushButton* monitorsButton() const { return monitorsButton_; }
     YelmMainMenuViewController* mainMenu() const { return mainMenu_; }
@@ -99,6 +116,8 @@ public:
     QWidget* networkStatisticsPopover() const { return networkPopover_; }
     NoxaNetworkStatisticsViewController* networkStatistics() const { return networkStatistics_; }
     MonitorsViewController* monitorsWindow() const { return monitorsWindow_.get(); }
+    // The advanced screen options window, once opened.
+    AdvancedOptionsWindowController* advancedOptions() const { return advancedOptionsWindowController_.get(); }
     MappingWindowsWarningController* mappingWarning() const { return mappingWarning_; }
 
 protected:
@@ -135,12 +154,17 @@ private:
     QPointer<QWidget> networkPopover_;
     QPointer<NoxaNetworkStatisticsViewController> networkStatistics_;
     std::array<QPushButton*, SessionWindowRules::kTabCount> tabButtons_{};
+    std::array<QWidget*, SessionWindowRules::kTabCount> blockedOverlays_{};
+    QLabel* recordingStatus_ = nullptr;
     QTabWidget* tabView_ = nullptr;
     RemoteDesktop* remoteDesktop_ = nullptr;
     std::unique_ptr<MouseOrders> mouseOrders_;
     QPushButton* monitorsButton_ = nullptr;
     std::shared_ptr<MonitorsHost> monitorsHost_;
     std::unique_ptr<MonitorsViewController> monitorsWindow_;
+    // A new one each time the options open; the last one is kept until
+    // then, or until the window goes.
+    std::unique_ptr<AdvancedOptionsWindowController> advancedOptionsWindowController_;
     // The model the monitors window was made for.
     std::weak_ptr<MonitorsModel> monitorsModel_;
     std::unique_ptr<WarningAnswers> warningAnswers_;

@@ -15,11 +15,18 @@ OptionalText ServerSessionData::RequestID() const {
 }
 
 SessionPermissions ServerSessionData::permissions() const {
+    const auto launched = launch();
     const auto answered = lookup();
     const auto agentSide = agent();
-    SessionPermissions result =
-        agentSide->permissionsStamp > answered->permissionsStamp ? agentSide->permissions : answered->permissions;
-    result.IsQUIL = launch()->IsQUIL;
+    const SessionPermissions* latest = &launched->permissions;
+    uint64_t stamp = launched->permissionsStamp;
+    if (answered->permissionsStamp > stamp) {
+        latest = &answered->permissions;
+        stamp = answered->permissionsStamp;
+    }
+    if (agentSide->permissionsStamp > stamp) latest = &agentSide->permissions;
+    SessionPermissions result = *latest;
+    result.IsQUIL = launched->IsQUIL;
     return result;
 }
 

@@ -34,6 +34,9 @@ struct LaunchValues {
     bool IsQUIL = false;
     // When `RequestKey` and `RequestID` were set (`ServerSessionData::nextStamp`).
     uint64_t requestStamp = 0;
+    // The whole permission set as the launch's permission words left it.
+    SessionPermissions permissions;
+    uint64_t permissionsStamp = 0;
 };
 
 // What the back end's lookup answer gave.
@@ -171,8 +174,9 @@ public:
     // was written later.
     OptionalText RequestKey() const;
     OptionalText RequestID() const;
-    // The session's permissions: the later of the lookup answer's and the
-    // agent's sets, with the launch's `IsQUIL`.
+    // The session's permissions: the latest of the launch's, the lookup
+    // answer's and the agent's sets (each starts from the one before it),
+    // with the launch's `IsQUIL`.
     SessionPermissions permissions() const;
     // `ServerPasswd` of the first server entry; "" without entries.
     std::string GetServerPasswd() const;

@@ -150,7 +150,17 @@ struct SessionPermissions {
     bool DisableVideoChat = false;
     bool DisableRemoteAudio = false;
     bool DisableMultiMonitorSupport = false;
+    // Set by the launch only: the general (computer) tab, process and
+    // service actions, view-only mode, and the system-information checks
+    // of the monitoring product.
+    bool DenyGeneralTab = false;
+    bool DenyProcessesAccess = false;
+    bool DenyServicesAccess = false;
+    bool ViewOnlyActive = false;
+    bool IsProcCheckActive = false;
+    bool IsServCheckActive = false;
     // Tabs the launch asks to hide from the top bar.
+    bool HideGeneralTab = false;
     bool HideRemoteDesktopTab = false;
     bool HideSystemInfoTab = false;
     bool HideSystemShellTab = false;

@@ -43,7 +43,8 @@ public:
     bool selected() const { return selected_; }
     void setSelected(bool selected) { selected_ = selected; }
     bool connected() const { return connected_; }
-    void setConnected(bool connected) { connected_ = connected; }
+    // Virtual: a model made of parts passes the state on.
+    virtual void setConnected(bool connected) { connected_ = connected; }
     int64_t type() const { return type_; }
     void setType(int64_t type) { type_ = type; }
 

@@ -6,8 +6,9 @@ namespace viewer {
 
 namespace {
 
-// Tabs stay usable unless both the access and the tab are refused.
-bool tabAllowed(bool disableAccess, bool denyTab) { return !(disableAccess && denyTab); }
+// A tab is refused by either flag. Requiring both would let a later model
+// update re-enable a tab that the permissions deny.
+bool tabAllowed(bool disableAccess, bool denyTab) { return !disableAccess && !denyTab; }
 
 std::string textOf(const char* key, const LanguageLookup& lookup) { return lookup ? lookup(key) : std::string(); }
 
@@ -80,6 +81,20 @@ std::string YelmRemoteAudioMenuItemModel::localizedTitle(const LanguageLookup& l
     return textOf(type() == 66 ? "menu-main.menu-session-options.title.remote-audio-playback"
                                : "menu-main.menu-session-options.title.remote-audio-endpoint",
                   lookup);
+}
+
+void YelmCompoundMenuItemModel::setConnected(bool connected) {
+    YelmMenuItemModel::setConnected(connected);
+    for (const auto& model : models_) {
+        if (model) model->setConnected(connected);
+    }
+}
+
+void YelmCompoundMenuItemModel::setModels(std::vector<std::shared_ptr<YelmMenuItemModel>> models) {
+    models_ = std::move(models);
+    for (const auto& model : models_) {
+        if (model) model->setConnected(connected());
+    }
 }
 
 bool YelmCompoundMenuItemModel::isEnabled() const {

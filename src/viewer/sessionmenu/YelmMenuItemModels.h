@@ -35,8 +35,8 @@ private:
     std::weak_ptr<const ServerSessionData> permissions_;
 };
 
-// The tab models: disabled only when the permissions both disable the
-// access and deny the tab; hidden when they hide the tab.
+// The tab models: disabled when the permissions disable the access or deny
+// the tab (either one refuses it); hidden when they hide the tab.
 class YelmRemoteDesktopModel : public YelmPermissionsMenuItemModel {
 public:
     using YelmPermissionsMenuItemModel::YelmPermissionsMenuItemModel;
@@ -98,17 +98,20 @@ public:
 
 // Enabled when every part is, hidden when any part is; asked in list order,
 // stopping at the first that decides. An empty list is enabled and shown.
-// The parts keep their own connected flags: the compound does not pass its
-// own on.
+// The compound's connected state is its parts' too: it passes every change
+// on, and parts it is given take its current state.
 class YelmCompoundMenuItemModel : public YelmMenuItemModel {
 public:
     YelmCompoundMenuItemModel(int64_t type, std::vector<std::shared_ptr<YelmMenuItemModel>> models)
-        : YelmMenuItemModel(type), models_(std::move(models)) {}
+        : YelmMenuItemModel(type) {
+        setModels(std::move(models));
+    }
     bool isEnabled() const override;
     bool isHidden() const override;
+    void setConnected(bool connected) override;
 
     const std::vector<std::shared_ptr<YelmMenuItemModel>>& models() const { return models_; }
-    void setModels(std::vector<std::shared_ptr<YelmMenuItemModel>> models) { models_ = std::move(models); }
+    void setModels(std::vector<std::shared_ptr<YelmMenuItemModel>> models);
 
 private:
     std::vector<std::shared_ptr<YelmMenuItemModel>> models_;

@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QLabel>
 #include <QPushButton>
+#include <QSlider>
 #include <QRegularExpression>
 #include <QStackedWidget>
 
@@ -38,6 +39,7 @@
 #include "viewer/input/ControlRecords.h"
 #include "viewer/screen/ImageFlow.h"
 #include "viewer/screen/MonitorsModel.h"
+#include "viewer/screenui/AdvancedOptionsWindowController.h"
 #include "viewer/screenui/MappingWindowsWarningController.h"
 #include "viewer/screenui/MonitorsViewController.h"
 #include "viewer/screenui/RemoteDesktop.h"
@@ -56,19 +58,6 @@ using viewer::ViewerWindow;
 constexpr uint32_t kImagePacket = 1;
 constexpr uint32_t kControlPacket = 2;
 constexpr uint32_t kCursorPacket = 112;
-
-class Announcements : public viewer::YelmMainMenuItemActionDispatcherDelegate {
-public:
-    void mainMenuItemActionDispatcherWillPerformAction(viewer::YelmMainMenuItemActionDispatcher&, int64_t type,
-                                                       bool) override {
-        seen.push_back("will:" + std::to_string(type));
-    }
-    void mainMenuItemActionDispatcherDidPerformAction(viewer::YelmMainMenuItemActionDispatcher&, int64_t type,
-                                                      bool) override {
-        seen.push_back("did:" + std::to_string(type));
-    }
-    std::vector<std::string> seen;
-};
 
 class SessionWindowTest : public ViewerTestBase {
 protected:
@@ -381,7 +370,7 @@ TEST_F(SessionWindowTest, APickInTheMonitorsWindowSwitchesThePictureAfterTheAckn
     EXPECT_EQ(model->MapMouseToVirtualDesktop(), 0xFFFFFFFFu);
 }
 
-TEST_F(SessionWindowTest, TheReadySessionFeedsTheBarAndAChosenEntryReachesTheDispatcher) {
+TEST_F(SessionWindowTest, TheReadySessionFeedsTheBarAndAChosenEntryTakesEffect) {
     viewer::YelmMainMenuViewController* bar = window->mainMenu();
     ASSERT_NE(bar, nullptr);
     EXPECT_FALSE(bar->connectionActive());
@@ -395,20 +384,75 @@ TEST_F(SessionWindowTest, TheReadySessionFeedsTheBarAndAChosenEntryReachesTheDis
         << window->windowTitle().toStdString();
     EXPECT_TRUE(window->windowTitle().contains("[#77]")) << window->windowTitle().toStdString();
 
-    auto listener = std::make_shared<Announcements>();
-    controller->mainMenuHost()->actionDispatcher().addDelegate(listener);
     bar->toolButton(viewer::YelmMainMenuViewController::kPreferencesCode)->click();
     QMenu* menu = bar->openedMenu();
     ASSERT_NE(menu, nullptr);
-    QAction* feedback = nullptr;
+    QAction* details = nullptr;
     for (QAction* action : menu->actions()) {
-        if (action->data().toLongLong() == 64) feedback = action;
+        if (action->data().toLongLong() == 54) details = action;
     }
-    ASSERT_NE(feedback, nullptr);
-    ASSERT_TRUE(feedback->isEnabled());
-    feedback->trigger();
+    ASSERT_NE(details, nullptr);
+    ASSERT_TRUE(details->isEnabled());
+    details->trigger();
     bar->cancelOpenedMenu();
-    EXPECT_EQ(listener->seen, (std::vector<std::string>{"will:64", "did:64"}));
+    // The switch of the chosen entry is stored.
+    EXPECT_EQ(settings->getValueForKey(viewer::ConfigFileModel::kOpenSystemDetails), "1");
+}
+
+// The entry of `code` in `menu` or its submenus.
+QAction* menuEntry(QMenu* menu, int64_t code) {
+    for (QAction* action : menu->actions()) {
+        if (action->menu()) {
+            if (QAction* found = menuEntry(action->menu(), code)) return found;
+        } else if (action->data().toLongLong() == code) {
+            return action;
+        }
+    }
+    return nullptr;
+}
+
+TEST_F(SessionWindowTest, TheColourOptionsOfTheTopBarAreSavedAndAskedOfTheAgent) {
+    ASSERT_TRUE(showing(window->sessionPage()));
+    viewer::YelmMainMenuViewController* bar = window->mainMenu();
+    bar->showRemoteDesktopMenu();
+    ASSERT_NE(bar->openedMenu(), nullptr);
+    QAction* advanced = menuEntry(bar->openedMenu(), 4373);
+    ASSERT_NE(advanced, nullptr);
+    ASSERT_TRUE(advanced->isEnabled());
+    advanced->trigger();
+    bar->cancelOpenedMenu();
+
+    ASSERT_NE(window->advancedOptions(), nullptr);
+    ASSERT_TRUE(running([&] { return window->advancedOptions()->window()->isVisible(); }));
+    viewer::AdvancedOptionsView* options = window->advancedOptions()->advancedOptionsView();
+    // Nothing saved for the computer: low colour, the faster quality.
+    EXPECT_EQ(options->sliderColor()->value(), int(viewer::AdvancedOptionsModel::kLowColor));
+    EXPECT_EQ(options->sliderImageQuality()->value(), 0);
+
+    const size_t before = agent->receivedOfType(viewer::MonitorsModel::kImageRequestPacket).size();
+    options->sliderColor()->setValue(int(viewer::AdvancedOptionsModel::kHighColor));
+    options->sliderImageQuality()->setValue(1);
+    options->btnSubmit()->click();
+    EXPECT_EQ(settings->readColorModeForUID(controller->viewer()->serverUID()), 12);
+    // Stored under "colormode" and the upper-case MD5 of the server UID.
+    EXPECT_EQ(settingsStore->string("colormode40D0E9D2BED8C3B2E839A4B5BC71E137"), "12");
+    ASSERT_TRUE(running(
+        [&] { return agent->receivedOfType(viewer::MonitorsModel::kImageRequestPacket).size() > before; }));
+    const auto request = agent->receivedOfType(viewer::MonitorsModel::kImageRequestPacket).back();
+    ASSERT_EQ(request.data.size(), 16u);
+    EXPECT_EQ(request.data[8], 12);
+    EXPECT_FALSE(window->advancedOptions()->window()->isVisible());
+}
+
+TEST_F(SessionWindowTest, TheKeyboardMappingEntryRebuildsTheTranslationAndStoresTheSwitch) {
+    ASSERT_TRUE(showing(window->sessionPage()));
+    ASSERT_NE(window->remoteDesktop()->keyboardManager(), nullptr);
+    const bool unicode = window->remoteDesktop()->keyboardManager()->unicodeEnabled;
+    controller->mainMenuHost()->mainMenuViewControllerDidSelectAction(311);
+    ASSERT_NE(window->remoteDesktop()->keyboardManager(), nullptr);
+    EXPECT_EQ(window->remoteDesktop()->keyboardManager()->unicodeEnabled, !unicode);
+    EXPECT_EQ(controller->unicodeKeyTranslation(), !unicode);
+    EXPECT_EQ(settings->getValueForKey(viewer::ConfigFileModel::kEnableUnicodeKeyTranslation), unicode ? "0" : "1");
 }
 
 TEST_F(SessionWindowTest, TheIndicatorOpensTheNetworkStatisticsOfTheConnection) {

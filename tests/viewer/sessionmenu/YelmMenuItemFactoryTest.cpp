@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <typeindex>
 
 #include "viewer/session/ServerSessionData.h"
 
@@ -97,7 +98,7 @@ protected:
 
 using Codes = std::vector<int64_t>;
 
-TEST_F(YelmMenuItemFactoryTest, TabsStayEnabledUnlessAccessAndTabAreBothRefused) {
+TEST_F(YelmMenuItemFactoryTest, EitherTheAccessOrTheTabFlagRefusesATab) {
     struct Tab {
         int64_t type;
         bool SessionPermissions::*disable;
@@ -125,8 +126,8 @@ TEST_F(YelmMenuItemFactoryTest, TabsStayEnabledUnlessAccessAndTabAreBothRefused)
                 agent.permissionsStamp = session->nextStamp();
             });
             const auto m = model(tab.type);
-            // Enabled even before the connection.
-            EXPECT_EQ(m->isEnabled(), flags != 3);
+            // Enabled even before the connection, unless either flag refuses.
+            EXPECT_EQ(m->isEnabled(), flags == 0);
             EXPECT_EQ(m->isHidden(), flags == 3);
         }
     }
@@ -139,8 +140,48 @@ TEST_F(YelmMenuItemFactoryTest, TabsStayEnabledUnlessAccessAndTabAreBothRefused)
             agent.permissionsStamp = session->nextStamp();
         });
         const YelmRemoteRegisterPermissionsModel part(7, session);
-        EXPECT_EQ(part.isEnabled(), flags != 3) << flags;
+        EXPECT_EQ(part.isEnabled(), flags == 0) << flags;
     }
+}
+
+TEST_F(YelmMenuItemFactoryTest, ModelClassByCode) {
+    const std::vector<std::pair<std::vector<int64_t>, std::type_index>> classes = {
+        {{1, 800}, typeid(YelmRemoteDesktopModel)},
+        {{4, 801}, typeid(YelmSystemShellModel)},
+        {{5, 802}, typeid(YelmFileTransferModel)},
+        {{6, 803}, typeid(YelmSystemInfoModel)},
+        {{7, 804}, typeid(YelmRemoteRegisterModel)},
+        {{3, 20}, typeid(YelmAlwaysEnabledMenuModel)},
+        {{34}, typeid(YelmVoipCallMenuItemModel)},
+        {{65}, typeid(YelmVideoChatMenuItemModel)},
+        {{66, 67}, typeid(YelmRemoteAudioMenuItemModel)},
+        {{48, 49, 54, 55, 56, 64, 848, 855, 4352, 4360, 4368, 4372, 4928, 4931, 4944, 4947},
+         typeid(YelmContextMenuItemModel)},
+        {{310}, typeid(YelmRemotePrintingModel)},
+        {{311}, typeid(YelmKeyboardMappingModel)},
+        {{2, 8, 9, 16, 17, 18, 19, 21, 22, 275, 276, 288, 289, 305, 856, 4373, 4932, 5008, 5009},
+         typeid(YelmMenuItemModel)},
+    };
+    for (const auto& [codes, expected] : classes) {
+        for (const int64_t code : codes) {
+            const auto m = model(code);
+            EXPECT_EQ(std::type_index(typeid(*m)), expected) << code;
+            EXPECT_EQ(m->type(), code);
+            // A new model for every request.
+            EXPECT_NE(model(code), m) << code;
+        }
+    }
+    // The registry's parts, in order, all of the same type.
+    const auto registry = std::dynamic_pointer_cast<YelmCompoundMenuItemModel>(model(804));
+    ASSERT_NE(registry, nullptr);
+    ASSERT_EQ(registry->models().size(), 3u);
+    const std::vector<std::type_index> parts = {typeid(YelmRemoteRegisterConnectionModel),
+                                                typeid(YelmRemoteRegisterPermissionsModel),
+                                                typeid(YelmRemoteRegisterSessionModel)};
+    for (size_t i = 0; i < parts.size(); ++i) {
+        EXPECT_EQ(std::type_index(typeid(*registry->models()[i])), parts[i]) << i;
+    }
+    for (const auto& part : registry->models()) EXPECT_EQ(part->type(), 804);
 }
 
 TEST_F(YelmMenuItemFactoryTest, FileTransferNeedsTheConnectionWhateverThePermissions) {
@@ -162,15 +203,22 @@ TEST_F(YelmMenuItemFactoryTest, RegistryNeedsAWindowsComputerWithRegistryEditing
     ASSERT_NE(registry, nullptr);
     ASSERT_EQ(registry->models().size(), 3u);
     EXPECT_FALSE(registry->isHidden());
-    // Its session part is never told of the connection, so the registry
-    // model as created reports disabled; the window enables its tab itself.
     EXPECT_FALSE(registry->isEnabled());
 
     const auto& connectionPart = registry->models()[0];
     EXPECT_FALSE(connectionPart->isEnabled());
     connection->regEdit = true;
     EXPECT_TRUE(connectionPart->isEnabled());
-    for (auto& part : registry->models()) part->setConnected(true);
+    // The session part needs the connection, which the compound passes on.
+    EXPECT_FALSE(registry->isEnabled());
+    registry->setConnected(true);
+    for (const auto& part : registry->models()) EXPECT_TRUE(part->connected());
+    EXPECT_TRUE(registry->isEnabled());
+    registry->setConnected(false);
+    EXPECT_FALSE(registry->isEnabled());
+    // Parts given later take the compound's state.
+    registry->setConnected(true);
+    registry->setModels({std::make_shared<YelmMenuItemModel>(7)});
     EXPECT_TRUE(registry->isEnabled());
 
     for (const int64_t platform : {1, 2}) {

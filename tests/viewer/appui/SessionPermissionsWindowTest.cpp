@@ -1,0 +1,175 @@
+// The session window's permissions as the technician meets them: the real
+// controller and window (offscreen) against the simulated back end, gateway
+// and agent, with permission words from the launch, a permission set from
+// the back end and one from the agent.
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+
+#include <memory>
+#include <string>
+
+#include "fixtures/FakeAgent.h"
+#include "fixtures/FakeAgentLogin.h"
+#include "fixtures/gateway/FakeGateway.h"
+#include "support/QtApplication.h"
+#include "viewer/app/ViewerTestSupport.h"
+#include "viewer/app/ViewerWindow.h"
+#include "viewer/sessionmenuui/YelmMainMenuViewController.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace viewertest;
+using fixtures::FakeAgent;
+using fixtures::FakeAgentLogin;
+using fixtures::FakeGateway;
+using viewer::ViewerController;
+using viewer::ViewerWindow;
+using Tab = ViewerController::Tab;
+
+class SessionPermissionsWindowTest : public ViewerTestBase {
+protected:
+    void SetUp() override {
+        farlink::test::qtApplication();
+        ViewerTestBase::SetUp();
+        agent = FakeAgent::listen(*network, *main);
+        ASSERT_TRUE(agent);
+        FakeAgentLogin::Script agentScript;
+        // The agent turns file transfer off.
+        agentScript.sessionInfoExtra = "<disable_file_transfer>true</disable_file_transfer>";
+        login = std::make_unique<FakeAgentLogin>(agent, agentScript);
+        FakeGateway::Script script;
+        script.openReplies = {"200 CONNECTED SERVER-UID"};
+        script.agentPort = agent->port();
+        gateway = FakeGateway::listen(*network, script);
+        ASSERT_TRUE(gateway);
+        // The back end lifts the launch's remote-desktop denial, turns the
+        // registry off and allows recording by hand.
+        server.setDefaultAnswer(
+            {200, {}, lookupAnswer("<servers><server><uid>UID-1</uid><gatewayip>127.0.0.1</gatewayip>"
+                                   "<gatewaytcpport>" + std::to_string(gateway->port()) +
+                                   "</gatewaytcpport><serverpasswd>" + FakeAgentLogin::Script().password +
+                                   "</serverpasswd></server></servers>"
+                                   "<deny_remotedesktop_access>0</deny_remotedesktop_access>"
+                                   "<disable_regedit_access>1</disable_regedit_access>"
+                                   "<flv_allow_recording>1</flv_allow_recording>")});
+
+        manager->setSessionType(viewer::CommunicationManager::kStandalone);
+        controller = ViewerController::initWithCommunicationManager(
+            manager, ViewerController::Services{.network = *network, .terminateApplication = {},
+                                                .viewerSettings = settings});
+        auto owned = std::make_unique<ViewerWindow>(controller);
+        window = owned.get();
+        controller->setView(std::move(owned));
+        controller->showWindow(false);
+        controller->Start(viewer::Viewer::DirectSessionParameters{.userName = "tech",
+                                                                  .loginKey = "login-key",
+                                                                  .requestKey = "req-key",
+                                                                  .requestID = "77",
+                                                                  .serverID = "SERVER-UID",
+                                                                  .techName = "Tech"});
+        // The launch's permission words, as a flavour delegate passes them
+        // right after the start.
+        for (const char* word : {"deny_rdt", "deny_sysshl", "sysinf_hide"}) controller->definePermission(word, true);
+        controller->definePermission("not_a_word", true);
+    }
+
+    void TearDown() override {
+        agent->setPacketHandler({});
+        if (const auto hub = controller->viewer()) hub->Disconnect();
+        controller.reset();
+        network->sync([] {});
+        main->drain();
+        ViewerTestBase::TearDown();
+    }
+
+    bool running(const std::function<bool()>& done) {
+        return main->runUntil(
+            [&] {
+                if (done()) return true;
+                clock->advance(10ms);
+                return false;
+            },
+            std::chrono::seconds(20));
+    }
+    bool agentReceived(uint32_t type, size_t count) {
+        return running([&] { return agent->receivedOfType(type).size() >= count; });
+    }
+
+    std::shared_ptr<FakeAgent> agent;
+    std::unique_ptr<FakeAgentLogin> login;
+    std::shared_ptr<FakeGateway> gateway;
+    std::shared_ptr<ViewerController> controller;
+    ViewerWindow* window = nullptr;
+};
+
+TEST_F(SessionPermissionsWindowTest, TheThreeSourcesGiveTheTabStates) {
+    ASSERT_TRUE(running([&] { return window->pages()->currentWidget() == window->sessionPage(); }));
+    struct Expected {
+        Tab tab;
+        bool enabled;
+        bool hidden;
+    };
+    const Expected tabs[] = {
+        {Tab::RemoteDesktop, true, false},    // the back end lifted the launch's denial
+        {Tab::CommandLine, false, false},     // the launch denies it
+        {Tab::FileTransfer, false, false},    // the agent turned it off
+        {Tab::SystemInfo, true, true},        // the launch hides it
+        {Tab::RemoteRegistry, false, false},  // the back end turned it off
+    };
+    for (const auto& e : tabs) {
+        EXPECT_EQ(window->tabButton(e.tab)->isEnabled(), e.enabled) << static_cast<int>(e.tab);
+        EXPECT_EQ(window->tabButton(e.tab)->isHidden(), e.hidden) << static_cast<int>(e.tab);
+    }
+    EXPECT_EQ(controller->videoRecording(), viewer::RecordingControl::kPolicyByHand);
+    EXPECT_FALSE(window->recordingStatus()->isHidden());
+    EXPECT_EQ(controller->previous_tab(), 0);
+}
+
+TEST_F(SessionPermissionsWindowTest, TheRecordButtonPressedTwiceTellsTheAgentStartAndStop) {
+    ASSERT_TRUE(running([&] { return window->pages()->currentWidget() == window->sessionPage(); }));
+    controller->didRecordButtonClick();
+    main->drain();
+    EXPECT_TRUE(controller->canRecord());
+    // The screen's queues ask the hub, which follows the window.
+    EXPECT_TRUE(controller->viewer()->canRecord());
+    EXPECT_TRUE(window->mainMenu()->videoRecording());
+    controller->didRecordButtonClick();
+    EXPECT_FALSE(controller->viewer()->canRecord());
+    ASSERT_TRUE(agentReceived(viewer::RecordingControl::kRecordingStoppedPacket, 1));
+    const auto packets = agent->received();
+    std::vector<uint32_t> recording;
+    for (const auto& packet : packets) {
+        if (packet.type == 86 || packet.type == 87) recording.push_back(packet.type);
+    }
+    EXPECT_EQ(recording, (std::vector<uint32_t>{86, 87}));
+    for (const auto& packet : packets) {
+        if (packet.type == 86 || packet.type == 87) {
+            EXPECT_TRUE(packet.data.empty());
+        }
+    }
+    EXPECT_FALSE(window->mainMenu()->videoRecording());
+}
+
+TEST_F(SessionPermissionsWindowTest, TheRemoteUsersBlockCoversTheTabWithTheOverlay) {
+    ASSERT_TRUE(running([&] { return window->pages()->currentWidget() == window->sessionPage(); }));
+    EXPECT_TRUE(window->blockedOverlay(Tab::SystemInfo)->isHidden());
+    EXPECT_TRUE(controller->ChangeTabStatus(3, true));
+    main->drain();
+    EXPECT_FALSE(window->blockedOverlay(Tab::SystemInfo)->isHidden());
+    EXPECT_TRUE(controller->tabBlocked(Tab::SystemInfo));
+    // Without an applet the tab still opens, under its overlay.
+    controller->selectTab(Tab::SystemInfo);
+    EXPECT_EQ(controller->previous_tab(), 3);
+
+    EXPECT_FALSE(controller->ChangeTabStatus(3, false));
+    main->drain();
+    EXPECT_TRUE(window->blockedOverlay(Tab::SystemInfo)->isHidden());
+    EXPECT_FALSE(controller->ChangeTabStatus(6, true));
+}
+
+}  // namespace
