@@ -1,115 +1,34 @@
 // The agent's replies to a download (32 download reply, 33 blocks, 34 close)
-// handed to the transfer queue while one download is in transfer.
-//
-// Input: a run of records, each one reply: its first byte picks the packet
-// type, the rest is the body.
+// handed to the transfer queue while one download is in transfer. See
+// TransferRepliesFuzz.h for the input.
 
-#include <unistd.h>
-
-#include <deque>
-#include <filesystem>
-#include <fstream>
-#include <memory>
-
-#include "FuzzTarget.h"
-#include "fixtures/files/RemoteFileSystem.h"
-#include "viewer/files/FTPTransferQueue.h"
+#include "TransferRepliesFuzz.h"
+#include "viewer/files/VuFileReceive.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using namespace transfer_fuzz;
 
-class Session : public viewer::PacketSender {
-public:
-    void sendPacketWithType(uint32_t type, noxa::Bytes data) override { sent.push_back({type, std::move(data)}); }
-    bool isPeer2Peer() const override { return false; }
-    bool addSessionEvent(uint32_t, const std::string&, int64_t) override { return true; }
-    std::deque<std::pair<uint32_t, noxa::Bytes>> sent;
-};
-
-constexpr uint32_t kTypes[] = {32, 33, 34};
-
-fs::path folder(const char* which) {
-    const auto path = fs::temp_directory_path() / ("farlink-fuzz-download-" + std::to_string(::getpid())) / which;
-    fs::create_directories(path);
-    return path;
-}
-
-struct Run {
-    std::shared_ptr<Session> session = std::make_shared<Session>();
-    std::shared_ptr<viewer::FTPModel> model =
-        std::make_shared<viewer::FTPModel>(session, std::weak_ptr<viewer::FTPModelDelegate>());
-    std::shared_ptr<viewer::FTPTransferQueue> queue =
-        std::make_shared<viewer::FTPTransferQueue>(session, model, std::weak_ptr<viewer::FTPTransferQueueDelegate>());
-    std::shared_ptr<viewer::FTPQueueElement> element;
-
-    explicit Run(const fs::path& local) {
-        queue->AddElementsToDownload({viewer::FTPElement::CreateFileElement("f.bin", "/f.bin")}, local.string(), false,
-                                     false);
-        element = queue->GetCurrentItemsOnList().front();
-        queue->DispatchPass();
-    }
-};
+const Direction kDownload{"download", 32, [](viewer::FTPTransferQueue& queue, const fs::path& local) {
+                              queue.AddElementsToDownload({viewer::FTPElement::CreateFileElement("f.bin", "/f.bin")},
+                                                          local.string(), false, false);
+                          }};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzz::mainQueue();
-    const auto local = folder("local");
-    {
-        Run run(local);
-        fuzz::Input input(data, size);
-        while (!input.empty()) {
-            fuzz::Input record(input.record());
-            const uint32_t type = kTypes[record.byte() % std::size(kTypes)];
-            run.queue->receivePacket(type, record.rest());
-            const int32_t state = run.element->State();
-            fuzz::check(state >= 0 && state <= 4, "a state outside the table");
-            if (const auto engine = std::dynamic_pointer_cast<viewer::VuFileReceive>(run.queue->engineOf(run.element)))
-                fuzz::check(engine->pendingBlockLimit() <= 4, "a window over four blocks");
-        }
-        for (const auto& entry : fs::directory_iterator(local))
-            fuzz::check(entry.path().filename() == "f.bin", "a file other than the download's");
-        run.queue->CancelAllElementsOnQueue();
-    }
-    fuzz::mainQueue().drain();
+    const auto local = folder(kDownload, "local");
+    feed<viewer::VuFileReceive>(kDownload, local, data, size);
+    for (const auto& entry : fs::directory_iterator(local))
+        fuzz::check(entry.path().filename() == "f.bin", "a file other than the download's");
     std::error_code error;
     fs::remove_all(local, error);
     return 0;
 }
 
 std::vector<fuzz::Seed> fuzz::seeds() {
-    // A real download from the simulated agent, each reply recorded as it
-    // came (one block: a record holds less than 64 KiB).
-    const auto remote = folder("seed-remote");
-    const auto local = folder("seed-local");
-    {
-        noxa::Bytes content(40000);
-        for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<uint8_t>(i * 7);
-        std::ofstream(remote / "f.bin", std::ios::binary)
-            .write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
-    }
-    fixtures::RemoteFileSystem agent(remote.string());
-    fuzz::Records whole;
-    fuzz::Records firstBlocks;
-    size_t count = 0;
-    {
-        fuzz::mainQueue();
-        Run run(local);
-        while (!run.session->sent.empty()) {
-            auto [type, body] = std::move(run.session->sent.front());
-            run.session->sent.pop_front();
-            const auto reply = agent.answer(type, body);
-            if (!reply) continue;
-            noxa::Bytes record{static_cast<uint8_t>(reply->type - 32)};
-            record.insert(record.end(), reply->body.begin(), reply->body.end());
-            whole.record(record);
-            if (count++ < 2) firstBlocks.record(record);
-            run.queue->receivePacket(reply->type, reply->body);
-        }
-    }
-    fuzz::mainQueue().drain();
-    std::error_code error;
-    fs::remove_all(remote.parent_path(), error);
-    return {{"download", whole.take()}, {"open-and-first-block", firstBlocks.take()}};
+    // One block: a record holds less than 64 KiB.
+    const auto remote = folder(kDownload, "seed-remote");
+    writePattern(remote / "f.bin", 40000);
+    return recordedSeeds(kDownload, remote, folder(kDownload, "seed-local"), "open-and-first-block");
 }
