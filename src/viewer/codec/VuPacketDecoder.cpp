@@ -126,8 +126,7 @@ std::optional<Bytes> VuPacketDecoder::inflate(ByteView compressed, uint32_t unco
     // inflates to more is told apart from a short output buffer.
     const size_t room = static_cast<size_t>(static_cast<double>(uncompressedLength) * 1.1 + 32);
     if (UnCompressedPtr.size() < room) UnCompressedPtr.resize(room);
-    uLongf length = room;
-    const int result = uncompress(UnCompressedPtr.data(), &length, compressed.data(), compressed.size());
+    const int result = inflateWhole(compressed, room);
     if (result != Z_OK) {
         switch (result) {
             case Z_BUF_ERROR:
@@ -146,11 +145,50 @@ std::optional<Bytes> VuPacketDecoder::inflate(ByteView compressed, uint32_t unco
         log::error("[ProcessInputStream] - Invalid compressed data...");
         return std::nullopt;
     }
+    const size_t length = inflater_->total_out;
     if (length != uncompressedLength) {
         log::error("[ProcessInputStream] - Invalid compressed data...");
         return std::nullopt;
     }
     return Bytes(UnCompressedPtr.begin(), UnCompressedPtr.begin() + length);
+}
+
+// Inflates one zlib stream from `compressed` into the first `room` bytes of
+// UnCompressedPtr, answering as uncompress does: Z_OK at the stream's end,
+// Z_BUF_ERROR when the room ran out first, Z_DATA_ERROR when the input did.
+// Both sizes are capped by the frame size limit, far below zlib's counters.
+int VuPacketDecoder::inflateWhole(ByteView compressed, size_t room) {
+    if (!inflater_) {
+        std::unique_ptr<z_stream, InflateEnd> stream(new z_stream{});
+        // A failed set-up has freed what it took; ending it again is harmless.
+        if (const int made = inflateInit(stream.get()); made != Z_OK) return made;
+        inflater_ = std::move(stream);
+    } else if (const int reset = inflateReset(inflater_.get()); reset != Z_OK) {
+        return reset;
+    }
+
+    z_stream& stream = *inflater_;
+    stream.next_in = const_cast<Bytef*>(compressed.data());
+    stream.avail_in = static_cast<uInt>(compressed.size());
+    stream.next_out = UnCompressedPtr.data();
+    stream.avail_out = static_cast<uInt>(room);
+    // With everything at hand one call goes as far as the input allows.
+    const int result = ::inflate(&stream, Z_FINISH);
+    switch (result) {
+        case Z_STREAM_END:
+            return Z_OK;
+        case Z_NEED_DICT:
+            return Z_DATA_ERROR;
+        case Z_BUF_ERROR:
+            return stream.avail_out != 0 ? Z_DATA_ERROR : Z_BUF_ERROR;
+        default:
+            return result;
+    }
+}
+
+void VuPacketDecoder::InflateEnd::operator()(z_stream* stream) const {
+    inflateEnd(stream);
+    delete stream;
 }
 
 bool VuPacketDecoder::SetEncryptionKey(ByteView keyMaterial, uint32_t cipher, bool signStream) {

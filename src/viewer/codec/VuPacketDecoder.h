@@ -14,6 +14,8 @@
 #include "viewer/codec/FeatureByteCounters.h"
 #include "viewer/codec/StreamCipher.h"
 
+struct z_stream_s;
+
 namespace viewer {
 
 // One packet of the session stream.
@@ -37,8 +39,8 @@ struct VuPacket {
 // signs.
 //
 // Thread safety: every member may be called from any thread; the decoding
-// state (sequence number, cipher, signing key, work buffer) is guarded by
-// one mutex.
+// state (sequence number, cipher, signing key, work buffer, inflate stream)
+// is guarded by one mutex.
 class VuPacketDecoder : public std::enable_shared_from_this<VuPacketDecoder> {
 public:
     // Starts the 0.1 s download meter on `mainQueue`, which must outlive
@@ -81,8 +83,10 @@ private:
     VuPacketDecoder() = default;
 
     // The inflated payload; nothing, with the log lines, when zlib fails or
-    // the length differs from the header's.
+    // the length differs from the header's. One inflate stream is kept and
+    // reset per payload rather than set up and freed for every packet.
     std::optional<noxa::Bytes> inflate(noxa::ByteView compressed, uint32_t uncompressedLength);
+    int inflateWhole(noxa::ByteView compressed, size_t room);
 
     ByteMeter meter_;
     platform::Timer bandwidthController;
@@ -91,6 +95,11 @@ private:
     std::mutex mutex_;
     uint32_t PacketSequenceNumber = 0;
     noxa::Bytes UnCompressedPtr;
+    struct InflateEnd {
+        void operator()(z_stream_s* stream) const;
+    };
+    // Set up on the first compressed payload.
+    std::unique_ptr<z_stream_s, InflateEnd> inflater_;
     StreamCipher<noxa::TAESCTRDecrypt> cipher_;
     // Signed frames are checked with the empty key until a key is set.
     noxa::HmacSha256 signer_{noxa::ByteView()};

@@ -1,6 +1,7 @@
 #include "viewer/codec/VuPacketEncoder.h"
 
 #include <algorithm>
+#include <limits>
 
 #include <zlib.h>
 
@@ -19,6 +20,10 @@ namespace log = noxa::log;
 namespace {
 
 constexpr uint32_t kImagePacket = 1;
+
+// compress2's own stream parameters, so that the bytes stay the same.
+constexpr int kWindowBits = 15;
+constexpr int kMemLevel = 8;
 
 }  // namespace
 
@@ -162,8 +167,7 @@ std::optional<ByteView> VuPacketEncoder::compress(ByteView payload, bool& compre
 
     const size_t bound = static_cast<size_t>(static_cast<double>(payload.size()) * 1.1 + 32);
     if (CompressionBuffer.size() < bound) CompressionBuffer.resize(bound);
-    uLongf length = CompressionBuffer.size();
-    const int result = compress2(CompressionBuffer.data(), &length, payload.data(), payload.size(), CompressionLevel);
+    const int result = deflateWhole(payload);
     switch (result) {
         case Z_OK:
             break;
@@ -180,9 +184,49 @@ std::optional<ByteView> VuPacketEncoder::compress(ByteView payload, bool& compre
             log::error("[addBuffer] - Compress2 unknown error... 0x{:x}", result);
             return std::nullopt;
     }
+    const size_t length = deflater_->total_out;
     if (length >= payload.size()) return payload;
     compressed = true;
     return ByteView(CompressionBuffer).first(length);
+}
+
+// Deflates `payload` into CompressionBuffer as one zlib stream, answering as
+// compress2 does: Z_OK when it fitted, Z_BUF_ERROR when it did not.
+int VuPacketEncoder::deflateWhole(ByteView payload) {
+    if (!deflater_) {
+        std::unique_ptr<z_stream, DeflateEnd> stream(new z_stream{});
+        const int made = deflateInit2(stream.get(), CompressionLevel, Z_DEFLATED, kWindowBits, kMemLevel,
+                                      Z_DEFAULT_STRATEGY);
+        // A failed set-up has freed what it took; ending it again is harmless.
+        if (made != Z_OK) return made;
+        deflater_ = std::move(stream);
+    } else if (const int reset = deflateReset(deflater_.get()); reset != Z_OK) {
+        return reset;
+    }
+
+    // Frames cap payloads below 4 GiB, so the input fits zlib's counter; the
+    // output room may not, and is handed over in pieces.
+    constexpr size_t kMaxPiece = std::numeric_limits<uInt>::max();
+    z_stream& stream = *deflater_;
+    stream.next_in = const_cast<Bytef*>(payload.data());
+    stream.avail_in = static_cast<uInt>(payload.size());
+    stream.next_out = CompressionBuffer.data();
+    stream.avail_out = 0;
+    size_t left = CompressionBuffer.size();
+    int result;
+    do {
+        if (stream.avail_out == 0) {
+            stream.avail_out = static_cast<uInt>(std::min(left, kMaxPiece));
+            left -= stream.avail_out;
+        }
+        result = deflate(&stream, Z_FINISH);
+    } while (result == Z_OK);
+    return result == Z_STREAM_END ? Z_OK : result;
+}
+
+void VuPacketEncoder::DeflateEnd::operator()(z_stream* stream) const {
+    deflateEnd(stream);
+    delete stream;
 }
 
 bool VuPacketEncoder::sealHeader(Bytes& frame, size_t headerSize, ByteView sent) {

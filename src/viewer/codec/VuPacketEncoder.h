@@ -23,6 +23,8 @@
 #include "viewer/codec/FeatureByteCounters.h"
 #include "viewer/codec/StreamCipher.h"
 
+struct z_stream_s;
+
 namespace viewer {
 
 // Where the encoder's frames go: the session's connected socket.
@@ -51,9 +53,9 @@ public:
 // with `addBufferDirect`.
 //
 // Thread safety: every member may be called from any thread. Frame building
-// (sequence number, cipher state, signing key) is serialised by one mutex,
-// so frames reach the sink whole and in order; the send list has a mutex of
-// its own.
+// (sequence number, cipher state, signing key, deflate stream) is serialised
+// by one mutex, so frames reach the sink whole and in order; the send list
+// has a mutex of its own.
 class VuPacketEncoder : public std::enable_shared_from_this<VuPacketEncoder> {
 public:
     using RandomSource = std::function<bool(std::span<uint8_t>)>;
@@ -106,8 +108,12 @@ private:
     void tickMeter();
 
     // The payload as sent: the compressed form when it is shorter. Nothing
-    // when zlib fails.
+    // when zlib fails. The bytes are those of a one-shot compress2 at
+    // `CompressionLevel`; the deflate state is kept and reset per payload
+    // because setting up and freeing its 256 KiB for every packet costs
+    // more than the compression of a typical packet.
     std::optional<noxa::ByteView> compress(noxa::ByteView payload, bool& compressed);
+    int deflateWhole(noxa::ByteView payload);
     // Fills the digest or the random bytes and signature, and the checksum.
     bool sealHeader(noxa::Bytes& frame, size_t headerSize, noxa::ByteView sent);
     bool encipher(noxa::Bytes& frame);
@@ -125,6 +131,11 @@ private:
     std::mutex frameMutex_;
     uint32_t SequenceNumber = 0;
     noxa::Bytes CompressionBuffer;
+    struct DeflateEnd {
+        void operator()(z_stream_s* stream) const;
+    };
+    // Set up on the first payload worth compressing.
+    std::unique_ptr<z_stream_s, DeflateEnd> deflater_;
     StreamCipher<noxa::TAESCTREncrypt> cipher_;
     std::optional<noxa::HmacSha256> signer_;
 

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -61,6 +62,48 @@ inline noxa::Bytes randomBytes(size_t n, uint32_t seed) {
         b = uint8_t(x);
     }
     return out;
+}
+
+// Payloads of every kind the compressor meets, in an order that follows a
+// large block with small ones: nothing, at and just above the compression
+// threshold, text, noise, and a screen-like block of flat areas, gradients
+// and noisy patches well beyond zlib's 32 KiB window.
+inline std::vector<noxa::Bytes> compressionPayloads() {
+    std::vector<noxa::Bytes> payloads;
+    payloads.push_back({});
+    payloads.push_back(noxa::Bytes(32, 'A'));
+    payloads.push_back(noxa::Bytes(33, 'A'));
+    std::string text;
+    for (int i = 0; text.size() < 5000; ++i) {
+        text += "<file name=\"report-" + std::to_string(i % 37) + ".txt\" size=\"" + std::to_string(i * 7919) + "\"/>\n";
+    }
+    payloads.emplace_back(text.begin(), text.end());
+    payloads.push_back(randomBytes(33, 1));
+    payloads.push_back(randomBytes(4000, 2));
+    constexpr size_t kWidth = 1024, kHeight = 160;
+    noxa::Bytes screen(kWidth * kHeight * 4);
+    const noxa::Bytes noise = randomBytes(screen.size(), 3);
+    for (size_t y = 0; y < kHeight; ++y) {
+        for (size_t x = 0; x < kWidth; ++x) {
+            uint8_t* pixel = &screen[(y * kWidth + x) * 4];
+            const size_t i = (y * kWidth + x) * 4;
+            if (y < 24) {  // a flat title bar
+                pixel[0] = 0x30, pixel[1] = 0x30, pixel[2] = 0x38;
+            } else if (x < 200) {  // a gradient side panel
+                pixel[0] = uint8_t(y), pixel[1] = uint8_t(x), pixel[2] = 0x80;
+            } else if ((x / 64 + y / 32) % 5 == 0) {  // photo-like patches
+                pixel[0] = noise[i], pixel[1] = noise[i + 1], pixel[2] = noise[i + 2];
+            } else {  // a white page with rows of "text"
+                const bool ink = (y % 16) < 10 && ((x * 7 + y * 3) % 11) < 3;
+                pixel[0] = pixel[1] = pixel[2] = ink ? 0x10 : 0xFF;
+            }
+            pixel[3] = 0xFF;
+        }
+    }
+    payloads.push_back(std::move(screen));
+    payloads.push_back(noxa::Bytes(40, 'B'));
+    payloads.push_back(randomBytes(100, 4));
+    return payloads;
 }
 
 // The little-endian field at `offset` of a deciphered frame.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <openssl/evp.h>
+#include <zlib.h>
 
 #include "noxautils/security/VuRC4.h"
 #include "platform/MainQueue.h"
@@ -102,6 +103,43 @@ TEST_F(Encoder, CompressesOnlyWhatIsLongerThan32BytesAndShrinks) {
             EXPECT_EQ(sent, c.payload.size());
         }
     }
+}
+
+// The agent inflates whatever zlib stream it is sent, but the encoder keeps
+// one deflate stream across payloads: every payload must still come out as
+// the one-shot compress2 made it, whatever came before it.
+TEST_F(Encoder, CompressesEachPayloadExactlyAsCompress2) {
+    auto payloads = test::compressionPayloads();
+    const size_t count = payloads.size();
+    payloads.insert(payloads.end(), payloads.rbegin(), payloads.rend());  // and back again
+    auto encoder = make();
+    for (size_t i = 0; i < payloads.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Bytes& payload = payloads[i];
+        ASSERT_TRUE(encoder->addBufferDirect(4, payload));
+
+        Bytes expected = payload;
+        uint32_t flags = 0;
+        if (payload.size() > VuPacketEncoder::MinimumSizeForCompression) {
+            Bytes deflated(compressBound(payload.size()));
+            uLongf length = deflated.size();
+            ASSERT_EQ(compress2(deflated.data(), &length, payload.data(), payload.size(),
+                                VuPacketEncoder::CompressionLevel),
+                      Z_OK);
+            if (length < payload.size()) {
+                expected.assign(deflated.begin(), deflated.begin() + length);
+                flags = viewer::frame::kFlagCompressed;
+            }
+        }
+        const Bytes frame = sink.frame(i);
+        EXPECT_EQ(field(frame, kFlagsOffset), flags);
+        EXPECT_EQ(field(frame, kUncompressedOffset), payload.size());
+        EXPECT_TRUE(std::equal(frame.begin() + viewer::frame::kPlainHeaderSize, frame.end(), expected.begin(),
+                               expected.end()));
+    }
+    // The table holds both kinds, so the comparison above saw both.
+    EXPECT_EQ(field(sink.frame(2), kFlagsOffset), viewer::frame::kFlagCompressed);
+    EXPECT_EQ(field(sink.frame(count - 1), kFlagsOffset), 0u);
 }
 
 TEST_F(Encoder, NumbersFramesFromZero) {
