@@ -4,6 +4,8 @@
 
 #include <charconv>
 
+#include <fmt/format.h>
+
 namespace viewer {
 
 FTPProgressTableModel::FTPProgressTableModel(TextLookup lookup, QObject* parent)
@@ -35,7 +37,7 @@ std::string FTPProgressTableModel::progressText(const FTPQueueElement& element) 
     const std::string speed = element.Speed();
     const std::string time = element.TimeRemaining();
     if (element.Progress() <= 0 || speed.empty() || time.empty()) return {};
-    return "(" + std::to_string(element.Progress()) + " %) [ " + speed + "/s " + time + " ]";
+    return fmt::format("({} %) [ {}/s {} ]", element.Progress(), speed, time);
 }
 
 std::string FTPProgressTableModel::stateKey(const FTPQueueElement& element) {
