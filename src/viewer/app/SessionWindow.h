@@ -79,6 +79,10 @@ public:
     // of the shared screen after a completed write.
     virtual bool IsShareScreenActive() = 0;
     virtual void scheduleShareScreenNextCapture() = 0;
+    // The agent asks for the shared picture in another format or size, or
+    // ended the sharing; on the main queue.
+    virtual void setShareScreenImageFormatAndSize(uint8_t /*format*/, uint32_t /*width*/, uint32_t /*height*/) {}
+    virtual void StopShareScreen() {}
 
     virtual void AddSessionToActiveSessions() = 0;
     // A new session events dispatcher, not started yet.

@@ -136,6 +136,18 @@ std::optional<bool> chatButtonEnabledOn(int32_t item, int64_t flavour, const Ses
     return !(p.IsQUIL && p.HideGeneralTab && p.DenyGeneralTab);
 }
 
+bool monitorsButtonOnCount(size_t count, const MonitorButtonContext& c) {
+    return count >= 2 && c.supportsMonitorPreview && !c.isQUIL && !c.hideRemoteDesktopTab;
+}
+
+bool monitorsButtonOnReport(const MonitorButtonContext& c) {
+    return c.supportsMonitorPreview && !c.isQUIL && !c.hideRemoteDesktopTab && !c.denyRemoteDesktopTab;
+}
+
+bool monitorsButtonOnStatus(bool requested, const MonitorButtonContext& c) {
+    return requested && !c.isQUIL && !c.hideRemoteDesktopTab && !c.denyRemoteDesktopTab;
+}
+
 RecordingMove recordingMoveOnSelect(int32_t item, int32_t policy, bool isRecording) {
     constexpr int32_t kByHand = 1;
     constexpr int32_t kAutomatic = 2;

@@ -85,6 +85,26 @@ std::optional<bool> chatButtonEnabledOn(int32_t item, int64_t flavour, const Ses
 // with two monitors or more.
 inline bool monitorButtonEnabled(size_t monitorCount) { return monitorCount >= 2; }
 
+// What the main menu's monitors button depends on besides the monitors.
+struct MonitorButtonContext {
+    // The agent sends monitor previews.
+    bool supportsMonitorPreview = false;
+    // A background session of the monitoring product.
+    bool isQUIL = false;
+    bool hideRemoteDesktopTab = false;
+    bool denyRemoteDesktopTab = false;
+};
+// After a new monitor count: two monitors or more, previews, and a shown
+// remote-desktop tab. A denied tab is not looked at here.
+bool monitorsButtonOnCount(size_t count, const MonitorButtonContext& context);
+// After a monitors report of two or more monitors: previews, and a
+// remote-desktop tab that is neither hidden nor denied.
+bool monitorsButtonOnReport(const MonitorButtonContext& context);
+// The monitors window asks for the buttons' state `requested`: granted only
+// outside background sessions and with a shown, allowed remote-desktop tab.
+// The bottom bar's monitor button takes the same value.
+bool monitorsButtonOnStatus(bool requested, const MonitorButtonContext& context);
+
 // What a change of tab does to the recording, by the recording policy
 // (`RecordingControl::Policy`) and whether a recording is open.
 enum class RecordingMove { None, Resume, Start, Pause, Stop };

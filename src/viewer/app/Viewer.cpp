@@ -512,6 +512,7 @@ void Viewer::onGatewayPeerConnectionEstablished(VuViewerGWTCPCom& client,
                           .monitors = std::move(monitors),
                           .monitorsOwner = std::move(monitorsOwner),
                           .monitorsDocument = std::move(monitorsDocument)});
+    if (const auto sharing = shareScreen_.get().lock()) setShareScreenSession(sharing);
     registerMouseFeedback(*connection);
     // Frames are read on this thread after this notice returns: the new
     // connection meets the first of them.
@@ -522,9 +523,37 @@ void Viewer::onGatewayPeerConnectionEstablished(VuViewerGWTCPCom& client,
 
 // MARK: - ImageFlowWindow
 
+std::shared_ptr<SessionWindow> Viewer::GetViewController() const {
+    auto window = viewerController_.lock();
+    const auto main = platform::MainQueue::current();
+    if (!window || !main || main->isCurrent()) return window;
+    SessionWindow* const raw = window.get();
+    return std::shared_ptr<SessionWindow>(raw, [main, held = std::move(window)](SessionWindow*) mutable {
+        main->async([held = std::move(held)]() mutable { held.reset(); });
+    });
+}
+
 bool Viewer::IsScreenSharingActive() {
-    const auto window = GetViewController();
-    return window && window->IsShareScreenActive();
+    const auto sharing = shareScreen_.get().lock();
+    return sharing && sharing->isActive();
+}
+
+void Viewer::setShareScreenImageFormatAndSize(uint8_t format, uint32_t width, uint32_t height) {
+    if (const auto window = GetViewController()) window->setShareScreenImageFormatAndSize(format, width, height);
+}
+
+void Viewer::StopShareScreen() {
+    if (const auto window = GetViewController()) window->StopShareScreen();
+}
+
+void Viewer::setShareScreenSession(const std::shared_ptr<ShareScreenSession>& session) {
+    shareScreen_.set(session);
+    const auto images = sessionFeatures_.get().images;
+    if (!images) return;
+    // Held weakly: the records stop with the sharing they belong to.
+    images->setControlRecordsSink([weak = std::weak_ptr<ShareScreenSession>(session)](noxa::ByteView payload) {
+        if (const auto sharing = weak.lock()) sharing->controlPacket(payload);
+    });
 }
 
 void Viewer::HandleCaptureStatus(bool warningVisible) {

@@ -35,6 +35,7 @@
 #include "viewer/screen/ImageFlow.h"
 #include "viewer/screen/ImageFlowWindow.h"
 #include "viewer/screen/MonitorsModel.h"
+#include "viewer/screen/ShareScreenSession.h"
 #include "viewer/screen/ScreenSession.h"
 #include "viewer/session/ConnectionEndedDef.h"
 #include "viewer/session/ServerSessionData.h"
@@ -150,7 +151,11 @@ public:
     // the services name others) to `connection`.
     void enableTcpTunel(const std::shared_ptr<VuConnection>& connection) override;
 
-    std::shared_ptr<SessionWindow> GetViewController() const { return viewerController_.lock(); }
+    // The session window. It owns Qt objects, which may only be let go of
+    // on the main thread: taken on another thread, the window is handed
+    // back to the main queue when the caller is done with it, so that the
+    // other thread is never its last owner.
+    std::shared_ptr<SessionWindow> GetViewController() const;
     const std::shared_ptr<ServerSessionData>& sessionData() const { return sessionData_; }
     const std::shared_ptr<CommunicationManager>& communicationManager() const { return communicationManager_; }
     std::shared_ptr<VuConnection> vuConnection() const { return vuConnection_.get(); }
@@ -260,7 +265,11 @@ public:
 
     // ImageFlowWindow: the remote screen's calls, handed on to the session
     // window (on the main queue, where the image flow makes them).
+    // Asked on the image queue: read from the sharing itself, never from
+    // the window, which must not be let go of there.
     bool IsScreenSharingActive() override;
+    void setShareScreenImageFormatAndSize(uint8_t format, uint32_t width, uint32_t height) override;
+    void StopShareScreen() override;
     void HandleCaptureStatus(bool warningVisible) override;
     // SessionWindowReceiver: the keep-alive's round trip, for the
     // connection information.
@@ -276,6 +285,9 @@ public:
     // that queue its last owner, and a window is let go of on the main
     // thread only.
     bool canRecord() override { return canRecord_; }
+    // The technician's screen sharing of the applet session: the agent's
+    // control records go to it, from this connection and the next ones.
+    void setShareScreenSession(const std::shared_ptr<ShareScreenSession>& session);
     void setCanRecord(bool record) { canRecord_ = record; }
     void toggleRecord() override;
     RecordingOwner recordingOwner() override;
@@ -485,6 +497,7 @@ private:
 
     std::atomic<bool> connectedBefore_{false};
     std::atomic<bool> canRecord_{false};
+    platform::Locked<std::weak_ptr<ShareScreenSession>> shareScreen_;
     std::atomic<bool> tooManySessions_{false};
     std::atomic<uint32_t> numberOfConnections_{0};
     std::atomic<uint32_t> numberOfConnectionDrops_{0};

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include <fmt/format.h>
+
 #include "noxautils/files/Bundle.h"
 #include "noxautils/log/Log.h"
 #include "noxautils/strings/TextUtils.h"
@@ -257,6 +259,83 @@ void ViewerController::setTvLoadingText(const std::string& text) {
 void ViewerController::setAppletFlag(bool applet) {
     isApplet_ = applet;
     updateWindowTitleWithStatus(static_cast<int32_t>(sessionStatus_.load()));
+    // Only an applet session can show the technician's screen.
+    if (applet) onMain([](ViewerController& self) { self.CollectShareScreenMonitosInformation(); });
+}
+
+// MARK: - Sharing the technician's screen
+
+void ViewerController::CollectShareScreenMonitosInformation() {
+    log::info("[ViewerController::CollectShareScreenMonitosInformation] - Called...");
+    auto share = ShareScreen::create(services_.makeScreenGrabber());
+    share->Initialize();
+    auto control = std::make_shared<ControlInjector>(services_.makeInputInjector());
+    auto sharing = std::make_shared<ShareScreenSession>(std::move(share), std::move(control),
+                                                        std::weak_ptr<PacketSender>(getVuConn()));
+    shareScreen_.set(sharing);
+    if (const auto viewer = viewer_.get()) viewer->setShareScreenSession(sharing);
+
+    const auto screens = sharing->share()->screensInformation();
+    if (screens.empty()) {
+        log::info("[ViewerController::CollectShareScreenMonitosInformation] - Zero screens detected for share screen");
+        return;
+    }
+    log::info("[ViewerController::CollectShareScreenMonitosInformation] - Found {} screens", screens.size());
+    std::vector<std::string> titles;
+    for (size_t i = 0; i < screens.size(); ++i) {
+        titles.push_back(fmt::format("#{}: {}", i, screens[i] ? screens[i]->Name : std::string()));
+        log::info("[ViewerController::CollectShareScreenMonitosInformation] - Share screen added with tag: {}", i);
+    }
+    if (view_) view_->setShareScreens(titles);
+}
+
+void ViewerController::SelectedMonitorShareScreen(uint32_t index, bool withControl) {
+    log::info("[ViewerController::SelectedMonitorShareScreen] - Selected index monitor: {}", index);
+    const auto sharing = shareScreen_.get();
+    if (!sharing) return;
+    const auto session = sessionData();
+    const std::string techName = session ? session->launch()->TechName.value_or("") : std::string();
+    switch (sharing->start(index, withControl, techName)) {
+        case ShareScreenSession::StartResult::Started:
+            log::info("[ViewerController::SelectedMonitorShareScreen] - VuConnection::Starting sharing screen...");
+            suspendRD();
+            // Sharing runs, but the remote user's input cannot act on this
+            // display: the technician should know before he waits for it.
+            if (withControl && !sharing->controlAvailable()) {
+                DisplayModalWindowWithOneButton(VuLanguage::get("event_warning"),
+                                                VuLanguage::get("share_screen_control_unavailable"),
+                                                VuLanguage::get("ok"), {});
+            }
+            break;
+        case ShareScreenSession::StartResult::CaptureUnavailable:
+            log::warning("[ViewerController::SelectedMonitorShareScreen] - Couldn't start screen share...showing "
+                         "error message");
+            DisplayModalWindowWithOneButton(VuLanguage::get("event_warning"),
+                                            VuLanguage::get("share_screen_capture_unavailable"), VuLanguage::get("ok"),
+                                            {});
+            break;
+        case ShareScreenSession::StartResult::Refused:
+            log::warning("[ViewerController::SelectedMonitorShareScreen] - Selected Monitor is null or the start "
+                         "failed... Cannot start screen sharing...");
+            break;
+    }
+}
+
+void ViewerController::StopSharingScreen() {
+    if (const auto sharing = shareScreen_.get()) sharing->stop(false);
+}
+
+bool ViewerController::IsShareScreenActive() {
+    const auto sharing = shareScreen_.get();
+    return sharing && sharing->isActive();
+}
+
+void ViewerController::scheduleShareScreenNextCapture() {
+    if (const auto sharing = shareScreen_.get()) sharing->imagePacketWritten();
+}
+
+void ViewerController::setShareScreenImageFormatAndSize(uint8_t format, uint32_t width, uint32_t height) {
+    if (const auto sharing = shareScreen_.get()) sharing->setImageFormatAndSize(format, width, height);
 }
 
 void ViewerController::updateWindowTitleWithStatus(int32_t status) {

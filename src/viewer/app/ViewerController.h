@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/InputInjector.h"
 #include "platform/Locked.h"
+#include "platform/ScreenGrabber.h"
 #include "platform/Timer.h"
 #include "platform/net/NetworkThread.h"
 #include "viewer/app/CmdLineArgs.h"
@@ -22,6 +24,7 @@
 #include "viewer/input/KeyboardManager.h"
 #include "viewer/screen/AdvancedOptionsModel.h"
 #include "viewer/screen/RemoteDesktopModel.h"
+#include "viewer/screen/ShareScreenSession.h"
 
 namespace viewer {
 
@@ -200,6 +203,10 @@ public:
         virtual void setChatButtonEnabled(bool /*enabled*/) {}
         // The remote screen takes no input from the technician.
         virtual void setViewOnly() {}
+        // The technician's own screens that can be shared, by index, as
+        // the share choices title them; the choices call back
+        // `SelectedMonitorShareScreen`.
+        virtual void setShareScreens(const std::vector<std::string>& /*titles*/) {}
     };
 
     // What the process gives every session window.
@@ -214,6 +221,14 @@ public:
         std::shared_ptr<LocalScreens> localScreens = nullptr;
         // The technician's clipboard; none shares nothing.
         std::shared_ptr<LocalClipboard> localClipboard = nullptr;
+        // What sharing the technician's screen captures with and injects
+        // the remote user's input through.
+        std::function<std::shared_ptr<platform::ScreenGrabber>()> makeScreenGrabber = [] {
+            return std::shared_ptr<platform::ScreenGrabber>(platform::makeScreenGrabber());
+        };
+        std::function<std::shared_ptr<platform::InputInjector>()> makeInputInjector = [] {
+            return std::shared_ptr<platform::InputInjector>(platform::makeInputInjector());
+        };
     };
 
     // How the application makes a session window for the launch state.
@@ -375,8 +390,8 @@ public:
     void showSessionSurveyAndExit() override;
     void StartSessionInactivityCheckTimer() override {}
     void StopSessionInactivityCheckTimer() override {}
-    bool IsShareScreenActive() override { return false; }
-    void scheduleShareScreenNextCapture() override {}
+    bool IsShareScreenActive() override;
+    void scheduleShareScreenNextCapture() override;
     void AddSessionToActiveSessions() override;
     // The session's events poster, on the back end of the launch: its
     // close order opens the countdown (`CloseViewer`), the end of its final
@@ -426,6 +441,20 @@ public:
     std::optional<uint8_t> screenImageFormat() const;
     bool isRemoteDesktopActive() override { return remoteDesktopActive_; }
     void HandleMonitorsCountUpdate(size_t count) override;
+
+    // Sharing the technician's screen, in applet sessions only. Made anew
+    // each time the agent reports an applet: the local screens are read
+    // and offered to the window. Main thread.
+    void CollectShareScreenMonitosInformation();
+    // The technician chose local screen `index`, view only or with control.
+    // Main thread.
+    void SelectedMonitorShareScreen(uint32_t index, bool withControl);
+    // The agent ended the sharing: it is not told again.
+    void StopSharingScreen();
+    void setShareScreenImageFormatAndSize(uint8_t format, uint32_t width, uint32_t height) override;
+    void StopShareScreen() override { StopSharingScreen(); }
+    // The sharing of the current applet session; none outside one.
+    std::shared_ptr<ShareScreenSession> shareScreenSession() const { return shareScreen_.get(); }
 
 private:
     friend class MainMenuHost;
@@ -493,6 +522,7 @@ private:
     std::atomic<uint64_t> SessionDurationCount_{0};
     std::atomic<bool> closeReportsSent_{false};
     std::atomic<bool> remoteDesktopActive_{false};
+    platform::Locked<std::shared_ptr<ShareScreenSession>> shareScreen_;
     // Whether a one-button dialog is showing: a second request meanwhile is
     // dropped, so that messages do not stack.
     std::atomic<bool> oneButtonDialogShowing_{false};

@@ -4,6 +4,7 @@
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPalette>
 #include <QProgressBar>
@@ -245,6 +246,15 @@ QWidget* ViewerWindow::buildSessionPage() {
     monitorsButton_->setEnabled(false);
     connect(monitorsButton_, &QPushButton::clicked, this, [this] { HandleMonitorsClick(); });
     bar->addWidget(monitorsButton_);
+    // Until the toolbar's own popovers exist, one menu offers the two ways
+    // of sharing the technician's screen.
+    shareScreenButton_ = new QPushButton(text(VuLanguage::get("share_screen")), topBar_);
+    auto* shareMenu = new QMenu(shareScreenButton_);
+    shareViewOnlyMenu_ = shareMenu->addMenu(text(VuLanguage::get("share_screen_view_only")));
+    shareControlMenu_ = shareMenu->addMenu(text(VuLanguage::get("share_screen_with_control")));
+    shareScreenButton_->setMenu(shareMenu);
+    shareScreenButton_->hide();
+    bar->addWidget(shareScreenButton_);
 
     // Dropped files go to the remote computer through file transfer, which
     // this window does not offer yet: the drop is noted and goes no further.
@@ -510,6 +520,24 @@ void ViewerWindow::setMonitorsCount(size_t count) {
     monitorsButton_->setEnabled(SessionWindowRules::monitorButtonEnabled(count));
     monitorsButton_->setText(text(VuLanguage::get("monitors")) +
                              (count > 1 ? QString(" (%1)").arg(count) : QString()));
+}
+
+void ViewerWindow::setShareScreens(const std::vector<std::string>& titles) {
+    // A new applet session reads the screens again: its list replaces the
+    // last one.
+    for (const bool withControl : {false, true}) {
+        QMenu* menu = shareScreenMenu(withControl);
+        menu->clear();
+        for (size_t i = 0; i < titles.size(); ++i) {
+            connect(menu->addAction(text(titles[i])), &QAction::triggered, this,
+                    [this, index = static_cast<uint32_t>(i), withControl] {
+                        if (const auto controller = controller_.lock()) {
+                            controller->SelectedMonitorShareScreen(index, withControl);
+                        }
+                    });
+        }
+    }
+    shareScreenButton_->setVisible(!titles.empty());
 }
 
 void ViewerWindow::setSessionWindowTitle(const std::string& title) { setWindowTitle(text(title)); }

@@ -12,6 +12,7 @@
 
 class QCloseEvent;
 class QLabel;
+class QMenu;
 class QMessageBox;
 class QProgressBar;
 class QPushButton;
@@ -90,6 +91,7 @@ public:
     void setTabBlocked(ViewerController::Tab tab, bool blocked) override;
     void setChatButtonEnabled(bool enabled) override;
     void setViewOnly() override;
+    void setShareScreens(const std::vector<std::string>& titles) override;
 
     // The monitors button: opens or closes the monitors window of the
     // current connection's monitors.
@@ -111,6 +113,9 @@ public:
     QLabel* recordingStatus() const { return recordingStatus_; }
     QMessageBox* openAlert() const { return alert_; }
     QPushButton* monitorsButton() const { return monitorsButton_; }
+    // The technician's screens to share, view only or with control.
+    QPushButton* shareScreenButton() const { return shareScreenButton_; }
+    QMenu* shareScreenMenu(bool withControl) const { return withControl ? shareControlMenu_ : shareViewOnlyMenu_; }
     YelmMainMenuViewController* mainMenu() const { return mainMenu_; }
     // The network statistics popover and its content, once opened.
     QWidget* networkStatisticsPopover() const { return networkPopover_; }
@@ -160,6 +165,10 @@ private:
     RemoteDesktop* remoteDesktop_ = nullptr;
     std::unique_ptr<MouseOrders> mouseOrders_;
     QPushButton* monitorsButton_ = nullptr;
+    // Shown once the applet session offers the technician's screens.
+    QPushButton* shareScreenButton_ = nullptr;
+    QMenu* shareViewOnlyMenu_ = nullptr;
+    QMenu* shareControlMenu_ = nullptr;
     std::shared_ptr<MonitorsHost> monitorsHost_;
     std::unique_ptr<MonitorsViewController> monitorsWindow_;
     // A new one each time the options open; the last one is kept until

@@ -186,5 +186,36 @@ TEST(SessionWindowRules, MappingWarningShowsOnceForWindowsUnlessDismissedForGood
     }
 }
 
-}  // namespace
+// The three monitors-button rules differ in what they look at: the count
+// rule ignores a denied tab, the status rule ignores previews.
+TEST(SessionWindowRules, MonitorsButtonRulesReadTheirOwnConditions) {
+    using Ctx = rules::MonitorButtonContext;
+    struct Case {
+        const char* name;
+        Ctx context;
+        size_t count;
+        bool requested;
+        bool onCount, onReport, onStatus;
+    };
+    const Ctx plain{.supportsMonitorPreview = true};
+    const Case cases[] = {
+        {"all allowed", plain, 3, true, true, true, true},
+        {"one monitor", plain, 1, true, false, true, true},
+        {"no monitor", plain, 0, true, false, true, true},
+        {"status asks off", plain, 2, false, true, true, false},
+        {"no previews", Ctx{}, 2, true, false, false, true},
+        {"background session", Ctx{.supportsMonitorPreview = true, .isQUIL = true}, 2, true, false, false, false},
+        {"tab hidden", Ctx{.supportsMonitorPreview = true, .hideRemoteDesktopTab = true}, 2, true, false, false,
+         false},
+        {"tab denied", Ctx{.supportsMonitorPreview = true, .denyRemoteDesktopTab = true}, 3, true, true, false,
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(rules::monitorsButtonOnCount(c.count, c.context), c.onCount);
+        EXPECT_EQ(rules::monitorsButtonOnReport(c.context), c.onReport);
+        EXPECT_EQ(rules::monitorsButtonOnStatus(c.requested, c.context), c.onStatus);
+    }
+}
 
+}  // namespace

@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QMenu>
+#include <QMessageBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
@@ -23,10 +24,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "fixtures/FakeAgent.h"
 #include "fixtures/FakeAgentLogin.h"
+#include "fixtures/ScriptedScreenGrabber.h"
 #include "fixtures/gateway/FakeGateway.h"
 #include "fixtures/screen/MonitorsEncoder.h"
 #include "fixtures/screen/ScreenBlockEncoder.h"
@@ -66,7 +69,10 @@ protected:
         ViewerTestBase::SetUp();
         agent = FakeAgent::listen(*network, *main);
         ASSERT_TRUE(agent);
-        login = std::make_unique<FakeAgentLogin>(agent, FakeAgentLogin::Script());
+        FakeAgentLogin::Script loginScript;
+        // An applet rather than the service answers the login.
+        loginScript.service = !appletSession;
+        login = std::make_unique<FakeAgentLogin>(agent, loginScript);
         FakeGateway::Script script;
         script.openReplies = {"200 CONNECTED SERVER-UID"};
         script.agentPort = agent->port();
@@ -79,10 +85,12 @@ protected:
                                    "</serverpasswd></server></servers>")});
 
         manager->setSessionType(viewer::CommunicationManager::kStandalone);
-        controller = ViewerController::initWithCommunicationManager(
-            manager, ViewerController::Services{.network = *network,
-                                                .terminateApplication = [this] { ++terminated; },
-                                                .viewerSettings = settings});
+        ViewerController::Services services{.network = *network,
+                                            .terminateApplication = [this] { ++terminated; },
+                                            .viewerSettings = settings};
+        if (grabber) services.makeScreenGrabber = [this] { return grabber; };
+        if (injector) services.makeInputInjector = [this] { return injector; };
+        controller = ViewerController::initWithCommunicationManager(manager, std::move(services));
         auto owned = std::make_unique<ViewerWindow>(controller);
         window = owned.get();
         controller->setView(std::move(owned));
@@ -143,6 +151,11 @@ protected:
                             Qt::NoModifier);
         QCoreApplication::sendEvent(widget, &release);
     }
+
+    // Set before `SetUp` by fixtures that need them.
+    bool appletSession = false;
+    std::shared_ptr<farlink::test::ScriptedScreenGrabber> grabber;
+    std::shared_ptr<platform::InputInjector> injector;
 
     std::shared_ptr<FakeAgent> agent;
     std::unique_ptr<FakeAgentLogin> login;
@@ -480,6 +493,163 @@ TEST_F(SessionWindowTest, TheIndicatorOpensTheNetworkStatisticsOfTheConnection) 
     click(bar->networkButton(), QPoint(2, 2));
     EXPECT_EQ(window->networkStatistics(), statistics);
     EXPECT_TRUE(window->networkStatisticsPopover()->isVisible());
+}
+
+}  // namespace
+
+namespace {
+
+// Records the injected input under a lock: the control records are carried
+// out on their own queue while the test reads.
+class LockedInjector : public platform::InputInjector {
+public:
+    explicit LockedInjector(bool available) : available_(available) {}
+    bool isAvailable() const override { return available_; }
+    void postKey(uint32_t x11Keycode, bool pressed) override {
+        record("key " + std::to_string(x11Keycode) + (pressed ? " down" : " up"));
+    }
+    void postMouse(int32_t x, int32_t y, bool, bool, bool) override {
+        record("mouse " + std::to_string(x) + "," + std::to_string(y));
+    }
+    void postWheel(int32_t amount) override { record("wheel " + std::to_string(amount)); }
+    std::vector<std::string> posted() const {
+        std::lock_guard lock(mutex_);
+        return posted_;
+    }
+
+private:
+    void record(std::string line) {
+        std::lock_guard lock(mutex_);
+        posted_.push_back(std::move(line));
+    }
+    const bool available_;
+    mutable std::mutex mutex_;
+    std::vector<std::string> posted_;
+};
+
+noxa::Bytes keyRecord(uint32_t sequence, uint32_t windowsKey) {
+    viewer::ControlRecord record;
+    record.sequence = sequence;
+    record.kind = viewer::ControlRecord::kKey;
+    record.value = windowsKey;
+    const auto bytes = record.encode();
+    return noxa::Bytes(bytes.begin(), bytes.end());
+}
+
+std::string textOf(const viewer::VuPacket& packet) { return std::string(packet.data.begin(), packet.data.end()); }
+
+// A session with an applet, whose technician has two screens; the capture
+// and the input injection are simulated.
+class AppletSessionWindowTest : public SessionWindowTest {
+protected:
+    void SetUp() override { SetUpWith(true, true); }
+    void SetUpWith(bool captureAvailable, bool injectionAvailable) {
+        appletSession = true;
+        grabber = std::make_shared<farlink::test::ScriptedScreenGrabber>(captureAvailable);
+        grabber->setScreens({farlink::test::ScriptedScreenGrabber::makeScreen(0, 64, 32, [](uint32_t x, uint32_t) {
+                                 return x * 0x030201;
+                             }),
+                             farlink::test::ScriptedScreenGrabber::makeScreen(1, 32, 16, [](uint32_t, uint32_t) {
+                                 return 0x102030;
+                             })});
+        lockedInjector = std::make_shared<LockedInjector>(injectionAvailable);
+        injector = lockedInjector;
+        SessionWindowTest::SetUp();
+    }
+    // Runs until the share menus offer the technician's screens.
+    bool screensOffered() {
+        return running([&] { return window->shareScreenMenu(true)->actions().size() == 2; });
+    }
+    std::string openAlertText() const {
+        return window->openAlert() ? window->openAlert()->informativeText().toStdString() : std::string();
+    }
+
+    std::shared_ptr<LockedInjector> lockedInjector;
+};
+
+TEST_F(AppletSessionWindowTest, SharingWithControlReachesTheAgentAndTheAgentsInputActsHere) {
+    ASSERT_TRUE(showing(window->sessionPage()));
+    ASSERT_TRUE(screensOffered());
+    EXPECT_FALSE(window->shareScreenButton()->isHidden());
+    for (const bool withControl : {false, true}) {
+        const auto actions = window->shareScreenMenu(withControl)->actions();
+        ASSERT_EQ(actions.size(), 2);
+        EXPECT_EQ(actions[0]->text(), "#0: Screen 0");
+        EXPECT_EQ(actions[1]->text(), "#1: Screen 1");
+    }
+    // Before any sharing the agent's input does nothing here.
+    uint32_t sequence = 0;
+    ASSERT_TRUE(agent->send(kControlPacket, keyRecord(sequence++, 65)));
+
+    window->shareScreenMenu(true)->actions()[0]->trigger();
+    ASSERT_TRUE(running([&] { return !agent->receivedOfType(92).empty(); }));
+    const std::string start = textOf(agent->receivedOfType(92).front());
+    EXPECT_NE(start.find("<allow_mouse_control>1</allow_mouse_control>"), std::string::npos) << start;
+    EXPECT_NE(start.find("<allow_keyboard_control>1</allow_keyboard_control>"), std::string::npos) << start;
+    EXPECT_TRUE(controller->IsShareScreenActive());
+    EXPECT_FALSE(window->openAlert());
+    // Each written band asks for the next one.
+    ASSERT_TRUE(running([&] { return agent->receivedOfType(kImagePacket).size() >= 2; }));
+
+    ASSERT_TRUE(agent->send(kControlPacket, keyRecord(sequence++, 65)));
+    ASSERT_TRUE(running([&] { return !lockedInjector->posted().empty(); }));
+    EXPECT_EQ(lockedInjector->posted(), (std::vector<std::string>{"key 38 down"}));
+
+    // The technician ends the sharing: the agent is told.
+    controller->shareScreenSession()->stop(true);
+    ASSERT_TRUE(running([&] { return !agent->receivedOfType(93).empty(); }));
+    EXPECT_FALSE(controller->IsShareScreenActive());
+    EXPECT_TRUE(agent->receivedOfType(93).front().data.empty());
+}
+
+TEST_F(AppletSessionWindowTest, TheAgentEndsTheSharingWithoutBeingToldAgain) {
+    ASSERT_TRUE(showing(window->sessionPage()));
+    ASSERT_TRUE(screensOffered());
+    window->shareScreenMenu(false)->actions()[1]->trigger();
+    ASSERT_TRUE(running([&] { return !agent->receivedOfType(92).empty(); }));
+    EXPECT_NE(textOf(agent->receivedOfType(92).front()).find("<allow_mouse_control>0</allow_mouse_control>"),
+              std::string::npos);
+    ASSERT_TRUE(controller->IsShareScreenActive());
+
+    ASSERT_TRUE(agent->send(93, noxa::Bytes{}));
+    ASSERT_TRUE(running([&] { return !controller->IsShareScreenActive(); }));
+    // View only: the agent's input is never carried out.
+    ASSERT_TRUE(agent->send(kControlPacket, keyRecord(0, 65)));
+    network->sync([] {});
+    main->drain();
+    EXPECT_TRUE(agent->receivedOfType(93).empty());
+    EXPECT_TRUE(lockedInjector->posted().empty());
+}
+
+class NoInjectionSessionWindowTest : public AppletSessionWindowTest {
+protected:
+    void SetUp() override { SetUpWith(true, false); }
+};
+
+TEST_F(NoInjectionSessionWindowTest, SharingWithControlWarnsThatInputCannotActHere) {
+    ASSERT_TRUE(showing(window->sessionPage()));
+    ASSERT_TRUE(screensOffered());
+    window->shareScreenMenu(true)->actions()[0]->trigger();
+    ASSERT_TRUE(running([&] { return openAlertText() == "share_screen_control_unavailable"; }));
+    EXPECT_TRUE(controller->IsShareScreenActive());
+    // The sharing itself goes on.
+    EXPECT_TRUE(running([&] { return !agent->receivedOfType(92).empty(); }));
+    // The session ends while the sharing runs (the teardown).
+}
+
+class NoCaptureSessionWindowTest : public AppletSessionWindowTest {
+protected:
+    void SetUp() override { SetUpWith(false, true); }
+};
+
+TEST_F(NoCaptureSessionWindowTest, NoScreenIsOfferedAndAChoiceShowsTheUnavailableMessage) {
+    ASSERT_TRUE(showing(window->sessionPage()));
+    ASSERT_TRUE(running([&] { return controller->shareScreenSession() != nullptr; }));
+    EXPECT_TRUE(window->shareScreenButton()->isHidden());
+    controller->SelectedMonitorShareScreen(0, false);
+    ASSERT_TRUE(running([&] { return openAlertText() == "share_screen_capture_unavailable"; }));
+    EXPECT_FALSE(controller->IsShareScreenActive());
+    EXPECT_TRUE(agent->receivedOfType(92).empty());
 }
 
 }  // namespace
