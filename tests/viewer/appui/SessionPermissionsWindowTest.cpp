@@ -17,6 +17,7 @@
 #include "fixtures/gateway/FakeGateway.h"
 #include "support/QtApplication.h"
 #include "viewer/app/ViewerTestSupport.h"
+#include "viewer/appui/SessionWindowFixture.h"
 #include "viewer/app/ViewerWindow.h"
 #include "viewer/sessionmenuui/YelmMainMenuViewController.h"
 
@@ -31,80 +32,25 @@ using viewer::ViewerController;
 using viewer::ViewerWindow;
 using Tab = ViewerController::Tab;
 
-class SessionPermissionsWindowTest : public ViewerTestBase {
+class SessionPermissionsWindowTest : public SessionWindowFixture {
 protected:
     void SetUp() override {
-        farlink::test::qtApplication();
-        ViewerTestBase::SetUp();
-        agent = FakeAgent::listen(*network, *main);
-        ASSERT_TRUE(agent);
-        FakeAgentLogin::Script agentScript;
+        Session session;
         // The agent turns file transfer off.
-        agentScript.sessionInfoExtra = "<disable_file_transfer>true</disable_file_transfer>";
-        login = std::make_unique<FakeAgentLogin>(agent, agentScript);
-        FakeGateway::Script script;
-        script.openReplies = {"200 CONNECTED SERVER-UID"};
-        script.agentPort = agent->port();
-        gateway = FakeGateway::listen(*network, script);
-        ASSERT_TRUE(gateway);
+        session.login.sessionInfoExtra = "<disable_file_transfer>true</disable_file_transfer>";
         // The back end lifts the launch's remote-desktop denial, turns the
         // registry off and allows recording by hand.
-        server.setDefaultAnswer(
-            {200, {}, lookupAnswer("<servers><server><uid>UID-1</uid><gatewayip>127.0.0.1</gatewayip>"
-                                   "<gatewaytcpport>" + std::to_string(gateway->port()) +
-                                   "</gatewaytcpport><serverpasswd>" + FakeAgentLogin::Script().password +
-                                   "</serverpasswd></server></servers>"
-                                   "<deny_remotedesktop_access>0</deny_remotedesktop_access>"
-                                   "<disable_regedit_access>1</disable_regedit_access>"
-                                   "<flv_allow_recording>1</flv_allow_recording>")});
-
-        manager->setSessionType(viewer::CommunicationManager::kStandalone);
-        controller = ViewerController::initWithCommunicationManager(
-            manager, ViewerController::Services{.network = *network, .terminateApplication = {},
-                                                .viewerSettings = settings});
-        auto owned = std::make_unique<ViewerWindow>(controller);
-        window = owned.get();
-        controller->setView(std::move(owned));
-        controller->showWindow(false);
-        controller->Start(viewer::Viewer::DirectSessionParameters{.userName = "tech",
-                                                                  .loginKey = "login-key",
-                                                                  .requestKey = "req-key",
-                                                                  .requestID = "77",
-                                                                  .serverID = "SERVER-UID",
-                                                                  .techName = "Tech"});
+        session.lookupExtra =
+            "<deny_remotedesktop_access>0</deny_remotedesktop_access>"
+            "<disable_regedit_access>1</disable_regedit_access>"
+            "<flv_allow_recording>1</flv_allow_recording>";
+        startSession(session);
+        if (HasFatalFailure()) return;
         // The launch's permission words, as a flavour delegate passes them
         // right after the start.
         for (const char* word : {"deny_rdt", "deny_sysshl", "sysinf_hide"}) controller->definePermission(word, true);
         controller->definePermission("not_a_word", true);
     }
-
-    void TearDown() override {
-        agent->setPacketHandler({});
-        if (const auto hub = controller->viewer()) hub->Disconnect();
-        controller.reset();
-        network->sync([] {});
-        main->drain();
-        ViewerTestBase::TearDown();
-    }
-
-    bool running(const std::function<bool()>& done) {
-        return main->runUntil(
-            [&] {
-                if (done()) return true;
-                clock->advance(10ms);
-                return false;
-            },
-            std::chrono::seconds(20));
-    }
-    bool agentReceived(uint32_t type, size_t count) {
-        return running([&] { return agent->receivedOfType(type).size() >= count; });
-    }
-
-    std::shared_ptr<FakeAgent> agent;
-    std::unique_ptr<FakeAgentLogin> login;
-    std::shared_ptr<FakeGateway> gateway;
-    std::shared_ptr<ViewerController> controller;
-    ViewerWindow* window = nullptr;
 };
 
 TEST_F(SessionPermissionsWindowTest, TheThreeSourcesGiveTheTabStates) {

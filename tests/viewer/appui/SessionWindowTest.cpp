@@ -37,6 +37,7 @@
 #include "viewer/app/MainMenuHost.h"
 #include "viewer/app/ProcessCommSQLiteHelper.h"
 #include "viewer/app/ViewerTestSupport.h"
+#include "viewer/appui/SessionWindowFixture.h"
 #include "viewer/app/ViewerWindow.h"
 #include "viewer/app/VuLanguage.h"
 #include "viewer/input/ControlRecords.h"
@@ -62,70 +63,17 @@ constexpr uint32_t kImagePacket = 1;
 constexpr uint32_t kControlPacket = 2;
 constexpr uint32_t kCursorPacket = 112;
 
-class SessionWindowTest : public ViewerTestBase {
+class SessionWindowTest : public SessionWindowFixture {
 protected:
     void SetUp() override {
-        farlink::test::qtApplication();
-        ViewerTestBase::SetUp();
-        agent = FakeAgent::listen(*network, *main);
-        ASSERT_TRUE(agent);
-        FakeAgentLogin::Script loginScript;
+        Session session;
         // An applet rather than the service answers the login.
-        loginScript.service = !appletSession;
-        login = std::make_unique<FakeAgentLogin>(agent, loginScript);
-        FakeGateway::Script script;
-        script.openReplies = {"200 CONNECTED SERVER-UID"};
-        script.agentPort = agent->port();
-        gateway = FakeGateway::listen(*network, script);
-        ASSERT_TRUE(gateway);
-        server.setDefaultAnswer(
-            {200, {}, lookupAnswer("<servers><server><uid>UID-1</uid><gatewayip>127.0.0.1</gatewayip>"
-                                   "<gatewaytcpport>" + std::to_string(gateway->port()) +
-                                   "</gatewaytcpport><serverpasswd>" + FakeAgentLogin::Script().password +
-                                   "</serverpasswd></server></servers>")});
-
-        manager->setSessionType(viewer::CommunicationManager::kStandalone);
-        ViewerController::Services services{.network = *network,
-                                            .terminateApplication = [this] { ++terminated; },
-                                            .viewerSettings = settings};
-        if (grabber) services.makeScreenGrabber = [this] { return grabber; };
-        if (injector) services.makeInputInjector = [this] { return injector; };
-        controller = ViewerController::initWithCommunicationManager(manager, std::move(services));
-        auto owned = std::make_unique<ViewerWindow>(controller);
-        window = owned.get();
-        controller->setView(std::move(owned));
-        controller->showWindow(false);
-        controller->Start(viewer::Viewer::DirectSessionParameters{.userName = "tech",
-                                                                  .loginKey = "login-key",
-                                                                  .requestKey = "req-key",
-                                                                  .requestID = "77",
-                                                                  .serverID = "SERVER-UID",
-                                                                  .techName = "Tech"});
+        session.login.service = !appletSession;
+        session.grabber = grabber;
+        session.injector = injector;
+        startSession(session);
     }
 
-    void TearDown() override {
-        agent->setPacketHandler({});
-        if (const auto hub = controller->viewer()) hub->Disconnect();
-        controller.reset();
-        network->sync([] {});
-        main->drain();
-        ViewerTestBase::TearDown();
-    }
-
-    // Runs the main queue with the fake clock moving on in small steps, so
-    // that the draw loop and the window's timers run, until `done`.
-    bool running(const std::function<bool()>& done) {
-        return main->runUntil(
-            [&] {
-                if (done()) return true;
-                clock->advance(10ms);
-                return false;
-            },
-            std::chrono::seconds(20));
-    }
-    bool showing(QWidget* page) {
-        return running([&] { return window->pages()->currentWidget() == page; });
-    }
     // Sends a flat 64 x 32 picture from the agent and runs until the view
     // shows it.
     bool agentShows(test::screen::ImageStream& stream, uint8_t red, uint8_t green, uint8_t blue) {
@@ -157,12 +105,6 @@ protected:
     std::shared_ptr<farlink::test::ScriptedScreenGrabber> grabber;
     std::shared_ptr<platform::InputInjector> injector;
 
-    std::shared_ptr<FakeAgent> agent;
-    std::unique_ptr<FakeAgentLogin> login;
-    std::shared_ptr<FakeGateway> gateway;
-    std::shared_ptr<ViewerController> controller;
-    ViewerWindow* window = nullptr;
-    int terminated = 0;
 };
 
 TEST_F(SessionWindowTest, TheReadySessionShowsTheAgentsScreenAndCursor) {

@@ -1,0 +1,115 @@
+#pragma once
+
+// The session window as the technician meets it: the real controller and
+// window (offscreen) against the simulated back end, gateway and agent. A
+// test says what its session differs in and starts it; the teardown ends
+// the session the way the program does.
+
+#include <gtest/gtest.h>
+
+#include <QStackedWidget>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "fixtures/FakeAgent.h"
+#include "fixtures/FakeAgentLogin.h"
+#include "fixtures/gateway/FakeGateway.h"
+#include "platform/InputInjector.h"
+#include "platform/ScreenGrabber.h"
+#include "support/QtApplication.h"
+#include "viewer/app/ViewerTestSupport.h"
+#include "viewer/app/ViewerWindow.h"
+
+namespace viewertest {
+
+class SessionWindowFixture : public ViewerTestBase {
+protected:
+    struct Session {
+        fixtures::FakeAgentLogin::Script login;
+        // Elements of the back end's lookup answer after the server list.
+        std::string lookupExtra;
+        // The local screens and input; none: the real ones.
+        std::shared_ptr<platform::ScreenGrabber> grabber;
+        std::shared_ptr<platform::InputInjector> injector;
+    };
+
+    void startSession(const Session& session) {
+        using fixtures::FakeAgent;
+        using fixtures::FakeAgentLogin;
+        using fixtures::FakeGateway;
+        using viewer::ViewerController;
+        farlink::test::qtApplication();
+        ViewerTestBase::SetUp();
+        agent = FakeAgent::listen(*network, *main);
+        ASSERT_TRUE(agent);
+        login = std::make_unique<FakeAgentLogin>(agent, session.login);
+        FakeGateway::Script script;
+        script.openReplies = {"200 CONNECTED SERVER-UID"};
+        script.agentPort = agent->port();
+        gateway = FakeGateway::listen(*network, script);
+        ASSERT_TRUE(gateway);
+        server.setDefaultAnswer(
+            {200, {}, lookupAnswer("<servers><server><uid>UID-1</uid><gatewayip>127.0.0.1</gatewayip>"
+                                   "<gatewaytcpport>" + std::to_string(gateway->port()) +
+                                   "</gatewaytcpport><serverpasswd>" + FakeAgentLogin::Script().password +
+                                   "</serverpasswd></server></servers>" + session.lookupExtra)});
+
+        manager->setSessionType(viewer::CommunicationManager::kStandalone);
+        ViewerController::Services services{.network = *network,
+                                            .terminateApplication = [this] { ++terminated; },
+                                            .viewerSettings = settings};
+        if (const auto grabber = session.grabber) services.makeScreenGrabber = [grabber] { return grabber; };
+        if (const auto injector = session.injector) services.makeInputInjector = [injector] { return injector; };
+        controller = ViewerController::initWithCommunicationManager(manager, std::move(services));
+        auto owned = std::make_unique<viewer::ViewerWindow>(controller);
+        window = owned.get();
+        controller->setView(std::move(owned));
+        controller->showWindow(false);
+        controller->Start(viewer::Viewer::DirectSessionParameters{.userName = "tech",
+                                                                  .loginKey = "login-key",
+                                                                  .requestKey = "req-key",
+                                                                  .requestID = "77",
+                                                                  .serverID = "SERVER-UID",
+                                                                  .techName = "Tech"});
+    }
+
+    void TearDown() override {
+        agent->setPacketHandler({});
+        if (const auto hub = controller->viewer()) hub->Disconnect();
+        controller.reset();
+        network->sync([] {});
+        main->drain();
+        ViewerTestBase::TearDown();
+    }
+
+    // Runs the main queue with the fake clock moving on in small steps, so
+    // that the draw loop and the window's timers run, until `done`.
+    bool running(const std::function<bool()>& done) {
+        using namespace std::chrono_literals;
+        return main->runUntil(
+            [&] {
+                if (done()) return true;
+                clock->advance(10ms);
+                return false;
+            },
+            std::chrono::seconds(20));
+    }
+    bool showing(QWidget* page) {
+        return running([&] { return window->pages()->currentWidget() == page; });
+    }
+    bool agentReceived(uint32_t type, size_t count) {
+        return running([&] { return agent->receivedOfType(type).size() >= count; });
+    }
+
+    std::shared_ptr<fixtures::FakeAgent> agent;
+    std::unique_ptr<fixtures::FakeAgentLogin> login;
+    std::shared_ptr<fixtures::FakeGateway> gateway;
+    std::shared_ptr<viewer::ViewerController> controller;
+    viewer::ViewerWindow* window = nullptr;
+    int terminated = 0;
+};
+
+}  // namespace viewertest
