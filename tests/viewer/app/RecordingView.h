@@ -54,6 +54,8 @@ public:
         onEnd = nullptr;
     }
     void openURL(const std::string& url) override { calls.push_back("open:" + url); }
+    void pauseKeyboardControlMode(bool pause) override { calls.push_back(pause ? "controlMode:pause" : "controlMode:resume"); }
+    void sendDownKeys() override { calls.push_back("sendDownKeys"); }
 
     // Presses the open sheet's button `code`.
     void press(int64_t code) {

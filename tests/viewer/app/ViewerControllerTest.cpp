@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -73,6 +75,24 @@ TEST_F(ViewerControllerTest, DurationCountsSixtySecondsAMinuteFromTheWindowsLoad
     advance(120s);
     EXPECT_EQ(controller->SessionDurationCount(), 180u);
     EXPECT_EQ(controller->sessionStatus(), ViewerController::kStatusConnecting);
+}
+
+TEST_F(ViewerControllerTest, ControlModeRestsWhileTheRemoteScreenOrTheWindowsFocusIsAway) {
+    // The remote user blocks the remote desktop, then frees it.
+    controller->ChangeTabStatus(0, true);
+    main->drain();
+    controller->ChangeTabStatus(0, false);
+    main->drain();
+    // The technician turns to another application and back: held keys
+    // are released before the keyboard is let go of.
+    controller->windowDidResignKey();
+    controller->windowDidBecomeKey();
+    std::vector<std::string> keyboard;
+    std::copy_if(view->calls.begin(), view->calls.end(), std::back_inserter(keyboard), [](const std::string& call) {
+        return call.starts_with("controlMode:") || call == "sendDownKeys";
+    });
+    EXPECT_EQ(keyboard, (std::vector<std::string>{"controlMode:pause", "controlMode:resume", "sendDownKeys",
+                                                  "controlMode:pause", "controlMode:resume"}));
 }
 
 TEST_F(ViewerControllerTest, CannotConnectShowsTheAlertThenTwiceTheOverlay) {
