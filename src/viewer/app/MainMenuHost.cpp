@@ -153,6 +153,9 @@ void MainMenuHost::mainMenuViewControllerDidSelectAction(int64_t type) {
         case H::InactivityTimeoutDefault:
             handleSessionInactivityTimeoutSafeDefault();
             return;
+        case H::AddToMyPCs:
+            controller_.handleAddToMyPcs();
+            return;
         // The session command controller, calls, chat, audio, the port
         // forwarding list, secure notes, the problem report and the
         // computer and session entries come with their features.
@@ -167,7 +170,6 @@ void MainMenuHost::mainMenuViewControllerDidSelectAction(int64_t type) {
         case H::RemoteAudio:
         case H::RemoteAudioEndpoint:
         case H::KeyboardBlock:
-        case H::AddToMyPCs:
         case H::RequestAdminRights:
         case H::ShareSession:
         case H::BlankScreen:
@@ -176,6 +178,18 @@ void MainMenuHost::mainMenuViewControllerDidSelectAction(int64_t type) {
             notAvailableYet(type, handler);
             return;
     }
+}
+
+void MainMenuHost::onGetRemoteClipboardSelected() { copyPasteChoice(&ClipboardManager::HandleGetRemoteClipboard); }
+
+void MainMenuHost::onSendRemoteClipboardSelected() { copyPasteChoice(&ClipboardManager::HandleSendLocalClipboard); }
+
+void MainMenuHost::onInsertedCopiedPasswordSelected() { copyPasteChoice(&ClipboardManager::InsertCopiedPassword); }
+
+void MainMenuHost::copyPasteChoice(void (ClipboardManager::*action)()) {
+    const auto hub = controller_.viewer();
+    if (const auto clipboard = hub ? hub->clipboardManager() : nullptr) ((*clipboard).*action)();
+    controller_.selectTab(ViewerController::Tab::RemoteDesktop);
 }
 
 void MainMenuHost::notAvailableYet(int64_t type, MainMenuHandler handler) {
@@ -189,8 +203,8 @@ void MainMenuHost::handleBinaryPreferencesChangeAction(int64_t type) {
         return;
     }
     const auto hub = controller_.viewer();
-    if (type == MainMenuActions::kAlwaysOnTop && controller_.view_) {
-        controller_.view_->setAlwaysOnTop(!(hub && hub->readPreferencesWithMainMenuItemType(type)));
+    if (type == MainMenuActions::kAlwaysOnTop) {
+        controller_.setAlwaysOnTop(!(hub && hub->readPreferencesWithMainMenuItemType(type)));
     }
     if (hub) hub->togglePreferencesWithMainMenuItemType(type);
 }
@@ -256,20 +270,28 @@ void MainMenuHost::toggleShowRemoteCursor() {
     controller_.handleShowRemoteCursor();
 }
 
-void MainMenuHost::KeyboardMapChanged(int64_t mode) { refreshKeyboard(static_cast<uint64_t>(mode)); }
+void MainMenuHost::KeyboardMapChanged(int64_t mode) {
+    refreshKeyboard(static_cast<uint64_t>(mode), controller_.unicodeKeyTranslation_);
+}
 
 void MainMenuHost::HandleEnableKeyboardMapping() {
     const bool enabled = !controller_.unicodeKeyTranslation_;
     controller_.unicodeKeyTranslation_ = enabled;
     const auto hub = controller_.viewer();
     if (hub) hub->saveSettingsWithKey(ConfigFileModel::kEnableUnicodeKeyTranslation, enabled ? "1" : "0");
-    const auto session = controller_.sessionData();
-    const std::string stored = hub ? hub->getSettingsWithKey(ConfigFileModel::kKeyboardMappingMode) : std::string();
-    refreshKeyboard(SessionWindowRules::keyboardMappingModeFor(session ? session->agent()->sessionType : -1, stored));
+    initKeyboard(enabled);
     controller_.selectTab(ViewerController::Tab::RemoteDesktop);
 }
 
-void MainMenuHost::refreshKeyboard(uint64_t mappingMode) {
+void MainMenuHost::initKeyboard(bool unicodeEnabled) {
+    const auto hub = controller_.viewer();
+    const auto session = controller_.sessionData();
+    const std::string stored = hub ? hub->getSettingsWithKey(ConfigFileModel::kKeyboardMappingMode) : std::string();
+    refreshKeyboard(SessionWindowRules::keyboardMappingModeFor(session ? session->agent()->sessionType : -1, stored),
+                    unicodeEnabled);
+}
+
+void MainMenuHost::refreshKeyboard(uint64_t mappingMode, bool unicodeEnabled) {
     const auto session = controller_.sessionData();
     // Before the session interface there is no keyboard to change; it is
     // built from the stored settings then.
@@ -284,7 +306,7 @@ void MainMenuHost::refreshKeyboard(uint64_t mappingMode) {
                                         .controlMode = SessionWindowRules::settingIsTrue(controlMode),
                                         .mappingMode = mappingMode,
                                         .isWindowsSession = session->agent()->sessionType == kWindowsPlatform,
-                                        .unicodeEnabled = controller_.unicodeKeyTranslation_});
+                                        .unicodeEnabled = unicodeEnabled});
 }
 
 void MainMenuHost::showAdvancedOptions() {

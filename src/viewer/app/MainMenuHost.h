@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "viewer/clipboard/CopyPasteDelegate.h"
 #include "viewer/screen/AdvancedOptionsModel.h"
 #include "viewer/sessionmenu/MainMenuActions.h"
 #include "viewer/sessionmenu/NoxaMainMenuViewControllerDelegate.h"
@@ -11,6 +12,7 @@
 
 namespace viewer {
 
+class ClipboardManager;
 class ConfigFileModel;
 class ViewerController;
 
@@ -46,7 +48,8 @@ private:
 // Threads: main thread only, like the bar.
 class MainMenuHost final : public NoxaMainMenuViewControllerDelegate,
                            public NoxaMainMenuViewControllerDataSource,
-                           public NoxaMainMenuViewControllerConnectionDelegate {
+                           public NoxaMainMenuViewControllerConnectionDelegate,
+                           public CopyPasteDelegate {
 public:
     // The controller owns the host and outlives it.
     explicit MainMenuHost(ViewerController& controller);
@@ -88,10 +91,20 @@ public:
     // Unicode key translation switched and stored; the remote desktop tab
     // opens.
     void HandleEnableKeyboardMapping();
+    // The remote desktop's keyboard translation built again with the
+    // stored mapping mode and `unicodeEnabled`.
+    void initKeyboard(bool unicodeEnabled);
     // The advanced screen options window, filled from this computer's
     // colour mode; its answer is saved and asked of the agent.
     void showAdvancedOptions();
     void didReceiveAdvancedOptions(const AdvancedOptionsModel& model);
+
+    // CopyPasteDelegate: the copy-and-paste menu's choices go to the shared
+    // clipboard when the session has one; the remote desktop then opens
+    // either way.
+    void onGetRemoteClipboardSelected() override;
+    void onSendRemoteClipboardSelected() override;
+    void onInsertedCopiedPasswordSelected() override;
 
     // NoxaMainMenuViewControllerConnectionDelegate
     bool mainMenuViewControllerRemoteDesktopActive() override;
@@ -100,13 +113,16 @@ public:
     void mainMenuViewControllerDidDetectNetworkViewClick() override;
 
 private:
+    // Runs `action` on the session's shared clipboard, when there is one,
+    // then opens the remote desktop.
+    void copyPasteChoice(void (ClipboardManager::*action)());
     // The one place for codes whose feature the window does not offer yet.
     static void notAvailableYet(int64_t type, MainMenuHandler handler);
     // Saves the colour mode for this computer and asks the agent for it.
     void applyColorMode(int32_t mode);
     // Builds the remote desktop's keyboard translation again with the
     // stored settings and `mappingMode`.
-    void refreshKeyboard(uint64_t mappingMode);
+    void refreshKeyboard(uint64_t mappingMode, bool unicodeEnabled);
 
     ViewerController& controller_;
     std::shared_ptr<const YelmMenuPreferences> preferences_;

@@ -735,7 +735,9 @@ void Viewer::setAppletFlag(bool applet) {
 
 void Viewer::HandleLoginSucceeded(const std::shared_ptr<VuConnection>& connection, LoginResult result) {
     // The shared clipboard: made once the agent said whether it takes split
-    // clipboard packets and copies files.
+    // clipboard packets and copies files, in the mode saved for this
+    // computer (or the default one).
+    const int64_t savedStatus = readClipboardStatus();
     auto clipboard = ClipboardManager::initWithVuConnection(
         {.connection = connection,
          .clipboard = services_.localClipboard,
@@ -745,7 +747,8 @@ void Viewer::HandleLoginSucceeded(const std::shared_ptr<VuConnection>& connectio
                  if (const auto held = weak.lock()) held->AddKeybEvent(command, type, data);
              },
          .agentSupportsCopyPaste = result.capabilities.agentSupportsCopyPaste},
-        sessionData_->agent()->RemoteSupportsClipboardPacketSplit);
+        sessionData_->agent()->RemoteSupportsClipboardPacketSplit,
+        ClipboardManager::isStatus(savedStatus) ? uint64_t(savedStatus) : ClipboardManager::kStatusBoth);
     connection->registerPackets("clipboard", ClipboardReceiver::kRoutes, clipboard);
     sessionFeatures_.update([&](SessionFeatures& features) { features.clipboard = std::move(clipboard); });
     SessionStartup::Settings settings;

@@ -19,6 +19,7 @@
 #include "viewer/app/VuLanguage.h"
 #include "viewer/backend/SessionEventsDispatcher.h"
 #include "viewer/sessionmenu/CustomError.h"
+#include "viewer/sessionmenu/MainMenuActions.h"
 #include "viewer/sessionmenu/NoxaTitleHelper.h"
 
 namespace viewer {
@@ -131,15 +132,37 @@ ViewerController::ViewerController(std::shared_ptr<CommunicationManager> communi
     : communicationManager_(std::move(communicationManager)),
       services_(std::move(services)),
       recordingHost_(std::make_unique<RecordingHost>(*this)),
-      recording_(*recordingHost_) {}
+      recording_(*recordingHost_),
+      topBar_([this](bool show, bool animate) { showMainMenuBar(show, animate); }) {}
 
 ViewerController::~ViewerController() {
     SessionDurationCountTimer_.cancel();
     close_viewer_countdown_timer_.cancel();
     reconnectTimer_.cancel();
+    suspendRdTimer_.cancel();
 }
 
 void ViewerController::setView(std::unique_ptr<View> view) { view_ = std::move(view); }
+
+void ViewerController::initializeFileTransfer() {
+    // Without the tab the remote computer's files are not asked for.
+    if (!view_ || !tabButtons_.get()[Tab::FileTransfer].enabled) return;
+    const auto connection = getVuConn();
+    const auto session = sessionData();
+    if (!connection || !session) return;
+    view_->initializeFileTransfer(connection, static_cast<int32_t>(session->agent()->sessionType));
+}
+
+void ViewerController::StopFTPThread() {
+    // Called on the close path from any thread; with no main queue left
+    // (the process is ending) the tab stops its worker as it goes.
+    const auto main = platform::MainQueue::current();
+    if (!main) return;
+    main->async([weak = weak_from_this()] {
+        const auto self = weak.lock();
+        if (self && self->view_) self->view_->stopFileTransfer();
+    });
+}
 
 void ViewerController::onView(std::function<void(View&)> change) {
     onMain([change = std::move(change)](ViewerController& self) {
@@ -190,6 +213,14 @@ void ViewerController::showWindow(bool bringToFront) {
 
 void ViewerController::windowDidLoad() {
     setSessionStatus(kStatusConnecting);
+    CheckButtonsWithSessionType();
+    // Copies made anywhere reach the remote computer as they happen, not
+    // only when the window is next activated.
+    if (services_.localClipboard) {
+        services_.localClipboard->setOnChange([weak = weak_from_this()] {
+            if (const auto self = weak.lock()) self->sendLocalClipboard();
+        });
+    }
     SessionDurationCountTimer_ = platform::MainQueue::shared().every(kDurationTick, [weak = weak_from_this()] {
         if (const auto self = weak.lock()) self->HandleSessionDurationCountTimerCall();
     });
@@ -220,6 +251,7 @@ void ViewerController::Start(const Viewer::DirectSessionParameters& launch) {
         viewer_.set(viewer);
     }
     viewer->HandleSessionParameters(launch);
+    setAlwaysOnTop(viewer->readPreferencesWithMainMenuItemType(MainMenuActions::kAlwaysOnTop));
 }
 
 void ViewerController::Start(const CmdLineArgs& arguments, const Viewer::LinkSessionParameters& launch) {
@@ -233,6 +265,7 @@ void ViewerController::Start(const CmdLineArgs& arguments, const Viewer::LinkSes
     parameters.requestID = std::string();
     viewer->HandleSessionParameters(parameters);
     recording_.setLaunchPolicy(arguments.VideoRecording);
+    setAlwaysOnTop(viewer->readPreferencesWithMainMenuItemType(MainMenuActions::kAlwaysOnTop));
 }
 
 SessionPermissions ViewerController::GetPermissions() const {
@@ -393,6 +426,7 @@ void ViewerController::buildSessionInterface() {
         view_->setLoadingText(VuLanguage::get("connecting_loading"));
         view_->showSession();
         view_->setTabButtons(buttons);
+        initializeFileTransfer();
         view_->showRemoteCursor(remoteCursorEnabled_);
         if (!keyboardRecords_) keyboardRecords_ = std::make_unique<KeyboardRecords>(viewer_.get());
         view_->setupKeyboard(KeyboardSetup{
@@ -408,6 +442,7 @@ void ViewerController::buildSessionInterface() {
     activateViewOnly();
     CheckVideoRecordingPermission();
     if (flavour() != CommunicationManager::kEndUser && view_) view_->setChatButtonEnabled(true);
+    if (flavour() == CommunicationManager::kDeviceManagement) checkTabsAndButtonsPermissions();
     selectFirstAvailableTab();
     startConnectionInfoModel();
     log::info("ViewerController::buildSessionInterface - SessionType: {}", flavour());
@@ -463,12 +498,20 @@ void ViewerController::selectTab(Tab tab) {
     // The registry keeps what the other tabs change of the remote screen.
     if (tab != Tab::RemoteRegistry) remoteDesktopActive_ = tab == Tab::RemoteDesktop;
     if (view_) view_->selectTab(tab);
+    if (tab == Tab::FileTransfer) initializeFileTransfer();
     tabViewDidSelect(rules::tabItemOf(tab));
     if (tab == Tab::RemoteDesktop) showKeyboardMappingWarning();
 }
 
 void ViewerController::tabViewDidSelect(int32_t item) {
     const int32_t previous = previous_tab_.exchange(item);
+    // Each tab brings its own bottom-bar tools; in full screen the top bar
+    // comes back at once.
+    if (view_) {
+        view_->setBottomBarToolGroups(item == rules::tabItemOf(Tab::RemoteDesktop),
+                                      item == rules::tabItemOf(Tab::CommandLine));
+    }
+    if (isFullscreen_) showMainMenuBar(true, false);
     if (const auto left = rules::endEventForTab(previous)) addSessionEvent(*left);
     if (const auto started = rules::startEventForTab(item)) addSessionEvent(*started);
     if (item == rules::tabItemOf(Tab::RemoteDesktop)) {
@@ -525,9 +568,8 @@ void ViewerController::activateViewOnly() {
 
 void ViewerController::CheckVideoRecordingPermission() {
     const auto shown = recording_.CheckVideoRecordingPermission(GetPermissions());
-    // The record button lives in the interactions popover, which this
-    // window does not offer yet: only the status image follows.
     if (shown.statusImageShown && view_) view_->setRecordingStatusShown(*shown.statusImageShown);
+    if (shown.button && view_) view_->setInteractionRecordButton(*shown.button);
 }
 
 bool ViewerController::ChangeTabStatus(uint64_t code, bool block) {
@@ -1147,6 +1189,19 @@ void ViewerController::HandleMouseMoved(double x, double y) {
 
 void ViewerController::windowDidBecomeKey() {
     if (view_) view_->pauseKeyboardControlMode(false);
+    sendLocalClipboard();
+}
+
+void ViewerController::windowDidDeminiaturize() {
+    setAlwaysOnTop(storedAlwaysOnTop());
+    suspendRdTimer_.cancel();
+    if (previous_tab_ == rules::tabItemOf(Tab::RemoteDesktop)) resumeRD();
+    sendLocalClipboard();
+}
+
+void ViewerController::sendLocalClipboard() {
+    const auto hub = viewer();
+    if (const auto clipboard = hub ? hub->clipboardManager() : nullptr) clipboard->HandleSendLocalClipboard();
 }
 
 void ViewerController::windowDidResignKey() {
@@ -1176,6 +1231,136 @@ void ViewerController::receivedDontShowAgain(bool ticked) {
 
 void ViewerController::showRequireAccessibilityForControlMode() {
     onView([](View& view) { view.showControlModePermissionWarning(); });
+}
+
+// MARK: - Window, full screen and top bar
+
+void ViewerController::PositionWindowFromIniParameters() {
+    if (!services_.viewerSettings || !view_) return;
+    const auto frame = services_.viewerSettings->readWindowParams();
+    if (frame) view_->setWindowFrame(frame->x, frame->y, frame->width, frame->height);
+}
+
+bool ViewerController::storedAlwaysOnTop() const {
+    const auto viewer = viewer_.get();
+    return viewer && viewer->readPreferencesWithMainMenuItemType(MainMenuActions::kAlwaysOnTop);
+}
+
+void ViewerController::setAlwaysOnTop(bool onTop) {
+    if (!view_) return;
+    view_->bringToFront();
+    view_->setAlwaysOnTop(onTop);
+}
+
+void ViewerController::btnFullscreenClick() {
+    if (view_) view_->toggleFullScreen();
+}
+
+void ViewerController::windowWillEnterFullScreen() {
+    // The window's own full screen hides the desktop's panels; only the
+    // popovers are set aside here.
+    if (view_) view_->closeAllPopovers();
+}
+
+void ViewerController::windowDidEnterFullScreen() {
+    isFullscreen_ = true;
+    if (view_) {
+        view_->setFullscreenButtonImage("btn-restore");
+        view_->setRemoteDesktopFullscreen(true);
+    }
+    addSessionEvent(SessionEventCodes::FULL_SCREEN_ENTERED);
+    if (view_) topBar_.setTopBarFrameBackup(view_->mainMenuFrame());
+    // The bar stays in full screen on every tab but the remote desktop.
+    showMainMenuBar(previous_tab_ != rules::tabItemOf(Tab::RemoteDesktop), true);
+}
+
+void ViewerController::windowWillExitFullScreen() { showMainMenuBar(true, false); }
+
+void ViewerController::windowDidExitFullScreen() {
+    isFullscreen_ = false;
+    // A show or hide pending from the last moves would act on the window.
+    topBar_.cancelTimers();
+    if (view_) {
+        view_->setFullscreenButtonImage("btn-fullsize");
+        view_->setRemoteDesktopFullscreen(false);
+    }
+    addSessionEvent(SessionEventCodes::FULL_SCREEN_LEFT);
+}
+
+void ViewerController::showMainMenuBar(bool show, bool animate) {
+    if (!topBar_.setShowing(show)) return;
+    if (view_) view_->setTopBarShown(show, animate);
+}
+
+void ViewerController::onMouseMoved(double windowY) {
+    if (!isFullscreen_ || previous_tab_ != rules::tabItemOf(Tab::RemoteDesktop)) return;
+    if (anyPopoverShown()) return;
+    topBar_.showHideBarsInFullscreen(windowY);
+}
+
+void ViewerController::popoverOpened() { ++popoversShown_; }
+
+void ViewerController::popoverClosed() {
+    if (popoversShown_ > 0) --popoversShown_;
+}
+
+void ViewerController::windowWillMiniaturize() {
+    // A minimised window does not stay above the others.
+    if (view_) view_->setAlwaysOnTop(false);
+}
+
+void ViewerController::windowDidMiniaturize() {
+    suspendRdTimer_.cancel();
+    suspendRdTimer_ = platform::MainQueue::shared().after(kSuspendAfterMiniaturize, [weak = weak_from_this()] {
+        if (const auto self = weak.lock()) self->suspendRD();
+    });
+}
+
+// MARK: - Bottom bar
+
+void ViewerController::btnComputerClick() {
+    if (!view_) return;
+    View::ComputerMenuSetup setup{.flavour = flavour()};
+    if (const auto session = sessionData()) {
+        const auto agent = session->agent();
+        setup.agentIsService = agent->isService;
+        setup.platform = agent->sessionType;
+    }
+    view_->showComputerMenu(setup);
+}
+
+void ViewerController::handleAddToMyPcs() {
+    if (!view_) return;
+    view_->showAddToMyPCsName([weak = weak_from_this()](std::optional<std::string> name) {
+        const auto self = weak.lock();
+        if (!self) return;
+        bool sent = false;
+        try {
+            const auto viewer = self->viewer_.get();
+            if (name && viewer) sent = viewer->SendAddToMyPCsRequest(*name, 0);
+        } catch (const std::exception& exception) {
+            log::error("ViewerController::handleAddToMyPcs - Exception - {}", exception.what());
+        }
+        // Once a request went out the entry stays off; after a cancel or a
+        // refused name it is offered again.
+        if (self->view_) self->view_->setAddToMyPCsEnabled(!sent);
+    });
+}
+
+bool ViewerController::connectionIndicatorViewHoveringEnabled() const {
+    return view_ && view_->statisticsButtonHidden();
+}
+
+bool ViewerController::bottomBarViewControllerShouldDisplayPing() const {
+    return WindowBarsRules::shouldDisplayPing(flavour());
+}
+
+void ViewerController::checkTabsAndButtonsPermissions() {
+    if (view_) view_->setBottomBarPermissions(WindowBarsRules::bottomBarPermissions(GetPermissions()));
+}
+
+void ViewerController::CheckButtonsWithSessionType() {
+    if (view_) view_->hideAtLoad(WindowBarsRules::hiddenAtLoad(flavour()));
 }
 
 // MARK: - Monitors

@@ -15,11 +15,13 @@
 #include "platform/net/NetworkThread.h"
 #include "viewer/app/CmdLineArgs.h"
 #include "viewer/app/CommunicationManager.h"
+#include "viewer/app/FullscreenTopBar.h"
 #include "viewer/app/NoxaConnectionInfoModel.h"
 #include "viewer/app/RecordingControl.h"
 #include "viewer/app/SessionWindow.h"
 #include "viewer/app/SessionWindowRules.h"
 #include "viewer/app/Viewer.h"
+#include "viewer/app/WindowBarsRules.h"
 #include "viewer/feature/SessionEventCodes.h"
 #include "viewer/input/KeyboardManager.h"
 #include "viewer/screen/AdvancedOptionsModel.h"
@@ -198,15 +200,65 @@ public:
         // recording status image shown or hidden.
         virtual void setVideoRecording(bool /*recording*/) {}
         virtual void setRecordingStatusShown(bool /*shown*/) {}
+        // The interactions menu's record entry as the recording permission
+        // leaves it; ignored before that menu is made.
+        virtual void setInteractionRecordButton(const RecordingControl::RecordButton& /*button*/) {}
         // The black overlay of a tab the remote user blocks.
         virtual void setTabBlocked(Tab /*tab*/, bool /*blocked*/) {}
         virtual void setChatButtonEnabled(bool /*enabled*/) {}
+        // The file-transfer tab: bound to the session connection (on the
+        // session interface's build and each time the tab is chosen), and
+        // its transfer worker stopped as the session closes.
+        virtual void initializeFileTransfer(const std::shared_ptr<VuConnection>& /*connection*/,
+                                            int32_t /*sessionType*/) {}
+        virtual void stopFileTransfer() {}
         // The remote screen takes no input from the technician.
         virtual void setViewOnly() {}
         // The technician's own screens that can be shared, by index, as
         // the share choices title them; the choices call back
         // `SelectedMonitorShareScreen`.
         virtual void setShareScreens(const std::vector<std::string>& /*titles*/) {}
+        // Closes every toolbar popover of the window.
+        virtual void closeAllPopovers() {}
+
+        // Full screen: the window enters or leaves it and reports both
+        // steps through the controller's full-screen handlers.
+        virtual void toggleFullScreen() {}
+        // The top bar's full-screen button image.
+        virtual void setFullscreenButtonImage(const std::string& /*imageName*/) {}
+        // The remote screen draws for full screen or for the window.
+        virtual void setRemoteDesktopFullscreen(bool /*fullscreen*/) {}
+        // The top bar's frame measured from the window's top-left corner
+        // (in full screen, the screen's).
+        virtual FullscreenTopBar::Frame mainMenuFrame() const { return {}; }
+        // Slides the top bar into the window or out of it.
+        virtual void setTopBarShown(bool /*shown*/, bool /*animate*/) {}
+        // Brings the window to the front as the active window.
+        virtual void bringToFront() {}
+        // Moves and sizes the window at once.
+        virtual void setWindowFrame(double /*x*/, double /*y*/, double /*width*/, double /*height*/) {}
+
+        // The bottom bar: its tool groups by tab, the buttons the
+        // permissions govern, what it hides when the window loads.
+        virtual void setBottomBarToolGroups(bool /*remoteDesktop*/, bool /*commandLine*/) {}
+        virtual void setBottomBarPermissions(const WindowBarsRules::BottomBarPermissions& /*permissions*/) {}
+        virtual void hideAtLoad(const WindowBarsRules::HiddenAtLoad& /*hidden*/) {}
+        // Whether the bottom bar's statistics button is hidden.
+        virtual bool statisticsButtonHidden() const { return true; }
+        // The computer menu at the bottom bar's computer button, made on
+        // first use for the launch flavour and the remote computer; and its
+        // "add to my computers" entry enabled or not from its next opening.
+        struct ComputerMenuSetup {
+            int64_t flavour = CommunicationManager::kUndecided;
+            bool agentIsService = false;
+            // 0 Windows, 1 macOS, 2 Linux.
+            int64_t platform = 0;
+        };
+        virtual void showComputerMenu(const ComputerMenuSetup& /*setup*/) {}
+        virtual void setAddToMyPCsEnabled(bool /*enabled*/) {}
+        // The sheet asking the computer's name; `onEnd` gets the name
+        // entered, or none when the technician cancelled.
+        virtual void showAddToMyPCsName(std::function<void(std::optional<std::string>)> /*onEnd*/) {}
     };
 
     // What the process gives every session window.
@@ -243,8 +295,9 @@ public:
     // The window it drives; set once, on the main thread, before it is shown.
     void setView(std::unique_ptr<View> view);
 
-    // The window keeps its default place until window frames are stored.
-    void PositionWindowFromIniParameters() {}
+    // Moves the window to the frame saved in the settings, when all four
+    // values make a frame; otherwise it keeps its default place.
+    void PositionWindowFromIniParameters();
     // Shows the window; the first showing loads it (`windowDidLoad`).
     void showWindow(bool bringToFront);
     void windowDidLoad();
@@ -399,8 +452,10 @@ public:
     std::shared_ptr<SessionEventSink> makeSessionEventsDispatcher(const std::string& userName,
                                                                   const std::string& requestID,
                                                                   const std::string& loginKey) override;
-    void StopFTPThread() override {}
-    void StopVideoRecording() override {}
+    void StopFTPThread() override;
+    // The connection is flushed while its recorder exists: the recording
+    // ends as a stop would end it, so the top bar and the agent agree.
+    void StopVideoRecording() override { stopRecording(); }
     void SaveWindowParametersOnIni() override {}
     void RemoveTemporaryFiles() override {}
     void ChangeVisibleStatusCaptureLostWarning(bool visible) override;
@@ -424,15 +479,70 @@ public:
     void UpdateSessionStatusToConsole(bool connected);
 
     // The window became, or stopped being, the active one: control mode
-    // resumes, or pauses after every held key was released.
+    // resumes and the local clipboard goes to the remote computer when it
+    // changed meanwhile, or control mode pauses after every held key was
+    // released.
     void windowDidBecomeKey();
     void windowDidResignKey();
+    // The window came back from the dock: the local clipboard goes to the
+    // remote computer when it changed meanwhile.
+    void windowDidDeminiaturize();
     // The Windows keyboard-mapping warning, on choosing the remote-desktop
     // tab (see `SessionWindowRules::showsKeyboardMappingWarning`), and its
     // "don't show again" answer, stored as "0" or "1".
     void showKeyboardMappingWarning();
     void receivedDontShowAgain(bool ticked);
     void showRequireAccessibilityForControlMode() override;
+
+    // Full screen and the top bar. The full-screen button only asks the
+    // window to toggle; the window's will/did reports do the rest: popovers
+    // close, the remote screen is told, events 5125 and 5126 are added and
+    // the top bar follows the mouse while the remote desktop is shown.
+    void btnFullscreenClick();
+    void windowWillEnterFullScreen();
+    void windowDidEnterFullScreen();
+    void windowWillExitFullScreen();
+    void windowDidExitFullScreen();
+    bool isFullscreen() const { return isFullscreen_; }
+    // Brings the window to the front, then keeps it above other windows or
+    // not.
+    void setAlwaysOnTop(bool onTop);
+    void showMainMenuBar(bool show, bool animate);
+    // A mouse move over the remote screen, `windowY` points below the
+    // window's top edge: in full screen on the remote-desktop tab, the top
+    // bar's show and hide rule (`FullscreenTopBar`).
+    void onMouseMoved(double windowY);
+    const FullscreenTopBar& topBar() const { return topBar_; }
+    // The window's popovers report being shown and closed; while one is
+    // shown, mouse moves leave the top bar where it is.
+    void popoverOpened();
+    void popoverClosed();
+    bool anyPopoverShown() const { return popoversShown_ > 0; }
+
+    // Minimised for a minute, the remote screen is suspended; back on the
+    // remote-desktop tab it resumes.
+    static constexpr platform::Duration kSuspendAfterMiniaturize = std::chrono::seconds(60);
+    void windowWillMiniaturize();
+    void windowDidMiniaturize();
+    bool remoteDesktopSuspendPending() const { return suspendRdTimer_.isValid(); }
+
+    // The bottom bar. The computer button opens the computer menu; "add to
+    // my computers" asks the computer's name and sends it.
+    void btnComputerClick();
+    void handleAddToMyPcs();
+    // The connection indicator of the bottom bar: it follows the mouse
+    // only while the statistics button is hidden; a click opens the
+    // network statistics.
+    bool connectionIndicatorViewHoveringEnabled() const;
+    void connectionIndicatorViewDidDetectClick() { didClickShowDisplayButton(); }
+    bool bottomBarViewControllerShouldDisplayPing() const;
+    bool bottomBarViewControllerRemoteDesktopActive() const { return remoteDesktopActive_; }
+    std::shared_ptr<VuConnection> bottomBarViewControllerConnection() const { return getVuConn(); }
+    // The bottom-bar buttons by the deny permissions (device-management
+    // flavour, when the session interface is built), and what the window
+    // hides when it loads.
+    void checkTabsAndButtonsPermissions();
+    void CheckButtonsWithSessionType();
 
     // The monitors of the current connection, and what the remote desktop
     // reads of them to place the mouse.
@@ -470,6 +580,9 @@ private:
     Viewer::Services hubServices();
     // The session interface, once the connection is ready.
     void buildSessionInterface();
+    // Binds the file-transfer tab to the current connection when the
+    // session offers the tab. Main thread.
+    void initializeFileTransfer();
     // The colour mode saved for this computer, asked of the agent at the
     // start of each connection; none saved, none asked.
     void requestSavedColorMode();
@@ -484,11 +597,17 @@ private:
     void startReconnectCountdown();
     void stopReconnectCountdown();
     void addSessionEvent(uint32_t event);
+    // Hands the local clipboard to the shared clipboard, which sends it
+    // when it changed since it last looked and its status lets it. Main
+    // thread.
+    void sendLocalClipboard();
     // What the tab view does on every selection of an item.
     void tabViewDidSelect(int32_t item);
     void suspendRD();
     void resumeRD();
     void activateViewOnly();
+    // The saved always-on-top preference (menu code 48).
+    bool storedAlwaysOnTop() const;
     // The close report and the stop message, once per process.
     void sendCloseReports();
     void terminate();
@@ -549,6 +668,11 @@ private:
     int32_t reconnectReason_ = 0;
     int32_t reconnectCounter_ = 0;
     platform::Timer reconnectTimer_;
+    // Full screen, the top bar and the minimised window.
+    bool isFullscreen_ = false;
+    FullscreenTopBar topBar_;
+    int32_t popoversShown_ = 0;
+    platform::Timer suspendRdTimer_;
 };
 
 }  // namespace viewer

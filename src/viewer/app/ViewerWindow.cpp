@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPalette>
 #include <QProgressBar>
 #include <QResizeEvent>
@@ -16,17 +17,26 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <utility>
+
 #include "noxautils/log/Log.h"
 #include "platform/qt/X11KeyboardGrab.h"
 #include "platform/qt/X11KeyboardLayout.h"
+#include "viewer/app/AddMyPCsNameController.h"
+#include "viewer/app/ComputerMenuController.h"
 #include "viewer/app/MainMenuHost.h"
+#include "viewer/app/NoxaBottomBarViewController.h"
 #include "viewer/app/VuLanguage.h"
+#include "viewer/connection/VuConnection.h"
+#include "viewer/filesui/FTPViewController.h"
 #include "viewer/input/KeyboardLayout.h"
 #include "viewer/screenui/AdvancedOptionsWindowController.h"
 #include "viewer/screenui/MappingWindowsWarningController.h"
 #include "viewer/screenui/MonitorsViewController.h"
 #include "viewer/screenui/RemoteDesktop.h"
 #include "viewer/screenui/RemoteDesktopImageView.h"
+#include "viewer/sessionmenuui/NoxaConnectionIndicatorView.h"
+#include "viewer/sessionmenuui/YelmMainMenuButton.h"
 #include "viewer/sessionmenuui/YelmMainMenuViewController.h"
 
 namespace viewer {
@@ -99,6 +109,23 @@ QProgressBar* busyIndicator(QWidget* parent) {
     return bar;
 }
 
+// Hands one kind of event of a watched widget to a function.
+class EventTap final : public QObject {
+public:
+    EventTap(QEvent::Type type, std::function<void(QObject*, QEvent*)> tap, QObject* parent)
+        : QObject(parent), type_(type), tap_(std::move(tap)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == type_) tap_(watched, event);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    const QEvent::Type type_;
+    const std::function<void(QObject*, QEvent*)> tap_;
+};
+
 QLabel* centredLabel(QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setAlignment(Qt::AlignCenter);
@@ -145,6 +172,27 @@ private:
     const std::weak_ptr<ViewerController> controller_;
 };
 
+class ViewerWindow::BottomIndicatorAnswers final : public NoxaConnectionIndicatorViewDelegate {
+public:
+    BottomIndicatorAnswers(ViewerWindow& window, std::weak_ptr<ViewerController> controller)
+        : window_(window), controller_(std::move(controller)) {}
+
+    void connectionIndicatorViewDidDetectClick(NoxaConnectionIndicatorView& view) override {
+        const auto controller = controller_.lock();
+        if (!controller) return;
+        window_.networkAnchor_ = &view;
+        controller->connectionIndicatorViewDidDetectClick();
+    }
+    bool connectionIndicatorViewHoveringEnabled(NoxaConnectionIndicatorView&) override {
+        const auto controller = controller_.lock();
+        return controller && controller->connectionIndicatorViewHoveringEnabled();
+    }
+
+private:
+    ViewerWindow& window_;
+    const std::weak_ptr<ViewerController> controller_;
+};
+
 class ViewerWindow::WarningAnswers final : public MappingWindowsWarningDelegate {
 public:
     explicit WarningAnswers(std::weak_ptr<ViewerController> controller) : controller_(std::move(controller)) {}
@@ -161,7 +209,10 @@ ViewerWindow::ViewerWindow(std::weak_ptr<ViewerController> controller)
     : controller_(std::move(controller)),
       pages_(new QStackedWidget(this)),
       mouseOrders_(std::make_unique<MouseOrders>(controller_)),
-      warningAnswers_(std::make_unique<WarningAnswers>(controller_)) {
+      warningAnswers_(std::make_unique<WarningAnswers>(controller_)),
+      bottomIndicatorAnswers_(std::make_unique<BottomIndicatorAnswers>(*this, controller_)) {
+    popovers_ = std::make_unique<SessionPopovers>(*this, controller_,
+                                                  [](const std::string& key) { return VuLanguage::get(key); });
     // Built here, not in the initialiser list: the pages' builders set
     // members declared after them.
     loadingPage_ = buildLoadingPage();
@@ -180,6 +231,7 @@ ViewerWindow::~ViewerWindow() {
     // The view outlives the members: it must not call the gone delegate.
     remoteDesktop_->setDelegate(nullptr);
     remoteDesktop_->imageView()->SetOnDraggFilesBlock({});
+    noxaBottomBar_->pingView()->setDelegate(nullptr);
     // The monitors window lives in a window of its own, parented here.
     monitorsWindow_.reset();
     // The sheet would tell the gone answers object.
@@ -233,6 +285,11 @@ QWidget* ViewerWindow::buildSessionPage() {
                 mouseOrders_.get(), [](const std::string& key) { return VuLanguage::get(key); }, tabView_);
             content = remoteDesktop_;
             blockedText = VuLanguage::get("remote_desktop_suspended_remotely");
+        } else if (static_cast<ViewerController::Tab>(i) == ViewerController::Tab::FileTransfer) {
+            fileTransfer_ = new FTPViewController([](const std::string& key) { return VuLanguage::get(key); },
+                                                  tabView_);
+            content = fileTransfer_;
+            blockedText = VuLanguage::get("feature_blocked_remotely");
         } else {
             content = new QWidget(tabView_);
             blockedText = VuLanguage::get("feature_blocked_remotely");
@@ -246,15 +303,37 @@ QWidget* ViewerWindow::buildSessionPage() {
     monitorsButton_->setEnabled(false);
     connect(monitorsButton_, &QPushButton::clicked, this, [this] { HandleMonitorsClick(); });
     bar->addWidget(monitorsButton_);
-    // Until the toolbar's own popovers exist, one menu offers the two ways
-    // of sharing the technician's screen.
-    shareScreenButton_ = new QPushButton(text(VuLanguage::get("share_screen")), topBar_);
-    auto* shareMenu = new QMenu(shareScreenButton_);
-    shareViewOnlyMenu_ = shareMenu->addMenu(text(VuLanguage::get("share_screen_view_only")));
-    shareControlMenu_ = shareMenu->addMenu(text(VuLanguage::get("share_screen_with_control")));
-    shareScreenButton_->setMenu(shareMenu);
-    shareScreenButton_->hide();
-    bar->addWidget(shareScreenButton_);
+    // The two ways of sharing the technician's screen, each with its
+    // popover of screens.
+    for (const bool withControl : {false, true}) {
+        auto* button = new QPushButton(
+            text(VuLanguage::get(withControl ? "share_screen_with_control" : "share_screen_view_only")), topBar_);
+        connect(button, &QPushButton::clicked, this,
+                [this, button, withControl] { popovers_->showShareScreen(button, withControl); });
+        button->hide();
+        bar->addWidget(button);
+        (withControl ? shareScreenControlButton_ : shareScreenButton_) = button;
+    }
+    sessionButton_ = new QPushButton(text(VuLanguage::get("session")), topBar_);
+    connect(sessionButton_, &QPushButton::clicked, this, [this] {
+        const auto controller = controller_.lock();
+        const auto host = controller ? controller->mainMenuHost() : nullptr;
+        popovers_->btnSessionClick(sessionButton_, host ? host->sessionType() : 0);
+    });
+    bar->addWidget(sessionButton_);
+    popovers_->actionHost().switchFullScreen = [this] { remoteDesktop_->FullScreenView(); };
+    popovers_->actionHost().isFullScreen = [this] { return isFullScreen(); };
+
+    // Moves over the remote screen drive the full-screen top bar.
+    remoteDesktop_->imageView()->installEventFilter(
+        new EventTap(QEvent::MouseMove,
+                     [this](QObject*, QEvent* event) {
+                         const auto controller = controller_.lock();
+                         if (!controller) return;
+                         const QPointF global = static_cast<QMouseEvent*>(event)->globalPosition();
+                         controller->onMouseMoved(mapFromGlobal(global).y());
+                     },
+                     this));
 
     // Dropped files go to the remote computer through file transfer, which
     // this window does not offer yet: the drop is noted and goes no further.
@@ -269,6 +348,30 @@ QWidget* ViewerWindow::buildSessionPage() {
 
     bottomBar_ = new QWidget(page);
     auto* bottom = new QHBoxLayout(bottomBar_);
+    bottom->setContentsMargins(0, 0, 0, 0);
+    noxaBottomBar_ = new NoxaBottomBarViewController(bottomBar_);
+    noxaBottomBar_->loadViewIfNeeded();
+    bottom->addWidget(noxaBottomBar_, 1);
+    noxaBottomBar_->btnComputer()->addTarget([this] {
+        if (const auto controller = controller_.lock()) controller->btnComputerClick();
+    });
+    noxaBottomBar_->remoteDesktopMonitorButton()->addTarget([this] { HandleMonitorsClick(); });
+    noxaBottomBar_->remoteDesktopInteractionsButton()->addTarget([this] {
+        const auto controller = controller_.lock();
+        if (!controller) return;
+        const auto session = controller->sessionData();
+        const bool made = popovers_->btnInteractionsClick(noxaBottomBar_->remoteDesktopInteractionsButton(),
+                                                          session && session->agent()->ClientSupportsKeyboardMapping);
+        // The record entry follows the recording permission from its
+        // first showing on.
+        if (made) controller->CheckVideoRecordingPermission();
+    });
+    noxaBottomBar_->remoteDesktopMonitorButton()->setEnabled(false);
+    noxaBottomBar_->pingView()->setDelegate(bottomIndicatorAnswers_.get());
+    // Nothing gives the statistics button a snapshot: it stays hidden and
+    // the indicator follows the mouse in its place.
+    noxaBottomBar_->buttonStats()->hide();
+    noxaBottomBar_->statsView()->hide();
     computerLabel_ = new QLabel(bottomBar_);
     bottom->addWidget(computerLabel_);
     bottom->addStretch();
@@ -298,6 +401,11 @@ YelmMainMenuViewController* ViewerWindow::buildMainMenu(QWidget* page) {
     bar->loadViewIfNeeded();
     if (auto* monitors = bar->toolButton(YelmMainMenuViewController::kMonitorsCode)) {
         monitors->addTarget([this] { HandleMonitorsClick(); });
+    }
+    if (auto* fullscreen = bar->toolButton(YelmMainMenuViewController::kFullscreenCode)) {
+        fullscreen->addTarget([this] {
+            if (const auto controller = controller_.lock()) controller->btnFullscreenClick();
+        });
     }
     return bar;
 }
@@ -352,12 +460,36 @@ void ViewerWindow::showLoading() { pages_->setCurrentWidget(loadingPage_); }
 void ViewerWindow::showSession() {
     pages_->setCurrentWidget(sessionPage_);
     tabView_->show();
+    // A new connection offers again what the end of the last one took away.
+    for (NoxaButton* button : {noxaBottomBar_->btnComputer(), noxaBottomBar_->btnSession()}) {
+        button->show();
+        button->setEnabled(true);
+    }
+    for (NoxaButton* button :
+         {noxaBottomBar_->remoteDesktopViewButton(), noxaBottomBar_->remoteDesktopCommandsButton(),
+          noxaBottomBar_->remoteDesktopInteractionsButton(), noxaBottomBar_->systemShellTypeButton(),
+          noxaBottomBar_->systemShellRunButton(), noxaBottomBar_->systemShellEndButton()}) {
+        button->setEnabled(true);
+    }
 }
 
 void ViewerWindow::hideMainView() {
     tabView_->hide();
     tabView_->setCurrentIndex(0);
     for (QPushButton* button : tabButtons_) button->setEnabled(false);
+    // The bottom bar offers nothing while there is no session.
+    for (NoxaButton* button : {noxaBottomBar_->btnComputer(), noxaBottomBar_->btnSession()}) {
+        button->hide();
+        button->setEnabled(false);
+    }
+    noxaBottomBar_->statsView()->hide();
+    for (NoxaButton* button :
+         {noxaBottomBar_->remoteDesktopMonitorButton(), noxaBottomBar_->remoteDesktopViewButton(),
+          noxaBottomBar_->remoteDesktopCommandsButton(), noxaBottomBar_->remoteDesktopInteractionsButton(),
+          noxaBottomBar_->systemShellTypeButton(), noxaBottomBar_->systemShellRunButton(),
+          noxaBottomBar_->systemShellEndButton()}) {
+        button->setEnabled(false);
+    }
 }
 
 void ViewerWindow::showReconnectOverlay(const ViewerController::ReconnectOverlay& overlay) {
@@ -451,11 +583,20 @@ void ViewerWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    popovers_->closeAllPopovers();
     event->accept();
 }
 
 void ViewerWindow::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) {
+        const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+        const bool restored = change->oldState().testFlag(Qt::WindowMinimized) && !isMinimized();
+        const auto controller = controller_.lock();
+        if (controller) reportWindowState(*controller, change->oldState());
+        if (restored && controller) controller->windowDidDeminiaturize();
+        return;
+    }
     if (event->type() != QEvent::ActivationChange) return;
     const auto controller = controller_.lock();
     if (!controller) return;
@@ -518,6 +659,7 @@ void ViewerWindow::showControlModePermissionWarning() {
 
 void ViewerWindow::setMonitorsCount(size_t count) {
     monitorsButton_->setEnabled(SessionWindowRules::monitorButtonEnabled(count));
+    noxaBottomBar_->remoteDesktopMonitorButton()->setEnabled(SessionWindowRules::monitorButtonEnabled(count));
     monitorsButton_->setText(text(VuLanguage::get("monitors")) +
                              (count > 1 ? QString(" (%1)").arg(count) : QString()));
 }
@@ -525,19 +667,9 @@ void ViewerWindow::setMonitorsCount(size_t count) {
 void ViewerWindow::setShareScreens(const std::vector<std::string>& titles) {
     // A new applet session reads the screens again: its list replaces the
     // last one.
-    for (const bool withControl : {false, true}) {
-        QMenu* menu = shareScreenMenu(withControl);
-        menu->clear();
-        for (size_t i = 0; i < titles.size(); ++i) {
-            connect(menu->addAction(text(titles[i])), &QAction::triggered, this,
-                    [this, index = static_cast<uint32_t>(i), withControl] {
-                        if (const auto controller = controller_.lock()) {
-                            controller->SelectedMonitorShareScreen(index, withControl);
-                        }
-                    });
-        }
-    }
+    popovers_->setShareScreens(titles);
     shareScreenButton_->setVisible(!titles.empty());
+    shareScreenControlButton_->setVisible(!titles.empty());
 }
 
 void ViewerWindow::setSessionWindowTitle(const std::string& title) { setWindowTitle(text(title)); }
@@ -550,7 +682,7 @@ void ViewerWindow::setMainMenuConnectionModel(std::shared_ptr<NoxaConnectionInfo
 
 void ViewerWindow::showNetworkStatistics(const ServerInfo& server, std::shared_ptr<NoxaConnectionInfoModel> model) {
     if (!networkPopover_) {
-        networkPopover_ = new QWidget(this, Qt::Popup);
+        networkPopover_ = new DetachablePopup(std::string(popover::kNetworkStatisticsNib), this);
         auto* layout = new QVBoxLayout(networkPopover_);
         layout->setContentsMargins(0, 0, 0, 0);
         networkStatistics_ = new NoxaNetworkStatisticsViewController(server, networkPopover_);
@@ -558,9 +690,16 @@ void ViewerWindow::showNetworkStatistics(const ServerInfo& server, std::shared_p
         layout->addWidget(networkStatistics_);
     }
     if (model) networkStatistics_->setModel(model);
-    // Below the indicator, centred on it.
-    QWidget* anchor = mainMenu_->networkButton();
+    // Below the indicator that was clicked, centred on it.
+    QWidget* anchor = networkAnchor_ && networkAnchor_->isVisible() ? networkAnchor_.data() : mainMenu_->networkButton();
+    networkAnchor_ = nullptr;
     networkPopover_->adjustSize();
+    // A torn-off popover stays where the technician put it.
+    const auto* detachable = dynamic_cast<DetachablePopup*>(networkPopover_.data());
+    if (detachable && detachable->detached()) {
+        networkPopover_->show();
+        return;
+    }
     const QPoint below = anchor->mapToGlobal(QPoint(anchor->width() / 2, anchor->height()));
     networkPopover_->move(below.x() - networkPopover_->width() / 2, below.y());
     networkPopover_->show();
@@ -570,17 +709,35 @@ void ViewerWindow::setVideoRecording(bool recording) { mainMenu_->setVideoRecord
 
 void ViewerWindow::setRecordingStatusShown(bool shown) { recordingStatus_->setVisible(shown); }
 
+void ViewerWindow::setInteractionRecordButton(const RecordingControl::RecordButton& button) {
+    auto* menu = popovers_->interactionMenu();
+    if (menu == nullptr || menu->VideoRecordingBtn == nullptr) return;
+    // The menu keeps its own title, which follows the running recording.
+    menu->VideoRecordingBtn->setEnabled(button.enabled);
+    menu->VideoRecordingBtn->setVisible(button.visible);
+}
+
 void ViewerWindow::setTabBlocked(ViewerController::Tab tab, bool blocked) {
     QWidget* overlay = blockedOverlays_[static_cast<size_t>(tab)];
     overlay->setVisible(blocked);
     if (blocked) overlay->raise();
 }
 
+void ViewerWindow::initializeFileTransfer(const std::shared_ptr<VuConnection>& connection, int32_t sessionType) {
+    if (connection) fileTransfer_->InitializeDataSource(connection, *connection, sessionType, false);
+}
+
+void ViewerWindow::stopFileTransfer() { fileTransfer_->StopFTPThread(); }
+
 void ViewerWindow::setChatButtonEnabled(bool enabled) {
     if (auto* chat = mainMenu_->toolButton(YelmMainMenuViewController::kChatCode)) chat->setEnabled(enabled);
 }
 
-void ViewerWindow::setViewOnly() { remoteDesktop_->setViewOnly(true); }
+void ViewerWindow::setViewOnly() {
+    remoteDesktop_->setViewOnly(true);
+    noxaBottomBar_->controlButtonsContainer()->hide();
+    noxaBottomBar_->remoteDesktopButtonsContainer()->hide();
+}
 
 void ViewerWindow::setFitToWindow(bool fit) {
     remoteDesktop_->setFitToWindow(fit);
@@ -619,6 +776,119 @@ void ViewerWindow::HandleMonitorsClick() {
         model->SetMonitorsViewController(monitorsWindow_->viewBridge());
     }
     monitorsWindow_->HandleMonitorsClick();
+}
+
+// MARK: - Full screen, top bar and window level
+
+void ViewerWindow::toggleFullScreen() {
+    const auto controller = controller_.lock();
+    fullScreenAnnounced_ = true;
+    if (isFullScreen()) {
+        if (controller) controller->windowWillExitFullScreen();
+        showNormal();
+    } else {
+        if (controller) controller->windowWillEnterFullScreen();
+        showFullScreen();
+    }
+}
+
+void ViewerWindow::reportWindowState(ViewerController& controller, Qt::WindowStates old) {
+    const bool wasFullScreen = old.testFlag(Qt::WindowFullScreen);
+    if (wasFullScreen != isFullScreen()) {
+        // The window manager may change the state without our toggle: the
+        // will-step is then reported here.
+        const bool announced = std::exchange(fullScreenAnnounced_, false);
+        if (isFullScreen()) {
+            if (!announced) controller.windowWillEnterFullScreen();
+            controller.windowDidEnterFullScreen();
+        } else {
+            if (!announced) controller.windowWillExitFullScreen();
+            controller.windowDidExitFullScreen();
+        }
+    }
+    if (!old.testFlag(Qt::WindowMinimized) && isMinimized()) {
+        controller.windowWillMiniaturize();
+        controller.windowDidMiniaturize();
+    }
+}
+
+void ViewerWindow::setFullscreenButtonImage(const std::string& imageName) {
+    fullscreenButtonImage_ = imageName;
+    // The bar's images are drawn white.
+    if (auto* button = mainMenu_->toolButton(YelmMainMenuViewController::kFullscreenCode)) {
+        button->setImage(yelmMainMenuImage(text(imageName)), kButtonStateNormal);
+    }
+}
+
+void ViewerWindow::setRemoteDesktopFullscreen(bool fullscreen) { remoteDesktop_->setIsFullscreen(fullscreen); }
+
+FullscreenTopBar::Frame ViewerWindow::mainMenuFrame() const {
+    const QRect frame(mainMenu_->mapToGlobal(QPoint(0, 0)), mainMenu_->size());
+    // Full screen puts the window's top at the screen's: the frame is
+    // measured from the window's top edge.
+    const QPoint top = mapToGlobal(QPoint(0, 0));
+    return {.x = double(frame.x() - top.x()),
+            .y = double(frame.y() - top.y()),
+            .width = double(frame.width()),
+            .height = double(frame.height())};
+}
+
+void ViewerWindow::setTopBarShown(bool shown, bool /*animate*/) {
+    // The layout closes the gap the bar leaves; the move is immediate.
+    mainMenu_->setVisible(shown);
+    topBar_->setVisible(shown);
+}
+
+void ViewerWindow::bringToFront() {
+    raise();
+    activateWindow();
+}
+
+void ViewerWindow::setWindowFrame(double x, double y, double width, double height) {
+    setGeometry(int(x), int(y), int(width), int(height));
+}
+
+// MARK: - Bottom bar
+
+void ViewerWindow::setBottomBarToolGroups(bool remoteDesktop, bool commandLine) {
+    noxaBottomBar_->remoteDesktopButtonsContainer()->setVisible(remoteDesktop);
+    noxaBottomBar_->systemShellButtonsContainer()->setVisible(commandLine);
+}
+
+void ViewerWindow::setBottomBarPermissions(const WindowBarsRules::BottomBarPermissions& permissions) {
+    noxaBottomBar_->btnComputer()->setEnabled(permissions.computerEnabled);
+    for (NoxaButton* button : {noxaBottomBar_->remoteDesktopViewButton(), noxaBottomBar_->remoteDesktopCommandsButton(),
+                               noxaBottomBar_->remoteDesktopInteractionsButton()}) {
+        button->setEnabled(permissions.remoteDesktopToolsEnabled);
+    }
+    mainMenu_->reloadTopBar();
+}
+
+void ViewerWindow::hideAtLoad(const WindowBarsRules::HiddenAtLoad& hidden) {
+    if (hidden.remoteDesktopTools) noxaBottomBar_->remoteDesktopButtonsContainer()->hide();
+    // The command line's tools show with their tab only.
+    noxaBottomBar_->systemShellButtonsContainer()->hide();
+    if (hidden.recordingStatus) recordingStatus_->hide();
+}
+
+bool ViewerWindow::statisticsButtonHidden() const { return noxaBottomBar_->buttonStats()->isHidden(); }
+
+void ViewerWindow::showComputerMenu(const ViewerController::View::ComputerMenuSetup& setup) {
+    if (!computerMenu_) {
+        computerMenu_ = std::make_unique<ComputerMenuController>(controller_, setup.flavour, setup.agentIsService,
+                                                                 setup.platform);
+    }
+    popovers_->CloseAllPopoversExcept(nullptr);
+    computerMenu_->showPopup(noxaBottomBar_->btnComputer());
+}
+
+void ViewerWindow::setAddToMyPCsEnabled(bool enabled) {
+    if (computerMenu_) computerMenu_->setFAddToMyPCsEnabled(enabled);
+}
+
+void ViewerWindow::showAddToMyPCsName(std::function<void(std::optional<std::string>)> onEnd) {
+    if (!addMyPCsName_) addMyPCsName_ = new AddMyPCsNameController(this);
+    addMyPCsName_->showView(std::move(onEnd));
 }
 
 }  // namespace viewer

@@ -6,8 +6,13 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
+#include "viewer/app/AddMyPCsNameController.h"
+#include "viewer/app/ComputerMenuController.h"
 #include "viewer/app/NoxaNetworkStatisticsViewController.h"
+#include "viewer/app/SessionPopovers.h"
 #include "viewer/app/ViewerController.h"
 
 class QCloseEvent;
@@ -22,8 +27,10 @@ class QTabWidget;
 namespace viewer {
 
 class AdvancedOptionsWindowController;
+class FTPViewController;
 class MappingWindowsWarningController;
 class MonitorsViewController;
+class NoxaBottomBarViewController;
 class RemoteDesktop;
 class YelmMainMenuViewController;
 
@@ -88,10 +95,31 @@ public:
                              std::function<void(const AdvancedOptionsModel&)> onSubmit) override;
     void setVideoRecording(bool recording) override;
     void setRecordingStatusShown(bool shown) override;
+    void setInteractionRecordButton(const RecordingControl::RecordButton& button) override;
     void setTabBlocked(ViewerController::Tab tab, bool blocked) override;
     void setChatButtonEnabled(bool enabled) override;
+    void initializeFileTransfer(const std::shared_ptr<VuConnection>& connection, int32_t sessionType) override;
+    void stopFileTransfer() override;
     void setViewOnly() override;
     void setShareScreens(const std::vector<std::string>& titles) override;
+    void closeAllPopovers() override {
+        popovers_->closeAllPopovers();
+        if (computerMenu_) computerMenu_->CloseAll();
+    }
+    void toggleFullScreen() override;
+    void setFullscreenButtonImage(const std::string& imageName) override;
+    void setRemoteDesktopFullscreen(bool fullscreen) override;
+    FullscreenTopBar::Frame mainMenuFrame() const override;
+    void setTopBarShown(bool shown, bool animate) override;
+    void bringToFront() override;
+    void setWindowFrame(double x, double y, double width, double height) override;
+    void setBottomBarToolGroups(bool remoteDesktop, bool commandLine) override;
+    void setBottomBarPermissions(const WindowBarsRules::BottomBarPermissions& permissions) override;
+    void hideAtLoad(const WindowBarsRules::HiddenAtLoad& hidden) override;
+    bool statisticsButtonHidden() const override;
+    void showComputerMenu(const ViewerController::View::ComputerMenuSetup& setup) override;
+    void setAddToMyPCsEnabled(bool enabled) override;
+    void showAddToMyPCsName(std::function<void(std::optional<std::string>)> onEnd) override;
 
     // The monitors button: opens or closes the monitors window of the
     // current connection's monitors.
@@ -106,6 +134,8 @@ public:
     QLabel* reconnectText() const { return reconnectText_; }
     QPushButton* reconnectButton() const { return reconnectButton_; }
     QTabWidget* tabView() const { return tabView_; }
+    // The file-transfer tab's content.
+    FTPViewController* fileTransfer() const { return fileTransfer_; }
     QPushButton* tabButton(ViewerController::Tab tab) const { return tabButtons_[static_cast<size_t>(tab)]; }
     // The black overlay over a tab's page, shown while the remote user
     // blocks the feature.
@@ -113,9 +143,18 @@ public:
     QLabel* recordingStatus() const { return recordingStatus_; }
     QMessageBox* openAlert() const { return alert_; }
     QPushButton* monitorsButton() const { return monitorsButton_; }
-    // The technician's screens to share, view only or with control.
-    QPushButton* shareScreenButton() const { return shareScreenButton_; }
-    QMenu* shareScreenMenu(bool withControl) const { return withControl ? shareControlMenu_ : shareViewOnlyMenu_; }
+    // The technician's screens to share, view only or with control: each
+    // button opens its popover.
+    QPushButton* shareScreenButton(bool withControl) const {
+        return withControl ? shareScreenControlButton_ : shareScreenButton_;
+    }
+    MonitorsPopover* shareScreenPopover(bool withControl) const { return popovers_->shareScreenPopover(withControl); }
+    // The session button, which opens the session popover.
+    QPushButton* sessionButton() const { return sessionButton_; }
+    // The toolbar popovers.
+    SessionPopovers& popovers() const { return *popovers_; }
+    // While a popover is shown the full-screen bars stay as they are.
+    bool hasPopoverVisible() const { return popovers_->hasPopoverVisible(); }
     YelmMainMenuViewController* mainMenu() const { return mainMenu_; }
     // The network statistics popover and its content, once opened.
     QWidget* networkStatisticsPopover() const { return networkPopover_; }
@@ -124,6 +163,13 @@ public:
     // The advanced screen options window, once opened.
     AdvancedOptionsWindowController* advancedOptions() const { return advancedOptionsWindowController_.get(); }
     MappingWindowsWarningController* mappingWarning() const { return mappingWarning_; }
+    // The bar under the tabs, the computer menu and the naming sheet of
+    // "add to my computers", each once made.
+    NoxaBottomBarViewController* bottomBar() const { return noxaBottomBar_; }
+    ComputerMenuController* computerMenu() const { return computerMenu_.get(); }
+    AddMyPCsNameController* addMyPCsName() const { return addMyPCsName_; }
+    // The image the full-screen button shows.
+    const std::string& fullscreenButtonImage() const { return fullscreenButtonImage_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -143,6 +189,11 @@ private:
     class WarningAnswers;
     // The one warning sheet of both keyboard uses, made on first use.
     MappingWindowsWarningController* warningSheet();
+    // Reports entering and leaving full screen and minimising, after a
+    // change of the window's state from `old`.
+    void reportWindowState(ViewerController& controller, Qt::WindowStates old);
+    // Answers the bottom bar's connection indicator.
+    class BottomIndicatorAnswers;
 
     const std::weak_ptr<ViewerController> controller_;
     QStackedWidget* pages_;
@@ -163,12 +214,15 @@ private:
     QLabel* recordingStatus_ = nullptr;
     QTabWidget* tabView_ = nullptr;
     RemoteDesktop* remoteDesktop_ = nullptr;
+    FTPViewController* fileTransfer_ = nullptr;
     std::unique_ptr<MouseOrders> mouseOrders_;
     QPushButton* monitorsButton_ = nullptr;
     // Shown once the applet session offers the technician's screens.
     QPushButton* shareScreenButton_ = nullptr;
-    QMenu* shareViewOnlyMenu_ = nullptr;
-    QMenu* shareControlMenu_ = nullptr;
+    QPushButton* shareScreenControlButton_ = nullptr;
+    QPushButton* sessionButton_ = nullptr;
+    // Made before the pages: their buttons open its popovers.
+    std::unique_ptr<SessionPopovers> popovers_;
     std::shared_ptr<MonitorsHost> monitorsHost_;
     std::unique_ptr<MonitorsViewController> monitorsWindow_;
     // A new one each time the options open; the last one is kept until
@@ -181,6 +235,18 @@ private:
     // The last frame drawn, for the monitors window's live picture.
     std::shared_ptr<const ScreenFrame> lastFrame_;
     QWidget* bottomBar_ = nullptr;
+    NoxaBottomBarViewController* noxaBottomBar_ = nullptr;
+    std::unique_ptr<BottomIndicatorAnswers> bottomIndicatorAnswers_;
+    // Its popup window is a window of its own, not a child of this one.
+    std::unique_ptr<ComputerMenuController> computerMenu_;
+    QPointer<AddMyPCsNameController> addMyPCsName_;
+    // The indicator the network statistics popover opens under next; the
+    // top bar's when none.
+    QPointer<QWidget> networkAnchor_;
+    std::string fullscreenButtonImage_ = "btn-fullsize";
+    // The will-enter or will-exit step was reported before the window's
+    // state changed.
+    bool fullScreenAnnounced_ = false;
     QLabel* computerLabel_ = nullptr;
     QLabel* captureLostWarning_ = nullptr;
     QWidget* reconnectPage_ = nullptr;

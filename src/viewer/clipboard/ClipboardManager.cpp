@@ -22,14 +22,21 @@ bool receivesRemote(uint64_t status) {
 
 }  // namespace
 
-std::shared_ptr<ClipboardManager> ClipboardManager::initWithVuConnection(Peers peers, bool remoteSupportsSplit) {
-    std::shared_ptr<ClipboardManager> manager(new ClipboardManager(std::move(peers), remoteSupportsSplit));
+std::shared_ptr<ClipboardManager> ClipboardManager::initWithVuConnection(Peers peers, bool remoteSupportsSplit,
+                                                                        uint64_t status) {
+    std::shared_ptr<ClipboardManager> manager(new ClipboardManager(std::move(peers), remoteSupportsSplit, status));
     manager->connectSplitTransport();
     return manager;
 }
 
-ClipboardManager::ClipboardManager(Peers peers, bool remoteSupportsSplit)
+ClipboardManager::ClipboardManager(Peers peers, bool remoteSupportsSplit, uint64_t status)
     : SupportsPacketSplit_(remoteSupportsSplit), peers_(std::move(peers)) {
+    if (status <= kStatusBoth) {
+        clipboardStatus_ = status;
+    } else {
+        log::error("ClipboardManager::initWithVuConnection - Status {} unknown, sharing both ways", status);
+    }
+    log::info("ClipboardManager::initWithVuConnection - Clipboard status set to: {}", clipboardStatus_.load());
     if (peers_.clipboard) clipboardChangeCount_ = peers_.clipboard->changeCount();
 }
 

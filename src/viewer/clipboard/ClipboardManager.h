@@ -68,8 +68,13 @@ public:
         bool agentSupportsCopyPaste = false;
     };
 
-    // Status 3, the clipboard's current change count taken as seen.
-    static std::shared_ptr<ClipboardManager> initWithVuConnection(Peers peers, bool remoteSupportsSplit);
+    // Starts with `status` (the one saved for the computer; a value that is
+    // no status gives 3) and leaves the local clipboard as it is, even for
+    // status 0: nothing of the remote computer's is on it yet. The
+    // clipboard's current change count is taken as seen.
+    static std::shared_ptr<ClipboardManager> initWithVuConnection(Peers peers, bool remoteSupportsSplit,
+                                                                  uint64_t status = kStatusBoth);
+    static bool isStatus(int64_t value) { return value >= int64_t(kStatusOff) && value <= int64_t(kStatusBoth); }
     // Clears the local clipboard; the splitter stops its splits.
     ~ClipboardManager() override;
     ClipboardManager(const ClipboardManager&) = delete;
@@ -95,7 +100,7 @@ public:
     void connectionFlushed() override;
 
 private:
-    explicit ClipboardManager(Peers peers, bool remoteSupportsSplit);
+    ClipboardManager(Peers peers, bool remoteSupportsSplit, uint64_t status);
     void connectSplitTransport();
 
     void ProcessRemoteClipboard(noxa::ByteView data);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,13 +34,17 @@ struct LocalClipboardContents {
 // never looks like a new local copy, and is not sent back.
 //
 // Threads: `changeCount` and the writing members may be called from any
-// thread; writes are applied in the order they were made. `contents` is
-// read on the main thread.
+// thread; writes are applied in the order they were made. `contents`,
+// `setOnChange` and the change handler run on the main thread.
 class LocalClipboard {
 public:
     virtual ~LocalClipboard() = default;
 
     virtual uint64_t changeCount() = 0;
+    // Called after every change that moved the change count (someone else
+    // copied something); replaces the handler set before. A clipboard that
+    // cannot tell when it changes never calls it.
+    virtual void setOnChange(std::function<void()> /*handler*/) {}
     virtual LocalClipboardContents contents() = 0;
 
     virtual void clear() = 0;

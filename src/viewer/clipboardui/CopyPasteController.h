@@ -5,20 +5,11 @@
 #include <functional>
 #include <string>
 
+#include "viewer/clipboard/CopyPasteDelegate.h"
 #include "viewer/widgets/VuMenuButton.h"
 #include "viewer/widgets/VuPopoverV2.h"
 
 namespace viewer {
-
-// What the copy-and-paste menu reports; the interaction menu implements it
-// and calls the shared clipboard.
-class CopyPasteDelegate {
-public:
-    virtual ~CopyPasteDelegate() = default;
-    virtual void onGetRemoteClipboardSelected() = 0;
-    virtual void onSendRemoteClipboardSelected() = 0;
-    virtual void onInsertedCopiedPasswordSelected() = 0;
-};
 
 // The small copy-and-paste menu under the interaction menu: fetch the
 // remote clipboard, send the local one, type the local text on the remote
@@ -31,8 +22,7 @@ public:
     // Looks a language key up.
     using TextLookup = std::function<std::string(const std::string& key)>;
 
-    // `delegate` is not owned and must outlive the menu (the interaction
-    // menu owns both).
+    // `delegate` is not owned and must outlive the menu.
     CopyPasteController(CopyPasteDelegate* delegate, TextLookup lookup, QWidget* parent = nullptr);
 
     CopyPasteDelegate* delegate() const { return delegate_; }

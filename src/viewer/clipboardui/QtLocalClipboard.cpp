@@ -21,6 +21,8 @@ struct QtLocalClipboard::State {
     std::atomic<uint64_t> changeCount{0};
     // Main thread only: a change Qt reports now is our own.
     bool writing = false;
+    // Main thread only.
+    std::function<void()> onChange;
 
     static QClipboard* clipboard() { return QGuiApplication::instance() ? QGuiApplication::clipboard() : nullptr; }
 
@@ -88,7 +90,10 @@ QString fromUtf16(const noxa::Bytes& data) {
 QtLocalClipboard::QtLocalClipboard() : state_(std::make_shared<State>()), context_(std::make_unique<QObject>()) {
     if (QClipboard* board = State::clipboard()) {
         QObject::connect(board, &QClipboard::dataChanged, context_.get(), [state = state_] {
-            if (!state->writing) ++state->changeCount;
+            if (state->writing) return;
+            ++state->changeCount;
+            // A copy of the handler: it may replace itself while it runs.
+            if (const auto handler = state->onChange) handler();
         });
     }
 }
@@ -96,6 +101,8 @@ QtLocalClipboard::QtLocalClipboard() : state_(std::make_shared<State>()), contex
 QtLocalClipboard::~QtLocalClipboard() = default;
 
 uint64_t QtLocalClipboard::changeCount() { return state_->changeCount.load(); }
+
+void QtLocalClipboard::setOnChange(std::function<void()> handler) { state_->onChange = std::move(handler); }
 
 LocalClipboardContents QtLocalClipboard::contents() {
     LocalClipboardContents contents;

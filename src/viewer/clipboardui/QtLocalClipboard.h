@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "viewer/clipboard/LocalClipboard.h"
@@ -14,12 +15,12 @@ namespace viewer {
 // Qt's clipboard may only be touched on the main thread: writes made on
 // another thread are queued to it in order. Every change Qt reports that
 // this object did not make itself advances the change count, which is read
-// from any thread. A remote file list is written as its placeholder's file
-// URL with a marker format of ours, so that it is never taken for locally
-// copied files.
+// from any thread, and then calls the change handler. A remote file list
+// is written as its placeholder's file URL with a marker format of ours, so
+// that it is never taken for locally copied files.
 //
-// Threads: make and destroy it on the main thread; `contents` on the main
-// thread; the rest from any thread.
+// Threads: make and destroy it on the main thread; `contents` and
+// `setOnChange` on the main thread; the rest from any thread.
 class QtLocalClipboard final : public LocalClipboard {
 public:
     // The format that marks a remote file list's placeholder.
@@ -32,6 +33,7 @@ public:
     QtLocalClipboard& operator=(const QtLocalClipboard&) = delete;
 
     uint64_t changeCount() override;
+    void setOnChange(std::function<void()> handler) override;
     LocalClipboardContents contents() override;
     void clear() override;
     void addData(ClipboardType format, noxa::Bytes data) override;

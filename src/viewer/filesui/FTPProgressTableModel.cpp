@@ -101,8 +101,11 @@ QVariant FTPProgressTableModel::data(const QModelIndex& index, int role) const {
 
 QVariant FTPProgressTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-    static constexpr const char* kKeys[] = {"name", "type", "size", "state", "local", "remote", "progress"};
+    static constexpr const char* kKeys[] = {"name",         "type",          "size",           "state",
+                                            "local_folder", "remote_folder", "progress_string"};
     if (section < 0 || section >= kColumnCount) return {};
+    // The direction column's header is the same arrow in every language.
+    if (section == Type) return QStringLiteral("< - >");
     const std::string key = kKeys[section];
     return QString::fromStdString(lookup_ ? lookup_(key) : key);
 }

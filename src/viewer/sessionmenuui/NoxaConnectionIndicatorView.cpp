@@ -15,68 +15,65 @@ QColor qColor(const noxa::ui::Color& color) {
     return QColor::fromRgbF(float(color.red), float(color.green), float(color.blue), float(color.alpha));
 }
 
-// The colour of a number of bars: grey, red, orange, yellow, green.
-QColor barsColor(int32_t bars) {
-    switch (bars) {
-        case 1:
-            return qColor(NoxaColor::connectionIndicatorRedColor());
-        case 2:
-            return qColor(NoxaColor::connectionIndicatorOrangeColor());
-        case 3:
-            return qColor(NoxaColor::connectionIndicatorYellowColor());
-        case 4:
-            return qColor(NoxaColor::connectionIndicatorGreenColor());
-        default:
-            return qColor(NoxaColor::connectionIndicatorGreyColor());
-    }
-}
-
 }  // namespace
 
 NoxaConnectionIndicatorView::NoxaConnectionIndicatorView(QWidget* parent) : QWidget(parent) {
     setCursor(Qt::PointingHandCursor);
 }
 
+QColor NoxaConnectionIndicatorView::colorForConnection(ConnectionIndicatorState::BarColor color) {
+    using Bar = ConnectionIndicatorState::BarColor;
+    switch (color) {
+        case Bar::Red:
+            return qColor(NoxaColor::connectionIndicatorRedColor());
+        case Bar::Orange:
+            return qColor(NoxaColor::connectionIndicatorOrangeColor());
+        case Bar::Yellow:
+            return qColor(NoxaColor::connectionIndicatorYellowColor());
+        case Bar::Green:
+            return qColor(NoxaColor::connectionIndicatorGreenColor());
+        case Bar::Hovered:
+            return qColor(NoxaColor::applicationTabIconHoveredColor());
+        case Bar::Grey:
+            break;
+    }
+    return qColor(NoxaColor::connectionIndicatorGreyColor());
+}
+
+bool NoxaConnectionIndicatorView::hoveringEnabled() {
+    return delegate_ != nullptr && delegate_->connectionIndicatorViewHoveringEnabled(*this);
+}
+
 void NoxaConnectionIndicatorView::setConnectionValue(int32_t value) {
-    value = std::clamp(value, 0, 4);
-    if (value == value_) return;
-    value_ = value;
-    update();
+    if (state_.setConnectionValue(static_cast<uint64_t>(std::clamp(value, 0, 4)), hoveringEnabled())) update();
 }
 
 void NoxaConnectionIndicatorView::setIsP2PConnection(bool p2p) {
-    if (p2p == p2p_) return;
-    p2p_ = p2p;
-    update();
+    if (state_.setIsP2PConnection(p2p, hoveringEnabled())) update();
 }
 
 void NoxaConnectionIndicatorView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor lit = barsColor(value_);
-    const QColor unlit = barsColor(0);
+    const auto& look = state_.look();
     const double barWidth = 3;
     const double gap = 2;
     const double bottom = height() - 4;
-    for (int i = 0; i < 4; ++i) {
-        const double barHeight = 4 + 3 * i;
-        const QRectF bar(4 + i * (barWidth + gap), bottom - barHeight, barWidth, barHeight);
-        painter.fillRect(bar, i < value_ ? lit : unlit);
+    for (size_t i = 0; i < look.bars.size(); ++i) {
+        const double barHeight = 4 + 3 * double(i);
+        const QRectF bar(4 + double(i) * (barWidth + gap), bottom - barHeight, barWidth, barHeight);
+        painter.fillRect(bar, colorForConnection(look.bars[i]));
     }
-    if (value_ == 0) {
+    if (look.noConnectionImage) {
         // The no-connection mark: a cross over the bars.
         painter.setPen(QPen(qColor(NoxaColor::connectionIndicatorRedColor()), 1.5));
         painter.drawLine(QPointF(4, 4), QPointF(21, bottom));
         painter.drawLine(QPointF(21, 4), QPointF(4, bottom));
-    } else if (p2p_) {
-        painter.setBrush(lit);
+    }
+    if (look.p2pImage) {
+        painter.setBrush(colorForConnection(look.bars[0]));
         painter.setPen(Qt::NoPen);
         painter.drawEllipse(QPointF(width() - 4, 5), 2.5, 2.5);
-    }
-    if (hovered_) {
-        painter.setPen(QPen(unlit, 1));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
     }
 }
 
@@ -89,16 +86,12 @@ void NoxaConnectionIndicatorView::mouseReleaseEvent(QMouseEvent* event) {
 
 void NoxaConnectionIndicatorView::enterEvent(QEnterEvent* event) {
     QWidget::enterEvent(event);
-    if (delegate_ && !delegate_->connectionIndicatorViewHoveringEnabled(*this)) return;
-    hovered_ = true;
-    update();
+    if (state_.mouseEntered(hoveringEnabled())) update();
 }
 
 void NoxaConnectionIndicatorView::leaveEvent(QEvent* event) {
     QWidget::leaveEvent(event);
-    if (!hovered_) return;
-    hovered_ = false;
-    update();
+    if (state_.mouseExited(hoveringEnabled())) update();
 }
 
 }  // namespace viewer

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "viewer/sessionmenu/ConnectionIndicatorState.h"
+
 namespace viewer {
 
 class NoxaConnectionIndicatorView;
@@ -19,7 +21,10 @@ public:
 // The connectivity indicator: four bars, of which the first `value` take
 // the colour for that many bars and the rest the colour for none; 0 shows
 // the no-connection mark. The peer-to-peer mark shows with a value when
-// the connection is direct. A click goes to the delegate.
+// the connection is direct. A click goes to the delegate. While the
+// delegate enables hovering and the mouse is over it, the bars take the
+// hover colour (see `ConnectionIndicatorState`); without a delegate there
+// is no hovering.
 //
 // Threads: main thread only.
 class NoxaConnectionIndicatorView : public QWidget {
@@ -28,9 +33,12 @@ public:
 
     // Values outside 0..4 are clamped.
     void setConnectionValue(int32_t value);
-    int32_t connectionValue() const { return value_; }
+    int32_t connectionValue() const { return static_cast<int32_t>(state_.connectionValue()); }
     void setIsP2PConnection(bool p2p);
-    bool isP2PConnection() const { return p2p_; }
+    bool isP2PConnection() const { return state_.isP2PConnection(); }
+    // What the indicator shows now.
+    const ConnectionIndicatorState::Look& look() const { return state_.look(); }
+    static QColor colorForConnection(ConnectionIndicatorState::BarColor color);
     // Not owned; the delegate outlives the view or is cleared first.
     void setDelegate(NoxaConnectionIndicatorViewDelegate* delegate) { delegate_ = delegate; }
 
@@ -43,10 +51,10 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    bool hoveringEnabled();
+
     NoxaConnectionIndicatorViewDelegate* delegate_ = nullptr;
-    int32_t value_ = 0;
-    bool p2p_ = false;
-    bool hovered_ = false;
+    ConnectionIndicatorState state_;
 };
 
 }  // namespace viewer

@@ -37,7 +37,7 @@ public:
     int32_t preferedEdge() const { return preferedEdge_; }
     // Opens under `view`, anchored at its left edge; the popup is made on
     // the first opening and reused.
-    void showPopup(QWidget* view);
+    virtual void showPopup(QWidget* view);
     void ClosePopover();
     void CloseAll();
     void CloseParent();

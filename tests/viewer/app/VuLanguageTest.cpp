@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/LanguageTables.h"
 #include "support/LogCapture.h"
 #include "viewer/app/VuLanguage.h"
 
@@ -21,7 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::vector<std::string> kLanguages = {"en", "pt", "es", "de", "it", "fr"};
+const auto& kLanguages = farlink::test::kLanguageTableCodes;
 
 void writeFile(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
@@ -353,24 +354,6 @@ std::vector<KeyUse> keysInSources() {
     return uses;
 }
 
-std::map<std::string, std::string> readTable(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    EXPECT_TRUE(file) << "missing table " << path;
-    std::map<std::string, std::string> table;
-    try {
-        const auto json = nlohmann::json::parse(file);
-        EXPECT_TRUE(json.is_object()) << path << " is not a JSON object";
-        for (const auto& [key, value] : json.items()) {
-            EXPECT_TRUE(value.is_string() && !value.get<std::string>().empty())
-                << "the entry \"" << key << "\" of " << path << " is not a non-empty text";
-            if (value.is_string()) table[key] = value.get<std::string>();
-        }
-    } catch (const nlohmann::json::exception& error) {
-        ADD_FAILURE() << path << " is not valid JSON: " << error.what();
-    }
-    return table;
-}
-
 }  // namespace
 
 TEST(LanguageKeys, TheScannerFindsLiteralKeysOfEveryLookupForm) {
@@ -401,7 +384,7 @@ TEST(LanguageKeys, EveryKeyUsedInTheCodeHasATextInEveryTable) {
 
     const fs::path folder = fs::path(FARLINK_SOURCE_DIR) / "resources" / "languages";
     std::map<std::string, std::map<std::string, std::string>> tables;
-    for (const auto& code : kLanguages) tables[code] = readTable(folder / (code + ".json"));
+    for (const auto& code : kLanguages) tables[code] = farlink::test::readLanguageTable(folder / (code + ".json"));
 
     // One failure per key, naming every table that lacks it.
     std::set<std::string> reported;

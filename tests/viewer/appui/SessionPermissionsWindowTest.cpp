@@ -9,12 +9,15 @@
 #include <QPushButton>
 #include <QStackedWidget>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "fixtures/FakeAgent.h"
 #include "fixtures/FakeAgentLogin.h"
 #include "fixtures/gateway/FakeGateway.h"
+#include "fixtures/screen/ScreenBlockEncoder.h"
+#include "platform/Paths.h"
 #include "support/QtApplication.h"
 #include "viewer/app/ViewerTestSupport.h"
 #include "viewer/appui/SessionWindowFixture.h"
@@ -98,6 +101,28 @@ TEST_F(SessionPermissionsWindowTest, TheRecordButtonPressedTwiceTellsTheAgentSta
             EXPECT_TRUE(packet.data.empty());
         }
     }
+    EXPECT_FALSE(window->mainMenu()->videoRecording());
+}
+
+TEST_F(SessionPermissionsWindowTest, ARecordingEndsWithTheConnection) {
+    ASSERT_TRUE(showing(window->sessionPage()));
+    controller->didRecordButtonClick();
+    // The recorder starts with the first picture drawn while recording.
+    test::screen::ImageStream stream(64, 32);
+    ASSERT_TRUE(agent->send(1, stream.packet(0, 0, 64, 32, viewer::image::kFormatRLE24, true,
+                                             test::screen::encodeRLE24(test::screen::flatPicture(64, 32, 9, 9, 9)))));
+    const auto recordings = platform::Paths::documents() / "Farlink Files" / "Console" / "FLV";
+    ASSERT_TRUE(running([&] {
+        std::error_code error;
+        return std::filesystem::is_directory(recordings, error) &&
+               !std::filesystem::is_empty(recordings, error);
+    }));
+    EXPECT_TRUE(controller->isRecording());
+
+    agent->close();
+    ASSERT_TRUE(showing(window->reconnectPage()));
+    EXPECT_FALSE(controller->isRecording());
+    EXPECT_FALSE(controller->canRecord());
     EXPECT_FALSE(window->mainMenu()->videoRecording());
 }
 

@@ -34,6 +34,8 @@ protected:
         // The local screens and input; none: the real ones.
         std::shared_ptr<platform::ScreenGrabber> grabber;
         std::shared_ptr<platform::InputInjector> injector;
+        // The technician's clipboard; none shares nothing.
+        std::shared_ptr<viewer::LocalClipboard> clipboard;
     };
 
     void startSession(const Session& session) {
@@ -63,6 +65,7 @@ protected:
                                             .viewerSettings = settings};
         if (const auto grabber = session.grabber) services.makeScreenGrabber = [grabber] { return grabber; };
         if (const auto injector = session.injector) services.makeInputInjector = [injector] { return injector; };
+        services.localClipboard = session.clipboard;
         controller = ViewerController::initWithCommunicationManager(manager, std::move(services));
         auto owned = std::make_unique<viewer::ViewerWindow>(controller);
         window = owned.get();

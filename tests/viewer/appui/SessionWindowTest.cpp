@@ -500,7 +500,9 @@ protected:
     }
     // Runs until the share menus offer the technician's screens.
     bool screensOffered() {
-        return running([&] { return window->shareScreenMenu(true)->actions().size() == 2; });
+        return running([&] {
+            return window->shareScreenPopover(true) && window->shareScreenPopover(true)->screenButtons().size() == 2;
+        });
     }
     std::string openAlertText() const {
         return window->openAlert() ? window->openAlert()->informativeText().toStdString() : std::string();
@@ -512,18 +514,30 @@ protected:
 TEST_F(AppletSessionWindowTest, SharingWithControlReachesTheAgentAndTheAgentsInputActsHere) {
     ASSERT_TRUE(showing(window->sessionPage()));
     ASSERT_TRUE(screensOffered());
-    EXPECT_FALSE(window->shareScreenButton()->isHidden());
+    // Each way of sharing opens its popover of the technician's screens.
     for (const bool withControl : {false, true}) {
-        const auto actions = window->shareScreenMenu(withControl)->actions();
-        ASSERT_EQ(actions.size(), 2);
-        EXPECT_EQ(actions[0]->text(), "#0: Screen 0");
-        EXPECT_EQ(actions[1]->text(), "#1: Screen 1");
+        EXPECT_FALSE(window->shareScreenButton(withControl)->isHidden());
+        window->shareScreenButton(withControl)->click();
+        EXPECT_TRUE(window->shareScreenPopover(withControl)->IsShown());
+        EXPECT_TRUE(window->hasPopoverVisible());
+        EXPECT_TRUE(controller->anyPopoverShown());
+        window->shareScreenPopover(withControl)->ClosePopover();
+        EXPECT_FALSE(window->hasPopoverVisible());
+        EXPECT_FALSE(controller->anyPopoverShown());
+    }
+    for (const bool withControl : {false, true}) {
+        const auto& screens = window->shareScreenPopover(withControl)->screenButtons();
+        ASSERT_EQ(screens.size(), 2u);
+        EXPECT_EQ(screens[0]->text(), "#0: Screen 0");
+        EXPECT_EQ(screens[1]->text(), "#1: Screen 1");
     }
     // Before any sharing the agent's input does nothing here.
     uint32_t sequence = 0;
     ASSERT_TRUE(agent->send(kControlPacket, keyRecord(sequence++, 65)));
 
-    window->shareScreenMenu(true)->actions()[0]->trigger();
+    window->shareScreenButton(true)->click();
+    window->shareScreenPopover(true)->screenButtons()[0]->click();
+    EXPECT_FALSE(window->shareScreenPopover(true)->IsShown());
     ASSERT_TRUE(running([&] { return !agent->receivedOfType(92).empty(); }));
     const std::string start = textOf(agent->receivedOfType(92).front());
     EXPECT_NE(start.find("<allow_mouse_control>1</allow_mouse_control>"), std::string::npos) << start;
@@ -547,7 +561,7 @@ TEST_F(AppletSessionWindowTest, SharingWithControlReachesTheAgentAndTheAgentsInp
 TEST_F(AppletSessionWindowTest, TheAgentEndsTheSharingWithoutBeingToldAgain) {
     ASSERT_TRUE(showing(window->sessionPage()));
     ASSERT_TRUE(screensOffered());
-    window->shareScreenMenu(false)->actions()[1]->trigger();
+    window->shareScreenPopover(false)->screenButtons()[1]->click();
     ASSERT_TRUE(running([&] { return !agent->receivedOfType(92).empty(); }));
     EXPECT_NE(textOf(agent->receivedOfType(92).front()).find("<allow_mouse_control>0</allow_mouse_control>"),
               std::string::npos);
@@ -571,7 +585,7 @@ protected:
 TEST_F(NoInjectionSessionWindowTest, SharingWithControlWarnsThatInputCannotActHere) {
     ASSERT_TRUE(showing(window->sessionPage()));
     ASSERT_TRUE(screensOffered());
-    window->shareScreenMenu(true)->actions()[0]->trigger();
+    window->shareScreenPopover(true)->screenButtons()[0]->click();
     ASSERT_TRUE(running([&] { return openAlertText() == "share_screen_control_unavailable"; }));
     EXPECT_TRUE(controller->IsShareScreenActive());
     // The sharing itself goes on.
@@ -587,7 +601,8 @@ protected:
 TEST_F(NoCaptureSessionWindowTest, NoScreenIsOfferedAndAChoiceShowsTheUnavailableMessage) {
     ASSERT_TRUE(showing(window->sessionPage()));
     ASSERT_TRUE(running([&] { return controller->shareScreenSession() != nullptr; }));
-    EXPECT_TRUE(window->shareScreenButton()->isHidden());
+    EXPECT_TRUE(window->shareScreenButton(false)->isHidden());
+    EXPECT_TRUE(window->shareScreenButton(true)->isHidden());
     controller->SelectedMonitorShareScreen(0, false);
     ASSERT_TRUE(running([&] { return openAlertText() == "share_screen_capture_unavailable"; }));
     EXPECT_FALSE(controller->IsShareScreenActive());

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -42,7 +43,7 @@ protected:
         platform::MainQueue::install(nullptr);
     }
 
-    void make(bool split = false, bool copyPaste = false) {
+    void make(bool split = false, bool copyPaste = false, uint64_t status = ClipboardManager::kStatusBoth) {
         manager = ClipboardManager::initWithVuConnection({.connection = sender,
                                                           .clipboard = clipboard,
                                                           .fileTransfer = files,
@@ -51,7 +52,7 @@ protected:
                                                                   keys.push_back({command, type, data});
                                                               },
                                                           .agentSupportsCopyPaste = copyPaste},
-                                                         split);
+                                                         split, status);
     }
 
     std::vector<Sent> sentRecords() {
@@ -148,6 +149,15 @@ TEST_F(ClipboardManagerTest, ReceivedRecordsAreCheckedBeforeTheClipboardIsTouche
     EXPECT_EQ(clipboard->writes, (std::vector<std::string>{"clear"}));
 }
 
+TEST_F(ClipboardManagerTest, AStartingValueThatIsNoStatusSharesBothWays) {
+    make(false, false, 4);
+    EXPECT_EQ(manager->clipboardStatus(), ClipboardManager::kStatusBoth);
+    // What a settings file may hold besides a status: nothing saved, or a
+    // hand-edited value.
+    EXPECT_FALSE(ClipboardManager::isStatus(std::numeric_limits<int64_t>::max()));
+    EXPECT_FALSE(ClipboardManager::isStatus(-1));
+}
+
 TEST_F(ClipboardManagerTest, WhatTheRemoteWroteIsNotSentBack) {
     make();
     receive(1, bytes("from remote"));
@@ -182,6 +192,21 @@ TEST_P(ClipboardStatusTest, StatusChoosesTheDirections) {
     // a letter.
     manager->InsertCopiedPassword();
     EXPECT_EQ(keys.size(), c.receives ? 12u : 10u);
+}
+
+TEST_P(ClipboardStatusTest, TheSavedStatusRulesFromTheStartAndLeavesTheClipboardAlone) {
+    const auto c = GetParam();
+    clipboard->userCopies({.text = bytes("copied before the session")});
+    make(false, false, c.status);
+    EXPECT_EQ(manager->clipboardStatus(), c.status);
+    EXPECT_TRUE(clipboard->writes.empty());
+    EXPECT_EQ(files->stops, 0);
+
+    clipboard->userCopies({.text = bytes("local")});
+    manager->HandleSendLocalClipboard();
+    receive(1, bytes("remote"));
+    EXPECT_EQ(sender->ofType(ClipboardManager::kRecordPacket).size(), c.sends ? 1u : 0u);
+    EXPECT_EQ(clipboard->byFormat.count(1), c.receives ? 1u : 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ClipboardStatusTest,

@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include <thread>
+#include <vector>
 
 #include "../clipboard/ClipboardFakes.h"
 #include "platform/MainQueue.h"
@@ -48,13 +49,18 @@ protected:
     std::shared_ptr<ClipboardManager> manager;
 };
 
-TEST_F(QtLocalClipboardTest, OnlyOthersChangesMoveTheCount) {
+TEST_F(QtLocalClipboardTest, OnlyOthersChangesMoveTheCountAndCallTheHandler) {
+    std::vector<uint64_t> countsSeen;
+    local->setOnChange([&] { countsSeen.push_back(local->changeCount()); });
     const uint64_t start = local->changeCount();
     local->addData(ClipboardType::Text, bytes("ours"));
+    local->addImage({1, 1, {1, 2, 3, 255}});
     local->clear();
     EXPECT_EQ(local->changeCount(), start);
+    EXPECT_TRUE(countsSeen.empty());
     QGuiApplication::clipboard()->setText("the technician's");
     EXPECT_EQ(local->changeCount(), start + 1);
+    EXPECT_EQ(countsSeen, std::vector<uint64_t>{start + 1});
 }
 
 TEST_F(QtLocalClipboardTest, FormatsAreAddedToWhatIsThere) {

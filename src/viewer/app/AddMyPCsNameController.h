@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QDialog>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+class QLineEdit;
+class QPushButton;
+
+namespace viewer {
+
+// The sheet over the session window that asks the name under which the
+// remote computer joins the technician's computers. OK hands the name
+// over, Cancel hands over none; both close the sheet and clear the name.
+//
+// Threads: main thread only.
+class AddMyPCsNameController final : public QDialog {
+public:
+    using Completion = std::function<void(std::optional<std::string> name)>;
+
+    explicit AddMyPCsNameController(QWidget* mainWindow);
+
+    // Shows the sheet; `onComplete` gets its answer once.
+    void showView(Completion onComplete);
+
+    QLineEdit* nameField() const { return nameField_; }
+    QPushButton* okButton() const { return okButton_; }
+    QPushButton* cancelButton() const { return cancelButton_; }
+
+private:
+    void finish(std::optional<std::string> name);
+
+    QLineEdit* nameField_ = nullptr;
+    QPushButton* okButton_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;
+    Completion onComplete_;
+};
+
+}  // namespace viewer

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string_view>
+
+#include "viewer/sessionmenu/VuPopoverRules.h"
+
+namespace viewer {
+
+class ViewerController;
+
+// The session window's side of its toolbar popovers: the operations their
+// entries name, carried out on the window controller, the session
+// connection or the window itself. Operations whose feature this window
+// does not offer yet (the command line, file transfer, voice, the remote
+// system commands) all end in `notAvailableYet`, which only logs.
+//
+// It holds the controller weakly: the controller owns the window, which
+// owns the popovers and this host.
+//
+// Threads: main thread only, like the popovers.
+class PopoverActionHost final : public popover::ViewerTarget {
+public:
+    explicit PopoverActionHost(std::weak_ptr<ViewerController> controller) : controller_(std::move(controller)) {}
+
+    // Whether this window carries the operation out.
+    static bool carriesOut(std::string_view operation);
+
+    // The window's full screen, switched and read.
+    std::function<void()> switchFullScreen;
+    std::function<bool()> isFullScreen;
+
+    // Voice calls are not offered by this window yet: none runs, and the
+    // remote side is taken not to support them.
+    bool voipCallIsRunning() const { return false; }
+    bool supportsVoIP() const { return false; }
+
+    // popover::ViewerTarget
+    void popoverOperation(std::string_view operation, std::string_view argument) override;
+    bool remoteDesktopFullScreen() const override { return isFullScreen && isFullScreen(); }
+
+private:
+    static void notAvailableYet(std::string_view operation, std::string_view argument);
+
+    const std::weak_ptr<ViewerController> controller_;
+};
+
+}  // namespace viewer

@@ -1,0 +1,91 @@
+#include "viewer/app/PopoverActionHost.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "RecordingView.h"
+#include "platform/Clock.h"
+#include "platform/MainQueue.h"
+#include "platform/net/NetworkThread.h"
+#include "viewer/app/ViewerController.h"
+#include "viewer/app/VuLanguage.h"
+
+namespace {
+
+using test::app::RecordingView;
+using viewer::PopoverActionHost;
+using viewer::ViewerController;
+
+class PopoverActionHostTest : public testing::Test {
+protected:
+    void SetUp() override {
+        viewer::VuLanguage::setStrings({});
+        platform::Clock::setShared(clock);
+        platform::MainQueue::install(main);
+        controller = ViewerController::initWithCommunicationManager(
+            nullptr, ViewerController::Services{
+                         .network = network, .terminateApplication = [] {}, .viewerSettings = nullptr});
+        auto owned = std::make_unique<RecordingView>();
+        view = owned.get();
+        controller->setView(std::move(owned));
+        controller->showWindow(true);
+        main->drain();
+        view->calls.clear();
+    }
+    void TearDown() override {
+        controller.reset();
+        main->drain();
+        platform::MainQueue::install(nullptr);
+        platform::Clock::setShared(nullptr);
+    }
+
+    std::shared_ptr<platform::FakeClock> clock = std::make_shared<platform::FakeClock>();
+    std::shared_ptr<platform::HeadlessMainQueue> main = std::make_shared<platform::HeadlessMainQueue>(clock);
+    platform::NetworkThread network{clock};
+    std::shared_ptr<ViewerController> controller;
+    RecordingView* view = nullptr;
+};
+
+TEST_F(PopoverActionHostTest, TheWindowCarriesOutWhatItOffersAndLogsTheRest) {
+    // Every session-window operation of the popovers' entries is either
+    // carried out here or waits for its feature.
+    int carried = 0;
+    for (const auto& action : viewer::popover::actions()) {
+        if (action.target != viewer::popover::Target::Viewer) continue;
+        if (PopoverActionHost::carriesOut(action.operation)) ++carried;
+    }
+    EXPECT_EQ(carried, 3);
+    for (const char* operation : {"disconnectSession", "FullScreenView", "requestNewImage"}) {
+        EXPECT_TRUE(PopoverActionHost::carriesOut(operation)) << operation;
+    }
+    for (const char* operation : {"WinStart", "handleVoIPCallClick", "DownloadSelectedFiles", "restartShell"}) {
+        EXPECT_FALSE(PopoverActionHost::carriesOut(operation)) << operation;
+    }
+
+    PopoverActionHost host(controller);
+    int switches = 0;
+    host.switchFullScreen = [&] { ++switches; };
+    host.isFullScreen = [] { return true; };
+    host.popoverOperation("FullScreenView", {});
+    EXPECT_EQ(switches, 1);
+    EXPECT_TRUE(host.remoteDesktopFullScreen());
+    // Not offered yet: nothing happens in the window.
+    host.popoverOperation("WinStart", {});
+    host.popoverOperation("initializeRmtSysShellCmd", "normal");
+    // Without a connection there is no picture to ask for.
+    host.popoverOperation("requestNewImage", {});
+    EXPECT_TRUE(view->calls.empty());
+
+    host.popoverOperation("disconnectSession", {});
+    ASSERT_EQ(view->calls.size(), 1u);
+    EXPECT_EQ(view->calls[0].rfind("alert:are_you_sure|disconnect_confirm|", 0), 0u) << view->calls[0];
+
+    // The host does not keep the controller alive.
+    controller.reset();
+    main->drain();
+    host.popoverOperation("disconnectSession", {});
+}
+
+}  // namespace

@@ -1,0 +1,171 @@
+// The session window's reactions to its own window without a window: the
+// minimised window's suspension, the window level, the saved frame, on a
+// recording view with the main queue on a fake clock.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "RecordingView.h"
+#include "platform/Clock.h"
+#include "platform/MainQueue.h"
+#include "platform/Paths.h"
+#include "platform/UserDefaults.h"
+#include "platform/net/NetworkThread.h"
+#include "viewer/app/ConfigFileModel.h"
+#include "viewer/app/ViewerController.h"
+#include "viewer/app/VuLanguage.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using viewer::ViewerController;
+
+// Records the window-frame calls besides what the recording view records.
+class WindowView final : public test::app::RecordingView {
+public:
+    void pauseKeyboardControlMode(bool pause) override { calls.push_back(pause ? "pause" : "resume"); }
+    void setAlwaysOnTop(bool onTop) override { calls.push_back(onTop ? "onTop" : "normalLevel"); }
+    void bringToFront() override { calls.push_back("front"); }
+    void setTopBarShown(bool shown, bool animate) override {
+        calls.push_back(std::string(shown ? "barShown" : "barHidden") + (animate ? "+animate" : ""));
+    }
+    void setWindowFrame(double x, double y, double width, double height) override {
+        calls.push_back("frame:" + std::to_string(int(x)) + "," + std::to_string(int(y)) + "," +
+                        std::to_string(int(width)) + "," + std::to_string(int(height)));
+    }
+    void toggleFullScreen() override { calls.push_back("toggleFullScreen"); }
+};
+
+class ViewerControllerWindowTest : public testing::Test {
+protected:
+    void SetUp() override {
+        viewer::VuLanguage::setStrings({});
+        platform::Clock::setShared(clock);
+        platform::MainQueue::install(main);
+        std::filesystem::create_directories(home);
+        store = std::make_unique<platform::UserDefaults>(home / "settings.json", 0);
+        settings = std::make_shared<viewer::ConfigFileModel>(*store);
+        controller = ViewerController::initWithCommunicationManager(
+            nullptr, ViewerController::Services{.network = network,
+                                                .terminateApplication = [] {},
+                                                .viewerSettings = settings});
+        auto owned = std::make_unique<WindowView>();
+        view = owned.get();
+        controller->setView(std::move(owned));
+        controller->showWindow(true);
+        main->drain();
+        view->calls.clear();
+    }
+    void TearDown() override {
+        controller.reset();
+        main->drain();
+        platform::MainQueue::install(nullptr);
+        platform::Clock::setShared(nullptr);
+        settings.reset();
+        store.reset();
+        std::filesystem::remove_all(home);
+    }
+    void advance(platform::Duration by) {
+        for (platform::Duration done{}; done < by; done += 1s) {
+            clock->advance(1s);
+            main->drain();
+        }
+    }
+
+    const std::filesystem::path home =
+        std::filesystem::temp_directory_path() / ("farlink-window-" + std::to_string(::getpid()));
+    std::shared_ptr<platform::FakeClock> clock = std::make_shared<platform::FakeClock>();
+    std::shared_ptr<platform::HeadlessMainQueue> main = std::make_shared<platform::HeadlessMainQueue>(clock);
+    platform::NetworkThread network{clock};
+    std::unique_ptr<platform::UserDefaults> store;
+    std::shared_ptr<viewer::ConfigFileModel> settings;
+    std::shared_ptr<ViewerController> controller;
+    WindowView* view = nullptr;
+};
+
+TEST_F(ViewerControllerWindowTest, AMinuteMinimisedSuspendsTheRemoteScreen) {
+    controller->windowWillMiniaturize();
+    controller->windowDidMiniaturize();
+    EXPECT_EQ(view->calls, std::vector<std::string>{"normalLevel"}) << "a minimised window leaves the top";
+    advance(59s);
+    EXPECT_TRUE(controller->remoteDesktopSuspendPending());
+    EXPECT_EQ(view->count("pause"), 0u);
+    advance(1s);
+    EXPECT_FALSE(controller->remoteDesktopSuspendPending());
+    EXPECT_EQ(view->count("pause"), 1u);
+    // Restored away from the remote-desktop tab: it stays suspended; the
+    // stored level comes back with the window in front.
+    view->calls.clear();
+    controller->windowDidDeminiaturize();
+    EXPECT_EQ(view->calls, (std::vector<std::string>{"front", "normalLevel"}));
+}
+
+TEST_F(ViewerControllerWindowTest, RestoringWithinTheMinuteKeepsTheRemoteScreenRunning) {
+    controller->windowDidMiniaturize();
+    advance(59s);
+    controller->windowDidDeminiaturize();
+    advance(10s);
+    EXPECT_EQ(view->count("pause"), 0u);
+    EXPECT_FALSE(controller->remoteDesktopSuspendPending());
+    // Minimised again: a fresh minute.
+    controller->windowDidMiniaturize();
+    advance(30s);
+    controller->windowDidMiniaturize();
+    advance(59s);
+    EXPECT_EQ(view->count("pause"), 0u);
+    advance(1s);
+    EXPECT_EQ(view->count("pause"), 1u);
+}
+
+TEST_F(ViewerControllerWindowTest, TheSavedFrameAppliesOnlyWhenComplete) {
+    struct Case {
+        const char* x;
+        const char* y;
+        const char* width;
+        const char* height;
+        const char* applied;
+    };
+    const Case cases[] = {
+        {"0", "0", "800", "600", "frame:0,0,800,600"},
+        {"12.000000", "30.000000", "1024.000000", "700.000000", "frame:12,30,1024,700"},
+        {"10", "10", "0", "600", nullptr},
+        {"-1", "10", "800", "600", nullptr},
+        {"", "10", "800", "600", nullptr},
+    };
+    for (const auto& c : cases) {
+        view->calls.clear();
+        settings->setKey(viewer::ConfigFileModel::kWindowX, c.x, false);
+        settings->setKey(viewer::ConfigFileModel::kWindowY, c.y, false);
+        settings->setKey(viewer::ConfigFileModel::kWindowWidth, c.width, false);
+        settings->setKey(viewer::ConfigFileModel::kWindowHeight, c.height, true);
+        controller->PositionWindowFromIniParameters();
+        if (c.applied) {
+            EXPECT_EQ(view->calls, std::vector<std::string>{c.applied}) << c.x << " " << c.width;
+        } else {
+            EXPECT_TRUE(view->calls.empty()) << c.x << " " << c.width;
+        }
+    }
+}
+
+TEST_F(ViewerControllerWindowTest, FullScreenIsOnlyAskedOfTheWindowAndMovesNeedIt) {
+    controller->btnFullscreenClick();
+    EXPECT_EQ(view->calls, std::vector<std::string>{"toggleFullScreen"});
+    EXPECT_FALSE(controller->isFullscreen());
+    // Outside full screen the mouse leaves the bar alone.
+    controller->onMouseMoved(2);
+    EXPECT_FALSE(controller->topBar().showPending());
+    // Leaving full screen shows the bar at once, without animation.
+    controller->showMainMenuBar(false, true);
+    view->calls.clear();
+    controller->windowWillExitFullScreen();
+    EXPECT_EQ(view->calls, std::vector<std::string>{"barShown"});
+}
+
+}  // namespace

@@ -1,0 +1,191 @@
+// The session window's frame and bars as the technician meets them: full
+// screen with the top bar that follows the mouse, the bottom bar and its
+// computer menu, offscreen against the simulated session.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+
+#include <cctype>
+#include <string>
+
+#include "viewer/app/AddMyPCsNameController.h"
+#include "viewer/app/ComputerMenuController.h"
+#include "viewer/app/NoxaBottomBarViewController.h"
+#include "viewer/appui/SessionWindowFixture.h"
+#include "viewer/screenui/RemoteDesktop.h"
+#include "viewer/screenui/RemoteDesktopImageView.h"
+#include "viewer/sessionmenuui/YelmMainMenuViewController.h"
+
+namespace {
+
+using namespace viewertest;
+using viewer::ViewerController;
+using viewer::YelmMainMenuViewController;
+
+// The session packet of remote system commands.
+constexpr uint32_t kSystemCommandPacket = 8;
+
+class SessionWindowBarsTest : public SessionWindowFixture {
+protected:
+    void SetUp() override {
+        Session session;
+        // An applet on a Windows computer: it may join the technician's
+        // computers.
+        session.login.service = false;
+        startSession(session);
+        ASSERT_TRUE(showing(window->sessionPage()));
+        controller->selectTab(ViewerController::Tab::RemoteDesktop);
+    }
+
+    // A mouse move over the remote screen, `y` points below the window's
+    // top edge.
+    void moveMouse(int y) {
+        auto* view = window->remoteDesktop()->imageView();
+        const QPoint global = window->mapToGlobal(QPoint(100, y));
+        QMouseEvent move(QEvent::MouseMove, view->mapFromGlobal(global), global, Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(view, &move);
+    }
+    bool topBarShown() const { return !window->mainMenu()->isHidden(); }
+
+    // The bodies of the session-event posts, with every layer of percent
+    // encoding undone.
+    std::string postedEvents() const {
+        std::string all;
+        for (const auto& request : server.requests()) {
+            if (request.target.find("save_session_info") == std::string::npos) continue;
+            std::string body = request.body;
+            for (std::string decoded = percentDecoded(body); decoded != body; decoded = percentDecoded(body)) {
+                body = decoded;
+            }
+            all += body;
+        }
+        return all;
+    }
+    static std::string percentDecoded(const std::string& text) {
+        std::string result;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+                std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+                result += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+                i += 2;
+            } else {
+                result += text[i];
+            }
+        }
+        return result;
+    }
+    static size_t occurrences(const std::string& text, const std::string& part) {
+        size_t count = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+        return count;
+    }
+};
+
+TEST_F(SessionWindowBarsTest, FullScreenHidesTheTopBarOnTheRemoteDesktopUntilTheMouseNearsTheTop) {
+    auto* button = window->mainMenu()->toolButton(YelmMainMenuViewController::kFullscreenCode);
+    ASSERT_NE(button, nullptr);
+    controller->btnFullscreenClick();
+    ASSERT_TRUE(window->isFullScreen());
+    EXPECT_TRUE(controller->isFullscreen());
+    EXPECT_TRUE(window->remoteDesktop()->isFullscreen());
+    EXPECT_EQ(window->fullscreenButtonImage(), "btn-restore");
+    // On the remote desktop the bar slides away at once.
+    EXPECT_FALSE(topBarShown());
+
+    // Lingering at the top edge brings it back half a second later.
+    moveMouse(2);
+    EXPECT_FALSE(topBarShown());
+    ASSERT_TRUE(running([&] { return topBarShown(); }));
+
+    // A hundred moves below it keep it; the 101st hides it.
+    for (int i = 0; i < 100; ++i) moveMouse(400);
+    EXPECT_FALSE(controller->topBar().hidePending());
+    moveMouse(400);
+    EXPECT_TRUE(controller->topBar().hidePending());
+    ASSERT_TRUE(running([&] { return !topBarShown(); }));
+
+    // While a popover is open the mouse moves nothing.
+    window->bottomBar()->btnComputer()->click();
+    ASSERT_NE(window->computerMenu(), nullptr);
+    EXPECT_TRUE(controller->anyPopoverShown());
+    moveMouse(2);
+    EXPECT_FALSE(controller->topBar().showPending());
+    window->computerMenu()->ClosePopover();
+    EXPECT_FALSE(controller->anyPopoverShown());
+
+    // Another tab in full screen shows the bar, and moves leave it alone.
+    controller->selectTab(ViewerController::Tab::FileTransfer);
+    EXPECT_TRUE(topBarShown());
+    for (int i = 0; i < 150; ++i) moveMouse(400);
+    EXPECT_FALSE(controller->topBar().hidePending());
+
+    // Leaving full screen restores the window and the bar.
+    controller->selectTab(ViewerController::Tab::RemoteDesktop);
+    button->click();
+    EXPECT_FALSE(window->isFullScreen());
+    EXPECT_FALSE(controller->isFullscreen());
+    EXPECT_FALSE(window->remoteDesktop()->isFullscreen());
+    EXPECT_EQ(window->fullscreenButtonImage(), "btn-fullsize");
+    EXPECT_TRUE(topBarShown());
+
+    // Each way was one session event.
+    controller->HandleCloseViewer();
+    ASSERT_TRUE(running([&] { return terminated > 0; }));
+    const std::string events = postedEvents();
+    EXPECT_EQ(occurrences(events, "\"ct\":5125"), 1u) << events;
+    EXPECT_EQ(occurrences(events, "\"ct\":5126"), 1u) << events;
+}
+
+TEST_F(SessionWindowBarsTest, TheComputerMenuOffersAddingOnceUntilTheTechnicianCancels) {
+    window->bottomBar()->btnComputer()->click();
+    auto* menu = window->computerMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->description(), "ComputerMenuNoxa");
+    EXPECT_TRUE(menu->IsShown());
+    EXPECT_TRUE(menu->emergencyRebootBtn()->isEnabled());
+    EXPECT_TRUE(menu->restartAndShutdownBtn()->isEnabled());
+    ASSERT_NE(menu->addToMyPCsBtn(), nullptr);
+    EXPECT_TRUE(menu->addToMyPCsBtn()->isEnabled());
+
+    // Cancelling the name sheet keeps the entry.
+    menu->addToMyPCsBtn()->click();
+    EXPECT_FALSE(menu->IsShown());
+    auto* sheet = window->addMyPCsName();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(sheet->isVisible());
+    sheet->nameField()->setText("Front desk");
+    sheet->cancelButton()->click();
+    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_TRUE(sheet->nameField()->text().isEmpty());
+    window->bottomBar()->btnComputer()->click();
+    EXPECT_TRUE(menu->addToMyPCsBtn()->isEnabled());
+
+    // A name sent: the request reaches the agent and the entry goes off.
+    const size_t commands = agent->receivedOfType(kSystemCommandPacket).size();
+    menu->addToMyPCsBtn()->click();
+    sheet->nameField()->setText("Front desk");
+    sheet->okButton()->click();
+    ASSERT_TRUE(agentReceived(kSystemCommandPacket, commands + 1));
+    window->bottomBar()->btnComputer()->click();
+    EXPECT_FALSE(menu->addToMyPCsBtn()->isEnabled());
+    menu->ClosePopover();
+}
+
+TEST_F(SessionWindowBarsTest, TheBottomBarsToolsFollowTheTab) {
+    auto* bar = window->bottomBar();
+    EXPECT_FALSE(bar->remoteDesktopButtonsContainer()->isHidden());
+    EXPECT_TRUE(bar->systemShellButtonsContainer()->isHidden());
+    controller->selectTab(ViewerController::Tab::CommandLine);
+    EXPECT_TRUE(bar->remoteDesktopButtonsContainer()->isHidden());
+    EXPECT_FALSE(bar->systemShellButtonsContainer()->isHidden());
+    // The single remote monitor leaves the monitor button off.
+    EXPECT_FALSE(bar->remoteDesktopMonitorButton()->isEnabled());
+    EXPECT_EQ(bar->btnComputer()->titleForState(viewer::kButtonStateNormal).toStdString(), "  computer");
+}
+
+}  // namespace
