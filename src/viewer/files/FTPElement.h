@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "noxautils/dates/DateFormatter.h"
@@ -94,5 +95,11 @@ private:
 // Folders first, then by name without regard to case: the order of every
 // listing, local or remote.
 void sortFTPElements(FTPElementList& list);
+
+// An attributes text read as hexadecimal ("0x" allowed, leading blanks
+// skipped), up to the first character that is not a digit; 0 when nothing
+// is readable, and 0xFFFFFFFF for a longer number, as the platform's
+// scanner saturates.
+uint32_t attributesValue(std::string_view text);
 
 }  // namespace viewer

@@ -20,26 +20,6 @@ std::string fromTo(const std::string& from, const std::string& to) {
     return "<from>" + from + "</from><to>" + to + "</to>";
 }
 
-// The attributes text read as hexadecimal ("0x" allowed), stopping at the
-// first character that is not a digit; 0 when nothing is readable.
-uint32_t hexValue(const std::string& text) {
-    std::string_view rest = text;
-    while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
-    if (rest.size() >= 2 && rest[0] == '0' && (rest[1] == 'x' || rest[1] == 'X')) rest.remove_prefix(2);
-    uint64_t value = 0;
-    for (const char c : rest) {
-        int digit;
-        if (c >= '0' && c <= '9') digit = c - '0';
-        else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-        else break;
-        // A longer number saturates, as the platform's scanner does.
-        value = value * 16 + digit;
-        if (value > 0xFFFFFFFFu) return 0xFFFFFFFFu;
-    }
-    return static_cast<uint32_t>(value);
-}
-
 }  // namespace
 
 FTPFileSysCmdsQueueItem FTPFileSysCmdsQueueItem::Initialize(std::shared_ptr<FTPElement> element, int32_t commandType) {
@@ -320,7 +300,7 @@ uint64_t FTPModel::GetValueForAttributes(const std::shared_ptr<FTPElement>& elem
     if (readOnly == 1) value += 1;
     if (hidden == 1) value += 2;
     if (system == 1) value += 4;
-    return value | (hexValue(element->Attributes()) & 0xFFFF0000u);
+    return value | (attributesValue(element->Attributes()) & 0xFFFF0000u);
 }
 
 // --- replies ----------------------------------------------------------------

@@ -29,23 +29,6 @@ bool lessIgnoringCase(const std::string& a, const std::string& b) {
     });
 }
 
-// The leading hexadecimal digits of an attribute text ("0x" allowed).
-uint32_t hexValue(const std::string& text) {
-    std::string_view rest = text;
-    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
-    if (rest.size() >= 2 && rest[0] == '0' && (rest[1] == 'x' || rest[1] == 'X')) rest.remove_prefix(2);
-    uint32_t value = 0;
-    for (const char c : rest) {
-        int digit;
-        if (c >= '0' && c <= '9') digit = c - '0';
-        else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-        else break;
-        // Only the low bits matter here; longer texts keep them.
-        value = (value << 4) | static_cast<uint32_t>(digit);
-    }
-    return value;
-}
 
 }  // namespace
 
@@ -95,7 +78,7 @@ std::string FTPTableView::byteCountText(uint64_t bytes) {
 }
 
 std::string FTPTableView::GetAttributesNiceDescription(const std::string& attributes) {
-    const uint32_t value = hexValue(attributes);
+    const uint32_t value = attributesValue(attributes);
     std::string text;
     text += (value & 1) ? 'R' : '.';
     text += (value & 2) ? 'H' : '.';

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "RecordingView.h"
+#include "ViewerControllerFixture.h"
 #include "ViewerTestSupport.h"
 #include "viewer/app/ConfigFileModel.h"
 #include "platform/Clock.h"
@@ -43,36 +43,7 @@ public:
     std::vector<std::string> seen;
 };
 
-class MainMenuHostTest : public testing::Test {
-protected:
-    void SetUp() override {
-        viewer::VuLanguage::setStrings({});
-        platform::Clock::setShared(clock);
-        platform::MainQueue::install(main);
-        controller = ViewerController::initWithCommunicationManager(
-            nullptr,
-            ViewerController::Services{.network = network, .terminateApplication = [] {}, .viewerSettings = nullptr});
-        auto owned = std::make_unique<MenuView>();
-        view = owned.get();
-        controller->setView(std::move(owned));
-        controller->showWindow(true);
-        main->drain();
-        view->calls.clear();
-    }
-
-    void TearDown() override {
-        controller.reset();
-        main->drain();
-        platform::MainQueue::install(nullptr);
-        platform::Clock::setShared(nullptr);
-    }
-
-    std::shared_ptr<platform::FakeClock> clock = std::make_shared<platform::FakeClock>();
-    std::shared_ptr<platform::HeadlessMainQueue> main = std::make_shared<platform::HeadlessMainQueue>(clock);
-    platform::NetworkThread network{clock};
-    std::shared_ptr<ViewerController> controller;
-    MenuView* view = nullptr;
-};
+class MainMenuHostTest : public test::app::ViewerControllerFixture<MenuView> {};
 
 TEST_F(MainMenuHostTest, OnlyTheCommandControllersActionsAreAnnounced) {
     const auto host = controller->mainMenuHost();

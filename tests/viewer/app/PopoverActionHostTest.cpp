@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "RecordingView.h"
+#include "ViewerControllerFixture.h"
 #include "platform/Clock.h"
 #include "platform/MainQueue.h"
 #include "platform/net/NetworkThread.h"
@@ -18,35 +18,7 @@ using test::app::RecordingView;
 using viewer::PopoverActionHost;
 using viewer::ViewerController;
 
-class PopoverActionHostTest : public testing::Test {
-protected:
-    void SetUp() override {
-        viewer::VuLanguage::setStrings({});
-        platform::Clock::setShared(clock);
-        platform::MainQueue::install(main);
-        controller = ViewerController::initWithCommunicationManager(
-            nullptr, ViewerController::Services{
-                         .network = network, .terminateApplication = [] {}, .viewerSettings = nullptr});
-        auto owned = std::make_unique<RecordingView>();
-        view = owned.get();
-        controller->setView(std::move(owned));
-        controller->showWindow(true);
-        main->drain();
-        view->calls.clear();
-    }
-    void TearDown() override {
-        controller.reset();
-        main->drain();
-        platform::MainQueue::install(nullptr);
-        platform::Clock::setShared(nullptr);
-    }
-
-    std::shared_ptr<platform::FakeClock> clock = std::make_shared<platform::FakeClock>();
-    std::shared_ptr<platform::HeadlessMainQueue> main = std::make_shared<platform::HeadlessMainQueue>(clock);
-    platform::NetworkThread network{clock};
-    std::shared_ptr<ViewerController> controller;
-    RecordingView* view = nullptr;
-};
+class PopoverActionHostTest : public test::app::ViewerControllerFixture<> {};
 
 TEST_F(PopoverActionHostTest, TheWindowCarriesOutWhatItOffersAndLogsTheRest) {
     // Every session-window operation of the popovers' entries is either

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "RecordingView.h"
+#include "ViewerControllerFixture.h"
 #include "platform/Clock.h"
 #include "platform/MainQueue.h"
 #include "platform/Paths.h"
@@ -25,47 +25,7 @@ using namespace std::chrono_literals;
 using test::app::RecordingView;
 using viewer::ViewerController;
 
-class ViewerControllerTest : public testing::Test {
-protected:
-    void SetUp() override {
-        // Keys stand for their texts.
-        viewer::VuLanguage::setStrings({});
-        platform::Clock::setShared(clock);
-        platform::MainQueue::install(main);
-        controller = ViewerController::initWithCommunicationManager(
-            nullptr, ViewerController::Services{.network = network,
-                                                .terminateApplication = [this] { ++terminated; },
-                                                .viewerSettings = nullptr});
-        auto owned = std::make_unique<RecordingView>();
-        view = owned.get();
-        controller->setView(std::move(owned));
-        controller->showWindow(true);
-        main->drain();
-        view->calls.clear();
-    }
-
-    void TearDown() override {
-        controller.reset();
-        main->drain();
-        platform::MainQueue::install(nullptr);
-        platform::Clock::setShared(nullptr);
-    }
-
-    // Moves the fake clock on in steps of `step`, running what falls due.
-    void advance(platform::Duration by, platform::Duration step = 1s) {
-        for (platform::Duration done{}; done < by; done += step) {
-            clock->advance(step);
-            main->drain();
-        }
-    }
-
-    std::shared_ptr<platform::FakeClock> clock = std::make_shared<platform::FakeClock>();
-    std::shared_ptr<platform::HeadlessMainQueue> main = std::make_shared<platform::HeadlessMainQueue>(clock);
-    platform::NetworkThread network{clock};
-    std::shared_ptr<ViewerController> controller;
-    RecordingView* view = nullptr;
-    int terminated = 0;
-};
+class ViewerControllerTest : public test::app::ViewerControllerFixture<> {};
 
 TEST_F(ViewerControllerTest, DurationCountsSixtySecondsAMinuteFromTheWindowsLoad) {
     advance(59s);

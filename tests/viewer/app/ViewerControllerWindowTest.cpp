@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "RecordingView.h"
+#include "ViewerControllerFixture.h"
 #include "platform/Clock.h"
 #include "platform/MainQueue.h"
 #include "platform/Paths.h"
@@ -43,51 +43,24 @@ public:
     void toggleFullScreen() override { calls.push_back("toggleFullScreen"); }
 };
 
-class ViewerControllerWindowTest : public testing::Test {
+class ViewerControllerWindowTest : public test::app::ViewerControllerFixture<WindowView> {
 protected:
     void SetUp() override {
-        viewer::VuLanguage::setStrings({});
-        platform::Clock::setShared(clock);
-        platform::MainQueue::install(main);
         std::filesystem::create_directories(home);
         store = std::make_unique<platform::UserDefaults>(home / "settings.json", 0);
         settings = std::make_shared<viewer::ConfigFileModel>(*store);
-        controller = ViewerController::initWithCommunicationManager(
-            nullptr, ViewerController::Services{.network = network,
-                                                .terminateApplication = [] {},
-                                                .viewerSettings = settings});
-        auto owned = std::make_unique<WindowView>();
-        view = owned.get();
-        controller->setView(std::move(owned));
-        controller->showWindow(true);
-        main->drain();
-        view->calls.clear();
+        ViewerControllerFixture::SetUp();
     }
     void TearDown() override {
-        controller.reset();
-        main->drain();
-        platform::MainQueue::install(nullptr);
-        platform::Clock::setShared(nullptr);
+        ViewerControllerFixture::TearDown();
         settings.reset();
         store.reset();
         std::filesystem::remove_all(home);
     }
-    void advance(platform::Duration by) {
-        for (platform::Duration done{}; done < by; done += 1s) {
-            clock->advance(1s);
-            main->drain();
-        }
-    }
 
     const std::filesystem::path home =
         std::filesystem::temp_directory_path() / ("farlink-window-" + std::to_string(::getpid()));
-    std::shared_ptr<platform::FakeClock> clock = std::make_shared<platform::FakeClock>();
-    std::shared_ptr<platform::HeadlessMainQueue> main = std::make_shared<platform::HeadlessMainQueue>(clock);
-    platform::NetworkThread network{clock};
     std::unique_ptr<platform::UserDefaults> store;
-    std::shared_ptr<viewer::ConfigFileModel> settings;
-    std::shared_ptr<ViewerController> controller;
-    WindowView* view = nullptr;
 };
 
 TEST_F(ViewerControllerWindowTest, AMinuteMinimisedSuspendsTheRemoteScreen) {

@@ -34,10 +34,6 @@ std::vector<std::string> names(const FTPTableView& table) {
     return out;
 }
 
-bool saw(const RecordingScreen& screen, const std::string& call) {
-    return std::find(screen.calls.begin(), screen.calls.end(), call) != screen.calls.end();
-}
-
 TEST(FTPTableView, AttributeTexts) {
     const std::pair<const char*, const char*> cases[] = {
         {"5", "R.S"}, {"0", "..."}, {"7", "RHS"}, {"2", ".H."},  {"0x00000012", ".H."},
