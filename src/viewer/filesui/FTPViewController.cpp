@@ -114,9 +114,15 @@ public:
         onMain([](FTPViewController& tab) { tab.ReSelectItemOnTreeToRefresh(); });
     }
     void HandleFileConflict(const std::shared_ptr<FTPQueueElement>& element) override {
+        // The tab cannot ask yet whether to overwrite, resume or rename, so
+        // the transfer ends instead of waiting for an answer nothing gives.
+        // A cancel leaves alone every file this transfer did not open.
         const auto entry = element ? element->Element() : nullptr;
-        noxa::log::warning("FTPViewController - the target of {} exists; the transfer waits for an answer",
+        noxa::log::warning("FTPViewController - the target of {} exists; the transfer is cancelled",
                            entry ? entry->Name() : std::string());
+        onMain([element, transfers = transfers_.get()](FTPViewController&) {
+            if (const auto queue = transfers.lock()) queue->CancelElementOnQueue(element);
+        });
     }
     void ShowErrorMsg(const FTPAlert& alert) override {
         onMain([alert](FTPViewController& tab) { tab.ShowAlert(alert); });

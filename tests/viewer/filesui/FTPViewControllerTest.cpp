@@ -217,6 +217,18 @@ TEST_F(FileTabTest, DoubleClickDownloadsARemoteFileIntoTheLocalFolder) {
     EXPECT_GT(agent->sentOfType(5), listings);
 }
 
+TEST_F(FileTabTest, ADownloadOntoAnExistingFileEndsAndLeavesTheFileAlone) {
+    selectLocalFolder();
+    std::ofstream(base / "local" / "readme.txt") << "mine";
+    selectRemoteRoot();
+    doubleClick(tab->remoteTableView(), 1);
+    ASSERT_TRUE(pump([&] {
+        const auto queue = tab->transferQueue();
+        return queue && !queue->HasActiveElementOnQueue() && !queue->HasPendingElementsOnQueue();
+    }));
+    EXPECT_EQ(contents(base / "local" / "readme.txt"), "mine");
+}
+
 TEST_F(FileTabTest, DoubleClickUploadsALocalFileIntoTheRemoteFolder) {
     selectRemoteRoot();
     selectLocalFolder();
