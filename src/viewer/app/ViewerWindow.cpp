@@ -407,6 +407,9 @@ YelmMainMenuViewController* ViewerWindow::buildMainMenu(QWidget* page) {
             if (const auto controller = controller_.lock()) controller->btnFullscreenClick();
         });
     }
+    if (auto* controlMode = bar->toolButton(YelmMainMenuViewController::kControlModeCode)) {
+        controlMode->addTarget([this] { btnControlModeClick(); });
+    }
     return bar;
 }
 
@@ -624,6 +627,12 @@ void ViewerWindow::setupKeyboard(const ViewerController::KeyboardSetup& setup) {
 
 void ViewerWindow::pauseKeyboardControlMode(bool pause) {
     if (auto* keyboard = remoteDesktop_->keyboardManager()) keyboard->pauseKeyboardControlMode(pause);
+}
+
+void ViewerWindow::btnControlModeClick() {
+    // Switches control mode on or off; a keyboard that cannot be taken
+    // comes back as the permission sheet.
+    if (auto* keyboard = remoteDesktop_->keyboardManager()) keyboard->handleControlModeChangeRequest();
 }
 
 void ViewerWindow::sendDownKeys() {

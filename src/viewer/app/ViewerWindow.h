@@ -189,6 +189,8 @@ private:
     class WarningAnswers;
     // The one warning sheet of both keyboard uses, made on first use.
     MappingWindowsWarningController* warningSheet();
+    // The top bar's control-mode button.
+    void btnControlModeClick();
     // Reports entering and leaving full screen and minimising, after a
     // change of the window's state from `old`.
     void reportWindowState(ViewerController& controller, Qt::WindowStates old);

@@ -221,6 +221,21 @@ TEST_F(SessionWindowTest, AStandaloneSessionMarksItsRowOfTheConsolesDatabaseWhen
     std::filesystem::remove_all(helper.databasePath().parent_path().parent_path());
 }
 
+TEST_F(SessionWindowTest, TheControlModeButtonAsksForTheKeyboardItCannotTakeHere) {
+    ASSERT_TRUE(showing(window->sessionPage()));
+    auto* button = window->mainMenu()->toolButton(viewer::YelmMainMenuViewController::kControlModeCode);
+    ASSERT_NE(button, nullptr);
+    // Offscreen there is no display whose keyboard could be grabbed: the
+    // switch fails and the technician is told why.
+    button->click();
+    const std::string expected = viewer::VuLanguage::get("viewer.controlmode.nopermissionwarning");
+    ASSERT_FALSE(expected.empty());
+    ASSERT_TRUE(running([&] {
+        const auto* sheet = window->mappingWarning();
+        return sheet && sheet->isVisible() && sheet->informativeTextTranslation() == expected;
+    }));
+}
+
 // A key record as (kind, flags, value, data).
 using KeyRecord = std::tuple<uint8_t, uint32_t, uint32_t, uint32_t>;
 
