@@ -1018,17 +1018,20 @@ void ViewerController::HandleCloseViewer() {
         terminateProcess();
         return;
     }
+    if (chatViewController_) chatViewController_->SendCloseSessionMsg(ChatPanel::kSessionEnded);
     // The end comes back through `HandleConnectionEnded` with reason 0.
     if (const auto viewer = viewer_.get()) viewer->HandleCloseSession();
 }
 
-void ViewerController::handleViewerClose(int32_t) {
+void ViewerController::handleViewerClose(int32_t kind) {
     if (view_) view_->sendDownKeys();
     if (view_) view_->hideWindow();
+    if (getVuConn() && chatViewController_) chatViewController_->SendCloseSessionMsg(kind);
     terminateProcess();
 }
 
-void ViewerController::CloseViewer(int32_t) {
+void ViewerController::CloseViewer(int32_t kind) {
+    if (chatViewController_) chatViewController_->SendCloseSessionMsg(kind);
     if (view_) view_->sendDownKeys();
     if (CommunicationManager::reportsToLaunchingProduct(flavour())) {
         if (const auto viewer = viewer_.get()) viewer->sendStartStopEvent(false);

@@ -13,6 +13,7 @@
 #include "platform/ScreenGrabber.h"
 #include "platform/Timer.h"
 #include "platform/net/NetworkThread.h"
+#include "viewer/app/ChatPanel.h"
 #include "viewer/app/CmdLineArgs.h"
 #include "viewer/app/CommunicationManager.h"
 #include "viewer/app/FullscreenTopBar.h"
@@ -318,6 +319,12 @@ public:
     void setShouldClose(bool close) { shouldClose_ = close; }
 
     std::string getRequestID() const;
+    // The chat peer's nickname; empty without a chat panel.
+    std::string GetChatPeerNickname() const {
+        return chatViewController_ ? chatViewController_->chatPeerNickname() : std::string();
+    }
+    // The session's chat panel, once the chat gives it one.
+    void setChatPanel(std::shared_ptr<ChatPanel> chat) { chatViewController_ = std::move(chat); }
     std::shared_ptr<ServerSessionData> sessionData() const;
     std::shared_ptr<Viewer> viewer() const { return viewer_.get(); }
     std::shared_ptr<VuConnection> getVuConn() const;
@@ -652,6 +659,7 @@ private:
 
     // Main thread.
     std::shared_ptr<MainMenuHost> mainMenuHost_;
+    std::shared_ptr<ChatPanel> chatViewController_;
     std::unique_ptr<View> view_;
     bool windowLoaded_ = false;
     bool keyboardMappingWarningShown_ = false;

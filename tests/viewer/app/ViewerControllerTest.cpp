@@ -37,6 +37,27 @@ TEST_F(ViewerControllerTest, DurationCountsSixtySecondsAMinuteFromTheWindowsLoad
     EXPECT_EQ(controller->sessionStatus(), ViewerController::kStatusConnecting);
 }
 
+TEST_F(ViewerControllerTest, TheChatPanelHearsHowTheSessionCloses) {
+    struct Chat final : viewer::ChatPanel {
+        void SendCloseSessionMsg(int32_t kind) override { kinds.push_back(kind); }
+        std::string chatPeerNickname() const override { return "Ana"; }
+        std::vector<int32_t> kinds;
+    };
+    EXPECT_EQ(controller->GetChatPeerNickname(), "");
+    const auto chat = std::make_shared<Chat>();
+    controller->setChatPanel(chat);
+    EXPECT_EQ(controller->GetChatPeerNickname(), "Ana");
+    // Without a connection there is no one to tell on a close or a
+    // cancelled prompt; a close after a session transfer tells the chat
+    // all the same.
+    controller->HandleCloseViewer();
+    controller->handleViewerClose(viewer::ChatPanel::kSessionPaused);
+    controller->CloseViewer(viewer::ChatPanel::kSessionSuspended);
+    main->drain();
+    EXPECT_EQ(chat->kinds, std::vector<int32_t>{viewer::ChatPanel::kSessionSuspended});
+    EXPECT_GE(terminated, 1);
+}
+
 TEST_F(ViewerControllerTest, ControlModeRestsWhileTheRemoteScreenOrTheWindowsFocusIsAway) {
     // The remote user blocks the remote desktop, then frees it.
     controller->ChangeTabStatus(0, true);
