@@ -396,6 +396,12 @@ void ViewerController::initViewer() {
     log::info("ViewerController::initViewer - Viewer init...");
     onMain([](ViewerController& self) { self.buildSessionInterface(); });
     if (const auto viewer = viewer_.get()) viewer->setNumberOfConnections(viewer->NumberOfConnections() + 1);
+    const SessionPermissions permissions = GetPermissions();
+    const auto session = sessionData();
+    log::info("ViewerController::initViewer - Process check active - {}", permissions.IsProcCheckActive ? 1 : 0);
+    log::info("ViewerController::initViewer - Service check active - {}", permissions.IsServCheckActive ? 1 : 0);
+    log::info("ViewerController::initViewer - Service delayed start allowed - {}",
+              session && session->agent()->serverSupportsServiceAutoDelayedStart ? 1 : 0);
 }
 
 void ViewerController::buildSessionInterface() {
