@@ -491,8 +491,10 @@ public:
     // released.
     void windowDidBecomeKey();
     void windowDidResignKey();
-    // The window came back from the dock: the local clipboard goes to the
-    // remote computer when it changed meanwhile.
+    // The window came back from the dock: its stay-on-top level returns,
+    // a pending suspension of the remote screen is dropped (and the screen
+    // resumes on the remote-desktop tab), and the local clipboard goes to
+    // the remote computer when it changed meanwhile.
     void windowDidDeminiaturize();
     // The Windows keyboard-mapping warning, on choosing the remote-desktop
     // tab (see `SessionWindowRules::showsKeyboardMappingWarning`), and its
