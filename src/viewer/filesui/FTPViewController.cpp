@@ -43,7 +43,9 @@ std::string replaced(std::string text, const std::string& placeholder, const std
 // The model's and the transfer queue's reports, from their threads to the
 // tab on the main queue. The tab clears `screen` as it goes, so reports
 // still queued then are dropped.
-class FTPViewController::Reports final : public FTPModelDelegate, public FTPTransferQueueDelegate {
+class FTPViewController::Reports final : public FTPModelDelegate,
+                                         public FTPTransferQueueDelegate,
+                                         public std::enable_shared_from_this<FTPViewController::Reports> {
 public:
     explicit Reports(FTPViewController* screen) : screen_(screen) {}
 
@@ -57,8 +59,6 @@ public:
             if (self && self->screen_) work(*self->screen_);
         });
     }
-    std::weak_ptr<Reports> weak_from_this() { return self_; }
-    void setSelf(const std::shared_ptr<Reports>& self) { self_ = self; }
 
     // FTPModelDelegate
     void UpdateRemoteDrivers(const FTPElementList& drives, bool isMove) override {
@@ -131,7 +131,6 @@ public:
 private:
     FTPViewController* screen_;  // main thread only
     platform::Locked<std::weak_ptr<FTPTransferQueue>> transfers_;
-    std::weak_ptr<Reports> self_;
 };
 
 // --- set-up ---------------------------------------------------------------------------
@@ -144,7 +143,6 @@ FTPViewController::FTPViewController(TextLookup lookup, QWidget* parent)
       remoteFolderTree_(std::make_unique<FTPTreeView>()),
       localTableView_(std::make_unique<FTPTableView>()),
       remoteTableView_(std::make_unique<FTPTableView>()) {
-    reports_->setSelf(reports_);
     localFolderTree_->SetTreeType(FTPTreeView::kLocal);
     remoteFolderTree_->SetTreeType(FTPTreeView::kRemote);
 
