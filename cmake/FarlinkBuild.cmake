@@ -25,6 +25,9 @@ if(FARLINK_FUZZ)
   # fuzz targets link libFuzzer itself (fuzz/CMakeLists.txt).
   set(_farlink_fuzz_san -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_compile_options(-fsanitize=fuzzer-no-link ${_farlink_fuzz_san})
+  # The usual switch for shortcuts that only make sense while fuzzing (see
+  # PBKDF2_HMAC_SHA256.cpp); no other build defines it.
+  add_compile_definitions(FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION)
   add_link_options(${_farlink_fuzz_san})
 endif()
 

@@ -12,8 +12,21 @@
 
 namespace noxa {
 
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+namespace {
+// The fuzz targets explore the parsing around a derivation, not the
+// derivation itself; tens of thousands of rounds per input would make a
+// login's fuzzing a hundred times slower. Both sides of a fuzzed login derive
+// through here, so they still agree on every key.
+constexpr uint32_t kFuzzingRounds = 2;
+}  // namespace
+#endif
+
 int PBKDF2_HMAC_SHA256(ByteView password, ByteView salt, uint32_t rounds, std::span<uint8_t> key) {
     if (rounds == 0 || key.empty() || salt.empty()) return -1;
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+    rounds = std::min(rounds, kFuzzingRounds);
+#endif
 
     HmacSha256 hmac(password);
     Bytes derived(key.size());
