@@ -78,8 +78,12 @@ void VuMultipartHTTP::callURL(const std::string& url) {
     // The answer of the current response; a redirect's answer is replaced.
     auto answer = std::make_shared<std::string>();
     auto tooLong = std::make_shared<bool>(false);
+    auto status = std::make_shared<long>(0);
     platform::HttpTransferHandlers handlers;
-    handlers.onResponse = [answer](const platform::HttpResponseHead&) { answer->clear(); };
+    handlers.onResponse = [answer, status](const platform::HttpResponseHead& head) {
+        answer->clear();
+        *status = head.status;
+    };
     handlers.onData = [answer, tooLong](std::span<const uint8_t> data) {
         if (answer->size() + data.size() > kMaxAnswerSize) {
             *tooLong = true;
@@ -87,11 +91,16 @@ void VuMultipartHTTP::callURL(const std::string& url) {
         }
         answer->append(data.begin(), data.end());
     };
-    handlers.onComplete = [self = shared_from_this(), answer, tooLong](const platform::HttpResult& result) {
+    handlers.onComplete = [self = shared_from_this(), answer, tooLong, status](const platform::HttpResult& result) {
         const auto delegate = self->delegate_.lock();
         if (!delegate) return;
         if (result.error != 0) {
             delegate->VuComServerCommMultipartRequestFailed(*self, static_cast<long>(result.error));
+        } else if (*status >= kFirstErrorStatus && answer->empty()) {
+            // An error status without a body would read as an upload that
+            // succeeded without naming its report.
+            log::error("VuMultipartHTTP::callURL - empty answer with HTTP status {}", *status);
+            delegate->VuComServerCommMultipartRequestFailed(*self, *status);
         } else if (*tooLong) {
             log::error("VuMultipartHTTP::callURL - answer longer than {} bytes", kMaxAnswerSize);
             delegate->VuComServerCommMultipartRequestFailed(*self,

@@ -35,6 +35,9 @@ public:
     static constexpr long kTimeoutSeconds = 60;
     // Longest answer taken from the server.
     static constexpr size_t kMaxAnswerSize = 1 << 20;
+    // An answer of this status or above without a body is a failure, with
+    // the status as its code; any other answer goes to the delegate as text.
+    static constexpr long kFirstErrorStatus = 400;
 
     // A new request with its own boundary, made from the local time.
     static std::shared_ptr<VuMultipartHTTP> initWithDelegate(std::weak_ptr<VuMultipartHTTPProtocol> delegate,

@@ -170,6 +170,25 @@ TEST_F(NoxaLogUploaderTest, ATransportFailureIsAFileSendError) {
     EXPECT_FALSE(*success);
 }
 
+// An error page without a body names no report: it must not read as sent.
+TEST_F(NoxaLogUploaderTest, AnEmptyErrorAnswerIsAFailureWithItsStatus) {
+    const fs::path file = platform::Paths::home() / "logs.tar.gz";
+    std::ofstream(file) << "archive";
+    server.enqueue(answer(503));
+    const auto outcome = post(file);
+    ASSERT_TRUE(main->runUntil([&] { return outcome->calls > 0; }, std::chrono::seconds(20)));
+    EXPECT_FALSE(outcome->response.has_value());
+    ASSERT_TRUE(outcome->error.has_value());
+    EXPECT_EQ(outcome->error->code, 503);
+
+    server.enqueue(answer(500));
+    noxa::Faultsweep reporter(4, "TestViewer", uploader);
+    std::optional<bool> success;
+    reporter.sendLogsWithReportId("42", "It froze", "7.1.0", [&](bool ok, std::optional<std::string>) { success = ok; });
+    ASSERT_TRUE(main->runUntil([&] { return success.has_value(); }, std::chrono::seconds(20)));
+    EXPECT_FALSE(*success);
+}
+
 // An answer detaches the task, which breaks the request-task cycle, and
 // calls its completion once; an answer without a task is ignored.
 TEST_F(NoxaLogUploaderTest, AnAnswerDetachesItsTaskAndOneWithoutATaskIsIgnored) {
