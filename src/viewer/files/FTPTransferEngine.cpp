@@ -9,11 +9,6 @@
 
 namespace viewer {
 
-bool isSafeBaseName(std::string_view name) {
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
-           name.find('\0') == std::string_view::npos;
-}
-
 std::string transferTimeText(int64_t seconds) {
     char text[64];
     std::snprintf(text, sizeof text, "%02d:%02d:%02d", static_cast<int>(seconds / 3600),

@@ -32,9 +32,6 @@ public:
     virtual void TransferEnded(const std::shared_ptr<FTPQueueElement>& /*element*/) {}
 };
 
-// A name from the other side that is to become one entry of a local folder:
-// not empty, not "." or "..", no "/" and no NUL.
-bool isSafeBaseName(std::string_view name);
 // "%02d:%02d:%02d" of a count of seconds.
 std::string transferTimeText(int64_t seconds);
 

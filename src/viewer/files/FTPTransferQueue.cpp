@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "noxautils/files/PeerPaths.h"
 #include "noxautils/log/Log.h"
 #include "viewer/feature/SessionEventCodes.h"
 #include "viewer/files/FTPTransferPackets.h"
@@ -216,7 +217,7 @@ void FTPTransferQueue::AddElementsToDownload(const FTPElementList& elements, con
             const std::string name = entry->Name();
             // The name becomes a local path: one entry of the chosen folder
             // and nothing else, at every level of a folder download.
-            if (!isSafeBaseName(name)) {
+            if (!noxa::isPlainFileName(name)) {
                 noxa::log::warning("FTPModel::AddElementsToDownload - refused remote name '{}'", name);
                 continue;
             }

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "noxautils/dates/Dates.h"
+#include "noxautils/files/PeerPaths.h"
 #include "noxautils/log/Log.h"
 #include "noxautils/security/VuCRC32.h"
 #include "viewer/feature/SessionEventCodes.h"
@@ -87,7 +88,7 @@ void VuFileReceive::ProcessFileInitialize(const std::shared_ptr<FTPQueueElement>
     fullFileName = LocalPath + name;
     // The name is the agent's: it may only name an entry of the chosen
     // folder, so the file lands there and nowhere else.
-    if (!isSafeBaseName(name) || localAt == std::string::npos || localAt + name.size() != local.size() ||
+    if (!noxa::isPlainFileName(name) || localAt == std::string::npos || localAt + name.size() != local.size() ||
         LocalPath.empty() || LocalPath.back() != '/') {
         fail("ProcessFileInitialize - refused local name");
         return;
@@ -347,7 +348,7 @@ void VuFileReceive::RenameLocalFile(const std::string& newName) {
     LocalFilePos = RemoteFileReqPos = RemoteFileReqvPos = 0;
     resetSpeed(RemoteFileSize, 0);
     fullFileName = folderOf(fullFileName) + "/" + newName;
-    if (!isSafeBaseName(newName)) {
+    if (!noxa::isPlainFileName(newName)) {
         fail("RenameLocalFile - refused name");
         return;
     }
