@@ -69,11 +69,11 @@ std::vector<RemoteFileItem> parseFilesData(noxa::ByteView xml) {
 }
 
 noxa::Bytes encodeFilesData(const std::vector<RemoteFileItem>& items) {
-    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><files>";
+    std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?><files>\n";
     for (const auto& item : items) {
-        xml += "<file>";
-        for (const auto& [name, value] : item.fields) xml += "<" + name + ">" + escaped(value) + "</" + name + ">";
-        xml += "</file>";
+        xml += "<file>\n";
+        for (const auto& [name, value] : item.fields) xml += "<" + name + ">" + escaped(value) + "</" + name + ">\n";
+        xml += "</file>\n";
     }
     xml += "</files>";
     return noxa::Bytes(xml.begin(), xml.end());

@@ -33,7 +33,10 @@ inline constexpr size_t kMaxFieldValueLength = 32768;
 // The items of a list (`ClipboardManager::parseFilesData`); none for an
 // empty or unreadable document (logged).
 std::vector<RemoteFileItem> parseFilesData(noxa::ByteView xml);
-// A list of the items as the agent writes one, for the tests and fixtures.
+// A list of the items: the declaration, then the root "files" with one
+// "file" element per item and one child per field, the texts escaped and
+// sibling elements on lines of their own. Both the offer of local files
+// and the fixtures write it.
 noxa::Bytes encodeFilesData(const std::vector<RemoteFileItem>& items);
 }  // namespace ClipboardFiles
 

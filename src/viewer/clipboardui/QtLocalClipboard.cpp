@@ -14,6 +14,7 @@
 
 #include "noxautils/log/Log.h"
 #include "platform/MainQueue.h"
+#include "viewer/clipboardui/RemoteFileMimeData.h"
 
 namespace viewer {
 
@@ -180,10 +181,7 @@ void QtLocalClipboard::addImage(ClipboardImage picture) {
 
 void QtLocalClipboard::addRemoteFiles(RemoteFilePlaceholder placeholder) {
     onMain([state = state_, placeholder = std::move(placeholder)] {
-        state->add([&](QMimeData& data) {
-            data.setUrls({QUrl(QString::fromStdString(placeholder.fileUrl))});
-            data.setData(kRemoteFilesMarker, QByteArray::fromStdString(placeholder.identifier));
-        });
+        state->add([&](QMimeData& data) { RemoteFileMimeData::write(data, placeholder); });
     });
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "viewer/clipboard/LocalClipboard.h"
+#include "viewer/clipboardui/RemoteFileMimeData.h"
 
 class QObject;
 
@@ -24,7 +25,7 @@ namespace viewer {
 class QtLocalClipboard final : public LocalClipboard {
 public:
     // The format that marks a remote file list's placeholder.
-    static constexpr const char* kRemoteFilesMarker = "application/x-farlink-remote-files";
+    static constexpr const char* kRemoteFilesMarker = RemoteFileMimeData::kRemoteFilesMarker;
     static constexpr const char* kRtfType = "text/rtf";
 
     QtLocalClipboard();
