@@ -17,6 +17,7 @@
 #include "viewer/files/FTPClickRules.h"
 #include "viewer/filesui/FTPFileTableModel.h"
 #include "viewer/filesui/FTPFolderTreeModel.h"
+#include "viewer/filesui/FTPTransferPanels.h"
 
 namespace viewer {
 
@@ -114,14 +115,23 @@ public:
         onMain([](FTPViewController& tab) { tab.ReSelectItemOnTreeToRefresh(); });
     }
     void HandleFileConflict(const std::shared_ptr<FTPQueueElement>& element) override {
-        // The tab cannot ask yet whether to overwrite, resume or rename, so
-        // the transfer ends instead of waiting for an answer nothing gives.
-        // A cancel leaves alone every file this transfer did not open.
-        const auto entry = element ? element->Element() : nullptr;
-        noxa::log::warning("FTPViewController - the target of {} exists; the transfer is cancelled",
-                           entry ? entry->Name() : std::string());
-        onMain([element, transfers = transfers_.get()](FTPViewController&) {
-            if (const auto queue = transfers.lock()) queue->CancelElementOnQueue(element);
+        // The transfer waits for the technician's answer (or the
+        // remembered one), given on the main thread.
+        onMain([element](FTPViewController& tab) { tab.HandleFileConflict(element); });
+    }
+    void RestoreRenameSettingsToDefault() override {
+        onMain([](FTPViewController& tab) { tab.RestoreRenameSettingsToDefault(); });
+    }
+    void AddFTPEvent(uint32_t type, const std::string& text, int64_t value, double real) override {
+        onMain([type, text, value, real](FTPViewController& tab) { tab.AddFTPEvent(type, text, value, real); });
+    }
+    // Finishing actions of downloads the technician asked to open or show.
+    void OpenLocalFile(const std::string& path) override {
+        onMain([path](FTPViewController& tab) { tab.openDownloadedFile(path); });
+    }
+    void RevealInFileViewer(const std::string& path) override {
+        onMain([path](FTPViewController& tab) {
+            if (tab.desktop_.reveal) tab.desktop_.reveal(path);
         });
     }
     void ShowErrorMsg(const FTPAlert& alert) override {
@@ -132,6 +142,13 @@ private:
     FTPViewController* screen_;  // main thread only
     platform::Locked<std::weak_ptr<FTPTransferQueue>> transfers_;
 };
+
+void FTPViewController::onMain(std::function<void(FTPViewController&)> work) { reports_->onMain(std::move(work)); }
+
+void FTPViewController::onMainOf(const std::weak_ptr<Reports>& reports,
+                                 std::function<void(FTPViewController&)> work) {
+    if (const auto self = reports.lock()) self->onMain(std::move(work));
+}
 
 // --- set-up ---------------------------------------------------------------------------
 
@@ -175,6 +192,8 @@ FTPViewController::FTPViewController(TextLookup lookup, QWidget* parent)
     layout->addLayout(tips);
 
     SetDataSource();
+    desktop_ = defaultDesktop();
+    connectButtons();
 }
 
 QWidget* FTPViewController::buildSide(bool local) {
@@ -205,7 +224,7 @@ QWidget* FTPViewController::buildSide(bool local) {
     tree->setDragEnabled(true);
     // A drop on the remote tree is refused: uploads go onto the remote
     // table's folders.
-    tree->setAcceptDrops(local);
+    acceptDrops(tree, local);
     tree->setDropIndicatorShown(true);
     auto* table = new VuTableView(split);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -217,7 +236,7 @@ QWidget* FTPViewController::buildSide(bool local) {
     table->setShowGrid(false);
     table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     table->setDragEnabled(true);
-    table->setAcceptDrops(true);
+    acceptDrops(table, true);
     table->setDropIndicatorShown(true);
     split->addWidget(tree);
     split->addWidget(table);
@@ -294,6 +313,9 @@ FTPViewController::~FTPViewController() {
     ftpQueue_.reset();
     downloadProcessQueue_.reset();
     uploadProcessQueue_.reset();
+    // The panels' trees read their content controllers.
+    delete LocalMvPanel_;
+    delete RemoteMvPanel_;
     // The views' models read the content controllers until they go.
     delete localTreeModel_;
     delete remoteTreeModel_;
@@ -586,8 +608,11 @@ void FTPViewController::FillRemoteFolderTree() {
 
 void FTPViewController::UpdateRemoteDrivers(const FTPElementList& drives, bool isMove) {
     noxa::log::debug("FTPViewController::UpdateRemoteDrivers - Called...");
-    // The move panel's tree is not part of this tab's views.
-    if (isMove || !ftpModel_) return;
+    if (isMove) {
+        updateRemoteMoveTree(&drives, nullptr, false);
+        return;
+    }
+    if (!ftpModel_) return;
     remoteFolderTree_->SetTreeType(FTPTreeView::kRemote);
     remoteFolderTree_->SetSource(drives);
     remoteFolderTree_->setDelegate(this);
@@ -598,7 +623,11 @@ void FTPViewController::UpdateRemoteDrivers(const FTPElementList& drives, bool i
 }
 
 void FTPViewController::UpdateRemoteFolder(const std::shared_ptr<FTPElement>& element, bool isMove) {
-    if (!element || isMove) return;
+    if (!element) return;
+    if (isMove) {
+        updateRemoteMoveTree(nullptr, element, false);
+        return;
+    }
     remoteTreeModel_->reloadItem(element);
 }
 
@@ -609,7 +638,11 @@ void FTPViewController::UpdateRemoteFolderAndFiles(const std::shared_ptr<FTPElem
 }
 
 void FTPViewController::ExpandRemoteFolderItem(const std::shared_ptr<FTPElement>& element, bool isMove) {
-    if (!element || isMove) return;
+    if (!element) return;
+    if (isMove) {
+        updateRemoteMoveTree(nullptr, element, true);
+        return;
+    }
     const QModelIndex at = remoteTreeModel_->indexOf(element);
     if (!at.isValid() || !FTPTreeView::isItemExpandable(element.get())) return;
     ovRemoteTree_->expand(at);
@@ -856,19 +889,6 @@ void FTPViewController::HandleRemoteTableViewDoubleClick(int64_t row) {
     const auto target = localFolderTree_->GetLastSelectedLocalTreeElement();
     info->setPath(target ? target->Path() : std::string());
     initiateDownloadOperationWithInfo(info);
-}
-
-// --- transfers ----------------------------------------------------------------------------------------------
-
-void FTPViewController::initiateUploadOperationWithInfo(const std::shared_ptr<FTPUploadOperationInfo>& info) {
-    if (!info || !transfers_ || !info->files() || info->files()->empty() || info->path().empty()) return;
-    transfers_->AddElementsToUpload(*info->files(), info->path());
-}
-
-void FTPViewController::initiateDownloadOperationWithInfo(const std::shared_ptr<FTPDownloadOperationInfo>& info) {
-    if (!info || !transfers_ || !info->files() || info->files()->empty() || info->path().empty()) return;
-    transfers_->AddElementsToDownload(*info->files(), info->path(), info->openOnCompletion(),
-                                      info->showOnCompletion());
 }
 
 }  // namespace viewer

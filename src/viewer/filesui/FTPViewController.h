@@ -6,7 +6,9 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
+#include <vector>
 #include <string>
 
 #include "platform/SerialQueue.h"
@@ -14,6 +16,7 @@
 #include "viewer/feature/PacketSender.h"
 #include "viewer/files/FTPModel.h"
 #include "viewer/files/FTPScreen.h"
+#include "viewer/files/FTPTabRules.h"
 #include "viewer/files/FTPTableView.h"
 #include "viewer/files/FTPTransferOperationInfo.h"
 #include "viewer/files/FTPTransferQueue.h"
@@ -26,14 +29,20 @@ class QPushButton;
 
 namespace viewer {
 
+class FTPAttributesPanel;
 class FTPFileTableModel;
 class FTPFolderTreeModel;
+class FTPMovePanel;
+class FTPOverwritePanel;
 
 // The session window's file-transfer tab: the local and remote folder trees
 // with their file tables side by side and the transfer queue below. It
 // owns the file-transfer model and the transfer queue, fills the views from
 // the local disk and from the agent's listings, keeps trees and tables in
-// step, and routes the technician's clicks.
+// step, and routes the technician's clicks, menu entries, shortcuts and
+// drops. Every transfer is confirmed first, one confirmation at a time; an
+// existing target file is settled in the overwrite panel; the remote
+// computer's requests for its files are checked before anything is asked.
 //
 // Threads: created, driven and destroyed on the main thread. The model and
 // the transfer queue report on their own threads; those reports reach the
@@ -64,6 +73,20 @@ public:
         // The top bar's transfer bar: shown while the queue has elements.
         virtual void UpdateProgressTabBarStatus(int /*count*/) {}
         virtual void UpdateProgressTabBar(double /*progress*/) {}
+        // A file of the remote computer arrived for printing: the remote
+        // printing window takes it from here, and asks the tab to delete
+        // the print job on the remote computer when it is done.
+        virtual void ShowRemotePrinting(const std::string& /*localPath*/, const std::string& /*remotePath*/) {}
+        // A session event of the file transfer.
+        virtual void AddEvent(uint32_t /*type*/, const std::string& /*text*/, int64_t /*value*/, double /*real*/) {}
+    };
+
+    // How local files are handed to the desktop: opened with their
+    // application, printed, shown in the file manager. Tests replace them.
+    struct Desktop {
+        std::function<bool(const std::string& path)> open;
+        std::function<bool(const std::string& path)> print;
+        std::function<void(const std::string& path)> reveal;
     };
 
     explicit FTPViewController(TextLookup lookup, QWidget* parent = nullptr);
@@ -71,6 +94,11 @@ public:
 
     // Not owned; must outlive the tab.
     void setHost(Host* host) { host_ = host; }
+    void setDesktop(Desktop desktop) { desktop_ = std::move(desktop); }
+    // The folder of files that the remote computer hands over ("Farlink
+    // Files" in the user's documents); print jobs go to its "TmpFiles".
+    void setReceivedFilesFolder(std::string folder) { receivedFilesFolder_ = std::move(folder); }
+    const std::string& receivedFilesFolder() const { return receivedFilesFolder_; }
 
     // The session connection: the first call builds the model and the
     // transfer queue, fills the local tree and asks for the remote drives;
@@ -126,9 +154,111 @@ public:
     void HandleLocalTableViewDoubleClick(int64_t row);
     void HandleRemoteTableViewDoubleClick(int64_t row);
 
-    // Transfers the tab starts.
-    void initiateUploadOperationWithInfo(const std::shared_ptr<FTPUploadOperationInfo>& info);
-    void initiateDownloadOperationWithInfo(const std::shared_ptr<FTPDownloadOperationInfo>& info);
+    // --- folder and file commands ---------------------------------------------------
+    void CreateLocalFolderClick();
+    void DeleteLocalFolderClick();
+    void RefreshLocalFolderClick();
+    void CreateNewRemoteFolder();
+    void RenameRemoteFolder();
+    void DeleteRemoteFolder();
+    void RefreshRemoteFolder();
+    void CreateNewRemoteFolderTableView();
+    void UploadSelectedFiles();
+    void SelectAllLocalFiles();
+    void OpenLocalFile();
+    void PrintLocalFile();
+    void PrintFile(const std::string& path);
+    void RefreshLocalFiles() { RefreshLocalFolderClick(); }
+    void LevelUpLocal();
+    void NewLocalFolder();
+    void DeleteLocalSelectedFiles();
+    void DeleteLocalFilesOnIndexSet(std::vector<int64_t> rows);
+    void RenameLocalFolderOnTableView();
+    void DownloadSelectedFiles(bool open, std::function<void(const std::string&)> onFinish);
+    void OpenRemoteSelectedFiles() { DownloadSelectedFiles(true, nullptr); }
+    void SelectAllRemotelFiles();
+    void RemoveRemoteSelectedTableViewItem();
+    void RenameRemoteSelectedTableViewItem();
+    void RemoteUpOneLevel();
+    void PauseItemOnProgressQueue(const std::shared_ptr<FTPQueueElement>& element) override;
+    void CancelItemOnProgressQueue(const std::shared_ptr<FTPQueueElement>& element) override;
+
+    // An entry of the session window's file-transfer menus, by the
+    // operation it names; false for one that is not the tab's.
+    bool popoverOperation(std::string_view operation);
+
+    // --- drag and drop ---------------------------------------------------------------
+    void ValidateOutlineStartDrag(int32_t treeView) override;
+    void ValidateFinishDrag() override;
+    int32_t validateDragAndDropOperation() override;
+    // A drag from a file table ended at a global point with a drop that
+    // some view took: a point in the other side's files box (or just above
+    // it) but on none of its rows transfers the whole selection.
+    void HandleEndDragAtPoint(int32_t x, int32_t y, int32_t tableType) override;
+    // Whether the point (global) lies on a row of the table.
+    bool DroppedOnRow(VuTableView* table, const QPoint& globalPoint) const;
+    void handleDragDropValidationError(uint64_t code, bool upload = true);
+    bool transferConfirmationInProgress() const { return transferConfirmationInProgress_; }
+
+    // --- move, attributes and overwrite panels ------------------------------------------
+    void OpenLocalMovePanel();
+    void FillLocalMoveTree();
+    void LocalMoveOkClick();
+    void LocalMoveCancelClick();
+    void RefreshLocalMoveTreeItem(const std::shared_ptr<FTPElement>& item) override;
+    void ExpandLocalMoveTreeItem(const std::shared_ptr<FTPElement>& item) override;
+    void OpenRemoteMovePanel();
+    void FillRemoteMoveTree();
+    void RemoteMoveOKClick();
+    void CloseRemoteMovePanel();
+    void SetAttributesLocalFile();
+    void SetAttributesRemoteFile();
+    void OpenAttributesPanel(int32_t side, const FTPElementList& elements);
+    void SetAtributesOKClick();
+    void SetAttributesCancelClick();
+    void HandleFileConflict(const std::shared_ptr<FTPQueueElement>& element);
+    void ShowOverwritePanel(const std::shared_ptr<FTPQueueElement>& element);
+    void HandleOverWriteAction(const std::shared_ptr<FTPQueueElement>& element);
+    void OverwriteOKClick();
+    void OverwriteCancel();
+    void RestoreRenameSettingsToDefault() { overwritePolicy_.RestoreRenameSettingsToDefault(); }
+    const FTPOverwritePolicy& overwritePolicy() const { return overwritePolicy_; }
+    // "(<size> bytes) <last_modified_at> <date>" of an element; empty for none.
+    std::string fileDescription(const std::shared_ptr<FTPElement>& element) const;
+    FTPMovePanel* localMovePanel() const { return LocalMvPanel_; }
+    FTPMovePanel* remoteMovePanel() const { return RemoteMvPanel_; }
+    FTPAttributesPanel* attributesPanel() const { return SetAttributesPanel_; }
+    FTPOverwritePanel* overwritePanel() const { return overwritePanel_; }
+
+    // --- transfers, queue control, shortcuts, remote requests ---------------------------------
+    uint64_t initiateUploadOperationWithInfo(const std::shared_ptr<FTPUploadOperationInfo>& info);
+    uint64_t initiateDownloadOperationWithInfo(const std::shared_ptr<FTPDownloadOperationInfo>& info);
+    bool CheckIfHasPendingDownloadsOrUploads() const;
+    void StopFTPQueue();
+    void CancelSelectedElementsOnProgressQueue();
+    void CancelAllElementsOnProgressQueue();
+    void AddFTPEvent(uint32_t type, const std::string& text, int64_t value, double real);
+    void hideTipsClick();
+    void HandleDownloadUploadShortcut();
+    void HandleSelectAllShortcut();
+    void HandleOpenShortcut();
+    void HandleRefreshShortcut();
+    void HandleUpOneLevelShortcut();
+    void HandleNewFolderShortcut();
+    void HandleDeleteShortcut();
+    void HandleRenameShortcut();
+    void HandleMoveToShortcut();
+    void HandleSeeAttributesShortcut();
+    void HandleDraggedFilesToUpload(const std::vector<std::string>& paths, const std::string& remotePath);
+    void HandleRemoteDownloadFileRequest(const std::string& text);
+    void HandlePrintRemoteFileRequest(const std::string& text);
+    static std::shared_ptr<FTPElement> processDownloadFileRequest(const std::string& text);
+    void RemoveTemporaryFiles();
+    void DeleteFileOnPath(const std::string& remotePath);
+    // Local path of a file received for printing -> its remote path.
+    std::map<std::string, std::string> remotePrintQueue() const;
+    // The confirmation or transfer error showing, if any.
+    QMessageBox* openConfirmation() const { return confirmation_; }
 
     // --- FTPScreen ------------------------------------------------------------------
     void setLastSelectedTree(uint32_t tree) override { LastSelectedTree_ = tree; }
@@ -202,6 +332,30 @@ private:
     void startEditing(VuOutlineView* view, const std::shared_ptr<FTPElement>& element);
     void finishEditing();
     std::string text(const std::string& key) const { return lookup_ ? lookup_(key) : key; }
+    // A yes/no sheet; `onYes` runs only for the first button.
+    QMessageBox* confirm(const std::string& message, std::function<void()> onYes);
+    // The current folders and the selected rows.
+    std::shared_ptr<FTPElement> currentLocalFolder() const;
+    std::shared_ptr<FTPElement> currentRemoteFolder() const;
+    std::vector<int64_t> selectedRows(const QAbstractItemView* view) const;
+    void selectAllRows(VuTableView* view);
+    uint64_t startTransfer(const std::shared_ptr<FTPTransferOperationInfo>& info, bool upload,
+                           std::function<void()> transfer);
+    void openDownloadedFile(const std::string& path);
+    std::string requestsFolder(bool print) const;
+    void requestDownload(const std::string& text, bool print);
+    void connectButtons();
+    static void acceptDrops(QAbstractItemView* view, bool accept);
+    // Runs `work` on the main queue while the tab lives; `onMainOf` does
+    // the same for a tab known only weakly (from other threads).
+    void onMain(std::function<void(FTPViewController&)> work);
+    static void onMainOf(const std::weak_ptr<Reports>& reports, std::function<void(FTPViewController&)> work);
+    static Desktop defaultDesktop();
+    // A one-button "event_error" sheet with the message.
+    void showError(const std::string& message);
+    // A listing for the remote move panel's tree: its drives, or a folder
+    // read again (and expanded).
+    void updateRemoteMoveTree(const FTPElementList* drives, const std::shared_ptr<FTPElement>& folder, bool expand);
 
     TextLookup lookup_;
     Host* host_ = nullptr;
@@ -250,6 +404,23 @@ private:
     // Local refresh, create, delete, rename; then the remote four.
     std::array<QPushButton*, 8> folderButtons_{};
     QPointer<QMessageBox> dialog_;
+    QPointer<QMessageBox> confirmation_;
+
+    Desktop desktop_;
+    std::string receivedFilesFolder_;
+    bool transferConfirmationInProgress_ = false;
+    bool tipsShown_ = true;
+    FTPOverwritePolicy overwritePolicy_;
+    std::shared_ptr<FTPQueueElement> overwriteQueueItem_;
+    int32_t SettingAttributesTableType_ = -1;
+    std::unique_ptr<FTPTreeView> localMoveTree_;
+    std::unique_ptr<FTPTreeView> remoteMoveTree_;
+    FTPMovePanel* LocalMvPanel_ = nullptr;
+    FTPMovePanel* RemoteMvPanel_ = nullptr;
+    FTPAttributesPanel* SetAttributesPanel_ = nullptr;
+    FTPOverwritePanel* overwritePanel_ = nullptr;
+    // Print jobs: local file -> remote file. Main thread.
+    std::map<std::string, std::string> remotePrintQueue_;
 };
 
 }  // namespace viewer
