@@ -1,5 +1,9 @@
 // The viewer: connects to one remote computer's agent and runs one session.
 
 #include "viewer/app/ViewerApplication.h"
+#include "viewer/webui/SurveyWebWindow.h"
 
-int main(int argc, char* argv[]) { return viewer::runViewerApplication(argc, argv); }
+int main(int argc, char* argv[]) {
+    viewer::installSurveyWebWindow();
+    return viewer::runViewerApplication(argc, argv);
+}
