@@ -1,5 +1,6 @@
 #include "viewer/app/InteractionMenuController.h"
 
+#include <QMenu>
 #include <QString>
 
 #include "noxautils/log/Log.h"
@@ -18,10 +19,31 @@ constexpr int kEntryWidth = 200;
 constexpr int kEntryHeight = 24;
 // The maximum-x edge: the menu opens beside its button.
 constexpr int32_t kPreferredEdge = 2;
-// The top bar's code for the same screenshot.
+// The top bar's codes for the same screenshot and shared-clipboard menu.
 constexpr int64_t kScreenshotCode = 305;
+constexpr int64_t kSharedClipboardCode = 308;
 
 }  // namespace
+
+class InteractionMenuController::InactivityChoices final : public InactivityTimeoutDelegate {
+public:
+    explicit InactivityChoices(std::weak_ptr<ViewerController> controller) : controller_(std::move(controller)) {}
+
+    void onDidTimeoutSelected(uint32_t minutes) override {
+        if (const auto hub = this->hub()) hub->handleSessionInactivityTimeoutChange(minutes);
+    }
+    void onDidSaveAsDefaultSelected() override {
+        if (const auto hub = this->hub()) hub->saveInactivityTimeoutAsDefault();
+    }
+
+private:
+    std::shared_ptr<Viewer> hub() const {
+        const auto controller = controller_.lock();
+        return controller ? controller->viewer() : nullptr;
+    }
+
+    const std::weak_ptr<ViewerController> controller_;
+};
 
 InteractionMenuController::InteractionMenuController(std::weak_ptr<ViewerController> viewerController,
                                                      LanguageLookup lookup, VuPopoverV2* shareScreenViewOnlyPopover,
@@ -37,11 +59,13 @@ InteractionMenuController::InteractionMenuController(std::weak_ptr<ViewerControl
       shareScreenControlPopover_(shareScreenControlPopover) {
     SetPreferredEdge(kPreferredEdge);
     aCopyPasteMenuController_ = std::make_unique<CopyPasteController>(this, lookup_);
+    inactivityChoices_ = std::make_unique<InactivityChoices>(viewerController_);
 }
 
 InteractionMenuController::~InteractionMenuController() {
     // The copy-and-paste menu must not call back a half-destroyed delegate.
     if (aCopyPasteMenuController_) aCopyPasteMenuController_->setDelegate(nullptr);
+    if (inactivityMenu_) inactivityMenu_->setDelegate(nullptr);
 }
 
 void InteractionMenuController::loadView() {
@@ -60,14 +84,14 @@ void InteractionMenuController::loadView() {
     enableKeyboardMappingBtn = entry([this](VuMenuButton*) { enableKeyboardMappingClick(); });
     takeScreenshotBtn = entry([this](VuMenuButton*) { mainMenuAction(kScreenshotCode); });
     copyPasteBtn = entry(none);
-    shareClipboardBtn = entry([this](VuMenuButton*) { notAvailableYet("shared clipboard"); });
+    shareClipboardBtn = entry([this](VuMenuButton*) { sharedClipboardClick(); });
     if (InteractionMenuRules::hasShareScreenEntries(nibName_)) {
         shareScreenBtn = entry(none);
         shareScreenControlBtn = entry(none);
     }
     enableRemotePrintingBtn = entry([this](VuMenuButton*) { enableRemotePrintingClick(); });
     localDefaultPrinterBtn = entry([this](VuMenuButton*) { notAvailableYet("local default printer"); });
-    sessionInactivityTimeoutBtn = entry([this](VuMenuButton*) { notAvailableYet("session inactivity timeout"); });
+    sessionInactivityTimeoutBtn = entry(none);
     container->setGeometry(0, 0, kEntryWidth, row * kEntryHeight);
     resize(kEntryWidth, row * kEntryHeight);
 }
@@ -83,6 +107,10 @@ void InteractionMenuController::onViewDidLoad() {
     const auto controller = viewerController_.lock();
     const auto session = controller ? controller->sessionData() : nullptr;
     sessionInactivityTimeoutBtn->setEnabled(session && session->inactivity()->sessionInactivityTimeoutChangeEnabled);
+    inactivityMenu_ = std::make_unique<InactivityTimeoutController>(
+        window(), inactivityChoices_.get(), session ? session->inactivity()->sessionInactivityTimeout : 0, lookup_);
+    inactivityMenu_->loadViewIfNeeded();
+    attachSubmenu(sessionInactivityTimeoutBtn, inactivityMenu_.get());
 }
 
 void InteractionMenuController::translateMenu() {
@@ -125,6 +153,11 @@ void InteractionMenuController::showPopup(QWidget* view, bool enableKeyboardMapp
         if (const auto clipboard = hub->clipboardManager()) in.clipboardStatus = clipboard->clipboardStatus();
     }
     in.supportsRemotePrinting = session && session->agent()->SupportsRemotePrinting;
+    // The main menu may have changed the timeout since the last showing.
+    if (inactivityMenu_) {
+        if (view != nullptr) inactivityMenu_->setMainWindow(view->window());
+        if (session) inactivityMenu_->setCurrentTimeout(session->inactivity()->sessionInactivityTimeout);
+    }
     const auto state = InteractionMenuRules::showState(in);
 
     enableKeyboardMappingBtn->setEnabled(state.keyboardMappingEnabled);
@@ -176,6 +209,16 @@ void InteractionMenuController::enableRemotePrintingClick() {
     const auto controller = viewerController_.lock();
     if (const auto hub = controller ? controller->viewer() : nullptr) hub->HandleRemotePrintingStatusChanged(on);
     CloseAll();
+}
+
+void InteractionMenuController::sharedClipboardClick() {
+    QMenu* menu = openMenuOfCode ? openMenuOfCode(kSharedClipboardCode, shareClipboardBtn) : nullptr;
+    if (menu == nullptr) {
+        notAvailableYet("shared clipboard");
+        return;
+    }
+    // The mode is set by the top bar's handlers; then this menu goes too.
+    QObject::connect(menu, &QMenu::triggered, this, [this] { CloseAll(); });
 }
 
 void InteractionMenuController::onGetRemoteClipboardSelected() {

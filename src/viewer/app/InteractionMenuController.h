@@ -2,13 +2,18 @@
 
 #include <QPointer>
 
+#include <functional>
+
 #include <memory>
 #include <string>
 
+#include "viewer/app/InactivityTimeoutController.h"
 #include "viewer/clipboard/CopyPasteDelegate.h"
 #include "viewer/sessionmenu/VuPopoverRules.h"
 #include "viewer/widgets/VuMenuButton.h"
 #include "viewer/widgets/VuPopoverV2.h"
+
+class QMenu;
 
 namespace viewer {
 
@@ -45,6 +50,13 @@ public:
     void recordVideoClick(QWidget* sender);
     void enableKeyboardMappingClick();
     void enableRemotePrintingClick();
+    // The shared clipboard's modes, the same choices as the top bar's
+    // shared-clipboard menu, under the entry; a choice closes this menu.
+    void sharedClipboardClick();
+
+    // Opens the top bar's drop-down of a submenu code under `anchor`; the
+    // window sets it. None while the top bar cannot.
+    std::function<QMenu*(int64_t code, QWidget* anchor)> openMenuOfCode;
 
     // CopyPasteDelegate
     void onGetRemoteClipboardSelected() override;
@@ -52,6 +64,8 @@ public:
     void onInsertedCopiedPasswordSelected() override;
 
     CopyPasteController* aCopyPasteMenuController() const { return aCopyPasteMenuController_.get(); }
+    // The inactivity timeout's menu, whose choices go to the session hub.
+    InactivityTimeoutController* inactivityMenu() const { return inactivityMenu_.get(); }
 
     // The entries; the share-screen ones stay empty in the layout without
     // them. `VideoRecordingBtn` is the record entry as the window's
@@ -85,6 +99,10 @@ private:
     const LanguageLookup lookup_;
     const std::string nibName_;
     std::unique_ptr<CopyPasteController> aCopyPasteMenuController_;
+    // Hands the inactivity menu's choices to the session hub.
+    class InactivityChoices;
+    std::unique_ptr<InactivityChoices> inactivityChoices_;
+    std::unique_ptr<InactivityTimeoutController> inactivityMenu_;
     QPointer<VuPopoverV2> shareScreenViewOnlyPopover_;
     QPointer<VuPopoverV2> shareScreenControlPopover_;
 };

@@ -73,9 +73,7 @@ int64_t MainMenuHost::sessionType() const { return controller_.flavour(); }
 
 void MainMenuHost::didRecordButtonClick() { controller_.didRecordButtonClick(); }
 
-void MainMenuHost::didSystemInfoButtonClick() {
-    log::info("MainMenuHost::didSystemInfoButtonClick - System information is not available in this window");
-}
+void MainMenuHost::didSystemInfoButtonClick() { controller_.didSystemInfoButtonClick(); }
 
 void MainMenuHost::mainMenuViewControllerDidSelectAction(int64_t type) {
     using H = MainMenuHandler;
@@ -156,26 +154,47 @@ void MainMenuHost::mainMenuViewControllerDidSelectAction(int64_t type) {
         case H::AddToMyPCs:
             controller_.handleAddToMyPcs();
             return;
-        // The session command controller, calls, chat, audio, the port
-        // forwarding list, secure notes, the problem report and the
-        // computer and session entries come with their features.
         case H::CtrlAltDel:
+            controller_.handleCtrlAltDelShortcut();
+            return;
         case H::EmergencyRestart:
+            controller_.showRestartShutdownAlert(0);
+            return;
         case H::RestartPanel:
+            controller_.showRestartShutdownPanel();
+            return;
+        case H::KeyboardBlock:
+            controller_.toggleKeyboardBlock();
+            return;
+        case H::RequestAdminRights:
+            controller_.handleRequestAdminPrivilegesRequest();
+            return;
+        case H::BlankScreen:
+            controller_.toggleBlankScreen();
+            return;
+        case H::RemotePrinting:
+            controller_.toggleRemotePrinting();
+            return;
+        case H::SecureNotes:
+            controller_.openSecretNotes();
+            return;
+        case H::SessionCommand:
+            controller_.commandController().performActionWithType(type, true);
+            return;
+        // Calls, chat, audio and the port forwarding list come with their
+        // features.
         case H::VoipCall:
         case H::PortForwardList:
-        case H::SecureNotes:
-        case H::SubmitFeedback:
         case H::VideoChat:
         case H::RemoteAudio:
         case H::RemoteAudioEndpoint:
-        case H::KeyboardBlock:
-        case H::RequestAdminRights:
-        case H::ShareSession:
-        case H::BlankScreen:
-        case H::RemotePrinting:
-        case H::SessionCommand:
             notAvailableYet(type, handler);
+            return;
+        case H::SubmitFeedback:
+            controller_.submitReview();
+            return;
+        case H::ShareSession:
+            controller_.transferShareSession();
             return;
     }
 }
@@ -199,7 +218,7 @@ void MainMenuHost::notAvailableYet(int64_t type, MainMenuHandler handler) {
 void MainMenuHost::handleBinaryPreferencesChangeAction(int64_t type) {
     if (!MainMenuActions::accepts(MainMenuHandler::BinaryPreference, type)) return;
     if (type == MainMenuActions::kShortcuts) {
-        notAvailableYet(type, MainMenuHandler::BinaryPreference);
+        controller_.showViewerShortcuts();
         return;
     }
     const auto hub = controller_.viewer();
@@ -215,12 +234,14 @@ void MainMenuHost::handleSizeChangeAction(int64_t type) {
     if (controller_.view_) controller_.view_->setFitToWindow(size->fitToWindow);
     if (const auto hub = controller_.viewer()) hub->saveSizeInSettings(type);
     if (const auto monitors = controller_.monitorsModel()) monitors->RequestNewImageSize(size->scale);
+    controller_.updateViewMenuShortcuts();
 }
 
 void MainMenuHost::handleColorChangeAction(int64_t type) {
     const auto hub = controller_.viewer();
     const int32_t stored = hub ? hub->readColorModeFromSettings() : ConfigFileModel::kNoColorMode;
     if (const auto mode = AdvancedOptionsModel::colorModeForMenuCode(type, stored)) applyColorMode(*mode);
+    controller_.updateViewMenuShortcuts();
 }
 
 void MainMenuHost::applyColorMode(int32_t mode) {

@@ -9,16 +9,22 @@ namespace viewer {
 namespace {
 
 constexpr std::string_view kDisconnect = "disconnectSession";
+constexpr std::string_view kWinStart = "WinStart";
+constexpr std::string_view kWinCharm = "WinCharm";
+constexpr std::string_view kWinAdvanced = "WinAdvanced";
 
 }  // namespace
 
 bool PopoverActionHost::carriesOut(std::string_view operation) {
     return operation == kDisconnect || operation == popover::kFullScreenOperation ||
-           operation == popover::kRefreshImageOperation;
+           operation == popover::kRefreshImageOperation || operation == kWinStart || operation == kWinCharm ||
+           operation == kWinAdvanced;
 }
 
 void PopoverActionHost::popoverOperation(std::string_view operation, std::string_view argument) {
     if (!carriesOut(operation)) {
+        // The file-transfer menus' entries are the file tab's.
+        if (fileTransferOperation && fileTransferOperation(operation)) return;
         notAvailableYet(operation, argument);
         return;
     }
@@ -32,11 +38,19 @@ void PopoverActionHost::popoverOperation(std::string_view operation, std::string
         controller->disconnectSession();
         return;
     }
-    // A new full picture in the format the screen runs in; no format
-    // change, so no event.
-    const auto connection = controller->getVuConn();
-    const auto format = controller->screenImageFormat();
-    if (connection && format) connection->requestNewImageFormat(*format, {});
+    if (operation == kWinStart) {
+        controller->WinStart();
+        return;
+    }
+    if (operation == kWinCharm) {
+        controller->WinCharm();
+        return;
+    }
+    if (operation == kWinAdvanced) {
+        controller->WinAdvanced();
+        return;
+    }
+    controller->requestNewImage();
 }
 
 void PopoverActionHost::notAvailableYet(std::string_view operation, std::string_view argument) {

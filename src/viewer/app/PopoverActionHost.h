@@ -13,8 +13,8 @@ class ViewerController;
 // The session window's side of its toolbar popovers: the operations their
 // entries name, carried out on the window controller, the session
 // connection or the window itself. Operations whose feature this window
-// does not offer yet (the command line, file transfer, voice, the remote
-// system commands) all end in `notAvailableYet`, which only logs.
+// does not offer yet (the command line, file transfer, voice) all end in
+// `notAvailableYet`, which only logs.
 //
 // It holds the controller weakly: the controller owns the window, which
 // owns the popovers and this host.
@@ -30,6 +30,8 @@ public:
     // The window's full screen, switched and read.
     std::function<void()> switchFullScreen;
     std::function<bool()> isFullScreen;
+    // The file tab's entries; false for an operation that is not one.
+    std::function<bool(std::string_view operation)> fileTransferOperation;
 
     // Voice calls are not offered by this window yet: none runs, and the
     // remote side is taken not to support them.

@@ -11,6 +11,7 @@
 #include "platform/MainQueue.h"
 #include "viewer/app/ConfigFileModel.h"
 #include "viewer/app/ViewerWindow.h"
+#include "viewer/clipboardfilesui/YelmFileTransferProgressWindow.h"
 #include "viewer/clipboardui/QtLocalClipboard.h"
 #include "viewer/screenui/QtLocalScreens.h"
 
@@ -54,7 +55,9 @@ std::shared_ptr<ViewerController> QtAppPlatform::makeViewerController(std::share
             .terminateApplication = [this] { platform::MainQueue::shared().async([this] { terminate(); }); },
             .viewerSettings = std::make_shared<ConfigFileModel>(),
             .localScreens = std::make_shared<QtLocalScreens>(),
-            .localClipboard = std::make_shared<QtLocalClipboard>()});
+            .localClipboard = std::make_shared<QtLocalClipboard>(),
+            .clipboardCopyPresenter = std::make_shared<QtYelmFileTransferPresenter>(
+                [] { return QApplication::activeWindow(); })});
     controller->setView(std::make_unique<ViewerWindow>(controller));
     return controller;
 }

@@ -71,9 +71,9 @@ public:
     // The end-of-session survey, after which the process ends.
     virtual void showSessionSurveyAndExit() = 0;
 
-    // The inactivity check.
-    virtual void StartSessionInactivityCheckTimer() = 0;
-    virtual void StopSessionInactivityCheckTimer() = 0;
+    // The technician was idle for longer than the inactivity timeout: the
+    // warning with its countdown, which may end the session. Main thread.
+    virtual void ShowSessionInactivityWarning() = 0;
 
     // The technician's screen sharing: whether it runs, and the next capture
     // of the shared screen after a completed write.
@@ -132,6 +132,10 @@ public:
     // (Whether frames are recorded now the hub keeps itself: the screen's
     // queues ask it.)
     virtual void toggleRecord() {}
+
+    // The agent's credential provider went active or not (on the main
+    // queue).
+    virtual void didProviderStatusChanged(bool /*active*/) {}
 };
 
 }  // namespace viewer

@@ -137,7 +137,7 @@ std::optional<bool> chatButtonEnabledOn(int32_t item, int64_t flavour, const Ses
 }
 
 bool monitorsButtonOnCount(size_t count, const MonitorButtonContext& c) {
-    return count >= 2 && c.supportsMonitorPreview && !c.isQUIL && !c.hideRemoteDesktopTab;
+    return count >= 2 && c.supportsMonitorPreview && !c.isQUIL && !c.hideRemoteDesktopTab && !c.denyRemoteDesktopTab;
 }
 
 bool monitorsButtonOnReport(const MonitorButtonContext& c) {

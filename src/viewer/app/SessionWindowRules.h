@@ -94,8 +94,10 @@ struct MonitorButtonContext {
     bool hideRemoteDesktopTab = false;
     bool denyRemoteDesktopTab = false;
 };
-// After a new monitor count: two monitors or more, previews, and a shown
-// remote-desktop tab. A denied tab is not looked at here.
+// After a new monitor count: two monitors or more, previews, and a
+// remote-desktop tab that is neither hidden nor denied. The count comes
+// after the report, so a count that ignored the denial would enable the
+// button of a tab the technician may not use.
 bool monitorsButtonOnCount(size_t count, const MonitorButtonContext& context);
 // After a monitors report of two or more monitors: previews, and a
 // remote-desktop tab that is neither hidden nor denied.

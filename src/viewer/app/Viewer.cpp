@@ -20,6 +20,7 @@
 #include "viewer/app/VuLanguage.h"
 #include "viewer/backend/LookupAnswer.h"
 #include "viewer/feature/SessionEventCodes.h"
+#include "viewer/feature/SystemCommandRecord.h"
 #include "viewer/login/VuLoginHandshake.h"
 #include "viewer/screen/ImageFlow.h"
 #include "viewer/screen/RemoteCursor.h"
@@ -505,7 +506,9 @@ void Viewer::onGatewayPeerConnectionEstablished(VuViewerGWTCPCom& client,
     connection->registerPackets("monitors", MonitorsReceiver::kRoutes, monitors);
     auto monitorsDocument = std::make_shared<MonitorsDocumentPackets>(weak_from_this());
     connection->registerPackets("monitorsdocument", SessionWindowRoutes::kMonitorsData, monitorsDocument);
-    sessionFeatures_.set({.providerStatus = ProviderStatusReceiver::create(*connection, connection, {}, {}),
+    sessionFeatures_.set({.providerStatus = ProviderStatusReceiver::create(
+                              *connection, connection, weak_from_this(),
+                              [session = sessionData_] { return session->permissions().isVaultDisabled(); }),
                           .tunnels = nullptr,
                           .screen = std::move(screen),
                           .images = std::move(images),
@@ -613,6 +616,13 @@ void Viewer::HandleMonitorsData(noxa::ByteView data) {
     if (const auto window = GetViewController()) {
         window->HandleMonitorsCountUpdate(monitors->getMonitorsInformation()->size());
     }
+}
+
+void Viewer::restartCPUSaveMode() {
+    const auto images = sessionFeatures_.get().images;
+    if (!images) return;
+    images->DisableCPUSaveMode();
+    images->ActivateCPUSaveMode();
 }
 
 std::optional<uint8_t> Viewer::screenImageFormat() const {
@@ -733,6 +743,29 @@ void Viewer::setAppletFlag(bool applet) {
     if (const auto window = GetViewController()) window->setAppletFlag(applet);
 }
 
+// The shared clipboard's packets, on their way to it: the remote
+// clipboard counts as activity for the inactivity check.
+class Viewer::ClipboardActivity final : public PacketReceiver {
+public:
+    static constexpr uint32_t kRemoteClipboard = 9;
+
+    ClipboardActivity(std::weak_ptr<Viewer> viewer, std::shared_ptr<ClipboardManager> clipboard)
+        : viewer_(std::move(viewer)), clipboard_(std::move(clipboard)) {}
+
+    bool acceptsPacket(uint32_t type) override { return clipboard_->acceptsPacket(type); }
+    void receivePacket(uint32_t type, noxa::ByteView data) override {
+        if (type == kRemoteClipboard) {
+            if (const auto viewer = viewer_.lock()) viewer->UpdateLastActivityTime();
+        }
+        clipboard_->receivePacket(type, data);
+    }
+    void connectionFlushed() override { clipboard_->connectionFlushed(); }
+
+private:
+    const std::weak_ptr<Viewer> viewer_;
+    const std::shared_ptr<ClipboardManager> clipboard_;
+};
+
 void Viewer::HandleLoginSucceeded(const std::shared_ptr<VuConnection>& connection, LoginResult result) {
     // The shared clipboard: made once the agent said whether it takes split
     // clipboard packets and copies files, in the mode saved for this
@@ -741,7 +774,9 @@ void Viewer::HandleLoginSucceeded(const std::shared_ptr<VuConnection>& connectio
     auto clipboard = ClipboardManager::initWithVuConnection(
         {.connection = connection,
          .clipboard = services_.localClipboard,
-         .fileTransfer = nullptr,
+         .fileTransfer = YelmFileTransfer::initWithVuConnection(
+             connection, {.isWindowsPeer = [data = sessionData_] { return data->agent()->sessionType == 0; },
+                          .presenter = services_.clipboardCopyPresenter}),
          .keyEvents =
              [weak = std::weak_ptr<VuConnection>(connection)](uint32_t command, uint32_t type, uint32_t data) {
                  if (const auto held = weak.lock()) held->AddKeybEvent(command, type, data);
@@ -749,8 +784,12 @@ void Viewer::HandleLoginSucceeded(const std::shared_ptr<VuConnection>& connectio
          .agentSupportsCopyPaste = result.capabilities.agentSupportsCopyPaste},
         sessionData_->agent()->RemoteSupportsClipboardPacketSplit,
         ClipboardManager::isStatus(savedStatus) ? uint64_t(savedStatus) : ClipboardManager::kStatusBoth);
-    connection->registerPackets("clipboard", ClipboardReceiver::kRoutes, clipboard);
-    sessionFeatures_.update([&](SessionFeatures& features) { features.clipboard = std::move(clipboard); });
+    auto clipboardPackets = std::make_shared<ClipboardActivity>(weak_from_this(), clipboard);
+    connection->registerPackets("clipboard", ClipboardReceiver::kRoutes, clipboardPackets);
+    sessionFeatures_.update([&](SessionFeatures& features) {
+        features.clipboard = std::move(clipboard);
+        features.clipboardPackets = std::move(clipboardPackets);
+    });
     SessionStartup::Settings settings;
     settings.launchFlavour = communicationManager_->SessionType();
     settings.viewerVersion = noxa::Bundle::appVersion();
@@ -775,7 +814,7 @@ void Viewer::HandleConnectionEstablished() {
     if (window) window->initViewer();
     ServerSessionData& session = *sessionData_;
     if (session.inactivity()->sessionInactivityTimeout > 0) {
-        if (window) window->StartSessionInactivityCheckTimer();
+        StartSessionInactivityCheckTimer();
         return;
     }
     const std::string stored = getSettingsWithKey(kInactivityTimeoutPreference);
@@ -788,7 +827,7 @@ void Viewer::HandleConnectionEstablished() {
         settings.sessionInactivityAutoPauseTimeout = autoPauseTimeoutFor(timeout);
     });
     if (!haveStored) return;
-    if (window) window->StartSessionInactivityCheckTimer();
+    StartSessionInactivityCheckTimer();
 }
 
 void Viewer::AddSessionToActiveSessions() {
@@ -817,9 +856,9 @@ void Viewer::connectionEnded() {
         log::info("Viewer::onGatewayConnectionEnded - Number of Connections Drop: {}", ++numberOfConnectionDrops_);
     }
     connectionEndTime_.set(now());
+    StopSessionInactivityCheckTimer();
     const auto window = GetViewController();
     if (!window) return;
-    window->StopSessionInactivityCheckTimer();
     window->handleCalcConnectionQualityIndex();
     window->HandleConnectionEnded(reason);
 }
@@ -993,13 +1032,6 @@ void Viewer::saveTunelInSettings(const std::string& text) {
 
 namespace {
 
-// The system-command record's header: code, force-close byte, three
-// reserved bytes, checksum, text length; the text follows.
-constexpr size_t kSystemCommandForceCloseOffset = 4;
-constexpr size_t kSystemCommandChecksumOffset = 8;
-constexpr size_t kSystemCommandLengthOffset = 12;
-constexpr size_t kSystemCommandHeaderSize = 16;
-
 // The remote platform whose input needs no administrator rights.
 constexpr int64_t kMacPlatform = 1;
 
@@ -1088,22 +1120,19 @@ void Viewer::didStartKeyboardControlFailed() {
 }
 
 noxa::Bytes Viewer::systemCommandRecordEx(uint32_t code, const std::string& text, bool forceClose) {
-    const noxa::Bytes encoded = noxa::encodeText(text, noxa::TextEncoding::WindowsCP1252).value_or(noxa::Bytes());
-    noxa::Bytes record(kSystemCommandHeaderSize, 0);
-    noxa::storeLE32(record.data(), code);
-    record[kSystemCommandForceCloseOffset] = forceClose ? 1 : 0;
-    noxa::storeLE32(record.data() + kSystemCommandLengthOffset, static_cast<uint32_t>(encoded.size()));
-    record.insert(record.end(), encoded.begin(), encoded.end());
-    noxa::storeLE32(record.data() + kSystemCommandChecksumOffset, noxa::VuCRC32::CRC32(record));
-    return record;
+    return SystemCommandRecord::extended(code, text, forceClose);
 }
 
 void Viewer::SendSystemCommandEx(uint32_t code, const std::string& text, bool forceClose) {
     noxa::Bytes record = systemCommandRecordEx(code, text, forceClose);
     log::info("Viewer::SendSystemCommandEx - Sending remote system command 0x{:08x} | CommandDataSize: {} bytes",
-              code, record.size() - kSystemCommandHeaderSize);
+              code, record.size() - SystemCommandRecord::kExtendedHeaderSize);
     const auto connection = vuConnection_.get();
     if (connection) connection->sendPacketWithType(kSystemCommandPacket, std::move(record));
+}
+
+void Viewer::didProviderStatusChanged(bool active) {
+    if (const auto window = GetViewController()) window->didProviderStatusChanged(active);
 }
 
 void Viewer::HandleRemotePrintingStatusChanged(bool on) {
@@ -1197,18 +1226,67 @@ void Viewer::handleSessionInactivityTimeoutChange(int64_t minutes) {
     sessionData_->updateInactivity([&](InactivitySettings& settings) {
         settings.sessionInactivityTimeout = on ? static_cast<int32_t>(minutes * 60) : 0;
     });
-    const auto window = GetViewController();
-    if (!window) return;
     if (on) {
-        window->StartSessionInactivityCheckTimer();
+        StartSessionInactivityCheckTimer();
     } else {
-        window->StopSessionInactivityCheckTimer();
+        StopSessionInactivityCheckTimer();
     }
 }
 
 void Viewer::saveInactivityTimeoutAsDefault() {
     const int32_t seconds = sessionData_->inactivity()->sessionInactivityTimeout;
     saveSettingsWithKey(kInactivityTimeoutPreference, std::to_string(seconds));
+}
+
+void Viewer::StartSessionInactivityCheckTimer() {
+    if (sessionData_->inactivity()->sessionInactivityTimeout < 1) {
+        StopSessionInactivityCheckTimer();
+        return;
+    }
+    // Started from the connection's queues too, which may still run while
+    // the program ends and the main queue is gone.
+    const auto main = platform::MainQueue::current();
+    if (!main) return;
+    log::info("Viewer::StartSessionInactivityCheckTimer - Started inactivity timer...");
+    // Replaced under the lock, so that two starts from different threads
+    // leave one pending check.
+    CheckSessionInactivityTimer_.update([this, &main](platform::Timer& timer) {
+        timer.cancel();
+        timer = main->after(kInactivityCheckInterval, [weak = weak_from_this()] {
+            if (const auto self = weak.lock()) self->CheckSessionTimeoutStatus();
+        });
+    });
+}
+
+void Viewer::StopSessionInactivityCheckTimer() {
+    CheckSessionInactivityTimer_.update([](platform::Timer& timer) {
+        timer.cancel();
+        timer = {};
+    });
+}
+
+void Viewer::UpdateLastActivityTime() { LastSessionActivity_.set(platform::Clock::shared()->now()); }
+
+void Viewer::CheckSessionTimeoutStatus() {
+    log::info("Viewer::CheckSessionTimeoutStatus - Called...");
+    const int32_t timeout = sessionData_->inactivity()->sessionInactivityTimeout;
+    if (timeout < 1) return;
+    // Measured on the monotonic clock: a change of the system's date does
+    // not make the technician look idle or busy.
+    int64_t elapsed = 0;
+    if (const auto last = LastSessionActivity_.get()) {
+        elapsed = std::chrono::duration_cast<std::chrono::seconds>(platform::Clock::shared()->now() - *last).count();
+    }
+    log::info("Viewer::CheckSessionTimeoutStatus - TimePassed - {} SessionInactivityTimeout - {}", elapsed, timeout);
+    if (timeout >= elapsed) {
+        StartSessionInactivityCheckTimer();
+        return;
+    }
+    const auto window = GetViewController();
+    if (!window) return;
+    log::info("Viewer::CheckSessionTimeoutStatus - Notifying user...");
+    window->ShowSessionInactivityWarning();
+    if (vuConnection_.get()) addSessionEvent(SessionEventCodes::MIVO_EVENT_SESSION_IDLE_TIMEOUT_REACHED);
 }
 
 }  // namespace viewer

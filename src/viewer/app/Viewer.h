@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -11,6 +12,7 @@
 
 #include "noxautils/hubfold/NoxaHubfoldHeartBeat.h"
 #include "platform/Clock.h"
+#include "platform/Timer.h"
 #include "platform/net/NetworkThread.h"
 #include "viewer/app/CmdLineArgs.h"
 #include "viewer/app/CommunicationManager.h"
@@ -22,7 +24,9 @@
 #include "platform/Locked.h"
 #include "viewer/backend/VuComServerComm.h"
 #include "viewer/clipboard/ClipboardManager.h"
+#include "viewer/clipboardfiles/YelmFileTransfer.h"
 #include "viewer/feature/SessionEventCodes.h"
+#include "viewer/feature/SystemCommandRecord.h"
 #include "viewer/connection/VuConnection.h"
 #include "viewer/discovery/P2PDataInfo.h"
 #include "viewer/discovery/TCPP2PDiscovery.h"
@@ -69,6 +73,7 @@ class Viewer final : public VuViewerGWTCPComDelegate,
                      public SessionWindowReceiver,
                      public TunelSettingsStorage,
                      public ImageFlowWindow,
+                     public ProviderStatusDelegate,
                      public std::enable_shared_from_this<Viewer> {
 public:
     // The session window's default back-end port.
@@ -101,6 +106,9 @@ public:
         // The technician's clipboard, shared with the remote computer; none
         // shares nothing.
         std::shared_ptr<LocalClipboard> localClipboard = nullptr;
+        // Shows the progress and questions of files pasted from the remote
+        // clipboard; none pastes without them.
+        std::shared_ptr<YelmFileTransferPresenter> clipboardCopyPresenter = nullptr;
     };
 
     static std::shared_ptr<Viewer> initWithViewerController(std::weak_ptr<SessionWindow> viewerController,
@@ -303,6 +311,9 @@ public:
     // The session start-up's description of the local monitors.
     std::string GetLocalMonitorsInfoXML() override;
 
+    // ProviderStatusDelegate: handed on to the session window.
+    void didProviderStatusChanged(bool active) override;
+
     // TunelSettingsStorage: the rules stored for the session's computer.
     std::optional<std::string> readTunelSettingsFromSettings() override;
     void saveTunelInSettings(const std::string& text) override;
@@ -341,21 +352,21 @@ public:
     std::shared_ptr<ClipboardManager> clipboardManager() const { return sessionFeatures_.get().clipboard; }
     // The screen decoder's last image format; none without a decoder.
     std::optional<uint8_t> screenImageFormat() const;
+    // Starts the screen's processor-load controller afresh, in its saving
+    // frame rate (a window back from the dock); nothing without a screen.
+    void restartCPUSaveMode();
     // The agent's monitors document (packet 83): to the model, then the
     // window hears how many monitors there are.
     void HandleMonitorsData(noxa::ByteView data);
 
     // Remote system commands, sent as one packet 8 each.
-    static constexpr uint32_t kSystemCommandPacket = 8;
-    static constexpr uint32_t kSystemCommandAddToMyPCs = 6;
-    static constexpr uint32_t kSystemCommandPrintingOn = 16;
-    static constexpr uint32_t kSystemCommandPrintingOff = 17;
+    static constexpr uint32_t kSystemCommandPacket = SystemCommandRecord::kPacketType;
+    static constexpr uint32_t kSystemCommandAddToMyPCs = SystemCommandRecord::kAddToMyPCs;
+    static constexpr uint32_t kSystemCommandPrintingOn = SystemCommandRecord::kPrintingOn;
+    static constexpr uint32_t kSystemCommandPrintingOff = SystemCommandRecord::kPrintingOff;
     static constexpr uint32_t kRemotePrintingOnEvent = SessionEventCodes::REMOTE_PRINTING_ENABLED;
     static constexpr uint32_t kRemotePrintingOffEvent = SessionEventCodes::REMOTE_PRINTING_DISABLED;
-    // The extended record: code, force-close byte, three zero bytes, the
-    // checksum over the whole record (taken with its own field zero), the
-    // text's length and the text in Windows-1252 (empty when the code page
-    // cannot hold it).
+    // The extended record (`SystemCommandRecord::extended`).
     static noxa::Bytes systemCommandRecordEx(uint32_t code, const std::string& text, bool forceClose);
     // Nothing without a connection.
     void SendSystemCommandEx(uint32_t code, const std::string& text, bool forceClose);
@@ -390,6 +401,21 @@ public:
     // current one, in seconds (0 when off), can be saved as the default.
     void handleSessionInactivityTimeoutChange(int64_t minutes);
     void saveInactivityTimeoutAsDefault();
+    // The inactivity check: a chain of one-shot checks 60 s apart on the
+    // main queue while the timeout is 1 s or more. A check that finds the
+    // technician idle for longer than the timeout asks the window for its
+    // warning and arms no further check; the chain starts again when the
+    // timeout is changed or the next connection is ready. Starting stops a
+    // pending check first. Any thread.
+    static constexpr platform::Duration kInactivityCheckInterval = std::chrono::seconds(60);
+    void StartSessionInactivityCheckTimer();
+    void StopSessionInactivityCheckTimer();
+    // One check, on the main thread.
+    void CheckSessionTimeoutStatus();
+    bool inactivityCheckScheduled() const { return CheckSessionInactivityTimer_.get().isValid(); }
+    // The technician (or the remote clipboard) did something now. Any
+    // thread.
+    void UpdateLastActivityTime();
 
 private:
     Viewer(std::weak_ptr<SessionWindow> viewerController, std::shared_ptr<CommunicationManager> communicationManager,
@@ -426,6 +452,8 @@ private:
     void addSessionEvent(uint32_t event, const std::string& text = "");
     // The cursor packets' receiver.
     class MouseFeedbackPackets;
+    // The clipboard packets' receiver, in front of the shared clipboard.
+    class ClipboardActivity;
     // What the monitors model asks of the session, and the receiver of the
     // monitors document.
     class MonitorsOwner;
@@ -471,6 +499,7 @@ private:
         std::shared_ptr<MonitorsSession> monitorsOwner;
         std::shared_ptr<PacketReceiver> monitorsDocument;
         std::shared_ptr<ClipboardManager> clipboard{};
+        std::shared_ptr<PacketReceiver> clipboardPackets{};
     };
 
     platform::Locked<std::shared_ptr<VuConnection>> vuConnection_;
@@ -488,6 +517,10 @@ private:
     platform::Locked<OptionalText> masterPassword_;
     platform::Locked<OptionalText> remoteUsername_;
     platform::Locked<OptionalText> remotePassword_;
+    // The pending inactivity check, and when the technician last did
+    // something (none before the first activity).
+    platform::Locked<platform::Timer> CheckSessionInactivityTimer_;
+    platform::Locked<std::optional<platform::SteadyTime>> LastSessionActivity_;
 
     mutable std::mutex candidatesMutex_;  // guards the two fields below
     std::vector<RemoteConnectionData> connectionsArray_;

@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include "noxautils/dates/DateFormatter.h"
+#include "noxautils/faultsweep/Faultsweep.h"
 #include "noxautils/files/Bundle.h"
 #include "noxautils/log/Log.h"
 #include "noxautils/strings/TextUtils.h"
@@ -15,9 +17,14 @@
 #include "viewer/app/AppDelegate.h"
 #include "viewer/app/ConfigFileModel.h"
 #include "viewer/app/MainMenuHost.h"
+#include "viewer/app/NoxaTransferSessionWindowController.h"
 #include "viewer/app/ProcessCommSQLiteHelper.h"
+#include "viewer/app/SessionSurvey.h"
+#include "viewer/app/RequestDetailsSave.h"
 #include "viewer/app/VuLanguage.h"
 #include "viewer/backend/SessionEventsDispatcher.h"
+#include "viewer/input/KeyboardSheetsModel.h"
+#include "viewer/feature/SystemCommandRecord.h"
 #include "viewer/sessionmenu/CustomError.h"
 #include "viewer/sessionmenu/MainMenuActions.h"
 #include "viewer/sessionmenu/NoxaTitleHelper.h"
@@ -31,6 +38,13 @@ namespace {
 
 // The remote platform of a Windows computer.
 constexpr int64_t kWindowsPlatform = 0;
+
+// Overwrites a secret before it is let go of.
+void wipeSecret(std::string& text) {
+    volatile char* bytes = text.data();
+    for (size_t i = 0; i < text.size(); ++i) bytes[i] = 0;
+    text.clear();
+}
 
 std::string replaced(std::string text, std::string_view placeholder, const std::string& value) {
     noxa::replaceAll(text, placeholder, value);
@@ -140,6 +154,8 @@ ViewerController::~ViewerController() {
     close_viewer_countdown_timer_.cancel();
     reconnectTimer_.cancel();
     suspendRdTimer_.cancel();
+    // A warning still counting would end a session nobody shows any more.
+    if (sessionInactivityViewController_) sessionInactivityViewController_->DismissWindow();
 }
 
 void ViewerController::setView(std::unique_ptr<View> view) { view_ = std::move(view); }
@@ -214,6 +230,8 @@ void ViewerController::showWindow(bool bringToFront) {
 void ViewerController::windowDidLoad() {
     setSessionStatus(kStatusConnecting);
     CheckButtonsWithSessionType();
+    translateMainMenu();
+    updateViewMenuShortcuts();
     // Copies made anywhere reach the remote computer as they happen, not
     // only when the window is next activated.
     if (services_.localClipboard) {
@@ -240,7 +258,8 @@ Viewer::Services ViewerController::hubServices() {
                                     if (const auto self = weak.lock()) self->terminate();
                                 },
                             .localScreens = services_.localScreens,
-                            .localClipboard = services_.localClipboard};
+                            .localClipboard = services_.localClipboard,
+                            .clipboardCopyPresenter = services_.clipboardCopyPresenter};
 }
 
 void ViewerController::Start(const Viewer::DirectSessionParameters& launch) {
@@ -283,6 +302,7 @@ void ViewerController::definePermission(const std::string& key, bool value) {
 
 void ViewerController::fillWithConnection(const std::shared_ptr<VuConnection>& connection) {
     connection_.set(connection);
+    onMain([connection](ViewerController& self) { self.commandController().setConnection(connection); });
 }
 
 void ViewerController::setTvLoadingText(const std::string& text) {
@@ -405,6 +425,9 @@ void ViewerController::initViewer() {
 }
 
 void ViewerController::buildSessionInterface() {
+    // The login is over: no form waits any more.
+    HideMasterPasswordView();
+    HideRemoteAccountView();
     const auto session = sessionData();
     if (!session) return;
     const auto agent = session->agent();
@@ -443,6 +466,8 @@ void ViewerController::buildSessionInterface() {
             .unicodeEnabled = unicodeKeyTranslation_});
     }
     requestSavedColorMode();
+    // The computer is known now: its own size and colour tick.
+    updateViewMenuShortcuts();
     setSessionStatus(kStatusConnected);
     updateWindowTitleWithStatus(static_cast<int32_t>(kStatusConnected));
     activateViewOnly();
@@ -451,6 +476,7 @@ void ViewerController::buildSessionInterface() {
     if (flavour() == CommunicationManager::kDeviceManagement) checkTabsAndButtonsPermissions();
     selectFirstAvailableTab();
     startConnectionInfoModel();
+    showNextWarning();
     log::info("ViewerController::buildSessionInterface - SessionType: {}", flavour());
     log::info("ViewerController::buildSessionInterface - The session is ready (request {})", getRequestID());
 }
@@ -501,12 +527,19 @@ void ViewerController::selectTab(Tab tab) {
         if (tab == Tab::RemoteDesktop) showKeyboardMappingWarning();
         return;
     }
+    // An applet's remote desktop opens only once administrator rights are
+    // settled; otherwise the alert's answer decides.
+    if (tab == Tab::RemoteDesktop && isApplet_ && !checkForExtendedPrevilegesAndRequest()) return;
     // The registry keeps what the other tabs change of the remote screen.
     if (tab != Tab::RemoteRegistry) remoteDesktopActive_ = tab == Tab::RemoteDesktop;
     if (view_) view_->selectTab(tab);
     if (tab == Tab::FileTransfer) initializeFileTransfer();
     tabViewDidSelect(rules::tabItemOf(tab));
-    if (tab == Tab::RemoteDesktop) showKeyboardMappingWarning();
+    if (tab != Tab::RemoteDesktop) return;
+    // Elsewhere the remote desktop shows at once and the alert, when it
+    // comes, decides by itself.
+    if (!isApplet_) checkForExtendedPrevilegesAndRequest();
+    showKeyboardMappingWarning();
 }
 
 void ViewerController::tabViewDidSelect(int32_t item) {
@@ -518,6 +551,7 @@ void ViewerController::tabViewDidSelect(int32_t item) {
                                       item == rules::tabItemOf(Tab::CommandLine));
     }
     if (isFullscreen_) showMainMenuBar(true, false);
+    if (const auto groups = MenuBarRules::groupsForTab(item); groups && view_) view_->setMenuBarGroups(*groups);
     if (const auto left = rules::endEventForTab(previous)) addSessionEvent(*left);
     if (const auto started = rules::startEventForTab(item)) addSessionEvent(*started);
     if (item == rules::tabItemOf(Tab::RemoteDesktop)) {
@@ -765,16 +799,207 @@ void ViewerController::DisplayCannotConnectWarning() {
     });
 }
 
+// MARK: - Secure-login forms
+
 void ViewerController::showMasterPasswordAuthView() {
-    log::warning("ViewerController::showMasterPasswordAuthView - The master password form is not available");
+    onMain([](ViewerController& self) {
+        self.authenticationType_ = SecureLoginRules::kMasterPasswordType;
+        self.setupLoginForm(SecureLoginRules::Form::MasterPassword);
+    });
 }
 
 void ViewerController::showRemoteAccountAuthView() {
-    log::warning("ViewerController::showRemoteAccountAuthView - The remote account form is not available");
+    onMain([](ViewerController& self) {
+        self.authenticationType_ = SecureLoginRules::kRemoteAccountType;
+        self.setupLoginForm(SecureLoginRules::Form::RemoteAccount);
+    });
 }
 
 void ViewerController::showTFACodeAuthView() {
-    log::warning("ViewerController::showTFACodeAuthView - The two-factor code form is not available");
+    // The authentication type stays that of the form before.
+    onMain([](ViewerController& self) { self.setupLoginForm(SecureLoginRules::Form::TwoFactor); });
+}
+
+void ViewerController::setupLoginForm(SecureLoginRules::Form form) {
+    using Form = SecureLoginRules::Form;
+    if (form != Form::RemoteAccount) accountForm_ = form;
+    waitingLoginForm_ = form;
+    const SessionPermissions permissions = GetPermissions();
+    const bool vaultButton =
+        form != Form::TwoFactor && SecureLoginRules::passwordManagerButtonShown(flavour(), permissions.isVaultDisabled());
+    if (!view_) return;
+    if (form != Form::TwoFactor) view_->setLockwellButtonEnabled(!permissions.DisableLockwell);
+    view_->showLoginForm(form, vaultButton);
+}
+
+void ViewerController::HideMasterPasswordView() {
+    onMain([](ViewerController& self) {
+        if (self.waitingLoginForm_ != SecureLoginRules::Form::RemoteAccount) self.waitingLoginForm_.reset();
+        if (self.view_) self.view_->hideLoginForm(self.accountForm_.value_or(SecureLoginRules::Form::MasterPassword));
+    });
+}
+
+void ViewerController::HideRemoteAccountView() {
+    onMain([](ViewerController& self) {
+        if (self.waitingLoginForm_ == SecureLoginRules::Form::RemoteAccount) self.waitingLoginForm_.reset();
+        if (self.view_) self.view_->hideLoginForm(SecureLoginRules::Form::RemoteAccount);
+    });
+}
+
+void ViewerController::accountAuthControllerDidConfirm(std::string secret) {
+    const auto form = accountForm_.value_or(SecureLoginRules::Form::MasterPassword);
+    if (waitingLoginForm_ != SecureLoginRules::Form::RemoteAccount) waitingLoginForm_.reset();
+    if (view_) view_->hideLoginForm(form);
+    if (const auto connection = getVuConn()) {
+        if (form == SecureLoginRules::Form::TwoFactor) {
+            connection->HandleTFAAuthOkClick(std::move(secret));
+        } else {
+            connection->HandleMasterPasswordAuthOkClick(std::move(secret));
+        }
+    }
+    wipeSecret(secret);
+}
+
+void ViewerController::accountAuthControllerDidCancel() {
+    const auto connection = getVuConn();
+    if (!connection) return;
+    waitingLoginForm_.reset();
+    connection->HandleMasterPasswordAuthCancelClick();
+}
+
+void ViewerController::remoteAccountAuthControllerDidConfirm(std::string username, std::string password) {
+    if (waitingLoginForm_ == SecureLoginRules::Form::RemoteAccount) waitingLoginForm_.reset();
+    if (view_) view_->hideLoginForm(SecureLoginRules::Form::RemoteAccount);
+    if (const auto connection = getVuConn()) {
+        connection->HandleRemoteAuthOkClick(std::move(username), std::move(password));
+    }
+    wipeSecret(username);
+    wipeSecret(password);
+}
+
+void ViewerController::remoteAccountAuthControllerDidCancel() {
+    const auto connection = getVuConn();
+    if (!connection) {
+        handleViewerClose(0);
+        return;
+    }
+    waitingLoginForm_.reset();
+    connection->HandleRemoteAuthCancelClick();
+}
+
+VaultRequest ViewerController::vaultRequest(VaultScreen screen, bool injecting) const {
+    VaultRequest request;
+    request.screen = screen;
+    request.injecting = injecting;
+    request.requestID = getRequestID();
+    if (const auto session = sessionData()) {
+        const auto launch = session->launch();
+        request.username = launch->Username.value_or("");
+        request.loginKey = launch->LoginKey.value_or("");
+    }
+    return request;
+}
+
+void ViewerController::openVault(VaultRequest request, std::function<void(VaultChoice)> onChoice) {
+    const auto& stores = services_.credentialStores;
+    if (!stores) {
+        log::info("ViewerController::openVault - The credentials vault is not available in this window");
+        return;
+    }
+    stores->openVault(request, std::move(onChoice));
+}
+
+void ViewerController::accountAuthControllerDidCallPasswordManager() {
+    openVault(vaultRequest(VaultScreen::MasterPasswords, true), [weak = weak_from_this()](VaultChoice choice) {
+        const auto self = weak.lock();
+        const auto connection = self ? self->getVuConn() : nullptr;
+        if (connection && choice.masterPassword) {
+            connection->HandleMasterPasswordAuthOkClick(std::move(*choice.masterPassword));
+        }
+        for (auto* secret : {&choice.masterPassword, &choice.username, &choice.password}) {
+            if (*secret) wipeSecret(**secret);
+        }
+    });
+}
+
+void ViewerController::remoteAccountAuthControllerDidOpenPasswordManager() {
+    openVault(vaultRequest(VaultScreen::OperatingSystemCredentials, false),
+              [weak = weak_from_this()](VaultChoice choice) {
+                  const auto self = weak.lock();
+                  const auto connection = self ? self->getVuConn() : nullptr;
+                  if (connection && choice.username) {
+                      connection->HandleRemoteAuthOkClick(std::move(*choice.username),
+                                                          std::move(choice.password).value_or(""));
+                  }
+                  for (auto* secret : {&choice.masterPassword, &choice.username, &choice.password}) {
+                      if (*secret) wipeSecret(**secret);
+                  }
+              });
+}
+
+void ViewerController::openPasswordManager() {
+    openVault(vaultRequest(SecureLoginRules::passwordManagerScreen(authenticationType_), true), {});
+}
+
+void ViewerController::openSecretNotes() { openVault(vaultRequest(VaultScreen::SecureNotes, true), {}); }
+
+void ViewerController::handleVaultsOpenRequest() {
+    // A credential picked here with the administrator-rights form open
+    // fills that form.
+    openVault(vaultRequest(VaultScreen::OperatingSystemCredentials, true), [weak = weak_from_this()](VaultChoice choice) {
+        const auto self = weak.lock();
+        if (self && self->elevationForm_ && choice.username) {
+            self->elevationForm_->setUsername(*choice.username, choice.password.value_or(""));
+        }
+        for (auto* secret : {&choice.masterPassword, &choice.username, &choice.password}) {
+            if (*secret) wipeSecret(**secret);
+        }
+    });
+}
+
+void ViewerController::handleLockwellOpenRequest() {
+    const auto& stores = services_.credentialStores;
+    if (!stores) {
+        log::info("ViewerController::handleLockwellOpenRequest - The password manager is not available in this window");
+        return;
+    }
+    const auto flags =
+        SecureLoginRules::pickerFlags(waitingLoginForm_.has_value(), elevationForm_ != nullptr, passwordManagerActive_);
+    LockwellRequest request;
+    if (const auto session = sessionData()) request.technicianUsername = session->launch()->Username.value_or("");
+    if (const auto manager = communicationManager()) request.clientName = manager->detailedAppName();
+    request.ssoLogin = GetPermissions().EnableLockwellSSOLogin;
+    request.loginContext = flags.loginContext;
+    request.autoFill = flags.autoFill;
+    stores->openLockwell(request);
+}
+
+void ViewerController::didGetCredentialsForLogin(std::string username, std::string password) {
+    using Target = SecureLoginRules::CredentialTarget;
+    const Target target = SecureLoginRules::credentialTarget({waitingLoginForm_, elevationForm_ != nullptr});
+    switch (target) {
+        case Target::RemoteAccountLogin:
+            remoteAccountAuthControllerDidConfirm(std::move(username), std::move(password));
+            break;
+        case Target::MasterPasswordLogin:
+            accountAuthControllerDidConfirm(std::move(password));
+            break;
+        case Target::ElevationForm:
+            elevationForm_->setUsername(username, password);
+            break;
+        case Target::None:
+            log::info("ViewerController::didGetCredentialsForLogin - No form waits for credentials");
+            break;
+    }
+    wipeSecret(username);
+    wipeSecret(password);
+    if (const auto& stores = services_.credentialStores) stores->closeLockwellPicker();
+}
+
+void ViewerController::didProviderStatusChanged(bool active) {
+    passwordManagerActive_ = active;
+    if (view_) view_->setVaultButtonEnabled(SecureLoginRules::vaultButtonEnabled(active, flavour()));
+    if (const auto& stores = services_.credentialStores) stores->setLockwellAutoFill(active);
 }
 
 // MARK: - Connection statistics
@@ -854,6 +1079,8 @@ double ViewerController::handleCalcWeightedSessionQualityIndex() {
 void ViewerController::HandleConnectionEnded(ConnectionEndedDef ended) {
     shouldClose_ = ended.close;
     log::info("ViewerController::HandleConnectionEnded - Reason: {}", ended.reason);
+    HideMasterPasswordView();
+    HideRemoteAccountView();
     onMain([reason = ended.reason](ViewerController& self) {
         if (const auto model = self.connectionInfoModel_.get()) model->unscheduleBandwidthTimer();
         self.setSessionStatus(kStatusEnded);
@@ -1143,7 +1370,69 @@ void ViewerController::HandleAppletClosedByClient() {
     if (const auto viewer = viewer_.get()) viewer->HandleAppletClosedByClient();
 }
 
-void ViewerController::showSessionSurveyAndExit() { terminate(); }
+void ViewerController::showSessionSurveyAndExit() {
+    onMain([](ViewerController& self) {
+        std::optional<SessionSurveyData> survey;
+        if (const auto session = self.sessionData()) {
+            survey = session->lookup()->sessionSurveyData;
+            session->updateLookup([](LookupValues& lookup) { lookup.sessionSurveyData.reset(); });
+        }
+        const auto plan = SessionSurvey::planFor(survey, self.surveyWindowOpen_);
+        switch (plan.step) {
+            case SessionSurvey::Step::End:
+                self.terminateAfterSurvey();
+                return;
+            case SessionSurvey::Step::LeaveToWindow:
+                return;
+            case SessionSurvey::Step::OpenWindow: {
+                const auto end = [weak = self.weak_from_this()] {
+                    if (const auto held = weak.lock()) held->terminateAfterSurvey();
+                };
+                View::SurveyWindowEvents events{
+                    .didNavigate =
+                        [end](const std::string& url) {
+                            if (SessionSurvey::isSubmission(url)) end();
+                        },
+                    .didFailToNavigate = end,
+                    .willClose = end};
+                self.surveyWindowOpen_ =
+                    self.view_ && self.view_->openSurveyWindow(plan.url, plan.width, plan.height, std::move(events));
+                if (!self.surveyWindowOpen_) {
+                    log::warning("ViewerController::showSessionSurveyAndExit - No survey window, closing");
+                    self.terminateAfterSurvey();
+                }
+                return;
+            }
+            case SessionSurvey::Step::Ask: {
+                const std::string question =
+                    plan.question.empty() ? VuLanguage::get("Rask_TEXT_VIEWER_ANSWER_SESSION_SURVEY_DEFAULT_QUESTION")
+                                          : plan.question;
+                self.presentAlert(Alert{question,
+                                        VuLanguage::get("Rask_TEXT_VIEWER_QUESTION"),
+                                        {VuLanguage::get("yes"), VuLanguage::get("no")},
+                                        {}},
+                                  [weak = self.weak_from_this(), url = plan.url](int64_t code) {
+                                      const auto held = weak.lock();
+                                      if (!held) return;
+                                      if (code == kFirstButton) {
+                                          held->openOutsideURL(url);
+                                      } else {
+                                          log::info("ViewerController::showSessionSurveyAndExit - "
+                                                    "Session survery cancelled...");
+                                      }
+                                      held->terminateAfterSurvey();
+                                  });
+                return;
+            }
+        }
+    });
+}
+
+void ViewerController::terminateAfterSurvey() {
+    platform::MainQueue::shared().after(kTerminateDelay, [weak = weak_from_this()] {
+        if (const auto self = weak.lock()) self->terminate();
+    });
+}
 
 void ViewerController::terminate() {
     shouldClose_ = true;
@@ -1197,6 +1486,7 @@ void ViewerController::HandleMouseMoved(double x, double y) {
 // MARK: - Keyboard
 
 void ViewerController::windowDidBecomeKey() {
+    UpdateLastActivityTime();
     if (view_) view_->pauseKeyboardControlMode(false);
     sendLocalClipboard();
 }
@@ -1205,6 +1495,8 @@ void ViewerController::windowDidDeminiaturize() {
     setAlwaysOnTop(storedAlwaysOnTop());
     suspendRdTimer_.cancel();
     if (previous_tab_ == rules::tabItemOf(Tab::RemoteDesktop)) resumeRD();
+    // The processor-load controller starts again from its saving rate.
+    if (const auto hub = viewer()) hub->restartCPUSaveMode();
     sendLocalClipboard();
 }
 
@@ -1217,6 +1509,15 @@ void ViewerController::windowDidResignKey() {
     if (!view_) return;
     view_->sendDownKeys();
     view_->pauseKeyboardControlMode(true);
+}
+
+void ViewerController::windowDidBecomeMain() {
+    if (view_ && isRemoteDesktopActive()) view_->resumeSizeScroller();
+    UpdateLastActivityTime();
+}
+
+void ViewerController::windowDidResignMain() {
+    if (view_ && isRemoteDesktopActive()) view_->pauseSizeScroller();
 }
 
 void ViewerController::showKeyboardMappingWarning() {
@@ -1236,6 +1537,158 @@ void ViewerController::receivedDontShowAgain(bool ticked) {
     if (services_.viewerSettings) {
         services_.viewerSettings->setKey(ConfigFileModel::kWindowsKeyboardMappingDontShow, ticked ? "1" : "0", true);
     }
+}
+
+// MARK: - Start-up notices
+
+std::string ViewerController::getViewerSettings(const std::string& key) const {
+    return services_.viewerSettings ? services_.viewerSettings->getValueForKey(key) : std::string();
+}
+
+void ViewerController::handleViewerSettingsSave(const std::string& key, const std::string& value) {
+    if (services_.viewerSettings) services_.viewerSettings->setKey(key, value, true);
+}
+
+void ViewerController::showNextWarning() {
+    const auto session = sessionData();
+    const bool isQUIL = session && session->launch()->IsQUIL;
+    switch (warningType_) {
+        case kQuilWarning:
+            log::info("ViewerController::showNextWarning - QUIL Session - {}", isQUIL ? 1 : 0);
+            if (isQUIL) {
+                if (view_) {
+                    view_->setMonitorsButtonEnabled(false);
+                    view_->setChatButtonEnabled(false);
+                }
+                if (showQUILWarning()) return;
+            }
+            break;
+        case kOptionKeyInfo:
+            if (showOptionKeyInfo()) return;
+            break;
+        case kShortcutsHelp:
+            if (isQUIL && showShortcutsMessage()) return;
+            break;
+        default:
+            break;
+    }
+    if (warningType_ >= kWarningsDone) return;
+    ++warningType_;
+    // The next notice is decided once the current event has been handled.
+    onMain([](ViewerController& self) { self.showNextWarning(); });
+}
+
+bool ViewerController::showQUILWarning() {
+    warningType_ = kQuilWarning;
+    return showWarningMessage(VuLanguage::get("QUIL.Warning.Message"), ConfigFileModel::kQuilWarningDontShow);
+}
+
+bool ViewerController::showOptionKeyInfo() {
+    warningType_ = kOptionKeyInfo;
+    return showWarningMessage(VuLanguage::get("OPTION_KEY_INFO"), ConfigFileModel::kOptionKeyInfoShowAgain);
+}
+
+bool ViewerController::showWarningMessage(const std::string& text, const std::string& settingsKey) {
+    const std::string stored = getViewerSettings(settingsKey);
+    if (noxa::hasContent(stored) && rules::settingIsTrue(stored)) return false;
+    log::info("ViewerController::showWarningMessage - Showing Option Key Info message...");
+    const uint64_t message = ++warningMessage_;
+    if (view_) {
+        view_->showWarningMessage(text, VuLanguage::get("ok"), [weak = weak_from_this(), message](bool dontShowAgain) {
+            if (const auto self = weak.lock()) self->onDidSelectedAffirmativeButton(message, dontShowAgain);
+        });
+    }
+    return true;
+}
+
+void ViewerController::onDidSelectedAffirmativeButton(uint64_t message, bool dontShowAgain) {
+    if (message == warningMessage_) {
+        const std::string value = dontShowAgain ? "1" : "0";
+        if (warningType_ == kQuilWarning) handleViewerSettingsSave(ConfigFileModel::kQuilWarningDontShow, value);
+        if (warningType_ == kOptionKeyInfo) handleViewerSettingsSave(ConfigFileModel::kOptionKeyInfoShowAgain, value);
+    }
+    ++warningType_;
+}
+
+bool ViewerController::showShortcutsMessage() {
+    if (ShortcutsMessageModel::shouldShow(getViewerSettings(ShortcutsMessageModel::kShowKey)) && view_) {
+        const auto session = sessionData();
+        view_->showShortcutsMessage(session ? session->lookup()->ViewerOnlineHelpURL.value_or("") : "");
+    }
+    return true;
+}
+
+// MARK: - Inactivity
+
+void ViewerController::UpdateLastActivityTime() {
+    if (const auto hub = viewer_.get()) hub->UpdateLastActivityTime();
+}
+
+// Shows one inactivity warning on the controller's window, while both
+// live, and hands the window's buttons back to that warning.
+class ViewerController::InactivityWarningDisplay final : public SessionInactivityWarning::Display {
+public:
+    InactivityWarningDisplay(std::weak_ptr<ViewerController> controller,
+                             std::weak_ptr<SessionInactivityWarning> warning)
+        : controller_(std::move(controller)), warning_(std::move(warning)) {}
+
+    void showInactivityWarning(const std::string& text, const std::string& okTitle,
+                               const std::string& cancelTitle) override {
+        const auto controller = controller_.lock();
+        if (!controller || !controller->view_) return;
+        controller->view_->showInactivityWarning(
+            text, okTitle, cancelTitle,
+            [warning = warning_] {
+                if (const auto held = warning.lock()) held->OKClick();
+            },
+            [warning = warning_] {
+                if (const auto held = warning.lock()) held->CancelClick();
+            });
+    }
+    void setInactivityWarningText(const std::string& text) override {
+        const auto controller = controller_.lock();
+        if (controller && controller->view_) controller->view_->setInactivityWarningText(text);
+    }
+    void dismissInactivityWarning() override {
+        const auto controller = controller_.lock();
+        if (controller && controller->view_) controller->view_->dismissInactivityWarning();
+    }
+
+private:
+    const std::weak_ptr<ViewerController> controller_;
+    const std::weak_ptr<SessionInactivityWarning> warning_;
+};
+
+void ViewerController::ShowSessionInactivityWarning() {
+    const auto session = sessionData();
+    if (!session) return;
+    const auto inactivity = session->inactivity();
+    auto warning = SessionInactivityWarning::make(inactivity->sessionInactivityTimeout,
+                                                  inactivity->sessionInactivityAutoPauseTimeout,
+                                                  [](const std::string& key) { return VuLanguage::get(key); });
+    const std::weak_ptr<Viewer> hub = viewer_.get();
+    warning->OnDisconnect = [hub, weak = weak_from_this()](int32_t reason) {
+        const auto held = hub.lock();
+        if (!held) return;
+        held->HandleSessionTimeout();
+        if (const auto self = weak.lock()) {
+            self->addSessionEvent(reason == SessionInactivityWarning::kCountdownExpired
+                                      ? SessionEventCodes::MIVO_EVENT_SESSION_IDLE_TIMEOUT_EXPIRED
+                                      : SessionEventCodes::MIVO_EVENT_SESSION_IDLE_TIMEOUT_ENDED_BY_TECH);
+        }
+    };
+    warning->OnCancel = [hub, weak = weak_from_this()] {
+        if (!hub.lock()) return;
+        if (const auto self = weak.lock()) {
+            self->addSessionEvent(SessionEventCodes::MIVO_EVENT_SESSION_IDLE_TIMEOUT_CANCELED_BY_TECH);
+        }
+        log::info("ViewerController::ShowSessionInactivityWarning - "
+                  "MIVO_EVENT_SESSION_IDLE_TIMEOUT_CANCELED_BY_TECH added...");
+    };
+    sessionInactivityViewController_ = warning;
+    // Without a window the warning is made but neither shown nor counted
+    // down.
+    if (view_) warning->ShowWindow(std::make_shared<InactivityWarningDisplay>(weak_from_this(), warning));
 }
 
 void ViewerController::showRequireAccessibilityForControlMode() {
@@ -1356,6 +1809,183 @@ void ViewerController::handleAddToMyPcs() {
     });
 }
 
+// MARK: - Remote system commands
+
+// Turns the window's switches once the command controller reports an
+// action performed.
+class ViewerController::CommandActions final : public YelmMainMenuItemActionDispatcherDelegate {
+public:
+    explicit CommandActions(ViewerController& controller) : controller_(controller) {}
+
+    void mainMenuItemActionDispatcherDidPerformAction(YelmMainMenuItemActionDispatcher&, int64_t type,
+                                                      bool) override {
+        if (type == YelmSessionCommandController::kRemotePrintingAction) {
+            controller_.remotePrintingEnabled_ = !controller_.remotePrintingEnabled_;
+        } else if (type == YelmSessionCommandController::kBlankScreenAction) {
+            controller_.blankScreenEnabled_ = !controller_.blankScreenEnabled_;
+            if (controller_.view_) {
+                controller_.view_->setMenuBarItemState("blank_screen_shortcut", controller_.blankScreenEnabled_);
+            }
+        }
+    }
+
+private:
+    ViewerController& controller_;
+};
+
+YelmSessionCommandController& ViewerController::commandController() {
+    if (!commandController_) {
+        auto& dispatcher = mainMenuHost()->actionDispatcher();
+        commandController_ = std::make_unique<YelmSessionCommandController>(&dispatcher);
+        commandController_->setConnection(getVuConn());
+        commandActions_ = std::make_shared<CommandActions>(*this);
+        dispatcher.addDelegate(commandActions_);
+    }
+    return *commandController_;
+}
+
+void ViewerController::handleCtrlAltDelShortcut() { commandController().executeCommand(SystemCommandRecord::kCtrlAltDel); }
+
+void ViewerController::expectEnd(uint32_t code) {
+    const auto hub = viewer_.get();
+    if (!hub) return;
+    switch (SystemCommandRules::expectedEndFor(code)) {
+        case SystemCommandRules::ExpectedEnd::EmergencyRestart: hub->HandleEmergencyRestart(); break;
+        case SystemCommandRules::ExpectedEnd::Shutdown: hub->HandleSystemShutdown(); break;
+        case SystemCommandRules::ExpectedEnd::SafeMode: hub->HandleRestartSafeMode(); break;
+        case SystemCommandRules::ExpectedEnd::None: break;
+    }
+}
+
+void ViewerController::showRestartShutdownAlert(int64_t index) {
+    log::info("ViewerController::showRestartShutdownAlert - Called...");
+    const auto entry = SystemCommandRules::restartAlertFor(index);
+    const std::string message = entry.messageKey.empty() ? std::string() : VuLanguage::get(entry.messageKey);
+    const auto session = sessionData();
+    const bool encrypted = session && session->agent()->serverHasEncryptedDisk;
+    const std::string text =
+        SystemCommandRules::restartAlertText(message, encrypted, VuLanguage::get("encryted_disk_warning"));
+    presentAlert(Alert{VuLanguage::get("event_warning"), text, {VuLanguage::get("yes"), VuLanguage::get("no")}, {}},
+                 [weak = weak_from_this(), code = entry.code](int64_t answer) {
+                     const auto self = weak.lock();
+                     if (!self || answer != kFirstButton) return;
+                     self->expectEnd(code);
+                     self->commandController().executeCommand(code);
+                 });
+}
+
+void ViewerController::showRestartShutdownPanel() {
+    if (!view_) return;
+    view_->showRestartShutdownPanel([weak = weak_from_this()](std::optional<int64_t> tag) {
+        const auto self = weak.lock();
+        if (self && tag) self->btnRestartShutdownPanelOkClick(*tag);
+    });
+}
+
+void ViewerController::btnRestartShutdownPanelOkClick(int64_t tag) { showRestartShutdownAlert(tag); }
+
+void ViewerController::toggleBlankScreen() {
+    commandController().performActionWithType(YelmSessionCommandController::kBlankScreenAction, !blankScreenEnabled_);
+}
+
+void ViewerController::toggleRemotePrinting() {
+    commandController().performActionWithType(YelmSessionCommandController::kRemotePrintingAction,
+                                              !remotePrintingEnabled_);
+}
+
+void ViewerController::toggleKeyboardBlock() {
+    const auto session = sessionData();
+    const auto agent = session ? session->agent() : nullptr;
+    if (agent && SystemCommandRules::keyboardBlockNeedsRights(agent->UserHasAdmin, agent->UACEnabled)) {
+        showRequestAdminPrivelegesAlert();
+    } else {
+        remoteInputBlocked_ = !remoteInputBlocked_;
+        if (const auto connection = getVuConn()) connection->BlockRemoteInput(remoteInputBlocked_);
+    }
+    if (view_) view_->setMenuBarItemState("block_input_shortcut", remoteInputBlocked_);
+}
+
+void ViewerController::showRequestAdminPrivelegesAlert() {
+    presentAlert(Alert{VuLanguage::get("wait"), VuLanguage::get("request_administration_privileges_"),
+                       {VuLanguage::get("yes"), VuLanguage::get("no")}, {}},
+                 [weak = weak_from_this()](int64_t answer) {
+                     const auto self = weak.lock();
+                     if (!self || answer != kFirstButton) return;
+                     self->commandController().executeCommand(SystemCommandRecord::kRequestAdminRemoteUser);
+                 });
+}
+
+bool ViewerController::checkForExtendedPrevilegesAndRequest() {
+    const auto session = sessionData();
+    if (!session) return true;
+    const auto agent = session->agent();
+    const auto decision = SystemCommandRules::checkForExtendedPrevileges(
+        {agent->RequestedPrivileges, agent->UserHasAdmin, agent->UACEnabled});
+    if (decision.settleRights) session->updateAgent([](AgentValues& values) { values.RequestedPrivileges = true; });
+    if (decision.enter) return true;
+    presentAlert(Alert{VuLanguage::get("wait"), VuLanguage::get("request_administration_privileges_"),
+                       {VuLanguage::get("yes"), VuLanguage::get("no")}, {}},
+                 [weak = weak_from_this()](int64_t answer) {
+                     const auto self = weak.lock();
+                     if (!self) return;
+                     if (answer == kFirstButton) {
+                         self->handleRequestAdminPrivilegesRequest();
+                     } else if (answer == kSecondButton) {
+                         // Not asked again in this session.
+                         if (const auto held = self->sessionData()) {
+                             held->updateAgent([](AgentValues& values) { values.RequestedPrivileges = true; });
+                         }
+                         self->selectTab(Tab::RemoteDesktop);
+                     }
+                 });
+    return false;
+}
+
+void ViewerController::handleRequestAdminPrivilegesRequest() {
+    if (!view_) return;
+    if (!elevationForm_) {
+        std::weak_ptr<ViewerController> weak = weak_from_this();
+        elevationForm_ = view_->makePrivilegesElevationForm(
+            getVuConn(),
+            [weak] {
+                const auto self = weak.lock();
+                if (!self) return;
+                if (const auto hub = self->viewer_.get()) hub->HandleRequestAdminPrivileges();
+                self->elevationForm_.reset();
+            },
+            [weak] {
+                const auto self = weak.lock();
+                if (!self) return;
+                self->elevationForm_.reset();
+                self->selectTab(Tab::RemoteDesktop);
+            });
+        if (!elevationForm_) {
+            log::info("ViewerController::handleRequestAdminPrivilegesRequest - The administrator-rights form is not "
+                      "available in this window");
+            return;
+        }
+    }
+    elevationForm_->showView();
+}
+
+void ViewerController::WinStart() {
+    for (const auto& key : SystemCommandRules::winStart()) {
+        if (const auto connection = getVuConn()) connection->AddKeybEvent(key.flags, key.virtualKey);
+    }
+}
+
+void ViewerController::WinCharm() {
+    for (const auto& key : SystemCommandRules::winCharm()) {
+        if (const auto connection = getVuConn()) connection->AddKeybEvent(key.flags, key.virtualKey);
+    }
+}
+
+void ViewerController::WinAdvanced() {
+    for (const auto& key : SystemCommandRules::winAdvanced()) {
+        if (const auto connection = getVuConn()) connection->AddKeybEvent(key.flags, key.virtualKey);
+    }
+}
+
 bool ViewerController::connectionIndicatorViewHoveringEnabled() const {
     return view_ && view_->statisticsButtonHidden();
 }
@@ -1406,6 +2036,162 @@ DesktopMapping ViewerController::desktopMapping() const {
 
 void ViewerController::HandleMonitorsCountUpdate(size_t count) {
     onView([count](View& view) { view.setMonitorsCount(count); });
+}
+
+// MARK: - Request details, session transfer, problem report
+
+void ViewerController::didSystemInfoButtonClick() {
+    const int64_t kind = flavour();
+    const bool requestDetailsEnabled = kind == CommunicationManager::kStandalone ||
+                                       kind == CommunicationManager::kReserved ||
+                                       kind == CommunicationManager::kSecondBrand;
+    if (!view_) return;
+    if (!requestDetailsEnabled) {
+        log::info("ViewerController::didSystemInfoButtonClick - No request details for this session");
+        return;
+    }
+    if (!requestDetailsModel_) {
+        const auto session = sessionData();
+        if (session) requestDetailsModel_ = session->requestDetailsModel();
+    }
+    view_->showRequestDetails(requestDetailsModel_.value_or(RequestDetailsModel{}),
+                              [weak = weak_from_this()](const RequestDetailsModel& model) {
+                                  if (const auto self = weak.lock()) self->saveCustomerDetailsWithModel(model);
+                              });
+}
+
+void ViewerController::saveCustomerDetailsWithModel(const RequestDetailsModel& model) {
+    requestDetailsModel_ = model;
+    const auto session = sessionData();
+    const auto manager = communicationManager();
+    if (!session || !manager) return;
+    if (!requestDetailsSave_) {
+        RequestDetailsSave::Owner owner;
+        owner.handleSaveCustomerDetailsResult = [weak = weak_from_this()](bool saved) {
+            if (const auto self = weak.lock()) self->handleSaveCustomerDetailsResult(saved);
+        };
+        owner.setPreferredPort = [weak = weak_from_this()](uint32_t port) {
+            const auto self = weak.lock();
+            const auto hub = self ? self->viewer() : nullptr;
+            if (hub) hub->setPreferredComServerPort(port);
+        };
+        requestDetailsSave_ = std::make_shared<RequestDetailsSave>(std::move(owner));
+    }
+    const auto hub = viewer_.get();
+    const uint32_t port = hub ? hub->PreferredComServerPort() : Viewer::kDefaultComServerPort;
+    if (!requestDetailsSave_->save(*session, model, manager->comserverURL(), port)) {
+        presentAlert(Alert{.message = VuLanguage::get("save_viewer_details_failed"),
+                           .informativeText = "",
+                           .buttons = {VuLanguage::get("ok")},
+                           .imageName = ""},
+                     nullptr);
+    }
+}
+
+void ViewerController::handleSaveCustomerDetailsResult(bool saved) {
+    if (!saved) return;
+    presentAlert(Alert{.message = VuLanguage::get("saved_viewer_details"),
+                       .informativeText = "",
+                       .buttons = {VuLanguage::get("ok")},
+                       .imageName = ""},
+                 nullptr);
+}
+
+void ViewerController::transferShareSession() {
+    const auto manager = communicationManager();
+    const auto hub = viewer_.get();
+    if (!view_ || !manager) return;
+    auto transfer = std::make_shared<NoxaTransferSessionWindowController>(
+        manager->comserverURL(), sessionData(), hub ? hub->PreferredComServerPort() : Viewer::kDefaultComServerPort);
+    childControllers_.push_back(transfer);
+    transfer->setOnClose([weak = weak_from_this(), window = std::weak_ptr(transfer)](bool transferred) {
+        const auto self = weak.lock();
+        if (!self) return;
+        const auto closed = window.lock();
+        std::erase_if(self->childControllers_, [&](const auto& child) { return child == closed; });
+        if (transferred) self->CloseViewer(0);
+    });
+    view_->presentTransferSession(transfer);
+}
+
+void ViewerController::submitReview() {
+    if (!view_) return;
+    view_->showSubmitFeedback(
+        [weak = weak_from_this()](std::weak_ptr<SubmitFeedbackWindow> window, const std::string& description) {
+            if (const auto self = weak.lock()) self->submitFeedbackWindow(std::move(window), description);
+        });
+}
+
+void ViewerController::submitFeedbackWindow(std::weak_ptr<SubmitFeedbackWindow> window,
+                                            const std::string& description) {
+    if (const auto shown = window.lock()) shown->setIsInProgress(true);
+    const auto reporter = noxa::Faultsweep::sharedInstance();
+    const auto manager = communicationManager();
+    if (reporter && manager) reporter->setRegionByName(manager->endpoints().region().value_or(""));
+    const auto session = sessionData();
+    const std::string report = ProblemReport::reportText(
+        session ? session->RequestID() : std::nullopt, session ? session->lookup()->SessionUniqueIdentifier : std::nullopt,
+        noxa::DateFormatter::nowLocalTimeString(), description);
+    auto completion = [weak = weak_from_this(), window, report](bool success, std::optional<std::string> reportId) {
+        // The upload may answer on any thread; what follows is the
+        // windows' business, on the main queue.
+        platform::MainQueue::shared().async([weak, window, report, success, reportId = std::move(reportId)] {
+            const auto self = weak.lock();
+            if (!self) return;
+            if (const auto shown = window.lock()) shown->setIsInProgress(false);
+            if (success) {
+                self->showSuccessPopupForFeedbackWindow(window, reportId.value_or(""));
+                self->sendRequestToAgentWithReportId(reportId.value_or(""), report);
+            } else {
+                self->showErrorPopupForFeedbackWindow(window);
+            }
+        });
+    };
+    if (!reporter) {
+        log::error("ViewerController::submitFeedbackWindow - No crash reporter");
+        completion(false, std::nullopt);
+        return;
+    }
+    reporter->sendLogsWithReportId(std::nullopt, report, noxa::Bundle::appVersion(), std::move(completion));
+}
+
+void ViewerController::sendRequestToAgentWithReportId(const std::string& reportId, const std::string& description) {
+    if (description.empty()) {
+        log::error("ViewerController::sendRequestToAgentWithReportId - Missing request description.");
+        return;
+    }
+    if (const auto hub = viewer_.get()) {
+        hub->SendSystemCommandEx(ProblemReport::kReportCommand, ProblemReport::agentMessage(description, reportId),
+                                 false);
+    }
+}
+
+void ViewerController::showSuccessPopupForFeedbackWindow(std::weak_ptr<SubmitFeedbackWindow> window,
+                                                         const std::string& reportId) {
+    const auto shown = window.lock();
+    if (!shown) return;
+    const std::string text =
+        replaced(VuLanguage::get("Rask_TEXT_VIEWER_REPORT_PROBLEM_FORM_SUBMIT_SUCCESS_MESSAGE"), "%@", reportId);
+    shown->showAlert(VuLanguage::get("Rask_TEXT_VIEWER_REPORT_PROBLEM_FORM_TITLE"), text, {VuLanguage::get("BT_OK")},
+                     [window](int64_t) {
+                         if (const auto ended = window.lock()) ended->close();
+                     });
+}
+
+void ViewerController::showErrorPopupForFeedbackWindow(std::weak_ptr<SubmitFeedbackWindow> window) {
+    const auto shown = window.lock();
+    if (!shown) return;
+    shown->showAlert(VuLanguage::get("Rask_TEXT_VIEWER_REPORT_PROBLEM_FORM_TITLE"),
+                     VuLanguage::get("Rask_TEXT_VIEWER_REPORT_PROBLEM_FORM_SUBMIT_FAILED"),
+                     {VuLanguage::get("yes"), VuLanguage::get("no")}, [window](int64_t response) {
+                         const auto ended = window.lock();
+                         if (!ended) return;
+                         if (response == kFirstButton) {
+                             ended->makeKey();
+                         } else {
+                             ended->close();
+                         }
+                     });
 }
 
 }  // namespace viewer

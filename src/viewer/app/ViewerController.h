@@ -17,12 +17,20 @@
 #include "viewer/app/CmdLineArgs.h"
 #include "viewer/app/CommunicationManager.h"
 #include "viewer/app/FullscreenTopBar.h"
+#include "viewer/app/MenuBarRules.h"
+#include "viewer/app/CredentialStores.h"
 #include "viewer/app/NoxaConnectionInfoModel.h"
+#include "viewer/app/PrivilegesElevationForm.h"
+#include "viewer/app/ProblemReport.h"
 #include "viewer/app/RecordingControl.h"
+#include "viewer/app/SessionInactivityWarning.h"
 #include "viewer/app/SessionWindow.h"
+#include "viewer/app/SecureLoginRules.h"
 #include "viewer/app/SessionWindowRules.h"
+#include "viewer/app/SystemCommandRules.h"
 #include "viewer/app/Viewer.h"
 #include "viewer/app/WindowBarsRules.h"
+#include "viewer/app/YelmSessionCommandController.h"
 #include "viewer/feature/SessionEventCodes.h"
 #include "viewer/input/KeyboardManager.h"
 #include "viewer/screen/AdvancedOptionsModel.h"
@@ -34,6 +42,8 @@ namespace viewer {
 class AppDelegate;
 class ConfigFileModel;
 class MainMenuHost;
+class NoxaTransferSessionWindowController;
+class RequestDetailsSave;
 struct CustomError;
 
 // The session window's controller, one per viewer process: the launch
@@ -168,11 +178,46 @@ public:
         virtual void setupKeyboard(const KeyboardSetup& /*setup*/) {}
         virtual void pauseKeyboardControlMode(bool /*pause*/) {}
         virtual void sendDownKeys() {}
+        // The remote screen's edge scrolling stopped or started again.
+        virtual void pauseSizeScroller() {}
+        virtual void resumeSizeScroller() {}
         // The Windows keyboard-mapping warning, whose "don't show again"
         // answer comes back through `receivedDontShowAgain`; and the
         // request for the keyboard that control mode could not take.
         virtual void showKeyboardMappingWarning() {}
         virtual void showControlModePermissionWarning() {}
+        // The inactivity warning over the window: its text and the titles
+        // of its two buttons, which call `onOk` and `onCancel`. A new one
+        // takes the place of an open one.
+        virtual void showInactivityWarning(const std::string& /*text*/, const std::string& /*okTitle*/,
+                                           const std::string& /*cancelTitle*/, std::function<void()> /*onOk*/,
+                                           std::function<void()> /*onCancel*/) {}
+        virtual void setInactivityWarningText(const std::string& /*text*/) {}
+        virtual void dismissInactivityWarning() {}
+        // A start-up notice: the text with an OK button titled `okTitle`
+        // and a "don't show again" box; OK calls `onOk` with the box's
+        // state. A new notice takes the place of an open one.
+        virtual void showWarningMessage(const std::string& /*text*/, const std::string& /*okTitle*/,
+                                        std::function<void(bool)> /*onOk*/) {}
+        // The top bar's monitors button, for the session's life.
+        virtual void setMonitorsButtonEnabled(bool /*enabled*/) {}
+        // The keyboard shortcuts help sheet, which stores its own "don't
+        // show again"; `helpPageURL` is the session's online help.
+        virtual void showShortcutsMessage(const std::string& /*helpPageURL*/) {}
+        // The mandatory survey's web window, `width` x `height` points,
+        // which the technician cannot close, minimise or resize, loading
+        // `url`. It reports each page it loaded, a page that failed to load
+        // and its closing. False when no such window can be made: the
+        // caller then ends the viewer itself.
+        struct SurveyWindowEvents {
+            std::function<void(const std::string& url)> didNavigate;
+            std::function<void()> didFailToNavigate;
+            std::function<void()> willClose;
+        };
+        virtual bool openSurveyWindow(const std::string& /*url*/, double /*width*/, double /*height*/,
+                                      SurveyWindowEvents /*events*/) {
+            return false;
+        }
         // The number of remote monitors, for the monitors button.
         virtual void setMonitorsCount(size_t /*count*/) {}
         // The window's title.
@@ -213,6 +258,12 @@ public:
         virtual void initializeFileTransfer(const std::shared_ptr<VuConnection>& /*connection*/,
                                             int32_t /*sessionType*/) {}
         virtual void stopFileTransfer() {}
+        // The files received for printing go as the connection ends.
+        virtual void removeFileTransferTemporaryFiles() {}
+        // The top bar's transfer bar: its value in percent, and whether it
+        // shows.
+        virtual void setFileTransferProgress(double /*percent*/) {}
+        virtual void setFileTransferProgressShown(bool /*shown*/) {}
         // The remote screen takes no input from the technician.
         virtual void setViewOnly() {}
         // The technician's own screens that can be shared, by index, as
@@ -260,6 +311,48 @@ public:
         // The sheet asking the computer's name; `onEnd` gets the name
         // entered, or none when the technician cancelled.
         virtual void showAddToMyPCsName(std::function<void(std::optional<std::string>)> /*onEnd*/) {}
+        // The request details under the top bar's system-information
+        // button, filled from `model`; Save hands the edited details over.
+        virtual void showRequestDetails(const RequestDetailsModel& /*model*/,
+                                        std::function<void(const RequestDetailsModel&)> /*onSave*/) {}
+        // The session-transfer window over this one, driven by `controller`.
+        virtual void presentTransferSession(std::shared_ptr<NoxaTransferSessionWindowController> /*controller*/) {}
+        // A new problem-report window of its own; OK goes to `onSubmit`.
+        virtual void showSubmitFeedback(SubmitFeedbackHandler /*onSubmit*/) {}
+
+        // The restart panel as a sheet: `onEnd` gets the tag of the option
+        // chosen with OK, or none after Cancel.
+        virtual void showRestartShutdownPanel(std::function<void(std::optional<int64_t>)> /*onEnd*/) {}
+        // The check mark of a menu-bar entry ("block_input_shortcut",
+        // "blank_screen_shortcut").
+        virtual void setMenuBarItemState(const std::string& /*item*/, bool /*on*/) {}
+        // The menu bar's groups for the selected tab; its switchable key
+        // equivalents taken away or given back; the shortcuts help page
+        // opened (`helpPageURL` is the session's online help).
+        virtual void setMenuBarGroups(const MenuBarRules::Groups& /*groups*/) {}
+        virtual void setMenuBarShortcutsEnabled(bool /*enabled*/) {}
+        virtual void showViewerShortcuts(const std::string& /*helpPageURL*/) {}
+        // Titles the menu bar, the application menu with `appName`.
+        virtual void translateMainMenu(const std::string& /*appName*/) {}
+        // The form asking for administrator rights over `connection`; none
+        // where the window has no such form.
+        virtual std::shared_ptr<PrivilegesElevationForm> makePrivilegesElevationForm(
+            const std::shared_ptr<VuConnection>& /*connection*/, std::function<void()> /*onRequestSent*/,
+            std::function<void()> /*onRequestCancelled*/) {
+            return nullptr;
+        }
+
+        // The secure-login forms in the login box, in place of the loading
+        // view; each form reports back through the controller's
+        // `accountAuthController...` and `remoteAccountAuthController...`
+        // operations. Showing a form again reuses it.
+        virtual void showLoginForm(SecureLoginRules::Form /*form*/, bool /*passwordManagerButtonShown*/) {}
+        // The login box hidden, with the forms of the master-password kind
+        // or the remote-account form; the loading view comes back.
+        virtual void hideLoginForm(SecureLoginRules::Form /*form*/) {}
+        // The top bar's password-management and vault buttons.
+        virtual void setLockwellButtonEnabled(bool /*enabled*/) {}
+        virtual void setVaultButtonEnabled(bool /*enabled*/) {}
     };
 
     // What the process gives every session window.
@@ -274,6 +367,9 @@ public:
         std::shared_ptr<LocalScreens> localScreens = nullptr;
         // The technician's clipboard; none shares nothing.
         std::shared_ptr<LocalClipboard> localClipboard = nullptr;
+        // The progress and questions of files pasted from the remote
+        // clipboard.
+        std::shared_ptr<YelmFileTransferPresenter> clipboardCopyPresenter = nullptr;
         // What sharing the technician's screen captures with and injects
         // the remote user's input through.
         std::function<std::shared_ptr<platform::ScreenGrabber>()> makeScreenGrabber = [] {
@@ -282,6 +378,9 @@ public:
         std::function<std::shared_ptr<platform::InputInjector>()> makeInputInjector = [] {
             return std::shared_ptr<platform::InputInjector>(platform::makeInputInjector());
         };
+        // The credentials vault and the password-management product; none
+        // where they are not offered.
+        std::shared_ptr<CredentialStores> credentialStores = nullptr;
     };
 
     // How the application makes a session window for the launch state.
@@ -447,9 +546,25 @@ public:
     // The statistics of the current connection; none before the first
     // connection is ready.
     std::shared_ptr<NoxaConnectionInfoModel> connectionInfoModel() const { return connectionInfoModel_.get(); }
+    // The survey the back end asked for, then the end of the process 1 s
+    // later: at once without a survey, after the question of an offered
+    // one, or when the mandatory survey's window was submitted, failed or
+    // closed. The survey is taken out of the session, so a second call
+    // finds none and leaves an open survey window in charge. Any thread.
     void showSessionSurveyAndExit() override;
-    void StartSessionInactivityCheckTimer() override {}
-    void StopSessionInactivityCheckTimer() override {}
+    static constexpr platform::Duration kTerminateDelay = std::chrono::seconds(1);
+    // The warning of an idle session: "ok" or the end of its countdown
+    // ends the session as an inactivity timeout (events 4611 and 4612),
+    // "cancel" keeps it (4610) and the check stays off until the timeout
+    // is changed or the next connection is ready. Main thread.
+    void ShowSessionInactivityWarning() override;
+    // The warning shown last; none before the first.
+    std::shared_ptr<SessionInactivityWarning> sessionInactivityViewController() const {
+        return sessionInactivityViewController_;
+    }
+    // The technician used the window: the hub's inactivity clock starts
+    // again. Any thread.
+    void UpdateLastActivityTime();
     bool IsShareScreenActive() override;
     void scheduleShareScreenNextCapture() override;
     void AddSessionToActiveSessions() override;
@@ -464,7 +579,17 @@ public:
     // ends as a stop would end it, so the top bar and the agent agree.
     void StopVideoRecording() override { stopRecording(); }
     void SaveWindowParametersOnIni() override {}
-    void RemoveTemporaryFiles() override {}
+    void RemoveTemporaryFiles() override {
+        onView([](View& view) { view.removeFileTransferTemporaryFiles(); });
+    }
+    // The top bar's transfer bar follows the transfer queue: the progress
+    // of the element drawn last, shown while the queue has rows.
+    void UpdateProgressFTPTabBar(double percent) {
+        onView([percent](View& view) { view.setFileTransferProgress(percent); });
+    }
+    void UpdateProgressStatus(bool shown) {
+        onView([shown](View& view) { view.setFileTransferProgressShown(shown); });
+    }
     void ChangeVisibleStatusCaptureLostWarning(bool visible) override;
     void resetImage(uint32_t width, uint32_t height, uint32_t screenWidth, uint32_t screenHeight,
                     bool first) override;
@@ -491,6 +616,11 @@ public:
     // released.
     void windowDidBecomeKey();
     void windowDidResignKey();
+    // The window became, or stopped being, the main one: the remote
+    // screen's edge scrolling follows it while the remote desktop is
+    // active, and becoming main counts as technician activity.
+    void windowDidBecomeMain();
+    void windowDidResignMain();
     // The window came back from the dock: its stay-on-top level returns,
     // a pending suspension of the remote screen is dropped (and the screen
     // resumes on the remote-desktop tab), and the local clipboard goes to
@@ -502,6 +632,49 @@ public:
     void showKeyboardMappingWarning();
     void receivedDontShowAgain(bool ticked);
     void showRequireAccessibilityForControlMode() override;
+
+    // The start-up notices, after each build of the session interface:
+    // the background-session notice (`isQUIL`, after the monitors and
+    // chat buttons are disabled), the Option-key notice, and for a
+    // background session the shortcuts help. One notice at a time: the
+    // series stops at the first one shown, its OK moves `warningType` on,
+    // and the next build goes on from there. A notice whose "don't show
+    // again" setting is on counts as not shown. Main thread.
+    static constexpr uint64_t kQuilWarning = 0;
+    static constexpr uint64_t kOptionKeyInfo = 1;
+    static constexpr uint64_t kShortcutsHelp = 2;
+    static constexpr uint64_t kWarningsDone = 3;
+    void showNextWarning();
+    bool showQUILWarning();
+    bool showOptionKeyInfo();
+    // Shows `text` unless the setting `settingsKey` reads as YES.
+    bool showWarningMessage(const std::string& text, const std::string& settingsKey);
+    // The OK of notice number `message` (as `showWarningMessage` counted
+    // them): only the notice shown last stores its "don't show again".
+    void onDidSelectedAffirmativeButton(uint64_t message, bool dontShowAgain);
+    uint64_t warningType() const { return warningType_; }
+    // The shortcuts help at start, unless its setting says "0"; counts as
+    // shown in either case.
+    bool showShortcutsMessage();
+
+    // The menu bar. Its view ticks follow this computer's saved size and
+    // colour; its switch takes every key equivalent away so that keys go
+    // to the remote computer, or gives them back; the help page opens from
+    // the top bar. Entries the window does not carry out itself come to
+    // `handleMenuBarShortcut`. Main thread.
+    void translateMainMenu();
+    void updateViewMenuShortcuts();
+    void HandleShortcutsChange();
+    bool shortcutsEnabled() const { return shortcuts_enable_; }
+    void showViewerShortcuts();
+    void handleMenuBarShortcut(MenuBarRules::Handler handler);
+    // A new full picture in the format the screen runs in.
+    void requestNewImage();
+
+    // The viewer's preferences: one value ("" when unset or without a
+    // store), and one saved at once.
+    std::string getViewerSettings(const std::string& key) const;
+    void handleViewerSettingsSave(const std::string& key, const std::string& value);
 
     // Full screen and the top bar. The full-screen button only asks the
     // window to toggle; the window's will/did reports do the rest: popovers
@@ -539,6 +712,31 @@ public:
     // my computers" asks the computer's name and sends it.
     void btnComputerClick();
     void handleAddToMyPcs();
+
+    // The request details: the top bar's system-information button shows
+    // them (the last details saved, else the customer request's), for the
+    // flavours that offer them (1, 4 and 7). A save posts them; an e-mail
+    // that is not an address stops it with a message, and only the latest
+    // save's success is shown.
+    void didSystemInfoButtonClick();
+    void saveCustomerDetailsWithModel(const RequestDetailsModel& model);
+    void handleSaveCustomerDetailsResult(bool saved);
+    const std::optional<RequestDetailsModel>& requestDetailsModel() const { return requestDetailsModel_; }
+    // The session-transfer window (top-bar action 625); it stays among the
+    // child controllers until it closes, and a transfer closes the session.
+    void transferShareSession();
+    const std::vector<std::shared_ptr<NoxaTransferSessionWindowController>>& childControllers() const {
+        return childControllers_;
+    }
+    // The problem report (top-bar action 64): a report window of its own;
+    // its OK uploads the logs with the report text and, once the upload
+    // succeeded, hands the report to the agent. Everything after the
+    // upload runs on the main queue and skips a window closed meanwhile.
+    void submitReview();
+    void submitFeedbackWindow(std::weak_ptr<SubmitFeedbackWindow> window, const std::string& description);
+    void sendRequestToAgentWithReportId(const std::string& reportId, const std::string& description);
+    void showSuccessPopupForFeedbackWindow(std::weak_ptr<SubmitFeedbackWindow> window, const std::string& reportId);
+    void showErrorPopupForFeedbackWindow(std::weak_ptr<SubmitFeedbackWindow> window);
     // The connection indicator of the bottom bar: it follows the mouse
     // only while the statistics button is hidden; a click opens the
     // network statistics.
@@ -560,6 +758,8 @@ public:
     std::optional<uint8_t> screenImageFormat() const;
     bool isRemoteDesktopActive() override { return remoteDesktopActive_; }
     void HandleMonitorsCountUpdate(size_t count) override;
+    // The next monitor of the current connection's list.
+    void NextMonitor();
 
     // Sharing the technician's screen, in applet sessions only. Made anew
     // each time the agent reports an applet: the local screens are read
@@ -574,6 +774,69 @@ public:
     void StopShareScreen() override { StopSharingScreen(); }
     // The sharing of the current applet session; none outside one.
     std::shared_ptr<ShareScreenSession> shareScreenSession() const { return shareScreen_.get(); }
+
+    // Remote system commands. The window's sender of packet 8, made on
+    // first use with the top bar's action dispatcher; main thread.
+    YelmSessionCommandController& commandController();
+    void handleCtrlAltDelShortcut();
+    // The confirmation of a restart or shut-down by the alert index
+    // (`SystemCommandRules::restartAlertFor`); "yes" marks the coming
+    // disconnection as expected and sends the command.
+    void showRestartShutdownAlert(int64_t index);
+    // The restart panel; its OK asks `showRestartShutdownAlert` with the
+    // chosen option's tag.
+    void showRestartShutdownPanel();
+    void btnRestartShutdownPanelOkClick(int64_t tag);
+    // The top bar's blank-screen and remote-printing switches, performed by
+    // the command controller with the inverse of the current state; the
+    // state turns once the dispatcher reports the action performed.
+    void toggleBlankScreen();
+    void toggleRemotePrinting();
+    bool isBlankScreenEnabled() const { return blankScreenEnabled_; }
+    bool remotePrintingEnabled() const { return remotePrintingEnabled_; }
+    // Blocks or unblocks the remote user's keyboard and mouse; without the
+    // rights to, asks to request them instead.
+    void toggleKeyboardBlock();
+    bool isRemoteInputBlocked() const { return remoteInputBlocked_; }
+    void showRequestAdminPrivelegesAlert();
+    // Whether the remote desktop may be entered now; false when an alert
+    // about administrator rights was put up and its answer decides.
+    bool checkForExtendedPrevilegesAndRequest();
+    // Opens the administrator-rights form, or shows the open one again.
+    void handleRequestAdminPrivilegesRequest();
+    std::shared_ptr<PrivilegesElevationForm> privilegesElevationController() const { return elevationForm_; }
+    // The Windows key combinations of the remote-desktop menu.
+    void WinStart();
+    void WinCharm();
+    void WinAdvanced();
+    bool GetIsAltActive() const { return false; }
+
+    // The secure-login forms' answers (main thread). Passwords handed on
+    // are moved into the login, which wipes them; they are never logged.
+    void accountAuthControllerDidConfirm(std::string secret);
+    void accountAuthControllerDidCancel();
+    void accountAuthControllerDidCallPasswordManager();
+    void accountAuthControllerDidOpenLockwell() { handleLockwellOpenRequest(); }
+    void remoteAccountAuthControllerDidConfirm(std::string username, std::string password);
+    void remoteAccountAuthControllerDidCancel();
+    void remoteAccountAuthControllerDidOpenPasswordManager();
+    void remoteAccountAuthControllerDidOpenLockwell() { handleLockwellOpenRequest(); }
+    void HideMasterPasswordView();
+    void HideRemoteAccountView();
+    // The login form the login waits on; none once answered or hidden.
+    std::optional<SecureLoginRules::Form> waitingLoginForm() const { return waitingLoginForm_; }
+    const std::string& authenticationType() const { return authenticationType_; }
+    // The entries into the vault and the password-management product.
+    void openPasswordManager();
+    void openSecretNotes();
+    void handleVaultsOpenRequest();
+    void handleLockwellOpenRequest();
+    // Credentials picked in the password-management product while a form
+    // waits for them (`SecureLoginRules::credentialTarget`).
+    void didGetCredentialsForLogin(std::string username, std::string password);
+    // The agent's credential provider went active or not.
+    void didProviderStatusChanged(bool active) override;
+    bool passwordManagerActive() const { return passwordManagerActive_; }
 
 private:
     friend class MainMenuHost;
@@ -620,6 +883,8 @@ private:
     // The close report and the stop message, once per process.
     void sendCloseReports();
     void terminate();
+    // Ends the process `kTerminateDelay` from now.
+    void terminateAfterSurvey();
 
     platform::Locked<std::shared_ptr<CommunicationManager>> communicationManager_;
     const Services services_;
@@ -655,6 +920,26 @@ private:
     // dropped, so that messages do not stack.
     std::atomic<bool> oneButtonDialogShowing_{false};
 
+    // Remote system commands and the secure-login forms; main thread.
+    class CommandActions;
+    std::unique_ptr<YelmSessionCommandController> commandController_;
+    std::shared_ptr<CommandActions> commandActions_;
+    bool blankScreenEnabled_ = false;
+    bool remotePrintingEnabled_ = false;
+    bool remoteInputBlocked_ = false;
+    std::shared_ptr<PrivilegesElevationForm> elevationForm_;
+    std::string authenticationType_;
+    // Whether the master-password form is a two-factor form; none before
+    // the first of them.
+    std::optional<SecureLoginRules::Form> accountForm_;
+    std::optional<SecureLoginRules::Form> waitingLoginForm_;
+    std::atomic<bool> passwordManagerActive_{false};
+    void setupLoginForm(SecureLoginRules::Form form);
+    void openVault(VaultRequest request, std::function<void(VaultChoice)> onChoice);
+    VaultRequest vaultRequest(VaultScreen screen, bool injecting) const;
+    // The session hub's expectation before a confirmed restart or shut-down.
+    void expectEnd(uint32_t code);
+
     // Where the remote desktop's key records go; made with the first
     // session interface and kept longer than the window that uses it.
     std::unique_ptr<KeyboardManagerDelegate> keyboardRecords_;
@@ -664,7 +949,17 @@ private:
     std::shared_ptr<ChatPanel> chatViewController_;
     std::unique_ptr<View> view_;
     bool windowLoaded_ = false;
+    bool shortcuts_enable_ = true;
     bool keyboardMappingWarningShown_ = false;
+    // The start-up notices: the position in the series, and the number of
+    // the notice shown last (0 before the first).
+    uint64_t warningType_ = kQuilWarning;
+    uint64_t warningMessage_ = 0;
+    // Shows the inactivity warnings on `view_`.
+    class InactivityWarningDisplay;
+    std::shared_ptr<SessionInactivityWarning> sessionInactivityViewController_;
+    // The mandatory survey's window is open and ends the process.
+    bool surveyWindowOpen_ = false;
     platform::Timer SessionDurationCountTimer_;
     SessionWindowRules::CannotConnectCounter cannotConnect_;
     // The back end's close order: its sheet, count and address.
@@ -683,6 +978,11 @@ private:
     FullscreenTopBar topBar_;
     int32_t popoversShown_ = 0;
     platform::Timer suspendRdTimer_;
+    // The request details last saved, and the save in progress.
+    std::optional<RequestDetailsModel> requestDetailsModel_;
+    std::shared_ptr<RequestDetailsSave> requestDetailsSave_;
+    // The open session-transfer windows.
+    std::vector<std::shared_ptr<NoxaTransferSessionWindowController>> childControllers_;
 };
 
 }  // namespace viewer

@@ -1,6 +1,7 @@
 #include "viewer/app/ViewerWindow.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,15 +18,23 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include <utility>
 
+#include "noxautils/files/Bundle.h"
 #include "noxautils/log/Log.h"
 #include "platform/qt/X11KeyboardGrab.h"
 #include "platform/qt/X11KeyboardLayout.h"
 #include "viewer/app/AddMyPCsNameController.h"
 #include "viewer/app/ComputerMenuController.h"
 #include "viewer/app/MainMenuHost.h"
+#include "viewer/app/NoxaAccountAuthController.h"
+#include "viewer/app/NoxaRemoteAccountAuthController.h"
+#include "viewer/app/RestartShutdownPanel.h"
 #include "viewer/app/NoxaBottomBarViewController.h"
+#include "viewer/app/NoxaReconnectViewController.h"
+#include "viewer/app/SessionInactivityViewController.h"
 #include "viewer/app/VuLanguage.h"
 #include "viewer/connection/VuConnection.h"
 #include "viewer/filesui/FTPViewController.h"
@@ -33,11 +42,14 @@
 #include "viewer/screenui/AdvancedOptionsWindowController.h"
 #include "viewer/screenui/MappingWindowsWarningController.h"
 #include "viewer/screenui/MonitorsViewController.h"
+#include "viewer/screenui/ShortcutsMessageController.h"
 #include "viewer/screenui/RemoteDesktop.h"
 #include "viewer/screenui/RemoteDesktopImageView.h"
 #include "viewer/sessionmenuui/NoxaConnectionIndicatorView.h"
 #include "viewer/sessionmenuui/YelmMainMenuButton.h"
 #include "viewer/sessionmenuui/YelmMainMenuViewController.h"
+#include "viewer/webui/NoxaWindowManager.h"
+#include "viewer/widgets/NoxaCustomMessageController.h"
 
 namespace viewer {
 
@@ -45,6 +57,8 @@ namespace {
 
 constexpr int kDefaultWidth = 1024;
 constexpr int kDefaultHeight = 700;
+// The top bar's transfer bar.
+constexpr int kTransferBarWidth = 80;
 
 QString text(const std::string& utf8) { return QString::fromStdString(utf8); }
 
@@ -126,6 +140,42 @@ private:
     const std::function<void(QObject*, QEvent*)> tap_;
 };
 
+// Tells the controller of every key, click, wheel turn and mouse move in
+// the window or in a window it owns: the technician is at work.
+class ActivityWatch final : public QObject {
+public:
+    ActivityWatch(QWidget* window, std::weak_ptr<ViewerController> controller)
+        : QObject(window), window_(window), controller_(std::move(controller)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::KeyPress:
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseMove:
+            case QEvent::Wheel:
+                if (inWindow(watched)) {
+                    if (const auto controller = controller_.lock()) controller->UpdateLastActivityTime();
+                }
+                break;
+            default:
+                break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    bool inWindow(QObject* watched) const {
+        for (auto* widget = qobject_cast<QWidget*>(watched); widget != nullptr; widget = widget->parentWidget()) {
+            if (widget == window_) return true;
+        }
+        return false;
+    }
+
+    QWidget* const window_;
+    const std::weak_ptr<ViewerController> controller_;
+};
+
 QLabel* centredLabel(QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setAlignment(Qt::AlignCenter);
@@ -149,6 +199,41 @@ public:
 
 private:
     const std::weak_ptr<ViewerController> controller_;
+};
+
+// The file tab's right-click menus: the session window's popovers, opened
+// at the view that was clicked.
+class ViewerWindow::FileTransferMenus final : public FTPViewController::Host {
+public:
+    explicit FileTransferMenus(ViewerWindow& window) : window_(window) {}
+
+    void OpenFolderMenuPopover(int32_t type, const QRect&) override {
+        if (auto* tab = window_.fileTransfer_)
+            window_.popovers_->OpenFolderMenuPopover(type == 1 ? static_cast<QWidget*>(tab->localTreeView())
+                                                               : tab->remoteTreeView(),
+                                                     type == 1);
+    }
+    void OpenDownloadMenuPopover(bool empty, const QRect&) override {
+        if (auto* tab = window_.fileTransfer_)
+            window_.popovers_->OpenDownloadMenuPopover(tab->remoteTableView(), empty);
+    }
+    void OpenUploadMenuPopover(bool empty, const QRect&) override {
+        if (auto* tab = window_.fileTransfer_)
+            window_.popovers_->OpenUploadMenuPopover(tab->localTableView(), empty);
+    }
+    void OpenProgressQueueMenu(bool empty, const QRect&) override {
+        if (auto* tab = window_.fileTransfer_)
+            window_.popovers_->OpenProgressQueueMenu(tab->progressTableView(), empty);
+    }
+    void UpdateProgressTabBarStatus(int count) override {
+        if (const auto controller = window_.controller_.lock()) controller->UpdateProgressStatus(count != 0);
+    }
+    void UpdateProgressTabBar(double progress) override {
+        if (const auto controller = window_.controller_.lock()) controller->UpdateProgressFTPTabBar(progress);
+    }
+
+private:
+    ViewerWindow& window_;
 };
 
 class ViewerWindow::MonitorsHost final : public MonitorsWindowHost {
@@ -218,6 +303,9 @@ ViewerWindow::ViewerWindow(std::weak_ptr<ViewerController> controller)
     loadingPage_ = buildLoadingPage();
     sessionPage_ = buildSessionPage();
     reconnectPage_ = buildReconnectPage();
+    menuBar_ = std::make_unique<SessionMenuBar>(
+        *this, [](const std::string& key) { return VuLanguage::get(key); }, std::string(),
+        [this](MenuBarRules::Handler handler) { menuBarAction(handler); });
     setWindowTitle("farlink-viewer");
     resize(kDefaultWidth, kDefaultHeight);
     pages_->addWidget(loadingPage_);
@@ -225,9 +313,17 @@ ViewerWindow::ViewerWindow(std::weak_ptr<ViewerController> controller)
     pages_->addWidget(reconnectPage_);
     setCentralWidget(pages_);
     showLoading();
+    // Input reaches the window's many child widgets first: the watch sits
+    // on the application and keeps to this window's events.
+    if (auto* application = QCoreApplication::instance()) {
+        application->installEventFilter(new ActivityWatch(this, controller_));
+    }
 }
 
 ViewerWindow::~ViewerWindow() {
+    // The survey's page goes while the window's event filters still have a
+    // whole window to look at.
+    surveyWindow_.reset();
     // The view outlives the members: it must not call the gone delegate.
     remoteDesktop_->setDelegate(nullptr);
     remoteDesktop_->imageView()->SetOnDraggFilesBlock({});
@@ -236,23 +332,35 @@ ViewerWindow::~ViewerWindow() {
     monitorsWindow_.reset();
     // The sheet would tell the gone answers object.
     delete mappingWarning_;
+    // The forms would tell the gone answers object.
+    if (noxaAccountView_) noxaAccountView_->setDelegate(nullptr);
+    if (remoteAccountView_) remoteAccountView_->setDelegate(nullptr);
 }
 
 QWidget* ViewerWindow::buildLoadingPage() {
     auto* page = new QWidget(this);
-    auto* layout = new QVBoxLayout(page);
-    loadingViewerType_ = centredLabel(page);
+    auto* pageLayout = new QVBoxLayout(page);
+    loadingBox_ = new QWidget(page);
+    auto* layout = new QVBoxLayout(loadingBox_);
+    loadingViewerType_ = centredLabel(loadingBox_);
     QFont large = loadingViewerType_->font();
     large.setPointSizeF(large.pointSizeF() * 1.5);
     loadingViewerType_->setFont(large);
-    spinner_ = busyIndicator(page);
-    loadingLabel_ = centredLabel(page);
+    spinner_ = busyIndicator(loadingBox_);
+    loadingLabel_ = centredLabel(loadingBox_);
     loadingLabel_->setText(text(VuLanguage::get("connecting", "Connecting...")));
     layout->addStretch();
     layout->addWidget(loadingViewerType_);
     layout->addWidget(spinner_, 0, Qt::AlignHCenter);
     layout->addWidget(loadingLabel_);
     layout->addStretch();
+    // The secure-login forms take the loading view's place while the login
+    // waits for them.
+    authBox_ = new QWidget(page);
+    new QVBoxLayout(authBox_);
+    authBox_->hide();
+    pageLayout->addWidget(loadingBox_);
+    pageLayout->addWidget(authBox_);
     return page;
 }
 
@@ -288,6 +396,8 @@ QWidget* ViewerWindow::buildSessionPage() {
         } else if (static_cast<ViewerController::Tab>(i) == ViewerController::Tab::FileTransfer) {
             fileTransfer_ = new FTPViewController([](const std::string& key) { return VuLanguage::get(key); },
                                                   tabView_);
+            fileTransferMenus_ = std::make_unique<FileTransferMenus>(*this);
+            fileTransfer_->setHost(fileTransferMenus_.get());
             content = fileTransfer_;
             blockedText = VuLanguage::get("feature_blocked_remotely");
         } else {
@@ -297,6 +407,16 @@ QWidget* ViewerWindow::buildSessionPage() {
         auto* tabPage = new BlockablePage(content, blockedText, tabView_);
         blockedOverlays_[size_t(i)] = tabPage->overlay();
         tabView_->addTab(tabPage, button->text());
+        if (static_cast<ViewerController::Tab>(i) == ViewerController::Tab::FileTransfer) {
+            // Beside the tab's button: the transfers stay in sight from the
+            // other tabs.
+            ftpTabProgressBar_ = new QProgressBar(topBar_);
+            ftpTabProgressBar_->setRange(0, 100);
+            ftpTabProgressBar_->setTextVisible(false);
+            ftpTabProgressBar_->setMaximumWidth(kTransferBarWidth);
+            ftpTabProgressBar_->hide();
+            bar->addWidget(ftpTabProgressBar_);
+        }
     }
     bar->addStretch();
     monitorsButton_ = new QPushButton(text(VuLanguage::get("monitors")), topBar_);
@@ -323,6 +443,9 @@ QWidget* ViewerWindow::buildSessionPage() {
     bar->addWidget(sessionButton_);
     popovers_->actionHost().switchFullScreen = [this] { remoteDesktop_->FullScreenView(); };
     popovers_->actionHost().isFullScreen = [this] { return isFullScreen(); };
+    popovers_->actionHost().fileTransferOperation = [this](std::string_view operation) {
+        return fileTransfer_ != nullptr && fileTransfer_->popoverOperation(operation);
+    };
 
     // Moves over the remote screen drive the full-screen top bar.
     remoteDesktop_->imageView()->installEventFilter(
@@ -365,7 +488,27 @@ QWidget* ViewerWindow::buildSessionPage() {
         // The record entry follows the recording permission from its
         // first showing on.
         if (made) controller->CheckVideoRecordingPermission();
+        if (made) {
+            popovers_->interactionMenu()->openMenuOfCode = [bar = QPointer<YelmMainMenuViewController>(mainMenu_)](
+                                                               int64_t code, QWidget* anchor) -> QMenu* {
+                return bar ? bar->showMenuOfCode(code, anchor) : nullptr;
+            };
+        }
     });
+    // The session button and the command line's buttons open their menus.
+    noxaBottomBar_->btnSession()->addTarget([this] {
+        const auto controller = controller_.lock();
+        const auto host = controller ? controller->mainMenuHost() : nullptr;
+        popovers_->btnSessionClick(noxaBottomBar_->btnSession(), host ? host->sessionType() : 0);
+    });
+    noxaBottomBar_->systemShellEndButton()->addTarget(
+        [this] { popovers_->shellEndButtonClicked(noxaBottomBar_->systemShellEndButton()); });
+    // Until the command line reports the remote system and its PowerShell,
+    // neither counts as known.
+    noxaBottomBar_->systemShellTypeButton()->addTarget(
+        [this] { popovers_->shellTypeButtonClicked(noxaBottomBar_->systemShellTypeButton(), false, false); });
+    noxaBottomBar_->systemShellRunButton()->addTarget(
+        [this] { popovers_->runShellButtonClicked(noxaBottomBar_->systemShellRunButton()); });
     noxaBottomBar_->remoteDesktopMonitorButton()->setEnabled(false);
     noxaBottomBar_->pingView()->setDelegate(bottomIndicatorAnswers_.get());
     // Nothing gives the statistics button a snapshot: it stays hidden and
@@ -410,27 +553,25 @@ YelmMainMenuViewController* ViewerWindow::buildMainMenu(QWidget* page) {
     if (auto* controlMode = bar->toolButton(YelmMainMenuViewController::kControlModeCode)) {
         controlMode->addTarget([this] { btnControlModeClick(); });
     }
+    if (auto* vault = bar->toolButton(YelmMainMenuViewController::kVaultCode)) {
+        vault->addTarget([this] {
+            if (const auto controller = controller_.lock()) controller->openPasswordManager();
+        });
+    }
+    if (auto* lockwell = bar->toolButton(YelmMainMenuViewController::kLockwellCode)) {
+        lockwell->addTarget([this] {
+            if (const auto controller = controller_.lock()) controller->handleLockwellOpenRequest();
+        });
+    }
     return bar;
 }
 
 QWidget* ViewerWindow::buildReconnectPage() {
-    auto* page = new QWidget(this);
-    auto* layout = new QVBoxLayout(page);
-    reconnectImage_ = centredLabel(page);
-    reconnectSpinner_ = busyIndicator(page);
-    reconnectSpinner_->hide();
-    reconnectText_ = centredLabel(page);
-    reconnectButton_ = new QPushButton(page);
-    connect(reconnectButton_, &QPushButton::clicked, this, [this] {
-        if (const auto controller = controller_.lock()) controller->reconnectViewControllerDidSelectClose();
-    });
-    layout->addStretch();
-    layout->addWidget(reconnectImage_);
-    layout->addWidget(reconnectSpinner_, 0, Qt::AlignHCenter);
-    layout->addWidget(reconnectText_);
-    layout->addWidget(reconnectButton_, 0, Qt::AlignHCenter);
-    layout->addStretch();
-    return page;
+    reconnectView_ = new NoxaReconnectViewController(controller_, this);
+    reconnectView_->loadViewIfNeeded();
+    reconnectText_ = reconnectView_->informativeTextField();
+    reconnectButton_ = reconnectView_->closeSessionButton();
+    return reconnectView_;
 }
 
 // MARK: - View
@@ -496,14 +637,11 @@ void ViewerWindow::hideMainView() {
 }
 
 void ViewerWindow::showReconnectOverlay(const ViewerController::ReconnectOverlay& overlay) {
-    reconnectText_->setText(text(overlay.text));
-    if (overlay.imageName) reconnectImage_->setText(text(*overlay.imageName));
-    if (overlay.spinnerVisible) reconnectSpinner_->setVisible(*overlay.spinnerVisible);
-    reconnectButton_->setText(text(overlay.buttonTitle));
+    reconnectView_->setReason(overlay);
     pages_->setCurrentWidget(reconnectPage_);
 }
 
-void ViewerWindow::setReconnectCountdownText(const std::string& value) { reconnectText_->setText(text(value)); }
+void ViewerWindow::setReconnectCountdownText(const std::string& value) { reconnectView_->updateTimingLabel(value); }
 
 void ViewerWindow::setTabButtons(const SessionWindowRules::TabButtons& buttons) {
     for (int i = 0; i < SessionWindowRules::kTabCount; ++i) {
@@ -603,10 +741,13 @@ void ViewerWindow::changeEvent(QEvent* event) {
     if (event->type() != QEvent::ActivationChange) return;
     const auto controller = controller_.lock();
     if (!controller) return;
+    // One window is both the key and the main window here.
     if (isActiveWindow()) {
         controller->windowDidBecomeKey();
+        controller->windowDidBecomeMain();
     } else {
         controller->windowDidResignKey();
+        controller->windowDidResignMain();
     }
 }
 
@@ -639,6 +780,10 @@ void ViewerWindow::sendDownKeys() {
     remoteDesktop_->sendDownKeys();
 }
 
+void ViewerWindow::pauseSizeScroller() { remoteDesktop_->PauseSizeScroller(); }
+
+void ViewerWindow::resumeSizeScroller() { remoteDesktop_->ResumeSizeScroller(); }
+
 MappingWindowsWarningController* ViewerWindow::warningSheet() {
     if (!mappingWarning_) {
         mappingWarning_ = new MappingWindowsWarningController(
@@ -652,6 +797,152 @@ void ViewerWindow::showKeyboardMappingWarning() {
     sheet->setInformativeTextTranslation({});
     sheet->setHideDontShowAgainCb(false);
     sheet->beginSheet();
+}
+
+// Hands a start-up notice's OK to the controller's answer.
+class ViewerWindow::WarningMessageAnswers final : public NoxaCustomMessageDelegate {
+public:
+    explicit WarningMessageAnswers(std::function<void(bool)> onOk) : onOk_(std::move(onOk)) {}
+    void onDidSelectedAffirmativeButton(NoxaCustomMessageController&, bool dontShowAgain) override {
+        if (onOk_) onOk_(dontShowAgain);
+    }
+    void onDidSelectedNegativeButton(NoxaCustomMessageController&) override {}
+
+private:
+    const std::function<void(bool)> onOk_;
+};
+
+void ViewerWindow::showWarningMessage(const std::string& value, const std::string& okTitle,
+                                      std::function<void(bool)> onOk) {
+    // The sheet goes before the answers it would tell.
+    warningMessage_.reset();
+    warningMessageAnswers_ = std::make_unique<WarningMessageAnswers>(std::move(onOk));
+    warningMessage_ = std::make_unique<NoxaCustomMessageController>(
+        warningMessageAnswers_.get(), this, [](const std::string& key) { return VuLanguage::get(key); });
+    warningMessage_->show(value, okTitle);
+}
+
+void ViewerWindow::setMonitorsButtonEnabled(bool enabled) {
+    monitorsButton_->setEnabled(enabled);
+    if (auto* monitors = mainMenu_->toolButton(YelmMainMenuViewController::kMonitorsCode)) {
+        monitors->setEnabled(enabled);
+    }
+}
+
+void ViewerWindow::showShortcutsMessage(const std::string& helpPageURL) {
+    shortcutsMessageWindow(helpPageURL)->beginSheet();
+}
+
+namespace {
+
+ViewerWindow::SurveyWindowMaker& surveyWindowMaker() {
+    static ViewerWindow::SurveyWindowMaker maker;
+    return maker;
+}
+
+}  // namespace
+
+void ViewerWindow::setSurveyWindowMaker(SurveyWindowMaker maker) { surveyWindowMaker() = std::move(maker); }
+
+bool ViewerWindow::openSurveyWindow(const std::string& url, double width, double height, SurveyWindowEvents events) {
+    const auto& maker = surveyWindowMaker();
+    if (!maker) return false;
+    auto survey = maker(url, width, height, std::move(events));
+    if (!survey) return false;
+    surveyWindow_ = std::move(survey);
+    return true;
+}
+
+void ViewerWindow::showViewerShortcuts(const std::string& helpPageURL) {
+    shortcutsMessageWindow(helpPageURL)->openShortcutsPage();
+}
+
+ShortcutsMessageController* ViewerWindow::shortcutsMessageWindow(const std::string& helpPageURL) {
+    if (!shortcutsMessage_) {
+        ShortcutsMessageController::Services services;
+        services.texts = [](const std::string& key) { return VuLanguage::get(key); };
+        services.handleViewerSettingsSave = [controller = controller_](const std::string& key,
+                                                                       const std::string& value) {
+            if (const auto held = controller.lock()) held->handleViewerSettingsSave(key, value);
+        };
+        services.language = VuLanguage::GetLanguage();
+        services.version = noxa::Bundle::appVersion();
+        shortcutsMessage_ = new ShortcutsMessageController(helpPageURL, std::move(services), this);
+    }
+    return shortcutsMessage_;
+}
+
+void ViewerWindow::menuBarAction(MenuBarRules::Handler handler) {
+    using H = MenuBarRules::Handler;
+    switch (handler) {
+        case H::About: {
+            const QString name = menuBar_->menu(MenuBarRules::Group::Application)->title();
+            QMessageBox::about(this, name, name + " " + QString::fromStdString(noxa::Bundle::appVersion()));
+            return;
+        }
+        case H::Hide:
+        case H::Minimize:
+            showMinimized();
+            return;
+        // Quitting asks as the window's close button does.
+        case H::Quit:
+            close();
+            return;
+        case H::Zoom:
+            if (isMaximized()) {
+                showNormal();
+            } else {
+                showMaximized();
+            }
+            return;
+        case H::BringAllToFront:
+            raise();
+            activateWindow();
+            return;
+        default:
+            break;
+    }
+    if (MenuBarRules::entryFor(handler)->group != MenuBarRules::Group::FileTransfer) {
+        if (const auto controller = controller_.lock()) controller->handleMenuBarShortcut(handler);
+        return;
+    }
+    // The file-transfer entries act on the tab, once it exists.
+    if (!fileTransfer_) return;
+    switch (handler) {
+        case H::DownloadUpload: fileTransfer_->HandleDownloadUploadShortcut(); return;
+        case H::SelectAll: fileTransfer_->HandleSelectAllShortcut(); return;
+        case H::Open: fileTransfer_->HandleOpenShortcut(); return;
+        case H::Refresh: fileTransfer_->HandleRefreshShortcut(); return;
+        case H::UpOneLevel: fileTransfer_->HandleUpOneLevelShortcut(); return;
+        case H::NewFolder: fileTransfer_->HandleNewFolderShortcut(); return;
+        case H::Delete: fileTransfer_->HandleDeleteShortcut(); return;
+        case H::Rename: fileTransfer_->HandleRenameShortcut(); return;
+        case H::MoveTo: fileTransfer_->HandleMoveToShortcut(); return;
+        case H::SeeAttributes: fileTransfer_->HandleSeeAttributesShortcut(); return;
+        default: return;
+    }
+}
+
+void ViewerWindow::showInactivityWarning(const std::string& value, const std::string& okTitle,
+                                         const std::string& cancelTitle, std::function<void()> onOk,
+                                         std::function<void()> onCancel) {
+    dismissInactivityWarning();
+    inactivityWarning_ = new SessionInactivityViewController(this, value, okTitle, cancelTitle, std::move(onOk),
+                                                             std::move(onCancel));
+    inactivityWarning_->ShowWindow();
+}
+
+void ViewerWindow::setInactivityWarningText(const std::string& value) {
+    if (inactivityWarning_) inactivityWarning_->setInformativeText(value);
+}
+
+void ViewerWindow::dismissInactivityWarning() {
+    if (!inactivityWarning_) return;
+    // Hidden, not closed: closing would count as the technician's
+    // "cancel". Deleted later, as this may run from its own button.
+    inactivityWarning_->hide();
+    inactivityWarning_->deleteLater();
+    inactivityWarning_ = nullptr;
 }
 
 void ViewerWindow::showControlModePermissionWarning() {
@@ -737,6 +1028,16 @@ void ViewerWindow::initializeFileTransfer(const std::shared_ptr<VuConnection>& c
 }
 
 void ViewerWindow::stopFileTransfer() { fileTransfer_->StopFTPThread(); }
+
+void ViewerWindow::setFileTransferProgress(double percent) {
+    ftpTabProgressBar_->setValue(static_cast<int>(std::clamp(percent, 0.0, 100.0)));
+}
+
+void ViewerWindow::setFileTransferProgressShown(bool shown) { ftpTabProgressBar_->setVisible(shown); }
+
+void ViewerWindow::removeFileTransferTemporaryFiles() {
+    if (fileTransfer_) fileTransfer_->RemoveTemporaryFiles();
+}
 
 void ViewerWindow::setChatButtonEnabled(bool enabled) {
     if (auto* chat = mainMenu_->toolButton(YelmMainMenuViewController::kChatCode)) chat->setEnabled(enabled);
@@ -898,6 +1199,152 @@ void ViewerWindow::setAddToMyPCsEnabled(bool enabled) {
 void ViewerWindow::showAddToMyPCsName(std::function<void(std::optional<std::string>)> onEnd) {
     if (!addMyPCsName_) addMyPCsName_ = new AddMyPCsNameController(this);
     addMyPCsName_->showView(std::move(onEnd));
+}
+
+void ViewerWindow::showRestartShutdownPanel(std::function<void(std::optional<int64_t>)> onEnd) {
+    if (!restartPanel_) restartPanel_ = new RestartShutdownPanel(this);
+    restartPanel_->showPanel(std::move(onEnd));
+    // Unlike other sheets, which hang from the window's top edge, the
+    // panel sits in the middle of the window; across it stays where it
+    // was put.
+    const QRect window = geometry();
+    restartPanel_->move(restartPanel_->x(), window.top() + window.height() / 2 - restartPanel_->height() / 2);
+}
+
+// Hands the forms' answers to the controller; a password read from a form
+// is cleared from it as it goes.
+class ViewerWindow::LoginFormAnswers final : public NoxaAccountAuthControllerDelegate,
+                                             public NoxaRemoteAccountAuthControllerDelegate {
+public:
+    explicit LoginFormAnswers(std::weak_ptr<ViewerController> controller) : controller_(std::move(controller)) {}
+
+    void accountAuthControllerDidCancel(NoxaAccountAuthController&) override {
+        if (const auto controller = controller_.lock()) controller->accountAuthControllerDidCancel();
+    }
+    void accountAuthControllerDidConfirm(NoxaAccountAuthController& form) override {
+        std::string secret = form.GetPassword();
+        form.clearPassword();
+        if (const auto controller = controller_.lock()) controller->accountAuthControllerDidConfirm(std::move(secret));
+    }
+    void accountAuthControllerDidCallPasswordManager(NoxaAccountAuthController&) override {
+        if (const auto controller = controller_.lock()) controller->accountAuthControllerDidCallPasswordManager();
+    }
+    void accountAuthControllerDidOpenLockwell(NoxaAccountAuthController&) override {
+        if (const auto controller = controller_.lock()) controller->accountAuthControllerDidOpenLockwell();
+    }
+    void remoteAccountAuthControllerDidConfirm(NoxaRemoteAccountAuthController& form) override {
+        std::string username = form.GetUsername();
+        std::string password = form.GetPassword();
+        form.clearPassword();
+        if (const auto controller = controller_.lock()) {
+            controller->remoteAccountAuthControllerDidConfirm(std::move(username), std::move(password));
+        }
+    }
+    void remoteAccountAuthControllerDidCancel(NoxaRemoteAccountAuthController&) override {
+        if (const auto controller = controller_.lock()) controller->remoteAccountAuthControllerDidCancel();
+    }
+    void remoteAccountAuthControllerDidOpenPasswordManager(NoxaRemoteAccountAuthController&) override {
+        if (const auto controller = controller_.lock()) controller->remoteAccountAuthControllerDidOpenPasswordManager();
+    }
+    void remoteAccountAuthControllerDidOpenLockwell(NoxaRemoteAccountAuthController&) override {
+        if (const auto controller = controller_.lock()) controller->remoteAccountAuthControllerDidOpenLockwell();
+    }
+
+private:
+    const std::weak_ptr<ViewerController> controller_;
+};
+
+void ViewerWindow::showLoginForm(SecureLoginRules::Form form, bool passwordManagerButtonShown) {
+    using Form = SecureLoginRules::Form;
+    if (!loginFormAnswers_) loginFormAnswers_ = std::make_unique<LoginFormAnswers>(controller_);
+    QWidget* shown = nullptr;
+    if (form == Form::RemoteAccount) {
+        if (!remoteAccountView_) {
+            remoteAccountView_ = new NoxaRemoteAccountAuthController(authBox_);
+            remoteAccountView_->setDelegate(loginFormAnswers_.get());
+            authBox_->layout()->addWidget(remoteAccountView_);
+        }
+        remoteAccountView_->setPasswordManagerEnabled(passwordManagerButtonShown);
+        shown = remoteAccountView_;
+    } else {
+        // One form of the master-password kind at a time: a two-factor form
+        // takes the place of a master-password form and the other way round.
+        const bool twoFactor = form == Form::TwoFactor;
+        const bool isTwoFactor = dynamic_cast<NoxaTFAAuthController*>(noxaAccountView_.data()) != nullptr;
+        if (!noxaAccountView_ || twoFactor != isTwoFactor) {
+            if (noxaAccountView_) noxaAccountView_->hide();
+            NoxaAccountAuthController* made = twoFactor ? new NoxaTFAAuthController(authBox_)
+                                                        : new NoxaAccountAuthController(authBox_);
+            if (noxaAccountView_) noxaAccountView_->deleteLater();
+            noxaAccountView_ = made;
+            noxaAccountView_->setDelegate(loginFormAnswers_.get());
+            authBox_->layout()->addWidget(noxaAccountView_);
+        }
+        noxaAccountView_->setPasswordManagerEnabled(passwordManagerButtonShown);
+        shown = noxaAccountView_;
+    }
+    for (QWidget* other : {static_cast<QWidget*>(noxaAccountView_), static_cast<QWidget*>(remoteAccountView_)}) {
+        if (other && other != shown) other->hide();
+    }
+    shown->show();
+    authBox_->show();
+    loadingBox_->hide();
+    if (form == Form::RemoteAccount) {
+        remoteAccountView_->focusUsernameField();
+    } else {
+        noxaAccountView_->focusPasswordField();
+    }
+}
+
+void ViewerWindow::hideLoginForm(SecureLoginRules::Form form) {
+    QWidget* view = form == SecureLoginRules::Form::RemoteAccount ? static_cast<QWidget*>(remoteAccountView_)
+                                                                   : static_cast<QWidget*>(noxaAccountView_);
+    if (view) view->hide();
+    authBox_->hide();
+    loadingBox_->show();
+}
+
+void ViewerWindow::setLockwellButtonEnabled(bool enabled) {
+    if (auto* button = mainMenu_ ? mainMenu_->toolButton(YelmMainMenuViewController::kLockwellCode) : nullptr) {
+        button->setEnabled(enabled);
+    }
+}
+
+void ViewerWindow::setVaultButtonEnabled(bool enabled) {
+    if (auto* button = mainMenu_ ? mainMenu_->toolButton(YelmMainMenuViewController::kVaultCode) : nullptr) {
+        button->setEnabled(enabled);
+    }
+}
+
+void ViewerWindow::showRequestDetails(const RequestDetailsModel& model,
+                                      std::function<void(const RequestDetailsModel&)> onSave) {
+    // A new popover each time, closed by a click outside it.
+    auto* popup = new QWidget(this, Qt::Popup);
+    popup->setObjectName("NoxaBriefSystemInfoViewController");
+    popup->setAttribute(Qt::WA_DeleteOnClose);
+    auto* layout = new QVBoxLayout(popup);
+    requestDetails_ = new NoxaRequestDetailsView(popup);
+    requestDetails_->setRequestDetailsModel(model);
+    requestDetails_->setOnSave(std::move(onSave));
+    layout->addWidget(requestDetails_);
+    popup->adjustSize();
+    QWidget* anchor = mainMenu_ ? static_cast<QWidget*>(mainMenu_) : static_cast<QWidget*>(this);
+    const QPoint below = anchor->mapToGlobal(QPoint(anchor->width() / 2, anchor->height()));
+    popup->move(below.x() - popup->width() / 2, below.y());
+    popup->show();
+}
+
+void ViewerWindow::presentTransferSession(std::shared_ptr<NoxaTransferSessionWindowController> controller) {
+    transferSession_ = new TransferSessionWindow(std::move(controller), this);
+    transferSession_->presentFromWindow(this);
+}
+
+void ViewerWindow::showSubmitFeedback(SubmitFeedbackHandler onSubmit) {
+    // A window of its own; this window keeps it until it closes.
+    submitFeedback_ = new NoxaSubmitFeedbackWindow(std::move(onSubmit), this);
+    submitFeedback_->show();
+    submitFeedback_->raise();
+    submitFeedback_->activateWindow();
 }
 
 }  // namespace viewer

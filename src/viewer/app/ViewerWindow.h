@@ -11,9 +11,18 @@
 
 #include "viewer/app/AddMyPCsNameController.h"
 #include "viewer/app/ComputerMenuController.h"
+#include "viewer/app/NoxaAccountAuthController.h"
+#include "viewer/app/NoxaRemoteAccountAuthController.h"
+#include "viewer/app/RestartShutdownPanel.h"
 #include "viewer/app/NoxaNetworkStatisticsViewController.h"
+#include "viewer/app/NoxaRequestDetailsView.h"
+#include "viewer/app/NoxaSubmitFeedbackWindow.h"
+#include "viewer/app/SessionInactivityViewController.h"
+#include "viewer/app/SessionMenuBar.h"
 #include "viewer/app/SessionPopovers.h"
+#include "viewer/app/TransferSessionWindow.h"
 #include "viewer/app/ViewerController.h"
+#include "viewer/screenui/ShortcutsMessageController.h"
 
 class QCloseEvent;
 class QLabel;
@@ -30,6 +39,9 @@ class AdvancedOptionsWindowController;
 class FTPViewController;
 class MappingWindowsWarningController;
 class MonitorsViewController;
+class NoxaReconnectViewController;
+class NoxaCustomMessageController;
+class NoxaWindowController;
 class NoxaBottomBarViewController;
 class RemoteDesktop;
 class YelmMainMenuViewController;
@@ -79,8 +91,32 @@ public:
     void setupKeyboard(const ViewerController::KeyboardSetup& setup) override;
     void pauseKeyboardControlMode(bool pause) override;
     void sendDownKeys() override;
+    void pauseSizeScroller() override;
+    void resumeSizeScroller() override;
     void showKeyboardMappingWarning() override;
     void showControlModePermissionWarning() override;
+    void showInactivityWarning(const std::string& text, const std::string& okTitle, const std::string& cancelTitle,
+                               std::function<void()> onOk, std::function<void()> onCancel) override;
+    void setInactivityWarningText(const std::string& text) override;
+    void dismissInactivityWarning() override;
+    void showWarningMessage(const std::string& text, const std::string& okTitle,
+                            std::function<void(bool)> onOk) override;
+    void setMonitorsButtonEnabled(bool enabled) override;
+    void showShortcutsMessage(const std::string& helpPageURL) override;
+    bool openSurveyWindow(const std::string& url, double width, double height, SurveyWindowEvents events) override;
+    // Makes the survey's web window; the program installs it, so that only
+    // what shows web pages links the web engine. Without one no survey
+    // window opens.
+    using SurveyWindowMaker = std::function<std::shared_ptr<NoxaWindowController>(
+        const std::string& url, double width, double height, SurveyWindowEvents events)>;
+    static void setSurveyWindowMaker(SurveyWindowMaker maker);
+    // The survey's web window, once opened.
+    NoxaWindowController* surveyWindow() const { return surveyWindow_.get(); }
+    void setMenuBarItemState(const std::string& item, bool on) override { menuBar_->setItemState(item, on); }
+    void setMenuBarGroups(const MenuBarRules::Groups& groups) override { menuBar_->setGroups(groups); }
+    void setMenuBarShortcutsEnabled(bool enabled) override { menuBar_->setShortcutsEnabled(enabled); }
+    void showViewerShortcuts(const std::string& helpPageURL) override;
+    void translateMainMenu(const std::string& appName) override { menuBar_->translate(appName); }
     void setMonitorsCount(size_t count) override;
     void setSessionWindowTitle(const std::string& title) override;
     void setMainMenuConnectionActive(bool active) override;
@@ -100,6 +136,9 @@ public:
     void setChatButtonEnabled(bool enabled) override;
     void initializeFileTransfer(const std::shared_ptr<VuConnection>& connection, int32_t sessionType) override;
     void stopFileTransfer() override;
+    void removeFileTransferTemporaryFiles() override;
+    void setFileTransferProgress(double percent) override;
+    void setFileTransferProgressShown(bool shown) override;
     void setViewOnly() override;
     void setShareScreens(const std::vector<std::string>& titles) override;
     void closeAllPopovers() override {
@@ -120,6 +159,22 @@ public:
     void showComputerMenu(const ViewerController::View::ComputerMenuSetup& setup) override;
     void setAddToMyPCsEnabled(bool enabled) override;
     void showAddToMyPCsName(std::function<void(std::optional<std::string>)> onEnd) override;
+    void showRestartShutdownPanel(std::function<void(std::optional<int64_t>)> onEnd) override;
+    void showLoginForm(SecureLoginRules::Form form, bool passwordManagerButtonShown) override;
+    void hideLoginForm(SecureLoginRules::Form form) override;
+    void setLockwellButtonEnabled(bool enabled) override;
+    void setVaultButtonEnabled(bool enabled) override;
+    // The login box with the secure-login forms, the loading view it
+    // replaces, the forms once made, and the restart panel once opened.
+    QWidget* authBox() const { return authBox_; }
+    QWidget* loadingBox() const { return loadingBox_; }
+    NoxaAccountAuthController* noxaAccountView() const { return noxaAccountView_; }
+    NoxaRemoteAccountAuthController* remoteAccountView() const { return remoteAccountView_; }
+    RestartShutdownPanel* restartPanel() const { return restartPanel_; }
+    void showRequestDetails(const RequestDetailsModel& model,
+                            std::function<void(const RequestDetailsModel&)> onSave) override;
+    void presentTransferSession(std::shared_ptr<NoxaTransferSessionWindowController> controller) override;
+    void showSubmitFeedback(SubmitFeedbackHandler onSubmit) override;
 
     // The monitors button: opens or closes the monitors window of the
     // current connection's monitors.
@@ -133,10 +188,12 @@ public:
     QLabel* loadingLabel() const { return loadingLabel_; }
     QLabel* reconnectText() const { return reconnectText_; }
     QPushButton* reconnectButton() const { return reconnectButton_; }
+    NoxaReconnectViewController* reconnectView() const { return reconnectView_; }
     QTabWidget* tabView() const { return tabView_; }
     // The file-transfer tab's content.
     FTPViewController* fileTransfer() const { return fileTransfer_; }
     QPushButton* tabButton(ViewerController::Tab tab) const { return tabButtons_[static_cast<size_t>(tab)]; }
+    QProgressBar* fileTransferProgressBar() const { return ftpTabProgressBar_; }
     // The black overlay over a tab's page, shown while the remote user
     // blocks the feature.
     QWidget* blockedOverlay(ViewerController::Tab tab) const { return blockedOverlays_[static_cast<size_t>(tab)]; }
@@ -163,11 +220,24 @@ public:
     // The advanced screen options window, once opened.
     AdvancedOptionsWindowController* advancedOptions() const { return advancedOptionsWindowController_.get(); }
     MappingWindowsWarningController* mappingWarning() const { return mappingWarning_; }
+    // The inactivity warning while it is shown.
+    SessionInactivityViewController* inactivityWarning() const { return inactivityWarning_; }
+    // The start-up notice shown last, and the shortcuts help once made.
+    NoxaCustomMessageController* warningMessage() const { return warningMessage_.get(); }
+    ShortcutsMessageController* shortcutsMessage() const { return shortcutsMessage_; }
+    // The menu bar with its shortcut groups.
+    SessionMenuBar& sessionMenuBar() const { return *menuBar_; }
     // The bar under the tabs, the computer menu and the naming sheet of
     // "add to my computers", each once made.
     NoxaBottomBarViewController* bottomBar() const { return noxaBottomBar_; }
     ComputerMenuController* computerMenu() const { return computerMenu_.get(); }
     AddMyPCsNameController* addMyPCsName() const { return addMyPCsName_; }
+    // The request details of the last opening of the system-information
+    // popover, the last transfer window and the last report window, while
+    // they are open.
+    NoxaRequestDetailsView* requestDetails() const { return requestDetails_; }
+    TransferSessionWindow* transferSession() const { return transferSession_; }
+    NoxaSubmitFeedbackWindow* submitFeedback() const { return submitFeedback_; }
     // The image the full-screen button shows.
     const std::string& fullscreenButtonImage() const { return fullscreenButtonImage_; }
 
@@ -179,6 +249,11 @@ private:
     QWidget* buildLoadingPage();
     QWidget* buildSessionPage();
     QWidget* buildReconnectPage();
+    // The shortcuts help, made on first use and kept for the session.
+    ShortcutsMessageController* shortcutsMessageWindow(const std::string& helpPageURL);
+    // The menu-bar entries the window carries out itself; the others go to
+    // the controller.
+    void menuBarAction(MenuBarRules::Handler handler);
     YelmMainMenuViewController* buildMainMenu(QWidget* page);
 
     // Hands the remote-desktop view's mouse records to the controller.
@@ -186,6 +261,8 @@ private:
     // What the monitors window and the mapping warning ask of the
     // controller.
     class MonitorsHost;
+    // Opens the file tab's right-click menus.
+    class FileTransferMenus;
     class WarningAnswers;
     // The one warning sheet of both keyboard uses, made on first use.
     MappingWindowsWarningController* warningSheet();
@@ -205,6 +282,7 @@ private:
     QProgressBar* spinner_ = nullptr;
     QWidget* sessionPage_ = nullptr;
     QWidget* topBar_ = nullptr;
+    QProgressBar* ftpTabProgressBar_ = nullptr;
     // The session's top bar with its menus.
     YelmMainMenuViewController* mainMenu_ = nullptr;
     // Made on the first opening and kept for the session; it closes on a
@@ -226,6 +304,7 @@ private:
     // Made before the pages: their buttons open its popovers.
     std::unique_ptr<SessionPopovers> popovers_;
     std::shared_ptr<MonitorsHost> monitorsHost_;
+    std::unique_ptr<FileTransferMenus> fileTransferMenus_;
     std::unique_ptr<MonitorsViewController> monitorsWindow_;
     // A new one each time the options open; the last one is kept until
     // then, or until the window goes.
@@ -234,6 +313,14 @@ private:
     std::weak_ptr<MonitorsModel> monitorsModel_;
     std::unique_ptr<WarningAnswers> warningAnswers_;
     MappingWindowsWarningController* mappingWarning_ = nullptr;
+    QPointer<SessionInactivityViewController> inactivityWarning_;
+    class WarningMessageAnswers;
+    std::unique_ptr<WarningMessageAnswers> warningMessageAnswers_;
+    std::unique_ptr<NoxaCustomMessageController> warningMessage_;
+    // The survey at the end of the session, kept until the process ends.
+    std::shared_ptr<NoxaWindowController> surveyWindow_;
+    QPointer<ShortcutsMessageController> shortcutsMessage_;
+    std::unique_ptr<SessionMenuBar> menuBar_;
     // The last frame drawn, for the monitors window's live picture.
     std::shared_ptr<const ScreenFrame> lastFrame_;
     QWidget* bottomBar_ = nullptr;
@@ -242,6 +329,17 @@ private:
     // Its popup window is a window of its own, not a child of this one.
     std::unique_ptr<ComputerMenuController> computerMenu_;
     QPointer<AddMyPCsNameController> addMyPCsName_;
+    // The login box and the forms' answers to the controller.
+    class LoginFormAnswers;
+    std::unique_ptr<LoginFormAnswers> loginFormAnswers_;
+    QWidget* loadingBox_ = nullptr;
+    QWidget* authBox_ = nullptr;
+    QPointer<NoxaAccountAuthController> noxaAccountView_;
+    QPointer<NoxaRemoteAccountAuthController> remoteAccountView_;
+    QPointer<RestartShutdownPanel> restartPanel_;
+    QPointer<NoxaRequestDetailsView> requestDetails_;
+    QPointer<TransferSessionWindow> transferSession_;
+    QPointer<NoxaSubmitFeedbackWindow> submitFeedback_;
     // The indicator the network statistics popover opens under next; the
     // top bar's when none.
     QPointer<QWidget> networkAnchor_;
@@ -252,9 +350,8 @@ private:
     QLabel* computerLabel_ = nullptr;
     QLabel* captureLostWarning_ = nullptr;
     QWidget* reconnectPage_ = nullptr;
-    QLabel* reconnectImage_ = nullptr;
+    NoxaReconnectViewController* reconnectView_ = nullptr;
     QLabel* reconnectText_ = nullptr;
-    QProgressBar* reconnectSpinner_ = nullptr;
     QPushButton* reconnectButton_ = nullptr;
     // The open sheet and whether its end runs its handler.
     QMessageBox* alert_ = nullptr;

@@ -7,6 +7,7 @@
 #include "noxautils/strings/TextUtils.h"
 #include "platform/MainQueue.h"
 #include "viewer/feature/SessionEventCodes.h"
+#include "viewer/feature/SystemCommandRecord.h"
 
 namespace viewer {
 
@@ -16,30 +17,29 @@ namespace log = noxa::log;
 
 namespace {
 
-constexpr uint32_t kSystemCommandSuccess = 1;
-
 // Random characters on each side of a chat text in markers.
 constexpr size_t kChatMarkerLength = 64;
 
 void logSystemCommandResult(ByteView data) {
-    if (data.size() < 4) {
+    const auto answer = SystemCommandRecord::readAnswer(data);
+    if (!answer) {
         log::warning("VuConnection::ProcessSessionPacket - Remote System Command result of {} bytes has no status; "
                      "ignored",
                      data.size());
         return;
     }
-    const uint32_t status = noxa::loadLE32(data.data());
-    if (data.size() == 8) {
-        if (status == kSystemCommandSuccess) {
+    if (answer->errorCode) {
+        if (answer->success()) {
             log::info("VuConnection::ProcessSessionPacket - Remote System Command Success...");
         } else {
             log::info("VuConnection::ProcessSessionPacket - Remote System Command Failed with error: 0x{:08x}",
-                      noxa::loadLE32(data.data() + 4));
+                      *answer->errorCode);
         }
-    } else if (status == kSystemCommandSuccess) {
+    } else if (answer->success()) {
         log::info("VuConnection::ProcessSessionPacket - Remote System Command success ...");
     } else {
-        log::info("VuConnection::ProcessSessionPacket - Remote System Command failed with error: 0x{:08x} ...", status);
+        log::info("VuConnection::ProcessSessionPacket - Remote System Command failed with error: 0x{:08x} ...",
+                  answer->status);
     }
 }
 

@@ -83,6 +83,8 @@ struct RequestDetailsModel {
     OptionalText ComputerName;
     OptionalText Domain;
     OptionalText ProblemDescription;
+    // The technician's notes; the customer request brings none.
+    OptionalText Notes;
 };
 
 // What the technician may do in this session, as the back end and the agent

@@ -512,6 +512,13 @@ void YelmMainMenuViewController::showPreferencesMenu() {
     presentMenu(buildMenu(YelmMainMenuRules::kPreferencesMenu), toolButton(kPreferencesCode));
 }
 
+QMenu* YelmMainMenuViewController::showMenuOfCode(int64_t code, QWidget* anchor) {
+    if (!YelmMainMenuRules::isSubmenu(code)) return nullptr;
+    QMenu* menu = buildMenu(code);
+    presentMenu(menu, anchor);
+    return menu;
+}
+
 void YelmMainMenuViewController::cancelOpenedMenu() {
     if (openedMenu_) openedMenu_->close();
 }

@@ -130,6 +130,10 @@ public:
     void showRemoteDesktopMenu();
     void showSessionOptionsMenu();
     void showPreferencesMenu();
+    // Opens the drop-down of a submenu code (e.g. the shared clipboard's
+    // modes) under `anchor`, for the other menus that offer the same
+    // choices; its entries act as the top bar's do.
+    QMenu* showMenuOfCode(int64_t code, QWidget* anchor);
 
 protected:
     void loadView() override;

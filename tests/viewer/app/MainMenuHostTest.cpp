@@ -51,10 +51,11 @@ TEST_F(MainMenuHostTest, OnlyTheCommandControllersActionsAreAnnounced) {
     auto listener = std::make_shared<Announcements>();
     host->actionDispatcher().addDelegate(listener);
     // Chosen entries go to their handlers; the dispatcher carries what the
-    // session's command controller reports, which none of these reaches.
-    for (const int64_t code : {305, 4352, 20, 35, 99999}) host->mainMenuViewControllerDidSelectAction(code);
+    // session's command controller reports, which only the lock (20, by the
+    // fallback) reaches; Ctrl+Alt+Del (21) is sent by the window itself.
+    for (const int64_t code : {305, 4352, 20, 21, 35, 99999}) host->mainMenuViewControllerDidSelectAction(code);
     main->drain();
-    EXPECT_TRUE(listener->seen.empty());
+    EXPECT_EQ(listener->seen, (std::vector<std::string>{"will:20", "did:20"}));
 }
 
 TEST_F(MainMenuHostTest, TheBarHearsOfStatusChangesOnly) {

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ViewerControllerFixture.h"
 #include "platform/Clock.h"
@@ -28,11 +29,12 @@ TEST_F(PopoverActionHostTest, TheWindowCarriesOutWhatItOffersAndLogsTheRest) {
         if (action.target != viewer::popover::Target::Viewer) continue;
         if (PopoverActionHost::carriesOut(action.operation)) ++carried;
     }
-    EXPECT_EQ(carried, 3);
-    for (const char* operation : {"disconnectSession", "FullScreenView", "requestNewImage"}) {
+    EXPECT_EQ(carried, 6);
+    for (const char* operation :
+         {"disconnectSession", "FullScreenView", "requestNewImage", "WinStart", "WinCharm", "WinAdvanced"}) {
         EXPECT_TRUE(PopoverActionHost::carriesOut(operation)) << operation;
     }
-    for (const char* operation : {"WinStart", "handleVoIPCallClick", "DownloadSelectedFiles", "restartShell"}) {
+    for (const char* operation : {"handleVoIPCallClick", "DownloadSelectedFiles", "restartShell"}) {
         EXPECT_FALSE(PopoverActionHost::carriesOut(operation)) << operation;
     }
 
@@ -43,12 +45,23 @@ TEST_F(PopoverActionHostTest, TheWindowCarriesOutWhatItOffersAndLogsTheRest) {
     host.popoverOperation("FullScreenView", {});
     EXPECT_EQ(switches, 1);
     EXPECT_TRUE(host.remoteDesktopFullScreen());
-    // Not offered yet: nothing happens in the window.
+    // Not offered yet: nothing happens in the window; the Windows keys
+    // need a connection.
     host.popoverOperation("WinStart", {});
     host.popoverOperation("initializeRmtSysShellCmd", "normal");
     // Without a connection there is no picture to ask for.
     host.popoverOperation("requestNewImage", {});
     EXPECT_TRUE(view->calls.empty());
+    // The file-transfer entries go to the file tab, once it is there.
+    std::vector<std::string> fileOperations;
+    host.popoverOperation("DownloadSelectedFiles", {});
+    host.fileTransferOperation = [&](std::string_view operation) {
+        fileOperations.emplace_back(operation);
+        return operation == "DownloadSelectedFiles";
+    };
+    host.popoverOperation("DownloadSelectedFiles", {});
+    host.popoverOperation("restartShell", {});
+    EXPECT_EQ(fileOperations, (std::vector<std::string>{"DownloadSelectedFiles", "restartShell"}));
 
     host.popoverOperation("disconnectSession", {});
     ASSERT_EQ(view->calls.size(), 1u);

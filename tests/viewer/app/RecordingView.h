@@ -56,6 +56,20 @@ public:
     void openURL(const std::string& url) override { calls.push_back("open:" + url); }
     void pauseKeyboardControlMode(bool pause) override { calls.push_back(pause ? "controlMode:pause" : "controlMode:resume"); }
     void sendDownKeys() override { calls.push_back("sendDownKeys"); }
+    void showInactivityWarning(const std::string& text, const std::string& ok, const std::string& cancel,
+                               std::function<void()> onOk, std::function<void()> onCancel) override {
+        calls.push_back("inactivity:" + text + "|" + ok + "|" + cancel);
+        inactivityOk = std::move(onOk);
+        inactivityCancel = std::move(onCancel);
+    }
+    void setInactivityWarningText(const std::string& text) override { calls.push_back("inactivityText:" + text); }
+    void dismissInactivityWarning() override { calls.push_back("inactivityDismiss"); }
+    void showWarningMessage(const std::string& text, const std::string& ok, std::function<void(bool)> onOk) override {
+        calls.push_back("notice:" + text + "|" + ok);
+        noticeOk = std::move(onOk);
+    }
+    void setMonitorsButtonEnabled(bool enabled) override { calls.push_back(enabled ? "monitors:on" : "monitors:off"); }
+    void showShortcutsMessage(const std::string& url) override { calls.push_back("shortcuts:" + url); }
 
     // Presses the open sheet's button `code`.
     void press(int64_t code) {
@@ -73,6 +87,9 @@ public:
     std::vector<std::string> calls;
     bool alertOpen = false;
     std::function<void(int64_t)> onEnd;
+    // The buttons of the inactivity warning and the notice shown last.
+    std::function<void()> inactivityOk, inactivityCancel;
+    std::function<void(bool)> noticeOk;
 };
 
 }  // namespace test::app

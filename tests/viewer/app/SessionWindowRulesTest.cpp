@@ -186,8 +186,9 @@ TEST(SessionWindowRules, MappingWarningShowsOnceForWindowsUnlessDismissedForGood
     }
 }
 
-// The three monitors-button rules differ in what they look at: the count
-// rule ignores a denied tab, the status rule ignores previews.
+// The three monitors-button rules differ in what they look at: the status
+// rule ignores previews, the report rule the count; all three keep the
+// button of a denied remote-desktop tab off.
 TEST(SessionWindowRules, MonitorsButtonRulesReadTheirOwnConditions) {
     using Ctx = rules::MonitorButtonContext;
     struct Case {
@@ -207,7 +208,7 @@ TEST(SessionWindowRules, MonitorsButtonRulesReadTheirOwnConditions) {
         {"background session", Ctx{.supportsMonitorPreview = true, .isQUIL = true}, 2, true, false, false, false},
         {"tab hidden", Ctx{.supportsMonitorPreview = true, .hideRemoteDesktopTab = true}, 2, true, false, false,
          false},
-        {"tab denied", Ctx{.supportsMonitorPreview = true, .denyRemoteDesktopTab = true}, 3, true, true, false,
+        {"tab denied", Ctx{.supportsMonitorPreview = true, .denyRemoteDesktopTab = true}, 3, true, false, false,
          false},
     };
     for (const auto& c : cases) {

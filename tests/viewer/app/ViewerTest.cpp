@@ -412,7 +412,7 @@ TEST_F(ViewerTest, TheReadyConnectionStartsTheInactivityCheck) {
         EXPECT_EQ(settings->sessionInactivityAutoPauseTimeout, c.autoPause);
         EXPECT_EQ(settings->sessionInactivityTimeoutChangeEnabled, c.changeEnabled);
         EXPECT_EQ(window->count("initViewer"), 1u);
-        EXPECT_EQ(window->count("StartSessionInactivityCheckTimer"), c.started ? 1u : 0u);
+        EXPECT_EQ(viewer->inactivityCheckScheduled(), c.started);
     }
 }
 
@@ -467,7 +467,6 @@ TEST_F(ViewerTest, OnlyConnectionsLostAfterTheReadyAnswerCountAsDrops) {
 
     ASSERT_EQ(window->ended.size(), 5u);
     EXPECT_EQ(window->ended[3].reason, ConnectionEndedDef::kDisconnected);
-    EXPECT_EQ(window->count("StopSessionInactivityCheckTimer"), 5u);
     EXPECT_EQ(window->count("handleCalcConnectionQualityIndex"), 5u);
 }
 

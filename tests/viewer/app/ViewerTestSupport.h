@@ -85,8 +85,7 @@ public:
     double handleCalcWeightedSessionQualityIndex() override { return 0; }
     void showSessionSurveyAndExit() override { record("showSessionSurveyAndExit"); }
     void ClearConnectionRTTValues() override { record("ClearConnectionRTTValues"); }
-    void StartSessionInactivityCheckTimer() override { record("StartSessionInactivityCheckTimer"); }
-    void StopSessionInactivityCheckTimer() override { record("StopSessionInactivityCheckTimer"); }
+    void ShowSessionInactivityWarning() override { record("ShowSessionInactivityWarning"); }
     bool IsShareScreenActive() override { return shareScreenActive; }
     void scheduleShareScreenNextCapture() override { record("scheduleShareScreenNextCapture"); }
     void AddSessionToActiveSessions() override { record("AddSessionToActiveSessions"); }
@@ -245,8 +244,13 @@ protected:
     }
 
     void TearDown() override {
+        const std::weak_ptr<viewer::Viewer> hub = viewer;
         viewer.reset();
         if (window) window->connection.reset();
+        // A packet thread may hold the hub a moment longer. Its last release
+        // posts the connection's clean-up to the main queue, which must still
+        // be installed then.
+        main->runUntil([&hub] { return hub.expired(); }, std::chrono::seconds(5));
         main->drain();
         network->sync([] {});
         platform::HttpClient::install(nullptr);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QProgressBar>
 #include <QPushButton>
 
 #include <unistd.h>
@@ -90,6 +91,20 @@ TEST_F(FileTransferTabTest, TheTabListsTheRemoteRoot) {
     EXPECT_EQ(table->index(1, 0).data().toString().toStdString(), "readme.txt");
     // Choosing the tab did not ask for the drives a second time.
     EXPECT_EQ(agent->receivedOfType(4).size(), 1u);
+}
+
+// The top bar's transfer bar follows the queue table's reports: shown
+// while it has rows, at the progress of the element drawn last.
+TEST_F(FileTransferTabTest, TheTopBarShowsTheTransferProgressWhileTheQueueHasRows) {
+    auto* tab = window->fileTransfer();
+    auto* bar = window->fileTransferProgressBar();
+    ASSERT_TRUE(tab && bar);
+    EXPECT_TRUE(bar->isHidden());
+    tab->UpdateProgressTabBarStatus(2);
+    tab->UpdateProgressTabBar(40);
+    EXPECT_TRUE(running([&] { return !bar->isHidden() && bar->value() == 40; }));
+    tab->UpdateProgressTabBarStatus(0);
+    EXPECT_TRUE(running([&] { return bar->isHidden(); }));
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QMenu>
 #include <QTabWidget>
 
 #include <string>
@@ -13,7 +15,9 @@
 #include "viewer/app/NoxaBottomBarViewController.h"
 #include "viewer/app/SessionPopovers.h"
 #include "viewer/app/VuLanguage.h"
+#include "viewer/clipboard/ClipboardManager.h"
 #include "viewer/clipboardui/CopyPasteController.h"
+#include "viewer/sessionmenuui/YelmMainMenuViewController.h"
 
 namespace {
 
@@ -105,6 +109,37 @@ TEST_F(InteractionMenuWindowTest, CopyAndPasteOpensItsSubMenuWhoseChoiceClosesBo
     EXPECT_FALSE(copyPaste->IsShown());
     EXPECT_FALSE(menu->IsShown());
     EXPECT_EQ(window->tabView()->currentIndex(), 0);
+}
+
+TEST_F(InteractionMenuWindowTest, SharedClipboardOpensTheModesWhoseChoiceIsAppliedAndClosesTheMenu) {
+    start(false);
+    if (HasFatalFailure()) return;
+    const auto hub = controller->viewer();
+    ASSERT_TRUE(hub);
+    const auto clipboard = hub->clipboardManager();
+    ASSERT_TRUE(clipboard);
+    auto* menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    menu->shareClipboardBtn->click();
+    QMenu* modes = window->mainMenu()->openedMenu();
+    ASSERT_NE(modes, nullptr);
+    // The four modes, the current one ticked, and saving it as the default.
+    const auto entry = [&](int64_t code) -> QAction* {
+        for (QAction* action : modes->actions()) {
+            if (!action->isSeparator() && action->data().toLongLong() == code) return action;
+        }
+        return nullptr;
+    };
+    for (int64_t code = 4928; code <= 4932; ++code) {
+        SCOPED_TRACE(code);
+        QAction* action = entry(code);
+        ASSERT_NE(action, nullptr);
+        EXPECT_EQ(action->isChecked(), uint64_t(code - 4928) == clipboard->clipboardStatus());
+    }
+    ASSERT_NE(clipboard->clipboardStatus(), viewer::ClipboardManager::kStatusRemoteToLocal);
+    entry(4930)->trigger();
+    EXPECT_EQ(clipboard->clipboardStatus(), viewer::ClipboardManager::kStatusRemoteToLocal);
+    EXPECT_FALSE(menu->IsShown());
 }
 
 }  // namespace

@@ -8,7 +8,10 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
+#include <functional>
+
 #include "SessionWindowFixture.h"
+#include "viewer/app/NoxaBottomBarViewController.h"
 #include "viewer/app/SessionPopovers.h"
 #include "viewer/sessionmenuui/YelmMainMenuViewController.h"
 
@@ -72,6 +75,42 @@ TEST_F(SessionPopoversWindowTest, TheNetworkStatisticsTearOffAndAnEmptyServerLis
     const QPoint placed = popup->pos();
     controller->didClickShowDisplayButton();
     EXPECT_EQ(popup->pos(), placed);
+}
+
+TEST_F(SessionPopoversWindowTest, TheBottomBarsSessionAndCommandLineButtonsOpenTheirPopovers) {
+    ASSERT_TRUE(showing(window->sessionPage()));
+    viewer::NoxaBottomBarViewController* bar = window->bottomBar();
+    auto& popovers = window->popovers();
+    bar->btnSession()->setEnabled(true);
+    bar->btnSession()->click();
+    ASSERT_NE(popovers.sessionPopover(), nullptr);
+    EXPECT_TRUE(popovers.sessionPopover()->IsShown());
+
+    struct Case {
+        const char* name;
+        viewer::NoxaButton* button;
+        std::function<viewer::VuPopover*()> popover;
+    };
+    const Case cases[] = {
+        {"end", bar->systemShellEndButton(), [&] { return popovers.endShellMenu(); }},
+        {"type", bar->systemShellTypeButton(), [&] { return popovers.shellTypeMenu(); }},
+        {"run", bar->systemShellRunButton(), [&] { return popovers.runMenu(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.button->setEnabled(true);
+        c.button->click();
+        viewer::VuPopover* popover = c.popover();
+        ASSERT_NE(popover, nullptr);
+        EXPECT_TRUE(popover->IsShown());
+        // A command-line menu sets the session popover aside.
+        EXPECT_FALSE(popovers.sessionPopover()->IsShown());
+        EXPECT_TRUE(window->hasPopoverVisible());
+        popover->ClosePopover();
+    }
+    // Nothing reports PowerShell on the remote computer yet.
+    ASSERT_NE(popovers.shellTypeMenu()->windowsPowerShellBtn, nullptr);
+    EXPECT_FALSE(popovers.shellTypeMenu()->windowsPowerShellBtn->isEnabled());
 }
 
 TEST(DetachablePopupTest, OnlyTheNetworkStatisticsTearOff) {

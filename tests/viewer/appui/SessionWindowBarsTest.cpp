@@ -51,39 +51,6 @@ protected:
         QCoreApplication::sendEvent(view, &move);
     }
     bool topBarShown() const { return !window->mainMenu()->isHidden(); }
-
-    // The bodies of the session-event posts, with every layer of percent
-    // encoding undone.
-    std::string postedEvents() const {
-        std::string all;
-        for (const auto& request : server.requests()) {
-            if (request.target.find("save_session_info") == std::string::npos) continue;
-            std::string body = request.body;
-            for (std::string decoded = percentDecoded(body); decoded != body; decoded = percentDecoded(body)) {
-                body = decoded;
-            }
-            all += body;
-        }
-        return all;
-    }
-    static std::string percentDecoded(const std::string& text) {
-        std::string result;
-        for (size_t i = 0; i < text.size(); ++i) {
-            if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
-                std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
-                result += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
-                i += 2;
-            } else {
-                result += text[i];
-            }
-        }
-        return result;
-    }
-    static size_t occurrences(const std::string& text, const std::string& part) {
-        size_t count = 0;
-        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-        return count;
-    }
 };
 
 TEST_F(SessionWindowBarsTest, FullScreenHidesTheTopBarOnTheRemoteDesktopUntilTheMouseNearsTheTop) {

@@ -1,0 +1,129 @@
+// The session window's menu bar offscreen against the simulated agent: a
+// key equivalent reaches its handler, the switch takes every key away and
+// gives the same keys back, and the groups follow the tab.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+
+#include <string>
+#include <vector>
+
+#include "support/Hex.h"
+#include "viewer/app/MainMenuHost.h"
+#include "viewer/app/VuLanguage.h"
+#include "viewer/appui/SessionWindowFixture.h"
+
+// Qt's own entry for synthetic key presses: the shortcut map first, as for
+// a key from the system (the test library reaches shortcuts the same way).
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
+                                               const QString& text, bool autorep, ushort count);
+
+namespace {
+
+using namespace viewertest;
+using viewer::MenuBarRules;
+using viewer::ViewerController;
+
+constexpr uint32_t kSystemCommandPacket = 8;
+// The lock command's record, worked out with an independent implementation
+// of the checksum.
+const std::string kLock = "0a000000000000009b9b4e4f";
+
+class MenuBarWindowTest : public SessionWindowFixture {
+protected:
+    void SetUp() override {
+        startSession(Session{});
+        ASSERT_TRUE(showing(window->sessionPage()));
+        controller->selectTab(ViewerController::Tab::RemoteDesktop);
+        dismissSheets();
+        window->activateWindow();
+        QApplication::processEvents();
+    }
+
+    // A sheet (a start-up notice, the agent's answer) is modal over the
+    // window and holds its keys.
+    static void dismissSheets() {
+        while (QWidget* sheet = QApplication::activeModalWidget()) sheet->hide();
+    }
+    // A key press on the focused widget, offered to the shortcuts first.
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : window;
+        if (qt_sendShortcutOverrideEvent(target, 0, key, modifiers, QString(), false, 1)) return;
+        QKeyEvent event(QEvent::KeyPress, key, modifiers);
+        QApplication::sendEvent(target, &event);
+    }
+    std::vector<std::string> commands() const {
+        std::vector<std::string> hex;
+        for (const auto& packet : agent->receivedOfType(kSystemCommandPacket)) hex.push_back(test::toHex(packet.data));
+        return hex;
+    }
+    bool menuShown(MenuBarRules::Group group) const {
+        return window->sessionMenuBar().menu(group)->menuAction()->isVisible();
+    }
+};
+
+TEST_F(MenuBarWindowTest, AKeyEquivalentReachesItsHandlerUntilTheSwitchTakesItAway) {
+    ASSERT_TRUE(window->isActiveWindow());
+    auto& bar = window->sessionMenuBar();
+    const QKeySequence lockKeys = bar.item("lock_os_shortcut")->shortcut();
+    ASSERT_EQ(lockKeys.toString(QKeySequence::PortableText), "Ctrl+Alt+L");
+
+    press(Qt::Key_L, Qt::ControlModifier | Qt::AltModifier);
+    ASSERT_TRUE(agentReceived(kSystemCommandPacket, 1));
+    EXPECT_EQ(commands(), std::vector<std::string>{kLock});
+    main->drain();
+    dismissSheets();
+
+    // The switch, by its own keys: every switchable entry loses its keys
+    // and the switch offers to enable them again.
+    press(Qt::Key_Z, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_FALSE(controller->shortcutsEnabled());
+    EXPECT_TRUE(bar.item("lock_os_shortcut")->shortcut().isEmpty());
+    EXPECT_TRUE(bar.item("download_upload_shortcut")->shortcut().isEmpty());
+    EXPECT_FALSE(bar.item("minimize_shortcut")->shortcut().isEmpty());
+    EXPECT_EQ(bar.item("enable_disable_shortcuts")->text().toStdString(),
+              viewer::VuLanguage::get("shortcuts.enableshortcuts"));
+    press(Qt::Key_L, Qt::ControlModifier | Qt::AltModifier);
+    network->sync([] {});
+    main->drain();
+    EXPECT_EQ(commands().size(), 1u);
+
+    controller->HandleShortcutsChange();
+    EXPECT_EQ(bar.item("lock_os_shortcut")->shortcut(), lockKeys);
+    EXPECT_EQ(bar.item("enable_disable_shortcuts")->text().toStdString(),
+              viewer::VuLanguage::get("shortcuts.disableshortcuts"));
+}
+
+TEST_F(MenuBarWindowTest, GroupsFollowTheTabAndTicksTheSavedColour) {
+    using G = MenuBarRules::Group;
+    EXPECT_TRUE(menuShown(G::View));
+    EXPECT_TRUE(menuShown(G::Clipboard));
+    EXPECT_FALSE(menuShown(G::FileTransfer));
+
+    controller->selectTab(ViewerController::Tab::FileTransfer);
+    main->drain();
+    EXPECT_FALSE(menuShown(G::View));
+    EXPECT_FALSE(menuShown(G::OperatingSystem));
+    EXPECT_TRUE(menuShown(G::FileTransfer));
+    EXPECT_TRUE(window->sessionMenuBar().item("rename_shortcut")->isEnabled());
+    EXPECT_TRUE(menuShown(G::Window));
+
+    controller->selectTab(ViewerController::Tab::RemoteDesktop);
+    main->drain();
+    EXPECT_FALSE(menuShown(G::FileTransfer));
+    EXPECT_FALSE(window->sessionMenuBar().item("rename_shortcut")->isEnabled());
+
+    // The top bar's colour and size choices tick the view menu.
+    controller->mainMenuHost()->mainMenuViewControllerDidSelectAction(4371);
+    controller->mainMenuHost()->mainMenuViewControllerDidSelectAction(4354);
+    auto& bar = window->sessionMenuBar();
+    EXPECT_TRUE(bar.item("high_color_shortcut")->isChecked());
+    EXPECT_FALSE(bar.item("low_color_shortcut")->isChecked());
+    EXPECT_TRUE(bar.item("size_100_percent_shortcut")->isChecked());
+    EXPECT_FALSE(bar.item("always_fit_window_shortcut")->isChecked());
+}
+
+}  // namespace
