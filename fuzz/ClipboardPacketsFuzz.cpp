@@ -49,6 +49,7 @@ public:
         return {};
     }
     void stopWatching() override {}
+    void watchFolder(const std::filesystem::path&) override {}
 };
 
 }  // namespace

@@ -1505,6 +1505,11 @@ void ViewerController::sendLocalClipboard() {
     if (const auto clipboard = hub ? hub->clipboardManager() : nullptr) clipboard->HandleSendLocalClipboard();
 }
 
+void ViewerController::watchFolderForPastes(const std::string& folder) {
+    const auto hub = viewer();
+    if (const auto clipboard = hub ? hub->clipboardManager() : nullptr) clipboard->watchFolder(folder);
+}
+
 void ViewerController::windowDidResignKey() {
     if (!view_) return;
     view_->sendDownKeys();

@@ -582,6 +582,9 @@ public:
     void RemoveTemporaryFiles() override {
         onView([](View& view) { view.removeFileTransferTemporaryFiles(); });
     }
+    // A local folder the technician opened: pasted remote files are looked
+    // for there too.
+    void watchFolderForPastes(const std::string& folder);
     // The top bar's transfer bar follows the transfer queue: the progress
     // of the element drawn last, shown while the queue has rows.
     void UpdateProgressFTPTabBar(double percent) {

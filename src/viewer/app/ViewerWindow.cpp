@@ -231,6 +231,9 @@ public:
     void UpdateProgressTabBar(double progress) override {
         if (const auto controller = window_.controller_.lock()) controller->UpdateProgressFTPTabBar(progress);
     }
+    void LocalFolderShown(const std::string& path) override {
+        if (const auto controller = window_.controller_.lock()) controller->watchFolderForPastes(path);
+    }
 
 private:
     ViewerWindow& window_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -69,6 +70,9 @@ public:
     virtual RemoteFilePlaceholder remoteFilesCopied(std::vector<RemoteFileItem> items) = 0;
     // Sharing was switched off: stop watching for pasted placeholders.
     virtual void stopWatching() = 0;
+    // A folder the technician has open (the file tab's local folder): a
+    // likely place to paste into, watched from now on as well.
+    virtual void watchFolder(const std::filesystem::path& folder) = 0;
 };
 
 }  // namespace viewer

@@ -112,6 +112,10 @@ void ClipboardManager::ProcessClipboardPacket(uint32_t type, noxa::ByteView data
 
 void ClipboardManager::connectionFlushed() { ClipPacketSplitter_.StopAllSplitters(); }
 
+void ClipboardManager::watchFolder(const std::filesystem::path& folder) {
+    if (peers_.fileTransfer) peers_.fileTransfer->watchFolder(folder);
+}
+
 void ClipboardManager::HandleSendLocalClipboard() {
     if (!sendsLocal(clipboardStatus()) || !peers_.clipboard) return;
     const uint64_t count = peers_.clipboard->changeCount();

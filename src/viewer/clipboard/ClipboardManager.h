@@ -90,6 +90,8 @@ public:
     // Sends the local clipboard when it changed since it was last looked at
     // (status 1 or 3).
     void HandleSendLocalClipboard();
+    // A folder open in the file tab: the file copy watches it for pastes.
+    void watchFolder(const std::filesystem::path& folder);
     // Builds and sends one record; nothing for no data.
     void sendLocalClipboardEx(const std::optional<noxa::Bytes>& data, uint32_t format, bool clear);
     // Types the local plain text on the remote computer, whatever the

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -236,6 +237,9 @@ void YelmFileTransfer::watchFolder(const fs::path& folder) {
     platform::mainExecutor()([weak = weak_from_this(), folder] {
         const auto self = weak.lock();
         if (!self) return;
+        // The file tab reports its folder at every refresh: keep one entry.
+        if (std::find(self->extraFolders_.begin(), self->extraFolders_.end(), folder) != self->extraFolders_.end())
+            return;
         self->extraFolders_.push_back(folder);
         if (self->observer_) self->observer_->addLookupPath(folder);
     });

@@ -103,9 +103,7 @@ public:
     void processClipboardModuleData(noxa::ByteView data) override;
     RemoteFilePlaceholder remoteFilesCopied(std::vector<RemoteFileItem> items) override;
     void stopWatching() override;
-
-    // Watches one more folder for pastes (a folder open in the file tab).
-    void watchFolder(const std::filesystem::path& folder);
+    void watchFolder(const std::filesystem::path& folder) override;
 
     // The paste of `remoteFile`'s items next to `pastedPath` (main thread);
     // the task ends when every file has been handled.

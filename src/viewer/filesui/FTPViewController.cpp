@@ -434,6 +434,7 @@ void FTPViewController::RefreshLocalTreeItem(const std::shared_ptr<FTPElement>& 
     // The rows below the item follow its current list either way.
     localTreeModel_->reloadItem(item);
     UpdateLocalTableWithContent(FTPClickRules::CreateContentToUpdateFromElement(*item));
+    if (host_) host_->LocalFolderShown(item->Path());
     if (expand) ExpandLocalTreeItem(item);
     if (childToSelect) HighlighItemOnTree(childToSelect, ovLocalTree_, localFolderTree_.get());
 }

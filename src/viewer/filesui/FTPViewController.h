@@ -79,6 +79,8 @@ public:
         virtual void ShowRemotePrinting(const std::string& /*localPath*/, const std::string& /*remotePath*/) {}
         // A session event of the file transfer.
         virtual void AddEvent(uint32_t /*type*/, const std::string& /*text*/, int64_t /*value*/, double /*real*/) {}
+        // The local table now shows this folder.
+        virtual void LocalFolderShown(const std::string& /*path*/) {}
     };
 
     // How local files are handed to the desktop: opened with their

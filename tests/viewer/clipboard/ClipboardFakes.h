@@ -82,11 +82,13 @@ public:
         return {"placeholder-1", "file:///tmp/farlink/placeholder-1"};
     }
     void stopWatching() override { ++stops; }
+    void watchFolder(const std::filesystem::path& folder) override { watched.push_back(folder); }
 
     std::vector<std::vector<std::string>> uploads;
     std::vector<noxa::Bytes> moduleData;
     std::vector<std::vector<viewer::RemoteFileItem>> offered;
     int stops = 0;
+    std::vector<std::filesystem::path> watched;
 };
 
 // Records every packet, from any thread, and lets a test wait for them.

@@ -236,6 +236,30 @@ TEST_F(YelmFileTransferTest, ARemoteTreePastesHereByteForByte) {
               std::chrono::floor<std::chrono::seconds>(noxa::dateWithFILETIME((uint64_t(30000000) << 32) | 3577643008u)));
 }
 
+// Folders opened in the file tab join the watched paste targets, before
+// or after the first offer, each once however often it is reported.
+TEST_F(YelmFileTransferTest, FoldersOpenInTheFileTabAreWatchedOnce) {
+    const fs::path early = local.path / "early";
+    const fs::path late = local.path / "late";
+    transfer->watchFolder(early);
+    transfer->watchFolder(early);
+    main->drain();
+    EXPECT_TRUE(observer.folders->empty());  // nothing is watched before files are offered
+
+    writeFile(agentRoot.path / "top.txt", patterned(3));
+    const noxa::Bytes offered = agent.offer({"top.txt"}, true);
+    const auto decoded = decodeClipboardRecord(offered);
+    transfer->remoteFilesCopied(ClipboardFiles::parseFilesData(decoded.payload));
+    main->drain();
+    EXPECT_EQ(*observer.folders, (std::vector<fs::path>{local.path, early}));
+
+    transfer->watchFolder(late);
+    transfer->watchFolder(early);
+    transfer->watchFolder(late);
+    main->drain();
+    EXPECT_EQ(*observer.folders, (std::vector<fs::path>{local.path, early, late}));
+}
+
 TEST_F(YelmFileTransferTest, HostileListsWriteNothingOutsideThePasteFolder) {
     writeFile(agentRoot.path / "x.txt", patterned(20));
     const fs::path target = local.path / "in";

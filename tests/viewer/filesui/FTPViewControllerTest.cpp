@@ -98,7 +98,9 @@ public:
     void ShowRemotePrinting(const std::string& localPath, const std::string& remotePath) override {
         printing.emplace_back(localPath, remotePath);
     }
+    void LocalFolderShown(const std::string& path) override { shownFolders.push_back(path); }
     std::vector<std::string> menus;
+    std::vector<std::string> shownFolders;
     std::vector<std::pair<std::string, std::string>> printing;
 };
 
@@ -276,6 +278,16 @@ TEST_F(FileTabTest, DoubleClickUploadsALocalFileIntoTheRemoteFolder) {
     doubleClick(tab->localTableView(), 1);
     answer(true);
     ASSERT_TRUE(pump([&] { return contents(base / "remote" / "up.txt") == "local text"; }));
+}
+
+// The folder the local table shows is where the technician may paste
+// remote files next: the session window hears of every one.
+TEST_F(FileTabTest, EveryLocalFolderShownIsReported) {
+    selectLocalFolder();
+    ASSERT_FALSE(host.shownFolders.empty());
+    EXPECT_EQ(host.shownFolders.back(), (base / "local").string());
+    doubleClick(tab->localTableView(), 0);
+    ASSERT_TRUE(pump([&] { return host.shownFolders.back() == (base / "local" / "sub").string(); }));
 }
 
 TEST_F(FileTabTest, RightClicksOpenTheSidesMenus) {
