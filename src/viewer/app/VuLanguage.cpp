@@ -139,11 +139,18 @@ void VuLanguage::setLangIdentifier(const std::string& code) {
     {
         std::lock_guard lock(mutex_);
         if (code == langIdentifier_) return;
+        // Tables never change once read: switching back costs nothing.
+        if (const auto known = loaded_.find(code); known != loaded_.end()) {
+            langIdentifier_ = code;
+            bundle_ = known->second;
+            return;
+        }
     }
     // Read outside the lock: lookups go on with the old table meanwhile.
     auto loaded = LanguageBundle::load(folder_, code);
     std::lock_guard lock(mutex_);
     langIdentifier_ = code;
+    if (loaded) loaded_[code] = loaded;
     bundle_ = std::move(loaded);
 }
 

@@ -116,6 +116,8 @@ private:
     mutable std::mutex mutex_;  // guards the fields below
     std::string langIdentifier_;
     std::shared_ptr<const LanguageBundle> bundle_;
+    // Every table read so far, by language code.
+    std::map<std::string, std::shared_ptr<const LanguageBundle>> loaded_;
     // Loaded on the first lookup that needs it.
     mutable std::optional<std::shared_ptr<const LanguageBundle>> english_;
 };
