@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "noxautils/Bytes.h"
 #include "viewer/screen/ImageFlowWindow.h"
+#include "viewer/screen/MonitorsModel.h"
 #include "viewer/session/ConnectionEndedDef.h"
 #include "viewer/session/SessionEventSink.h"
 
@@ -83,6 +85,8 @@ public:
     // ended the sharing; on the main queue.
     virtual void setShareScreenImageFormatAndSize(uint8_t /*format*/, uint32_t /*width*/, uint32_t /*height*/) {}
     virtual void StopShareScreen() {}
+    // The technician's screens that the sharing offers.
+    virtual MonitorList GetSharingScreens() { return {}; }
 
     virtual void AddSessionToActiveSessions() = 0;
     // A new session events dispatcher, not started yet.
@@ -123,9 +127,11 @@ public:
     virtual void showRequireAccessibilityForControlMode() {}
 
     // The monitors: whether the remote-desktop tab is the one shown (asked
-    // from the monitors queue), and the number of remote monitors after a
-    // monitors document.
+    // from the monitors queue), the agent's monitors document (from the
+    // monitors queue; the window hands it to the monitors model), and the
+    // number of remote monitors after a stand-in list.
     virtual bool isRemoteDesktopActive() { return false; }
+    virtual void HandleMonitorInfo(noxa::ByteView /*data*/) {}
     virtual void HandleMonitorsCountUpdate(size_t /*count*/) {}
 
     // Recording switched off by the screen when the recorder cannot start.

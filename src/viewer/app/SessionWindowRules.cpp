@@ -144,6 +144,14 @@ bool monitorsButtonOnReport(const MonitorButtonContext& c) {
     return c.supportsMonitorPreview && !c.isQUIL && !c.hideRemoteDesktopTab && !c.denyRemoteDesktopTab;
 }
 
+MonitorsReportButtons monitorButtonsOnReport(size_t count, const MonitorButtonContext& c) {
+    // With one monitor or none there is nothing to choose.
+    const bool several = monitorButtonEnabled(count);
+    return MonitorsReportButtons{.bottomBar = several,
+                                 .mainMenuOnReport = several && monitorsButtonOnReport(c),
+                                 .mainMenuOnCount = monitorsButtonOnCount(count, c)};
+}
+
 bool monitorsButtonOnStatus(bool requested, const MonitorButtonContext& c) {
     return requested && !c.isQUIL && !c.hideRemoteDesktopTab && !c.denyRemoteDesktopTab;
 }

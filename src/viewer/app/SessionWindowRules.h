@@ -102,6 +102,15 @@ bool monitorsButtonOnCount(size_t count, const MonitorButtonContext& context);
 // After a monitors report of two or more monitors: previews, and a
 // remote-desktop tab that is neither hidden nor denied.
 bool monitorsButtonOnReport(const MonitorButtonContext& context);
+// What a monitors report of `count` monitors does to the monitor buttons:
+// the bottom bar's button, the main menu's button by the report, then the
+// main menu's button by the count, which comes last and so decides.
+struct MonitorsReportButtons {
+    bool bottomBar = false;
+    bool mainMenuOnReport = false;
+    bool mainMenuOnCount = false;
+};
+MonitorsReportButtons monitorButtonsOnReport(size_t count, const MonitorButtonContext& context);
 // The monitors window asks for the buttons' state `requested`: granted only
 // outside background sessions and with a shown, allowed remote-desktop tab.
 // The bottom bar's monitor button takes the same value.

@@ -549,6 +549,11 @@ void Viewer::StopShareScreen() {
     if (const auto window = GetViewController()) window->StopShareScreen();
 }
 
+MonitorList Viewer::GetSharingScreens() {
+    const auto window = GetViewController();
+    return window ? window->GetSharingScreens() : MonitorList{};
+}
+
 void Viewer::setShareScreenSession(const std::shared_ptr<ShareScreenSession>& session) {
     shareScreen_.set(session);
     const auto images = sessionFeatures_.get().images;
@@ -610,12 +615,7 @@ void Viewer::resumeRD() {
 // MARK: - Monitors
 
 void Viewer::HandleMonitorsData(noxa::ByteView data) {
-    const auto monitors = monitorsModel();
-    if (!monitors) return;
-    monitors->ProcessMonitorsPacket(data);
-    if (const auto window = GetViewController()) {
-        window->HandleMonitorsCountUpdate(monitors->getMonitorsInformation()->size());
-    }
+    if (const auto window = GetViewController()) window->HandleMonitorInfo(data);
 }
 
 void Viewer::restartCPUSaveMode() {

@@ -278,6 +278,8 @@ public:
     bool IsScreenSharingActive() override;
     void setShareScreenImageFormatAndSize(uint8_t format, uint32_t width, uint32_t height) override;
     void StopShareScreen() override;
+    // The technician's screens that the window's sharing offers.
+    MonitorList GetSharingScreens();
     void HandleCaptureStatus(bool warningVisible) override;
     // SessionWindowReceiver: the keep-alive's round trip, for the
     // connection information.
@@ -355,8 +357,8 @@ public:
     // Starts the screen's processor-load controller afresh, in its saving
     // frame rate (a window back from the dock); nothing without a screen.
     void restartCPUSaveMode();
-    // The agent's monitors document (packet 83): to the model, then the
-    // window hears how many monitors there are.
+    // The agent's monitors document (packet 83): the window hands it to
+    // the model and sets its monitor buttons from the list.
     void HandleMonitorsData(noxa::ByteView data);
 
     // Remote system commands, sent as one packet 8 each.

@@ -352,6 +352,7 @@ void ViewerController::SelectedMonitorShareScreen(uint32_t index, bool withContr
         case ShareScreenSession::StartResult::Started:
             log::info("[ViewerController::SelectedMonitorShareScreen] - VuConnection::Starting sharing screen...");
             suspendRD();
+            if (const auto connection = getVuConn()) connection->setSharingScreenWasActive(true);
             // Sharing runs, but the remote user's input cannot act on this
             // display: the technician should know before he waits for it.
             if (withControl && !sharing->controlAvailable()) {
@@ -376,6 +377,31 @@ void ViewerController::SelectedMonitorShareScreen(uint32_t index, bool withContr
 
 void ViewerController::StopSharingScreen() {
     if (const auto sharing = shareScreen_.get()) sharing->stop(false);
+}
+
+void ViewerController::askToStopSharingForRemoteDesktop() {
+    // Only the standalone flavours ask; elsewhere the remote desktop stays
+    // closed until the sharing ends.
+    const int64_t kind = flavour();
+    if (kind != CommunicationManager::kStandalone && kind != CommunicationManager::kReserved) return;
+    presentAlert(Alert{VuLanguage::get("exit_share_screen_title"), VuLanguage::get("exit_share_screen"),
+                       {VuLanguage::get("yes"), VuLanguage::get("no")}, {}},
+                 [weak = weak_from_this()](int64_t answer) {
+                     const auto self = weak.lock();
+                     if (!self || answer != kFirstButton) return;
+                     if (const auto sharing = self->shareScreen_.get()) sharing->stop(true);
+                     self->remoteDesktopActive_ = true;
+                     if (self->view_) {
+                         self->view_->selectTab(Tab::RemoteDesktop);
+                         self->view_->adjustRemoteDesktopSize();
+                     }
+                     self->tabViewDidSelect(rules::tabItemOf(Tab::RemoteDesktop));
+                 });
+}
+
+MonitorList ViewerController::ReturnSharingScreens() const {
+    const auto sharing = shareScreen_.get();
+    return sharing ? sharing->share()->screensInformation() : MonitorList{};
 }
 
 bool ViewerController::IsShareScreenActive() {
@@ -522,6 +548,12 @@ void ViewerController::HandleSessionDurationCountTimerCall() {
 
 void ViewerController::selectTab(Tab tab) {
     if (!tabButtons_.get()[tab].enabled) return;
+    // The remote desktop was set aside for the sharing of the technician's
+    // screen: only stopping the sharing brings it back.
+    if (tab == Tab::RemoteDesktop && IsShareScreenActive()) {
+        askToStopSharingForRemoteDesktop();
+        return;
+    }
     if (blocking_.get().warnsInsteadOfOpening(tab, isApplet_)) {
         displayBlockTabWarning(false);
         if (tab == Tab::RemoteDesktop) showKeyboardMappingWarning();
@@ -559,7 +591,7 @@ void ViewerController::tabViewDidSelect(int32_t item) {
         activateViewOnly();
         const auto monitors = monitorsModel();
         const size_t count = monitors ? monitors->getMonitorsInformation()->size() : 0;
-        if (view_) view_->setMonitorsCount(count);
+        if (view_) view_->setBottomMonitorButtonEnabled(rules::monitorButtonEnabled(count));
     } else {
         suspendRD();
     }
@@ -2039,8 +2071,64 @@ DesktopMapping ViewerController::desktopMapping() const {
     return mapping;
 }
 
-void ViewerController::HandleMonitorsCountUpdate(size_t count) {
-    onView([count](View& view) { view.setMonitorsCount(count); });
+rules::MonitorButtonContext ViewerController::monitorButtonContext() const {
+    const auto session = sessionData();
+    if (!session) return {};
+    const SessionPermissions permissions = session->permissions();
+    return rules::MonitorButtonContext{.supportsMonitorPreview = session->agent()->SupportsMonitorPreview,
+                                       .isQUIL = permissions.IsQUIL,
+                                       .hideRemoteDesktopTab = permissions.HideRemoteDesktopTab,
+                                       .denyRemoteDesktopTab = permissions.DenyRemoteDesktopTab};
+}
+
+void ViewerController::HandleMonitorInfo(noxa::ByteView data) {
+    const auto monitors = monitorsModel();
+    if (!monitors || data.empty()) return;
+    monitors->ProcessMonitorsPacket(data);
+    const size_t count = monitors->getMonitorsInformation()->size();
+    const auto buttons = rules::monitorButtonsOnReport(count, monitorButtonContext());
+    onView([buttons, count](View& view) {
+        view.setBottomMonitorButtonEnabled(buttons.bottomBar);
+        view.setMonitorsButtonEnabled(buttons.mainMenuOnReport);
+        view.setMonitorsCount(count);
+        view.setMonitorsButtonEnabled(buttons.mainMenuOnCount);
+    });
+}
+
+void ViewerController::SetTopMonitorsValue(size_t count) {
+    const bool enabled = rules::monitorsButtonOnCount(count, monitorButtonContext());
+    onView([count, enabled](View& view) {
+        view.setMonitorsCount(count);
+        view.setMonitorsButtonEnabled(enabled);
+    });
+}
+
+void ViewerController::changeMonitorsButtonsStatus(bool enable) {
+    const bool enabled = rules::monitorsButtonOnStatus(enable, monitorButtonContext());
+    onView([enabled](View& view) {
+        view.setMonitorsButtonEnabled(enabled);
+        view.setBottomMonitorButtonEnabled(enabled);
+    });
+}
+
+void ViewerController::monitorsTopBarButtonClicked() {
+    if (monitorButtonContext().isQUIL) return;
+    if (view_) view_->toggleMonitorsWindow();
+}
+
+void ViewerController::SelectedMonitor2(uint32_t tag) {
+    const auto monitors = monitorsModel();
+    if (!monitors) return;
+    const auto list = monitors->getMonitorsInformation();
+    // A button made for an earlier, longer list names no monitor now.
+    if (tag >= list->size()) {
+        log::warning("ViewerController::SelectedMonitor2 - No monitor {} among {}", tag, list->size());
+        return;
+    }
+    const auto& monitor = (*list)[tag];
+    log::info("ViewerController::SelectedMonitor2 - Name: {} Size: {} x {}", monitor->Name, monitor->Width,
+              monitor->Height);
+    monitors->SwitchToMonitor(monitor);
 }
 
 // MARK: - Request details, session transfer, problem report

@@ -199,8 +199,11 @@ public:
         // state. A new notice takes the place of an open one.
         virtual void showWarningMessage(const std::string& /*text*/, const std::string& /*okTitle*/,
                                         std::function<void(bool)> /*onOk*/) {}
-        // The top bar's monitors button, for the session's life.
+        // The main menu's monitors button, for the session's life, and the
+        // bottom bar's; the monitors window opened or closed.
         virtual void setMonitorsButtonEnabled(bool /*enabled*/) {}
+        virtual void setBottomMonitorButtonEnabled(bool /*enabled*/) {}
+        virtual void toggleMonitorsWindow() {}
         // The keyboard shortcuts help sheet, which stores its own "don't
         // show again"; `helpPageURL` is the session's online help.
         virtual void showShortcutsMessage(const std::string& /*helpPageURL*/) {}
@@ -218,7 +221,8 @@ public:
                                       SurveyWindowEvents /*events*/) {
             return false;
         }
-        // The number of remote monitors, for the monitors button.
+        // The monitors counter: the number of remote monitors, empty for
+        // none; shown from then on.
         virtual void setMonitorsCount(size_t /*count*/) {}
         // The window's title.
         virtual void setSessionWindowTitle(const std::string& /*title*/) {}
@@ -760,9 +764,28 @@ public:
     DesktopMapping desktopMapping() const;
     std::optional<uint8_t> screenImageFormat() const;
     bool isRemoteDesktopActive() override { return remoteDesktopActive_; }
-    void HandleMonitorsCountUpdate(size_t count) override;
+    // The agent's monitors document: the monitors model reads it, then the
+    // monitor buttons and the counter follow the list it leaves (the
+    // counter's rule last). From the monitors queue; the window changes
+    // are queued onto the main queue in that order.
+    void HandleMonitorInfo(noxa::ByteView data) override;
+    void HandleMonitorsCountUpdate(size_t count) override { SetTopMonitorsValue(count); }
+    // The counter shows `count` (nothing for 0) and the main menu's
+    // monitors button follows the count. Any thread.
+    void SetTopMonitorsValue(size_t count);
+    // The monitors window asks for both monitor buttons to be `enable`;
+    // background sessions and a hidden or denied remote desktop keep them
+    // off. Any thread.
+    void changeMonitorsButtonsStatus(bool enable);
+    // The monitors buttons and the counter open or close the monitors
+    // window, never in a background session. Main thread.
+    void monitorsTopBarButtonClicked();
+    void monitorsTopMonitorNumberClicked() { monitorsTopBarButtonClicked(); }
     // The next monitor of the current connection's list.
     void NextMonitor();
+    // Shows remote monitor `tag` of the current list; a tag outside the
+    // list does nothing.
+    void SelectedMonitor2(uint32_t tag);
 
     // Sharing the technician's screen, in applet sessions only. Made anew
     // each time the agent reports an applet: the local screens are read
@@ -773,6 +796,12 @@ public:
     void SelectedMonitorShareScreen(uint32_t index, bool withControl);
     // The agent ended the sharing: it is not told again.
     void StopSharingScreen();
+    // Whether the technician's screen is being shared.
+    bool CheckIfShareScreenIsActive() { return IsShareScreenActive(); }
+    // The technician's screens that can be shared, as the sharing read
+    // them; none outside an applet session.
+    MonitorList ReturnSharingScreens() const;
+    MonitorList GetSharingScreens() override { return ReturnSharingScreens(); }
     void setShareScreenImageFormatAndSize(uint8_t format, uint32_t width, uint32_t height) override;
     void StopShareScreen() override { StopSharingScreen(); }
     // The sharing of the current applet session; none outside one.
@@ -850,6 +879,12 @@ private:
     int64_t flavour() const;
     // Runs `change` on the view on the main queue, while both live.
     void onView(std::function<void(View&)> change);
+    // What the monitor buttons' rules read of the session.
+    SessionWindowRules::MonitorButtonContext monitorButtonContext() const;
+    // Choosing the remote desktop while the technician's screen is shared:
+    // the question whether to stop sharing, which opens the remote desktop
+    // when the answer is yes.
+    void askToStopSharingForRemoteDesktop();
     // Runs `task` on the main queue while the controller lives.
     void onMain(std::function<void(ViewerController&)> task);
     Viewer::Services hubServices();

@@ -244,7 +244,9 @@ public:
     MonitorsHost(ViewerWindow& window, std::weak_ptr<ViewerController> controller)
         : window_(window), controller_(std::move(controller)) {}
 
-    void changeMonitorsButtonsStatus(bool enable) override { window_.monitorsButton_->setEnabled(enable); }
+    void changeMonitorsButtonsStatus(bool enable) override {
+        if (const auto controller = controller_.lock()) controller->changeMonitorsButtonsStatus(enable);
+    }
     bool isRemoteDesktopActive() override {
         const auto controller = controller_.lock();
         return controller && controller->isRemoteDesktopActive();
@@ -424,7 +426,10 @@ QWidget* ViewerWindow::buildSessionPage() {
     bar->addStretch();
     monitorsButton_ = new QPushButton(text(VuLanguage::get("monitors")), topBar_);
     monitorsButton_->setEnabled(false);
-    connect(monitorsButton_, &QPushButton::clicked, this, [this] { HandleMonitorsClick(); });
+    // It also counts the remote monitors.
+    connect(monitorsButton_, &QPushButton::clicked, this, [this] {
+        if (const auto controller = controller_.lock()) controller->monitorsTopMonitorNumberClicked();
+    });
     bar->addWidget(monitorsButton_);
     // The two ways of sharing the technician's screen, each with its
     // popover of screens.
@@ -481,7 +486,9 @@ QWidget* ViewerWindow::buildSessionPage() {
     noxaBottomBar_->btnComputer()->addTarget([this] {
         if (const auto controller = controller_.lock()) controller->btnComputerClick();
     });
-    noxaBottomBar_->remoteDesktopMonitorButton()->addTarget([this] { HandleMonitorsClick(); });
+    noxaBottomBar_->remoteDesktopMonitorButton()->addTarget([this] {
+        if (const auto controller = controller_.lock()) controller->monitorsTopBarButtonClicked();
+    });
     noxaBottomBar_->remoteDesktopInteractionsButton()->addTarget([this] {
         const auto controller = controller_.lock();
         if (!controller) return;
@@ -546,7 +553,9 @@ YelmMainMenuViewController* ViewerWindow::buildMainMenu(QWidget* page) {
     }
     bar->loadViewIfNeeded();
     if (auto* monitors = bar->toolButton(YelmMainMenuViewController::kMonitorsCode)) {
-        monitors->addTarget([this] { HandleMonitorsClick(); });
+        monitors->addTarget([this] {
+            if (const auto controller = controller_.lock()) controller->monitorsTopBarButtonClicked();
+        });
     }
     if (auto* fullscreen = bar->toolButton(YelmMainMenuViewController::kFullscreenCode)) {
         fullscreen->addTarget([this] {
@@ -961,10 +970,12 @@ void ViewerWindow::showControlModePermissionWarning() {
 // MARK: - Monitors
 
 void ViewerWindow::setMonitorsCount(size_t count) {
-    monitorsButton_->setEnabled(SessionWindowRules::monitorButtonEnabled(count));
-    noxaBottomBar_->remoteDesktopMonitorButton()->setEnabled(SessionWindowRules::monitorButtonEnabled(count));
-    monitorsButton_->setText(text(VuLanguage::get("monitors")) +
-                             (count > 1 ? QString(" (%1)").arg(count) : QString()));
+    monitorsButton_->setText(text(VuLanguage::get("monitors")) + (count > 0 ? QString(" (%1)").arg(count) : QString()));
+    monitorsButton_->show();
+}
+
+void ViewerWindow::setBottomMonitorButtonEnabled(bool enabled) {
+    noxaBottomBar_->remoteDesktopMonitorButton()->setEnabled(enabled);
 }
 
 void ViewerWindow::setShareScreens(const std::vector<std::string>& titles) {

@@ -102,6 +102,8 @@ public:
     void showWarningMessage(const std::string& text, const std::string& okTitle,
                             std::function<void(bool)> onOk) override;
     void setMonitorsButtonEnabled(bool enabled) override;
+    void setBottomMonitorButtonEnabled(bool enabled) override;
+    void toggleMonitorsWindow() override { HandleMonitorsClick(); }
     void showShortcutsMessage(const std::string& helpPageURL) override;
     bool openSurveyWindow(const std::string& url, double width, double height, SurveyWindowEvents events) override;
     // Makes the survey's web window; the program installs it, so that only
@@ -176,8 +178,8 @@ public:
     void presentTransferSession(std::shared_ptr<NoxaTransferSessionWindowController> controller) override;
     void showSubmitFeedback(SubmitFeedbackHandler onSubmit) override;
 
-    // The monitors button: opens or closes the monitors window of the
-    // current connection's monitors.
+    // Opens or closes the monitors window of the current connection's
+    // monitors.
     void HandleMonitorsClick();
 
     // For tests: the pages and widgets the technician sees.

@@ -205,6 +205,10 @@ public:
     void setSupportsVideoChat(bool supported) { supportsVideoChat_ = supported; }
     bool SupportsRemoteAudio() const { return supportsRemoteAudio_; }
     void setSupportsRemoteAudio(bool supported) { supportsRemoteAudio_ = supported; }
+    // Whether the technician's screen was shared over this connection,
+    // kept for the end of the session.
+    bool SharingScreenWasActive() const { return sharingScreenWasActive_; }
+    void setSharingScreenWasActive(bool active) { sharingScreenWasActive_ = active; }
     // The stream cipher the login settled on: 1, 2, 3 AES-128, -192, -256;
     // 0 before.
     uint32_t SessionCipher() const { return sessionCipher_; }
@@ -291,6 +295,7 @@ private:
     std::atomic<bool> supportsBitmapCache_{false};
     std::atomic<bool> supportsVideoChat_{false};
     std::atomic<bool> supportsRemoteAudio_{false};
+    std::atomic<bool> sharingScreenWasActive_{false};
     std::atomic<uint32_t> sessionCipher_{0};
     std::atomic<uint64_t> totalPing_{0};
     std::atomic<uint64_t> pingCount_{0};

@@ -61,7 +61,7 @@ const InfoTag kInfoTags[] = {
     {"supports_video_chat", &C::SupportsVideoChat},
     {"supports_remote_audio", &C::SupportsRemoteAudio},
     {"remote_audio_missing_black_hole_driver", &C::MissingAudioCaptureDriver},
-    {"supports_monitor_preview", &C::SupportsMonitorPreview},
+    {"supports_monitor_preview", &S::SupportsMonitorPreview},
     {"ass", &I::agentSigningSalt},
     {"vss", &I::viewerSigningSalt},
     {"supports_diffie_hellman_key_exchange", &S::serverSupportsDiffieHellmanKeyExchange},

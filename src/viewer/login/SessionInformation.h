@@ -20,7 +20,6 @@ struct AgentCapabilities {
     bool SupportsVideoChat = false;
     bool SupportsRemoteAudio = false;
     bool MissingAudioCaptureDriver = false;
-    bool SupportsMonitorPreview = false;
     bool SupportsEnhancedFileLists = false;
     bool agentSupportsRegEdit = false;
     // The key for credential injection; nothing when the agent's text is

@@ -79,6 +79,9 @@ struct AgentValues {
     bool serverSupportsDiffieHellmanKeyExchange = false;
     bool sessionECDHEKX = false;
     bool serverHasEncryptedDisk = false;
+    // The agent sends pictures of its monitors, which the monitors button
+    // needs.
+    bool SupportsMonitorPreview = false;
     OptionalText ServerVersion;
     OptionalText ProtocolVersion;
     OptionalText InternalVersion;

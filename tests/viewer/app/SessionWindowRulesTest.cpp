@@ -219,4 +219,33 @@ TEST(SessionWindowRules, MonitorsButtonRulesReadTheirOwnConditions) {
     }
 }
 
+// A report sets the bottom bar's button by the count and the main menu's by
+// the report, then the count's rule decides the main menu's button.
+TEST(SessionWindowRules, AMonitorsReportEndsWithTheCountersRule) {
+    using Ctx = rules::MonitorButtonContext;
+    struct Case {
+        const char* name;
+        Ctx context;
+        size_t count;
+        bool bottomBar, onReport, finalMainMenu;
+    };
+    const Ctx plain{.supportsMonitorPreview = true};
+    const Case cases[] = {
+        {"no monitor", plain, 0, false, false, false},
+        {"one monitor", plain, 1, false, false, false},
+        {"two monitors", plain, 2, true, true, true},
+        {"no previews", Ctx{}, 3, true, false, false},
+        {"background session", Ctx{.supportsMonitorPreview = true, .isQUIL = true}, 3, true, false, false},
+        // The count's rule, applied last, keeps a denied tab's button off.
+        {"tab denied", Ctx{.supportsMonitorPreview = true, .denyRemoteDesktopTab = true}, 3, true, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto buttons = rules::monitorButtonsOnReport(c.count, c.context);
+        EXPECT_EQ(buttons.bottomBar, c.bottomBar);
+        EXPECT_EQ(buttons.mainMenuOnReport, c.onReport);
+        EXPECT_EQ(buttons.mainMenuOnCount, c.finalMainMenu);
+    }
+}
+
 }  // namespace

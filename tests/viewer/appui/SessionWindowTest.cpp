@@ -69,6 +69,8 @@ protected:
         Session session;
         // An applet rather than the service answers the login.
         session.login.service = !appletSession;
+        // It sends pictures of its monitors, which the monitors button needs.
+        session.login.sessionInfoExtra = "<supports_monitor_preview>true</supports_monitor_preview>";
         session.grabber = grabber;
         session.injector = injector;
         startSession(session);

@@ -65,6 +65,7 @@ TEST(SessionInformation, TagsReachTheRecordThePermissionsAndTheLogin) {
         "</supports_unicode_keyb_events><supports_bitmap_cache>TRUE</supports_bitmap_cache>"
         "<aes_supported>true</aes_supported><aes_key_size>192</aes_key_size><aes_hmac_supported>true"
         "</aes_hmac_supported><supports_remote_audio>true</supports_remote_audio><ass>YWJj:5</ass><vss>ZGVm:6</vss>"
+        "<supports_monitor_preview>true</supports_monitor_preview>"
         "<supported_diffie_hellman_curves>secp521r1</supported_diffie_hellman_curves>"
         "<agent_enc_key_dhkx_agent_pk>QUJD</agent_enc_key_dhkx_agent_pk><agent_enc_key_deriv_rounds>1000"
         "</agent_enc_key_deriv_rounds><disable_system_info>false</disable_system_info>"
@@ -74,6 +75,7 @@ TEST(SessionInformation, TagsReachTheRecordThePermissionsAndTheLogin) {
     EXPECT_EQ(agent->sessionType, 1);
     EXPECT_EQ(agent->ComputerName, "agent-pc");
     EXPECT_TRUE(agent->ClientSupportsKeyboardMapping);
+    EXPECT_TRUE(agent->SupportsMonitorPreview);
     EXPECT_EQ(agent->serverSupportedDiffieHellmanCurves, "secp521r1");
     const auto p = session.permissions();
     EXPECT_FALSE(p.DisableSystemInfoAccess);
