@@ -27,7 +27,6 @@ using namespace viewertest;
 using viewer::MenuBarRules;
 using viewer::ViewerController;
 
-constexpr uint32_t kSystemCommandPacket = 8;
 // The lock command's record, worked out with an independent implementation
 // of the checksum.
 const std::string kLock = "0a000000000000009b9b4e4f";

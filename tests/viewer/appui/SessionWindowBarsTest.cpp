@@ -27,7 +27,6 @@ using viewer::ViewerController;
 using viewer::YelmMainMenuViewController;
 
 // The session packet of remote system commands.
-constexpr uint32_t kSystemCommandPacket = 8;
 
 class SessionWindowBarsTest : public SessionWindowFixture {
 protected:

@@ -10,6 +10,7 @@
 #include <QStackedWidget>
 
 #include <cctype>
+#include <cstdint>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -25,6 +26,11 @@
 #include "viewer/app/ViewerWindow.h"
 
 namespace viewertest {
+
+// Packet types the session-window tests look for on the wire.
+inline constexpr uint32_t kImagePacket = 1;
+inline constexpr uint32_t kControlPacket = 2;
+inline constexpr uint32_t kSystemCommandPacket = 8;
 
 class SessionWindowFixture : public ViewerTestBase {
 protected:

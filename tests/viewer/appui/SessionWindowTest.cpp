@@ -59,8 +59,6 @@ using fixtures::FakeGateway;
 using viewer::ViewerController;
 using viewer::ViewerWindow;
 
-constexpr uint32_t kImagePacket = 1;
-constexpr uint32_t kControlPacket = 2;
 constexpr uint32_t kCursorPacket = 112;
 
 class SessionWindowTest : public SessionWindowFixture {

@@ -36,8 +36,6 @@ using noxa::Bytes;
 using viewer::ClipboardManager;
 using viewer::ViewerController;
 
-constexpr uint32_t kImagePacket = 1;
-constexpr uint32_t kControlPacket = 2;
 constexpr const char* kRtf = "text/rtf";
 
 Bytes bytes(std::string_view text) { return Bytes(text.begin(), text.end()); }

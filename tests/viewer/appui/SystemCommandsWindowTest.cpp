@@ -27,8 +27,6 @@ using namespace viewertest;
 using viewer::ControlRecord;
 using viewer::ViewerController;
 
-constexpr uint32_t kSystemCommandPacket = 8;
-constexpr uint32_t kControlPacket = 2;
 
 // The agent's records, worked out with an independent implementation of
 // the checksum.

@@ -38,7 +38,6 @@ using namespace viewertest;
 using Fields = std::vector<std::pair<std::string, std::string>>;
 namespace fs = std::filesystem;
 
-constexpr uint32_t kSystemCommandPacket = 8;
 constexpr int64_t kTransferAction = 625;
 constexpr int64_t kProblemReportAction = 64;
 

@@ -25,9 +25,9 @@ using viewer::VuComServerComm;
 
 namespace {
 
-const std::string kHost = "backend.example.com";
+const std::string kCommHost = "backend.example.com";
 const std::string kOtherHost = "other.example.com";
-const std::string kBase = "https://backend.example.com/comserver/";
+const std::string kCommBase = "https://backend.example.com/comserver/";
 
 struct RecordingDelegate : viewer::VuComServerCommDelegate {
     void VuComServerCommResponseReceived(VuComServerComm&, const std::string& text, uint32_t port) override {
@@ -50,7 +50,7 @@ protected:
         platform::Clock::setShared(clock);
         platform::MainQueue::install(main);
         platform::HttpClient::install(std::make_shared<platform::HttpClient>(platform::HttpClient::Options{
-            {server.connectTo(kHost, 443), server.connectTo(kHost, 3377), server.connectTo(kOtherHost, 443)}}));
+            {server.connectTo(kCommHost, 443), server.connectTo(kCommHost, 3377), server.connectTo(kOtherHost, 443)}}));
         noxa::Configuration::setShared(noxa::Configuration::fromText("tls.ca_file = " + authority.caFile().string()));
     }
 
@@ -63,7 +63,7 @@ protected:
     }
 
     std::shared_ptr<VuComServerComm> makeClient(const std::string& page, uint32_t port = 443) {
-        client = std::make_shared<VuComServerComm>(delegate, kBase, page, port);
+        client = std::make_shared<VuComServerComm>(delegate, kCommBase, page, port);
         return client;
     }
 
@@ -81,7 +81,7 @@ protected:
         later.delay = delay;
         server.enqueue(later);
         auto witness = std::make_shared<RecordingDelegate>();
-        auto bystander = std::make_shared<VuComServerComm>(witness, kBase, "bystander.php", 443);
+        auto bystander = std::make_shared<VuComServerComm>(witness, kCommBase, "bystander.php", 443);
         bystander->postDataAsync();
         ASSERT_TRUE(main->runUntil([&] { return witness->reports() > 0; }, 10s));
         main->drain();
@@ -123,7 +123,7 @@ protected:
         EXPECT_EQ(server.requests().size(), base + hosts.size());
     }
 
-    fixtures::TestCertificateAuthority authority{{kHost, kOtherHost}};
+    fixtures::TestCertificateAuthority authority{{kCommHost, kOtherHost}};
     fixtures::HttpsTestServer server{authority};
     std::shared_ptr<platform::FakeClock> clock = std::make_shared<platform::FakeClock>();
     std::shared_ptr<platform::HeadlessMainQueue> main = std::make_shared<platform::HeadlessMainQueue>(clock);
@@ -132,7 +132,7 @@ protected:
 };
 
 const std::vector<platform::Duration> kFormWaits = {750ms, 1500ms, 0ms, 750ms, 1500ms};
-const std::vector<std::string> kFrom443 = {kHost, kHost, kHost, kHost + ":3377", kHost + ":3377", kHost + ":3377"};
+const std::vector<std::string> kFrom443 = {kCommHost, kCommHost, kCommHost, kCommHost + ":3377", kCommHost + ":3377", kCommHost + ":3377"};
 
 struct EncodingCase {
     const char* name;
@@ -306,8 +306,8 @@ INSTANTIATE_TEST_SUITE_P(
     FirstPorts, GatewayTimeout,
     testing::Values(PortSwitchCase{"From443", 443, kFrom443, 3377},
                     PortSwitchCase{"From3377", 3377,
-                                   {kHost + ":3377", kHost + ":3377", kHost + ":3377", kHost, kHost, kHost}, 443},
-                    PortSwitchCase{"FromTheUrlsPort", 0, {kHost, kHost, kHost, kHost, kHost, kHost}, 443}),
+                                   {kCommHost + ":3377", kCommHost + ":3377", kCommHost + ":3377", kCommHost, kCommHost, kCommHost}, 443},
+                    PortSwitchCase{"FromTheUrlsPort", 0, {kCommHost, kCommHost, kCommHost, kCommHost, kCommHost, kCommHost}, 443}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(VuComServerCommTest, RecoversFromDropsAnd504sAndReportsThePortThatAnswered) {
@@ -319,7 +319,7 @@ TEST_F(VuComServerCommTest, RecoversFromDropsAnd504sAndReportsThePortThatAnswere
     server.enqueue(answer(200, "found"));
     makeClient("getserverbyid.php", 443);
     client->postDataAsync();
-    expectSchedule(0, {750ms, 1500ms, 0ms}, {kHost, kHost, kHost, kHost + ":3377"}, [&](int attempt) {
+    expectSchedule(0, {750ms, 1500ms, 0ms}, {kCommHost, kCommHost, kCommHost, kCommHost + ":3377"}, [&](int attempt) {
         if (attempt < 3) {
             ASSERT_TRUE(main->runUntil([&] { return failedSoFar() == attempt + 1; }, 10s));
         }
@@ -343,7 +343,7 @@ TEST_F(VuComServerCommTest, EveryRequestOfAKeptClientGetsItsOwnAttempts) {
     server.enqueue(answer(504));
     server.enqueue(answer(200, "saved"));
     client->PostDataAsyncWithJsonData("events");
-    expectSchedule(6, {750ms}, {kHost + ":3377", kHost + ":3377"}, [&](int attempt) {
+    expectSchedule(6, {750ms}, {kCommHost + ":3377", kCommHost + ":3377"}, [&](int attempt) {
         if (attempt == 0) {
             ASSERT_TRUE(main->runUntil([&] { return failedSoFar() == 1; }, 10s));
         }
@@ -434,10 +434,10 @@ TEST_P(Redirect, IsFollowedOnlyOnTheSameHostOverHttps) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Locations, Redirect,
-                         testing::Values(RedirectCase{"SameHost", kBase + "moved.php", true},
+                         testing::Values(RedirectCase{"SameHost", kCommBase + "moved.php", true},
                                          RedirectCase{"OtherHost",
                                                       "https://" + kOtherHost + "/comserver/moved.php", false},
-                                         RedirectCase{"PlainHttp", "http://" + kHost + "/comserver/moved.php", false}),
+                                         RedirectCase{"PlainHttp", "http://" + kCommHost + "/comserver/moved.php", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(VuComServerCommTest, CancelledClientStopsAndReportsNothing) {
@@ -466,13 +466,13 @@ TEST_F(VuComServerCommTest, CancelledClientStopsAndReportsNothing) {
 
 TEST_F(VuComServerCommTest, XmlPostSendsUtf8WithoutProductHeadersAndRetriesOnOnePort) {
     server.setDefaultAnswer(answer(504));
-    const std::string url = "https://" + kHost + "/soap/endpoint.asmx";
+    const std::string url = "https://" + kCommHost + "/soap/endpoint.asmx";
     const std::string body = "<user>J\xC3\xBCrgen</user>";
     client = std::make_shared<VuComServerComm>(delegate);
     client->SendUserLoggedIn(url, " ");
     client->SendHeartBeatAsync(url, "");
     client->SendHeartBeatAsync(url, body);
-    expectSchedule(0, {750ms, 1500ms}, {kHost, kHost, kHost}, [&](int attempt) {
+    expectSchedule(0, {750ms, 1500ms}, {kCommHost, kCommHost, kCommHost}, [&](int attempt) {
         ASSERT_TRUE(main->runUntil([&] { return client->retries() == attempt + 1; }, 10s));
     });
     EXPECT_EQ(delegate->failures, std::vector<int64_t>{504});
@@ -488,7 +488,7 @@ TEST_F(VuComServerCommTest, XmlPostSendsUtf8WithoutProductHeadersAndRetriesOnOne
 TEST_F(VuComServerCommTest, BlankBaseOrPageSendsNothing) {
     client = std::make_shared<VuComServerComm>(delegate, " ", "page.php", 443);
     client->postDataAsync();
-    client = std::make_shared<VuComServerComm>(delegate, kBase, "", 443);
+    client = std::make_shared<VuComServerComm>(delegate, kCommBase, "", 443);
     client->postDataAsync();
     makeClient("page.php");
     client->postDataAsync();

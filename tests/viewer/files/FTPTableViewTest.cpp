@@ -18,13 +18,13 @@ using namespace viewer;
 using viewertest::RecordingScreen;
 namespace fs = std::filesystem;
 
-std::shared_ptr<FTPElement> file(const std::string& name, const std::string& size) {
+std::shared_ptr<FTPElement> tableFile(const std::string& name, const std::string& size) {
     auto element = FTPElement::CreateFileElement(name, "C:\\dir\\" + name);
     element->setSize(size);
     return element;
 }
 
-std::shared_ptr<FTPElement> folder(const std::string& name) {
+std::shared_ptr<FTPElement> tableFolder(const std::string& name) {
     return FTPElement::CreateFolderElement(name, "C:\\dir\\" + name);
 }
 
@@ -55,8 +55,8 @@ TEST(FTPTableView, SizeTexts) {
         SCOPED_TRACE(bytes);
         EXPECT_EQ(FTPTableView::byteCountText(bytes), text);
     }
-    EXPECT_EQ(FTPTableView::sizeText(*file("a", "12345")), "12 KB");
-    EXPECT_EQ(FTPTableView::sizeText(*folder("f")), "");
+    EXPECT_EQ(FTPTableView::sizeText(*tableFile("a", "12345")), "12 KB");
+    EXPECT_EQ(FTPTableView::sizeText(*tableFolder("f")), "");
 }
 
 TEST(FTPTableView, RowsAndSelection) {
@@ -64,7 +64,7 @@ TEST(FTPTableView, RowsAndSelection) {
     FTPTableView table;
     table.SetTableType(FTPTableView::kRemote);
     table.SetDelegate(&screen);
-    table.SetSource({folder("f"), file("a", "1")});
+    table.SetSource({tableFolder("f"), tableFile("a", "1")});
     EXPECT_EQ(table.GetElementOnRow(1)->Name(), "a");
     EXPECT_EQ(table.GetElementOnRow(1)->rowIndex(), 1);
     EXPECT_EQ(table.GetElementOnRow(2), nullptr);
@@ -83,8 +83,8 @@ TEST(FTPTableView, Sorting) {
     using Key = FTPTableView::SortKey;
     FTPTableView table;
     const auto fresh = [&] {
-        table.SetSource({file("b.txt", "30"), folder("Zeta"), file("A.txt", "10"), folder("alpha"),
-                         file("c.txt", "oops"), file("d.txt", "20")});
+        table.SetSource({tableFile("b.txt", "30"), tableFolder("Zeta"), tableFile("A.txt", "10"), tableFolder("alpha"),
+                         tableFile("c.txt", "oops"), tableFile("d.txt", "20")});
     };
     struct Case {
         Key key;
@@ -109,7 +109,7 @@ TEST(FTPTableView, Sorting) {
     // Dates run against the flag too; a row's element is the one shown there.
     using namespace std::chrono;
     const auto day = [](int n) { return std::optional<noxa::WallTime>(noxa::WallTime(hours(24 * n))); };
-    auto older = file("older", "1"), newer = file("newer", "1"), none = file("none", "1");
+    auto older = tableFile("older", "1"), newer = tableFile("newer", "1"), none = tableFile("none", "1");
     older->setModified(day(1));
     newer->setModified(day(2));
     table.SetSource({older, none, newer});
@@ -126,7 +126,7 @@ TEST(FTPTableView, RemoteRename) {
     FTPTableView table;
     table.SetTableType(FTPTableView::kRemote);
     table.SetDelegate(&screen);
-    const auto element = file("a.txt", "1");
+    const auto element = tableFile("a.txt", "1");
     const std::pair<std::optional<std::string>, std::vector<std::string>> cases[] = {
         {"b.txt", {"table rename C:\\dir\\a.txt -> C:\\dir\\b.txt"}},
         {"a.txt", {}},
@@ -240,7 +240,7 @@ TEST(FTPTableView, DragAndDrop) {
     FTPTableView table;
     table.SetTableType(FTPTableView::kRemote);
     table.SetDelegate(&screen);
-    table.SetSource({folder("f"), file("a", "1")});
+    table.SetSource({tableFolder("f"), tableFile("a", "1")});
 
     table.dragBegan({5, 1});
     EXPECT_EQ(screen.calls, (std::vector<std::string>{"drag source a", "source view 4"}));

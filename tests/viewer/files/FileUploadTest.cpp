@@ -12,16 +12,16 @@ using namespace transfertest;
 namespace packets = FTPTransferPackets;
 using Reply = fixtures::RemoteFileSystem::Reply;
 
-constexpr size_t kBlock = 65536;
+constexpr size_t kUploadBlock = 65536;
 
 class FileUploadTest : public TransferTest {};
 
-struct SizeCase {
+struct UploadSizeCase {
     size_t size;
     size_t blocks;
 };
 
-class UploadSizes : public TransferTest, public testing::WithParamInterface<SizeCase> {};
+class UploadSizes : public TransferTest, public testing::WithParamInterface<UploadSizeCase> {};
 
 TEST_P(UploadSizes, BlocksContentAndOneClose) {
     const auto [size, blocks] = GetParam();
@@ -32,7 +32,7 @@ TEST_P(UploadSizes, BlocksContentAndOneClose) {
     EXPECT_EQ(element->State(), FTPQueueElement::kFinished);
     EXPECT_TRUE(element->Completed());
     ASSERT_EQ(agent->uploadBlocks().size(), blocks);
-    EXPECT_EQ(agent->uploadBlocks().back().length, size - (blocks - 1) * kBlock);
+    EXPECT_EQ(agent->uploadBlocks().back().length, size - (blocks - 1) * kUploadBlock);
     EXPECT_EQ(session->count(packets::kUploadClose), 1u);
     EXPECT_EQ(readFile(remote / "in" / "f.bin"), bytes);
     // Every agent takes the folder with a closing backslash.
@@ -40,11 +40,11 @@ TEST_P(UploadSizes, BlocksContentAndOneClose) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, UploadSizes,
-                         testing::Values(SizeCase{0, 1}, SizeCase{5, 1}, SizeCase{kBlock, 1},
-                                         SizeCase{kBlock + 1, 2}, SizeCase{3 * kBlock + 9, 4}));
+                         testing::Values(UploadSizeCase{0, 1}, UploadSizeCase{5, 1}, UploadSizeCase{kUploadBlock, 1},
+                                         UploadSizeCase{kUploadBlock + 1, 2}, UploadSizeCase{3 * kUploadBlock + 9, 4}));
 
 TEST_F(FileUploadTest, TheCloseFollowsTheFirstAckAfterTheLastBlock) {
-    queueUpload("f.bin", randomBytes(8 * kBlock, 3));
+    queueUpload("f.bin", randomBytes(8 * kUploadBlock, 3));
     queue->DispatchPass();
     std::optional<size_t> acksOpenAtClose;
     while (answerOne() != 0)
@@ -136,7 +136,7 @@ TEST_F(FileUploadTest, AnOlderAgentsShortReplyIsTaken) {
 }
 
 TEST_F(FileUploadTest, CancelStopsSendingAtOnce) {
-    const auto element = queueUpload("f.bin", randomBytes(6 * kBlock, 1));
+    const auto element = queueUpload("f.bin", randomBytes(6 * kUploadBlock, 1));
     queue->DispatchPass();
     answerOne();  // upload reply: block 1 goes out
     answerOne();  // announcement
@@ -159,17 +159,17 @@ TEST_F(FileUploadTest, AMissingLocalFileFailsWithItsMessage) {
     EXPECT_EQ(session->count(packets::kUploadRequest), 0u);
 }
 
-struct HostileCase {
+struct HostileUploadCase {
     const char* name;
     uint32_t type;
     std::function<void(Reply&)> change;
 };
 
-class HostileUploadReply : public TransferTest, public testing::WithParamInterface<HostileCase> {};
+class HostileUploadReply : public TransferTest, public testing::WithParamInterface<HostileUploadCase> {};
 
 TEST_P(HostileUploadReply, FailsTheElement) {
     const auto& c = GetParam();
-    const auto element = queueUpload("f.bin", randomBytes(3 * kBlock, 1));
+    const auto element = queueUpload("f.bin", randomBytes(3 * kUploadBlock, 1));
     queue->DispatchPass();
     bool changed = false;
     while (!changed && answerOne([&](Reply& r) {
@@ -188,11 +188,11 @@ TEST_P(HostileUploadReply, FailsTheElement) {
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, HostileUploadReply,
-    testing::Values(HostileCase{"ReplyOfOtherSize", packets::kUploadRequest, [](Reply& r) { r.body.resize(50); }},
-                    HostileCase{"ReplyResult", packets::kUploadRequest, [](Reply& r) { r.body[44] = 1, r.body[45] = 0x80; }},
-                    HostileCase{"AckShort", packets::kUploadBlock, [](Reply& r) { r.body.resize(9); }},
-                    HostileCase{"AckResult", packets::kUploadBlock, [](Reply& r) { r.body[8] = 8, r.body[9] = 0x80; }},
-                    HostileCase{"AckOtherMagic", packets::kUploadBlock, [](Reply& r) { r.body[0] ^= 1; }}),
+    testing::Values(HostileUploadCase{"ReplyOfOtherSize", packets::kUploadRequest, [](Reply& r) { r.body.resize(50); }},
+                    HostileUploadCase{"ReplyResult", packets::kUploadRequest, [](Reply& r) { r.body[44] = 1, r.body[45] = 0x80; }},
+                    HostileUploadCase{"AckShort", packets::kUploadBlock, [](Reply& r) { r.body.resize(9); }},
+                    HostileUploadCase{"AckResult", packets::kUploadBlock, [](Reply& r) { r.body[8] = 8, r.body[9] = 0x80; }},
+                    HostileUploadCase{"AckOtherMagic", packets::kUploadBlock, [](Reply& r) { r.body[0] ^= 1; }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

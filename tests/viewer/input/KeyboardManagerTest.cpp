@@ -12,6 +12,7 @@
 #include "viewer/input/ControlRecords.h"
 #include "support/KeyRecordsDelegate.h"
 #include "support/LogCapture.h"
+#include "support/RecordingSender.h"
 
 namespace {
 
@@ -403,13 +404,7 @@ TEST(KeyboardControlModeTest, StartPauseResumeAndFailure) {
 // ---------------------------------------------------------------------------
 // Through the record builders
 
-class RecordingSender : public viewer::PacketSender {
-public:
-    void sendPacketWithType(uint32_t type, noxa::Bytes data) override { sent.emplace_back(type, std::move(data)); }
-    bool isPeer2Peer() const override { return false; }
-    bool addSessionEvent(uint32_t, const std::string&, int64_t) override { return true; }
-    std::vector<std::pair<uint32_t, noxa::Bytes>> sent;
-};
+using farlink::test::RecordingSender;
 
 TEST(KeyboardRecordsTest, KeysLeaveAsControlRecords) {
     auto sender = std::make_shared<RecordingSender>();
