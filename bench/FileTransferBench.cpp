@@ -4,9 +4,11 @@
 // a signed stream). Beside each, a floor measured in the same run on the
 // same connection: the same bytes moved through the session stream alone,
 // as packets of the engines' block size, in the same direction, with no
-// requests, acknowledgements, checksums or files. Each benchmark reports
-// both rates and their ratio (engine / stream); the time column is the
-// engine's.
+// requests, acknowledgements, checksums or files. In both, the simulated
+// agent frames on one thread while its network thread reads and writes, so
+// that the two differ by the engines' work and not by how the agent is
+// threaded. Each benchmark reports both rates and their ratio (engine /
+// stream); the time column is the engine's.
 //
 // Files live in a fresh temporary folder that is removed at the end.
 
@@ -28,6 +30,7 @@
 #include "fixtures/FrameReader.h"
 #include "fixtures/files/RemoteFileSystem.h"
 #include "platform/MainQueue.h"
+#include "platform/SerialQueue.h"
 #include "platform/net/NetworkThread.h"
 #include "platform/net/TcpSocket.h"
 #include "viewer/codec/StreamCipher.h"
@@ -115,9 +118,11 @@ public:
                 agentBytes_.fetch_add(p.data.size());
                 return;
             }
-            const auto held = weak.lock();
-            if (!held) return;
-            if (const auto reply = files->answer(p.type, p.data)) held->send(reply->type, reply->body);
+            auto reply = files->answer(p.type, p.data);
+            if (!reply) return;
+            agentFraming_->async([weak, reply = std::move(*reply)] {
+                if (const auto held = weak.lock()) held->send(reply.type, reply.body);
+            });
         });
         socket_ = platform::TcpSocket::create(*network_);
         reader_ = fixtures::FrameReader::feed(socket_, *network_, [this] { return std::atomic_load(&connection_); });
@@ -151,6 +156,10 @@ public:
 
     ~Session() {
         if (transfers_) transfers_->StopFTPThread();
+        // No packet reaches the agent's queues once they are gone.
+        if (agent_) agent_->setPacketHandler({});
+        if (agentNetwork_) agentNetwork_->sync([] {});
+        agentFraming_.reset();
         transfers_.reset();
         model_.reset();
         std::atomic_store(&connection_, std::shared_ptr<viewer::VuConnection>());
@@ -224,6 +233,10 @@ private:
     // The agent is a peer of its own: its reading, answering and framing
     // must not queue behind the viewer's on one thread.
     std::unique_ptr<platform::NetworkThread> agentNetwork_;
+    // The agent frames its replies on a thread of its own, as the floor's
+    // sender frames on the main thread: in both measurements one thread
+    // frames while the network thread reads, answers and writes.
+    std::unique_ptr<platform::SerialQueue> agentFraming_ = std::make_unique<platform::SerialQueue>("agent framing");
     std::shared_ptr<fixtures::FakeAgent> agent_;
     std::atomic<uint64_t> agentBytes_{0};
     std::shared_ptr<platform::TcpSocket> socket_;
