@@ -76,17 +76,6 @@ protected:
     std::vector<bool> monitorButtons() const {
         return {mainMenuMonitors()->isEnabled(), window->monitorsButton()->isEnabled(), bottomMonitors()->isEnabled()};
     }
-    void answerAlert(const std::string& key) {
-        QMessageBox* box = window->openAlert();
-        ASSERT_NE(box, nullptr);
-        for (QAbstractButton* button : box->buttons()) {
-            if (button->text().toStdString() == viewer::VuLanguage::get(key)) {
-                button->click();
-                return;
-            }
-        }
-        FAIL() << "no button " << key;
-    }
 
     bool applet = false;
     std::shared_ptr<farlink::test::ScriptedScreenGrabber> grabber;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QMessageBox>
 #include <QStackedWidget>
 
 #include <cctype>
@@ -24,6 +26,7 @@
 #include "support/QtApplication.h"
 #include "viewer/app/ViewerTestSupport.h"
 #include "viewer/app/ViewerWindow.h"
+#include "viewer/app/VuLanguage.h"
 
 namespace viewertest {
 
@@ -109,6 +112,18 @@ protected:
     }
     bool showing(QWidget* page) {
         return running([&] { return window->pages()->currentWidget() == page; });
+    }
+    // Clicks the open alert's button of that language key.
+    void answerAlert(const std::string& key) {
+        QMessageBox* box = window->openAlert();
+        ASSERT_NE(box, nullptr);
+        for (QAbstractButton* button : box->buttons()) {
+            if (button->text().toStdString() == viewer::VuLanguage::get(key)) {
+                button->click();
+                return;
+            }
+        }
+        FAIL() << "no button " << key;
     }
     bool agentReceived(uint32_t type, size_t count) {
         return running([&] { return agent->receivedOfType(type).size() >= count; });

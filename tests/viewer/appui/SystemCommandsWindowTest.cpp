@@ -53,18 +53,6 @@ protected:
         return hex;
     }
     void choose(int64_t code) { controller->mainMenuHost()->mainMenuViewControllerDidSelectAction(code); }
-    // Clicks the open alert's button of that language key.
-    void answerAlert(const std::string& key) {
-        QMessageBox* box = window->openAlert();
-        ASSERT_NE(box, nullptr);
-        for (QAbstractButton* button : box->buttons()) {
-            if (button->text().toStdString() == viewer::VuLanguage::get(key)) {
-                button->click();
-                return;
-            }
-        }
-        FAIL() << "no button " << key;
-    }
     // The key records the agent received: flags and virtual-key code.
     std::vector<std::pair<uint32_t, uint32_t>> keys() const {
         std::vector<std::pair<uint32_t, uint32_t>> seen;
