@@ -29,12 +29,12 @@ run: deps $(BUILD)/release/build.ninja
 # file and line, and it compiles about a quarter faster than full debug
 # information. -Og compiles a third to a half faster than -O1 under the
 # sanitizers; the tests take a little longer to run, far less than that.
-# Test programs compile in batches of files, which parse the shared headers
-# once per batch: a third less time for a clean build. Names at file scope
-# in test files must therefore differ within one test program.
+# Libraries and test programs compile in batches of files, which parse the
+# shared headers once per batch: much less time for a clean build. Names at
+# file scope must therefore differ within one library or test program.
 test: deps
 	cmake -S . -B $(BUILD)/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFARLINK_SANITIZE=ON -DCMAKE_CXX_FLAGS_DEBUG="-Og -g1" \
-	  -DFARLINK_UNITY_TESTS=ON
+	  -DFARLINK_UNITY=ON
 	cmake --build $(BUILD)/test -j $(JOBS)
 	scripts/run-tests $(BUILD)/test $(JOBS)
 

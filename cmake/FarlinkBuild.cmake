@@ -31,6 +31,21 @@ if(FARLINK_FUZZ)
   add_link_options(${_farlink_fuzz_san})
 endif()
 
+# With FARLINK_UNITY, a target compiles in batches of 8 files, each batch
+# parsing the shared headers once. Names at file scope, also in anonymous
+# namespaces, must therefore differ within one target, and a file's own
+# headers must not leave macros behind (see SKIP_UNITY_BUILD_INCLUSION).
+function(farlink_unity name)
+  if(FARLINK_UNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    # A batch includes its files, so g++ takes a test fixture in an anonymous
+    # namespace for one declared in a header and warns about every test
+    # derived from it; nothing is shared across files, so the warning says
+    # nothing here.
+    target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  endif()
+endfunction()
+
 # Our own targets: one library per folder of src/, named farlink_<folder>.
 function(farlink_library name)
   add_library(${name} ${ARGN})
@@ -39,5 +54,6 @@ function(farlink_library name)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
   else()
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    farlink_unity(${name})
   endif()
 endfunction()

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "noxautils/files/ErrnoError.h"
 #include "noxautils/log/Log.h"
 
 namespace noxa {
@@ -17,18 +18,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::error_code lastError() { return std::error_code(errno, std::generic_category()); }
 
 std::error_code setImmutableFlag(const fs::path& path, bool immutable) {
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return lastError();
+    if (fd < 0) return lastErrnoError();
     std::error_code error;
     int flags = 0;
     if (ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) {
-        error = lastError();
+        error = lastErrnoError();
     } else {
         flags = immutable ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        if (ioctl(fd, FS_IOC_SETFLAGS, &flags) != 0) error = lastError();
+        if (ioctl(fd, FS_IOC_SETFLAGS, &flags) != 0) error = lastErrnoError();
     }
     close(fd);
     return error;
@@ -55,7 +55,7 @@ bool FileManager::createDirectoryAtPath(const fs::path& path) {
 bool FileManager::moveItemAtPath(const fs::path& from, const fs::path& to) {
     std::error_code error;
     if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
-        error = lastError();
+        error = lastErrnoError();
         if (error.value() == EXDEV) {
             // Another file system: copy, then remove the original.
             fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks, error);

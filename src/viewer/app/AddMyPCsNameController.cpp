@@ -6,28 +6,29 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "noxautils/uiqt/QtText.h"
 #include "viewer/app/VuLanguage.h"
 
 namespace viewer {
 
 namespace {
 
-QString text(const std::string& value) { return QString::fromStdString(value); }
+using noxa::ui::toQString;
 
 }  // namespace
 
 AddMyPCsNameController::AddMyPCsNameController(QWidget* mainWindow) : QDialog(mainWindow) {
     setObjectName("AddMyPcsNameView");
     setWindowModality(Qt::WindowModal);
-    setWindowTitle(text(VuLanguage::get("menu.computer.title.add-to-my-pcs")));
+    setWindowTitle(toQString(VuLanguage::get("menu.computer.title.add-to-my-pcs")));
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(text(VuLanguage::get("menu.computer.title.add-to-my-pcs")), this));
+    layout->addWidget(new QLabel(toQString(VuLanguage::get("menu.computer.title.add-to-my-pcs")), this));
     nameField_ = new QLineEdit(this);
     layout->addWidget(nameField_);
     auto* buttons = new QHBoxLayout();
     buttons->addStretch(1);
-    cancelButton_ = new QPushButton(text(VuLanguage::get("cancel")), this);
-    okButton_ = new QPushButton(text(VuLanguage::get("ok")), this);
+    cancelButton_ = new QPushButton(toQString(VuLanguage::get("cancel")), this);
+    okButton_ = new QPushButton(toQString(VuLanguage::get("ok")), this);
     okButton_->setDefault(true);
     buttons->addWidget(cancelButton_);
     buttons->addWidget(okButton_);

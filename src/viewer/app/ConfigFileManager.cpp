@@ -29,14 +29,6 @@ constexpr std::array<const char*, 3> kFlavourFolders = {
 // How long after a write the writer reads the file back.
 constexpr auto kReadBackDelay = std::chrono::seconds(1);
 
-struct Fields {
-    std::optional<std::string> lastServerUID;
-    std::string lastUpdateCheck;
-    std::optional<std::string> lastComserverEndpoint;
-    int64_t tlsStatus = 0;
-    std::optional<std::string> hubfoldURL;
-};
-
 std::string element(const char* tag, const std::string& value) {
     return std::string("<") + tag + ">" + noxa::xmlSimpleEscape(value) + "</" + tag + ">\n";
 }
@@ -58,6 +50,14 @@ std::shared_ptr<platform::SerialQueue> sharedWriter() {
 }  // namespace
 
 struct ConfigFileManager::State {
+    struct Fields {
+        std::optional<std::string> lastServerUID;
+        std::string lastUpdateCheck;
+        std::optional<std::string> lastComserverEndpoint;
+        int64_t tlsStatus = 0;
+        std::optional<std::string> hubfoldURL;
+    };
+
     fs::path folder;
     mutable std::mutex mutex;
     Fields fields;

@@ -11,10 +11,10 @@ namespace viewer {
 
 namespace {
 
-constexpr int kEntryWidth = 200;
-constexpr int kEntryHeight = 24;
+constexpr int kTimeoutEntryWidth = 200;
+constexpr int kTimeoutEntryHeight = 24;
 // The maximum-x edge: the menu opens beside its entry.
-constexpr int32_t kPreferredEdge = 2;
+constexpr int32_t kTimeoutPreferredEdge = 2;
 // Answer of the confirmation's first button.
 constexpr int64_t kFirstButton = 1000;
 
@@ -30,7 +30,7 @@ InactivityTimeoutController::InactivityTimeoutController(QWidget* mainWindow, In
       delegate_(delegate),
       inactivityTimeout_(minutesOf(currentTimeout)),
       lookup_(std::move(lookup)) {
-    SetPreferredEdge(kPreferredEdge);
+    SetPreferredEdge(kTimeoutPreferredEdge);
 }
 
 void InactivityTimeoutController::loadView() {
@@ -38,7 +38,7 @@ void InactivityTimeoutController::loadView() {
     int row = 0;
     const auto entry = [&] {
         auto* button = new VuMenuButton(container);
-        button->setGeometry(0, row * kEntryHeight, kEntryWidth, kEntryHeight);
+        button->setGeometry(0, row * kTimeoutEntryHeight, kTimeoutEntryWidth, kTimeoutEntryHeight);
         ++row;
         return button;
     };
@@ -50,8 +50,8 @@ void InactivityTimeoutController::loadView() {
     }
     SaveBtn_ = entry();
     QObject::connect(SaveBtn_, &QPushButton::clicked, this, [this] { HandleSaveCurrentValueAsDefault(); });
-    container->setGeometry(0, 0, kEntryWidth, row * kEntryHeight);
-    resize(kEntryWidth, row * kEntryHeight);
+    container->setGeometry(0, 0, kTimeoutEntryWidth, row * kTimeoutEntryHeight);
+    resize(kTimeoutEntryWidth, row * kTimeoutEntryHeight);
 }
 
 void InactivityTimeoutController::onViewDidLoad() {

@@ -15,10 +15,10 @@ namespace viewer {
 
 namespace {
 
-constexpr int kEntryWidth = 200;
-constexpr int kEntryHeight = 24;
+constexpr int kInteractionEntryWidth = 200;
+constexpr int kInteractionEntryHeight = 24;
 // The maximum-x edge: the menu opens beside its button.
-constexpr int32_t kPreferredEdge = 2;
+constexpr int32_t kInteractionPreferredEdge = 2;
 // The top bar's codes for the same screenshot and shared-clipboard menu.
 constexpr int64_t kScreenshotCode = 305;
 constexpr int64_t kSharedClipboardCode = 308;
@@ -57,7 +57,7 @@ InteractionMenuController::InteractionMenuController(std::weak_ptr<ViewerControl
       }()),
       shareScreenViewOnlyPopover_(shareScreenViewOnlyPopover),
       shareScreenControlPopover_(shareScreenControlPopover) {
-    SetPreferredEdge(kPreferredEdge);
+    SetPreferredEdge(kInteractionPreferredEdge);
     aCopyPasteMenuController_ = std::make_unique<CopyPasteController>(this, lookup_);
     inactivityChoices_ = std::make_unique<InactivityChoices>(viewerController_);
 }
@@ -73,7 +73,7 @@ void InteractionMenuController::loadView() {
     int row = 0;
     const auto entry = [&](auto click) {
         auto* button = new VuMenuButton(container);
-        button->setGeometry(0, row * kEntryHeight, kEntryWidth, kEntryHeight);
+        button->setGeometry(0, row * kInteractionEntryHeight, kInteractionEntryWidth, kInteractionEntryHeight);
         ++row;
         QObject::connect(button, &QPushButton::clicked, this, [this, button, click] { click(button); });
         return button;
@@ -92,8 +92,8 @@ void InteractionMenuController::loadView() {
     enableRemotePrintingBtn = entry([this](VuMenuButton*) { enableRemotePrintingClick(); });
     localDefaultPrinterBtn = entry([this](VuMenuButton*) { notAvailableYet("local default printer"); });
     sessionInactivityTimeoutBtn = entry(none);
-    container->setGeometry(0, 0, kEntryWidth, row * kEntryHeight);
-    resize(kEntryWidth, row * kEntryHeight);
+    container->setGeometry(0, 0, kInteractionEntryWidth, row * kInteractionEntryHeight);
+    resize(kInteractionEntryWidth, row * kInteractionEntryHeight);
 }
 
 void InteractionMenuController::onViewDidLoad() {

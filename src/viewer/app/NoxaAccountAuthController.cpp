@@ -6,16 +6,15 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "viewer/app/LanguageText.h"
 #include "viewer/app/SecureLoginRules.h"
-#include "viewer/app/VuLanguage.h"
 #include "viewer/widgets/NoxaButton.h"
 
 namespace viewer {
 
 namespace {
 
-QString text(const std::string& key) { return QString::fromStdString(VuLanguage::get(key)); }
-QString upper(const std::string& key) { return text(key).toUpper(); }
+QString upper(const std::string& key) { return languageText(key).toUpper(); }
 
 }  // namespace
 
@@ -65,8 +64,8 @@ void NoxaAccountAuthController::applyTheme() {
 
 void NoxaAccountAuthController::applyLocalization() {
     titleLbl_->setText(upper("secure_login"));
-    informativeLbl_->setText(text("please_enter_the_masterpassword"));
-    passwordLbl_->setText(text("master_password"));
+    informativeLbl_->setText(languageText("please_enter_the_masterpassword"));
+    passwordLbl_->setText(languageText("master_password"));
     OKBtn_->setText(upper("ok"));
     CancelBtn_->setText(upper("cancel"));
 }
@@ -131,8 +130,8 @@ void NoxaTFAAuthController::onViewDidLoad() {
 
 void NoxaTFAAuthController::applyLocalization() {
     titleLbl_->setText(upper("TWO_FACTOR_AUTH_FORM_TITLE"));
-    informativeLbl_->setText(text("TWO_FACTOR_AUTH_FORM_TOP_MESSAGE"));
-    passwordLbl_->setText(text("TWO_FACTOR_AUTH_FORM_LBL_SECURITY_CODE"));
+    informativeLbl_->setText(languageText("TWO_FACTOR_AUTH_FORM_TOP_MESSAGE"));
+    passwordLbl_->setText(languageText("TWO_FACTOR_AUTH_FORM_LBL_SECURITY_CODE"));
     OKBtn_->setText(upper("ok"));
     CancelBtn_->setText(upper("cancel"));
     passwordManagerButton_->setHidden(true);

@@ -2,6 +2,8 @@
 
 #include <QHBoxLayout>
 
+#include "noxautils/uiqt/QtText.h"
+#include "noxautils/uiqt/UiExtensions.h"
 #include "viewer/app/NoxaConnectionInfoModel.h"
 #include "viewer/app/VuLanguage.h"
 #include "viewer/app/WindowBarsRules.h"
@@ -14,14 +16,12 @@ namespace viewer {
 
 namespace {
 
-QColor qColor(const noxa::ui::Color& color) {
-    return QColor::fromRgbF(float(color.red), float(color.green), float(color.blue), float(color.alpha));
-}
+using noxa::ui::toQColor;
 
-QString text(const std::string& utf8) { return QString::fromStdString(utf8); }
+using noxa::ui::toQString;
 
 // The labelled buttons' titles: two spaces, then the text.
-QString labelledTitle(const std::string& value) { return "  " + text(value); }
+QString labelledTitle(const std::string& value) { return "  " + toQString(value); }
 
 }  // namespace
 
@@ -108,7 +108,7 @@ void NoxaBottomBarViewController::autoInstallConstraintsForBarButtons(QWidget* c
 }
 
 void NoxaBottomBarViewController::applyTheme() {
-    const QColor hovered = qColor(NoxaColor::applicationTabIconHoveredColor());
+    const QColor hovered = toQColor(NoxaColor::applicationTabIconHoveredColor());
     QFont font = this->font();
     font.setPointSizeF(kTabFontSize);
     for (NoxaButton* button : {buttonStats_, btnComputer_, btnSession_}) {
@@ -127,14 +127,14 @@ void NoxaBottomBarViewController::applyTheme() {
 void NoxaBottomBarViewController::applyLocalization() {
     btnSession_->setTitle(labelledTitle(VuLanguage::get("session_prefix")));
     btnComputer_->setTitle(labelledTitle(VuLanguage::get("computer")));
-    remoteDesktopMonitorButton()->setTitle(text(VuLanguage::get("monitors")));
-    remoteDesktopViewButton()->setTitle(text(VuLanguage::get("view")));
-    remoteDesktopCommandsButton()->setTitle(text(VuLanguage::get("commands")));
-    remoteDesktopInteractionsButton()->setTitle(text(VuLanguage::get("interaction")));
-    systemShellEndButton()->setTitle(text(VuLanguage::get("end")));
-    systemShellTypeButton()->setTitle(text(VuLanguage::get("type")));
-    systemShellRunButton()->setTitle(text(VuLanguage::get("execute")));
-    buttonStats_->setToolTip(text(VuLanguage::get("network.statistics.popover.show")));
+    remoteDesktopMonitorButton()->setTitle(toQString(VuLanguage::get("monitors")));
+    remoteDesktopViewButton()->setTitle(toQString(VuLanguage::get("view")));
+    remoteDesktopCommandsButton()->setTitle(toQString(VuLanguage::get("commands")));
+    remoteDesktopInteractionsButton()->setTitle(toQString(VuLanguage::get("interaction")));
+    systemShellEndButton()->setTitle(toQString(VuLanguage::get("end")));
+    systemShellTypeButton()->setTitle(toQString(VuLanguage::get("type")));
+    systemShellRunButton()->setTitle(toQString(VuLanguage::get("execute")));
+    buttonStats_->setToolTip(toQString(VuLanguage::get("network.statistics.popover.show")));
 }
 
 int32_t NoxaBottomBarViewController::connectionValueForValue(uint32_t pingMilliseconds) {
@@ -143,7 +143,7 @@ int32_t NoxaBottomBarViewController::connectionValueForValue(uint32_t pingMillis
 
 void NoxaBottomBarViewController::displayModel(NoxaConnectionInfoModel& model) {
     const uint32_t ping = model.ping.load();
-    buttonStats_->setTitle(text(WindowBarsRules::statisticsTitle(double(model.currentUploadSpeed()),
+    buttonStats_->setTitle(toQString(WindowBarsRules::statisticsTitle(double(model.currentUploadSpeed()),
                                                                  double(model.currentDownloadSpeed()), ping)));
     pingView_->setConnectionValue(connectionValueForValue(ping));
 }

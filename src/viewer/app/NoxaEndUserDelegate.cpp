@@ -17,7 +17,7 @@ namespace {
 
 constexpr const char* kEndUserFlag = "-is_enduser";
 // The languages an end-user link may choose.
-constexpr std::array<std::string_view, 4> kLanguages = {"en", "pt", "es", "de"};
+constexpr std::array<std::string_view, 4> kEndUserLanguages = {"en", "pt", "es", "de"};
 
 }  // namespace
 
@@ -61,7 +61,7 @@ bool NoxaEndUserDelegate::readURL(const std::string& link) {
         const std::string& token = (*pieces)[at];
         const std::string value = at + 1 < pieces->size() ? (*pieces)[at + 1] : std::string();
         DirectLaunchValues{serverId, username, loginKey, requestKey, reqId}.apply(token, value, endpoints_,
-                                                                               kLanguages);
+                                                                               kEndUserLanguages);
     }
     return true;
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "noxautils/strings/Util.h"
+#include "noxautils/uiqt/QtText.h"
 #include "noxautils/uiqt/UiExtensions.h"
 #include "viewer/app/NoxaNetworkStatisticsTexts.h"
 #include "viewer/app/VuLanguage.h"
@@ -23,7 +24,7 @@ QFont systemFont(double points, bool bold) {
     return font;
 }
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
+using noxa::ui::toQString;
 
 }  // namespace
 
@@ -153,7 +154,7 @@ void NoxaNetworkStatisticsViewController::onViewDidLoad() {
         field->setFont(systemFont(12, true));
     for (auto* field : {modeTextField, ipTextField, securityTextField}) field->setFont(systemFont(12, false));
 
-    const QString zero = qs(noxa::Util::convertBytesToHumanReadable(0));
+    const QString zero = toQString(noxa::Util::convertBytesToHumanReadable(0));
     for (auto* panel : {uploadStatsView, downloadStatsView}) {
         panel->minTextField->setText(zero);
         panel->maxTextField->setText(zero);
@@ -169,10 +170,10 @@ void NoxaNetworkStatisticsViewController::onViewDidLoad() {
 }
 
 void NoxaNetworkStatisticsViewController::applyLocalization() {
-    titleTextField->setText(qs(VuLanguage::get("network.statistics.popover.title")));
-    modeTitleTextField->setText(qs(VuLanguage::get("network.statistics.popover.mode")));
-    ipTitleTextField->setText(qs(VuLanguage::get("network.statistics.popover.addres")));
-    securityTitleTextField->setText(qs(VuLanguage::get("network.statistics.popover.security")));
+    titleTextField->setText(toQString(VuLanguage::get("network.statistics.popover.title")));
+    modeTitleTextField->setText(toQString(VuLanguage::get("network.statistics.popover.mode")));
+    ipTitleTextField->setText(toQString(VuLanguage::get("network.statistics.popover.addres")));
+    securityTitleTextField->setText(toQString(VuLanguage::get("network.statistics.popover.security")));
 }
 
 void NoxaNetworkStatisticsViewController::setModel(const std::shared_ptr<NoxaConnectionInfoModel>& model) {
@@ -210,29 +211,29 @@ void NoxaNetworkStatisticsViewController::updateConnectionLabels() {
     }
     if (shownConnection_ == shown) return;
     shownConnection_ = shown;
-    securityTextField->setText(qs(model_->connectionCipherString()));
-    modeTextField->setText(qs(NoxaNetworkStatisticsTexts::modeText(model_->isPeer2PeerConnection())));
+    securityTextField->setText(toQString(model_->connectionCipherString()));
+    modeTextField->setText(toQString(NoxaNetworkStatisticsTexts::modeText(model_->isPeer2PeerConnection())));
     ipTextField->setText(
-        qs(NoxaNetworkStatisticsTexts::addressText(model_->isGatewayConnectionActive(), serverInfo_)));
+        toQString(NoxaNetworkStatisticsTexts::addressText(model_->isGatewayConnectionActive(), serverInfo_)));
 }
 
 void NoxaNetworkStatisticsViewController::updateValueLabels(const NoxaConnectionInfoModelUpdate& update) {
-    pingStatsView->valueField->setText(qs(NoxaNetworkStatisticsTexts::pingValueText(lastPing_)));
+    pingStatsView->valueField->setText(toQString(NoxaNetworkStatisticsTexts::pingValueText(lastPing_)));
     downloadStatsView->valueField->setText(
-        qs(NoxaNetworkStatisticsTexts::downloadValueText(update.currentDownloadSpeed)));
-    uploadStatsView->valueField->setText(qs(NoxaNetworkStatisticsTexts::uploadValueText(update.currentUploadSpeed)));
+        toQString(NoxaNetworkStatisticsTexts::downloadValueText(update.currentDownloadSpeed)));
+    uploadStatsView->valueField->setText(toQString(NoxaNetworkStatisticsTexts::uploadValueText(update.currentUploadSpeed)));
 }
 
 void NoxaNetworkStatisticsViewController::timeSeriesChartViewDidUpdate(NoxaTimeSeriesChartView& chart) {
     if (&chart == pingStatsView->chartView) {
-        pingStatsView->minTextField->setText(qs(NoxaNetworkStatisticsTexts::pingExtremeText(chart.minimum())));
-        pingStatsView->maxTextField->setText(qs(NoxaNetworkStatisticsTexts::pingExtremeText(chart.maximum())));
+        pingStatsView->minTextField->setText(toQString(NoxaNetworkStatisticsTexts::pingExtremeText(chart.minimum())));
+        pingStatsView->maxTextField->setText(toQString(NoxaNetworkStatisticsTexts::pingExtremeText(chart.maximum())));
         return;
     }
     for (auto* panel : {downloadStatsView, uploadStatsView}) {
         if (&chart != panel->chartView) continue;
-        panel->minTextField->setText(qs(NoxaNetworkStatisticsTexts::rateExtremeText(chart.minimum())));
-        panel->maxTextField->setText(qs(NoxaNetworkStatisticsTexts::rateExtremeText(chart.maximum())));
+        panel->minTextField->setText(toQString(NoxaNetworkStatisticsTexts::rateExtremeText(chart.minimum())));
+        panel->maxTextField->setText(toQString(NoxaNetworkStatisticsTexts::rateExtremeText(chart.maximum())));
     }
 }
 

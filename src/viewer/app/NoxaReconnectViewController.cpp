@@ -6,6 +6,7 @@
 #include <QVariantAnimation>
 #include <QVBoxLayout>
 
+#include "noxautils/uiqt/QtText.h"
 #include "viewer/widgets/NoxaButton.h"
 #include "viewer/widgets/NoxaIconView.h"
 
@@ -16,7 +17,7 @@ namespace {
 constexpr int kSpinnerSize = 32;
 constexpr int kTurnMilliseconds = 1000;
 
-QString qtext(const std::string& text) { return QString::fromStdString(text); }
+using noxa::ui::toQString;
 
 }  // namespace
 
@@ -98,20 +99,20 @@ NoxaReconnectViewController::NoxaReconnectViewController(std::weak_ptr<ViewerCon
 }
 
 void NoxaReconnectViewController::setReason(const ViewerController::ReconnectOverlay& overlay) {
-    informativeTextField_->setText(qtext(overlay.text));
+    informativeTextField_->setText(toQString(overlay.text));
     if (overlay.imageName) {
         connectionImageName_ = *overlay.imageName;
         const auto file = NoxaFontsResourcesLoader::resourcesFolder() / "images" / (connectionImageName_ + ".png");
         connectionImageView_->setPixmap(QPixmap(QString::fromStdString(file.string())));
     }
     if (overlay.spinnerVisible) iconImageView_->setVisible(*overlay.spinnerVisible);
-    closeSessionButton_->setTitle(qtext(overlay.buttonTitle));
+    closeSessionButton_->setTitle(toQString(overlay.buttonTitle));
     // No reason offers the second button.
     cancelButton_->hide();
 }
 
 void NoxaReconnectViewController::updateTimingLabel(const std::string& text) {
-    informativeTextField_->setText(qtext(text));
+    informativeTextField_->setText(toQString(text));
 }
 
 void NoxaReconnectViewController::didClickCloseButton() {

@@ -5,15 +5,13 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "viewer/app/VuLanguage.h"
+#include "viewer/app/LanguageText.h"
 #include "viewer/widgets/NoxaButton.h"
 #include "viewer/widgets/PasswordTextDelegate.h"
 
 namespace viewer {
 
 namespace {
-
-QString text(const std::string& key) { return QString::fromStdString(VuLanguage::get(key)); }
 
 // The limited field's free-text type.
 constexpr int32_t kPlainText = 0;
@@ -68,12 +66,12 @@ void NoxaRemoteAccountAuthController::onViewDidLoad() {
 }
 
 void NoxaRemoteAccountAuthController::applyLocalization() {
-    titleLbl_->setText(text("secure_login").toUpper());
-    informativeLbl_->setText(text("please_enter_the_username_and_password_of_the_remo"));
-    usernameLbl_->setText(text("username"));
-    passwdLbl_->setText(text("password"));
-    OKBtn_->setText(text("ok").toUpper());
-    CancelBtn_->setText(text("cancel").toUpper());
+    titleLbl_->setText(languageText("secure_login").toUpper());
+    informativeLbl_->setText(languageText("please_enter_the_username_and_password_of_the_remo"));
+    usernameLbl_->setText(languageText("username"));
+    passwdLbl_->setText(languageText("password"));
+    OKBtn_->setText(languageText("ok").toUpper());
+    CancelBtn_->setText(languageText("cancel").toUpper());
 }
 
 void NoxaRemoteAccountAuthController::setPasswordManagerEnabled(bool enabled) {

@@ -6,15 +6,16 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "noxautils/uiqt/QtText.h"
 #include "viewer/app/VuLanguage.h"
 
 namespace viewer {
 
 namespace {
 
-QString text(const std::string& value) { return QString::fromStdString(value); }
+using noxa::ui::toQString;
 
-void fill(QLineEdit* field, const OptionalText& value) { field->setText(text(value.value_or(""))); }
+void fill(QLineEdit* field, const OptionalText& value) { field->setText(toQString(value.value_or(""))); }
 
 std::string textOf(const QLineEdit* field) { return field->text().toStdString(); }
 
@@ -27,7 +28,7 @@ NoxaRequestDetailsView::NoxaRequestDetailsView(QWidget* parent) : QWidget(parent
     const auto add = [&](const char* key, QLineEdit*& field, const char* name) {
         field = new QLineEdit(this);
         field->setObjectName(name);
-        form->addRow(new QLabel(text(VuLanguage::get(key)), this), field);
+        form->addRow(new QLabel(toQString(VuLanguage::get(key)), this), field);
     };
     add("name_", tfInputName_, "tfInputName");
     add("email_request_details", tfInputEmail_, "tfInputEmail");
@@ -37,7 +38,7 @@ NoxaRequestDetailsView::NoxaRequestDetailsView(QWidget* parent) : QWidget(parent
     add("problem_description", tfInputProblemDescription_, "tfInputProblemDescription");
     add("chat.notes.header.label", tfInputNotes_, "tfInputNotes");
     layout->addLayout(form);
-    btnSave_ = new QPushButton(text(VuLanguage::get("save")).toUpper(), this);
+    btnSave_ = new QPushButton(toQString(VuLanguage::get("save")).toUpper(), this);
     btnSave_->setFlat(true);
     layout->addWidget(btnSave_, 0, Qt::AlignRight);
     connect(btnSave_, &QPushButton::clicked, this, [this] { saveButtonClicked(); });

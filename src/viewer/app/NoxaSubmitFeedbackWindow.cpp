@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "noxautils/uiqt/QtText.h"
 #include "viewer/app/VuLanguage.h"
 #include "viewer/app/WarningSheet.h"
 #include "viewer/widgets/NoxaButton.h"
@@ -15,7 +16,7 @@ namespace viewer {
 
 namespace {
 
-QString text(const std::string& value) { return QString::fromStdString(value); }
+using noxa::ui::toQString;
 
 }  // namespace
 
@@ -48,9 +49,9 @@ NoxaSubmitFeedbackWindow::NoxaSubmitFeedbackWindow(SubmitFeedbackHandler handler
     : QDialog(keeper, Qt::Window), onSubmit_(std::move(handler)), face_(std::make_shared<Face>(this)) {
     setObjectName("NoxaSubmitFeedbackWindow");
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(text(VuLanguage::get("menu-main.menu-more.title.submit-feedback")));
+    setWindowTitle(toQString(VuLanguage::get("menu-main.menu-more.title.submit-feedback")));
     auto* layout = new QVBoxLayout(this);
-    infoField_ = new QLabel(text(VuLanguage::get("Rask_TEXT_VIEWER_REPORT_PROBLEM_FORM_INFO")), this);
+    infoField_ = new QLabel(toQString(VuLanguage::get("Rask_TEXT_VIEWER_REPORT_PROBLEM_FORM_INFO")), this);
     infoField_->setWordWrap(true);
     descriptionField_ = new QPlainTextEdit(this);
     layout->addWidget(infoField_);
@@ -61,7 +62,7 @@ NoxaSubmitFeedbackWindow::NoxaSubmitFeedbackWindow(SubmitFeedbackHandler handler
         // Every button of the window takes the text-button look.
         auto* button = new NoxaButton(this);
         button->applyTextBasedSettings();
-        button->setTitle(text(title));
+        button->setTitle(toQString(title));
         button->setAutoDefault(false);
         buttons->addWidget(button);
         return button;

@@ -8,14 +8,12 @@
 
 #include <string>
 
-#include "viewer/app/VuLanguage.h"
+#include "viewer/app/LanguageText.h"
 #include "viewer/widgets/NoxaButton.h"
 
 namespace viewer {
 
 namespace {
-
-QString text(const std::string& key) { return QString::fromStdString(VuLanguage::get(key)); }
 
 // The label's and the descriptions' point sizes: the tab font's 13 plus
 // two and minus one.
@@ -57,21 +55,21 @@ RestartShutdownPanel::RestartShutdownPanel(QWidget* mainWindow) : QDialog(mainWi
 
 void RestartShutdownPanel::configureRestartPanel() {
     setAutoFillBackground(true);
-    RestartShutdownPanelTfPleaseSelect_->setText(text("please_select_"));
+    RestartShutdownPanelTfPleaseSelect_->setText(languageText("please_select_"));
     QFont title = RestartShutdownPanelTfPleaseSelect_->font();
     title.setBold(true);
     title.setPointSize(kTitlePointSize);
     RestartShutdownPanelTfPleaseSelect_->setFont(title);
     for (size_t i = 0; i < options_.size(); ++i) {
         const std::string number = std::to_string(i + 1);
-        options_[i]->setText(text("restart_shutdown_option_" + number));
-        descriptions_[i]->setText(text("restart_shutdown_option_" + number + "_desc"));
+        options_[i]->setText(languageText("restart_shutdown_option_" + number));
+        descriptions_[i]->setText(languageText("restart_shutdown_option_" + number + "_desc"));
         QFont description = descriptions_[i]->font();
         description.setPointSize(kDescriptionPointSize);
         descriptions_[i]->setFont(description);
     }
-    btnRestartPanelOk_->setText(text("ok"));
-    btnRestartPanelCancel_->setText(text("cancel"));
+    btnRestartPanelOk_->setText(languageText("ok"));
+    btnRestartPanelCancel_->setText(languageText("cancel"));
     btnRestartPanelOk_->applyTextBasedSettings();
     btnRestartPanelCancel_->applyTextBasedSettings();
 }

@@ -22,7 +22,7 @@ int hexDigit(char c) {
     return -1;
 }
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool isBlankCharacter(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
 // One node per element at `path`, of `type`, named by its "name" and
 // identified by its "id".
@@ -55,7 +55,7 @@ std::vector<std::shared_ptr<NoxaTransferSessionNode>> destinations(const platfor
 
 std::optional<uint32_t> scanHexInt(std::string_view text) {
     size_t at = 0;
-    while (at < text.size() && isBlank(text[at])) ++at;
+    while (at < text.size() && isBlankCharacter(text[at])) ++at;
     if (at + 1 < text.size() && text[at] == '0' && (text[at + 1] == 'x' || text[at + 1] == 'X') &&
         at + 2 < text.size() && hexDigit(text[at + 2]) >= 0) {
         at += 2;

@@ -10,6 +10,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "noxautils/uiqt/QtText.h"
 #include "viewer/app/WarningSheet.h"
 #include "viewer/widgets/NoxaButton.h"
 #include "viewer/widgets/NoxaIconView.h"
@@ -18,7 +19,7 @@ namespace viewer {
 
 namespace {
 
-QString text(const std::string& value) { return QString::fromStdString(value); }
+using noxa::ui::toQString;
 
 constexpr double kIconFontSize = 13;
 constexpr int kNameFontSize = 15;
@@ -30,10 +31,10 @@ QWidget* rowView(const NoxaTransferSessionNode& node) {
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* icon = new NoxaIconView(row);
-    icon->setIconName(text(NoxaTransferSessionWindowController::iconNameForType(node.type)));
+    icon->setIconName(toQString(NoxaTransferSessionWindowController::iconNameForType(node.type)));
     icon->setFontSize(kIconFontSize);
     icon->setFixedSize(20, 20);
-    auto* name = new QLabel(" " + text(node.name), row);
+    auto* name = new QLabel(" " + toQString(node.name), row);
     QFont font = name->font();
     font.setPointSize(kNameFontSize);
     name->setFont(font);
@@ -50,19 +51,19 @@ TransferSessionWindow::TransferSessionWindow(std::shared_ptr<NoxaTransferSession
     setObjectName("NoxaTransferSessionWindowController");
     setAttribute(Qt::WA_DeleteOnClose);
     const auto texts = NoxaTransferSessionWindowController::applyTranslations();
-    setWindowTitle(text(texts.mainTitle));
+    setWindowTitle(toQString(texts.mainTitle));
     auto* layout = new QVBoxLayout(this);
-    mainTitle_ = new QLabel(text(texts.mainTitle), this);
-    secondaryTitle_ = new QLabel(text(texts.secondaryTitle), this);
+    mainTitle_ = new QLabel(toQString(texts.mainTitle), this);
+    secondaryTitle_ = new QLabel(toQString(texts.secondaryTitle), this);
     treeView_ = new QTreeWidget(this);
     treeView_->setHeaderHidden(true);
     treeView_->setSelectionMode(QAbstractItemView::SingleSelection);
-    commentTitle_ = new QLabel(text(texts.commentTitle), this);
+    commentTitle_ = new QLabel(toQString(texts.commentTitle), this);
     commentTextField_ = new QLineEdit(this);
     const auto textButton = [this](const std::string& title) {
         auto* button = new NoxaButton(this);
         button->applyTextBasedSettings();
-        button->setTitle(text(title));
+        button->setTitle(toQString(title));
         button->setAutoDefault(false);
         return button;
     };

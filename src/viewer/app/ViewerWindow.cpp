@@ -24,6 +24,7 @@
 
 #include "noxautils/files/Bundle.h"
 #include "noxautils/log/Log.h"
+#include "noxautils/uiqt/QtText.h"
 #include "platform/qt/X11KeyboardGrab.h"
 #include "platform/qt/X11KeyboardLayout.h"
 #include "viewer/app/AddMyPCsNameController.h"
@@ -60,7 +61,7 @@ constexpr int kDefaultHeight = 700;
 // The top bar's transfer bar.
 constexpr int kTransferBarWidth = 80;
 
-QString text(const std::string& utf8) { return QString::fromStdString(utf8); }
+using noxa::ui::toQString;
 
 // The title of a tab and of its button.
 std::string tabTitle(ViewerController::Tab tab) {
@@ -93,7 +94,7 @@ public:
         QPalette black = overlay_->palette();
         black.setColor(QPalette::Window, Qt::black);
         overlay_->setPalette(black);
-        auto* message = new QLabel(text(messageText), overlay_);
+        auto* message = new QLabel(toQString(messageText), overlay_);
         message->setAlignment(Qt::AlignCenter);
         message->setWordWrap(true);
         message->setTextInteractionFlags(Qt::NoTextInteraction);
@@ -353,7 +354,7 @@ QWidget* ViewerWindow::buildLoadingPage() {
     loadingViewerType_->setFont(large);
     spinner_ = busyIndicator(loadingBox_);
     loadingLabel_ = centredLabel(loadingBox_);
-    loadingLabel_->setText(text(VuLanguage::get("connecting", "Connecting...")));
+    loadingLabel_->setText(toQString(VuLanguage::get("connecting", "Connecting...")));
     layout->addStretch();
     layout->addWidget(loadingViewerType_);
     layout->addWidget(spinner_, 0, Qt::AlignHCenter);
@@ -381,7 +382,7 @@ QWidget* ViewerWindow::buildSessionPage() {
     // hidden.
     tabView_->tabBar()->hide();
     for (int i = 0; i < SessionWindowRules::kTabCount; ++i) {
-        auto* button = new QPushButton(text(tabTitle(static_cast<ViewerController::Tab>(i))), topBar_);
+        auto* button = new QPushButton(toQString(tabTitle(static_cast<ViewerController::Tab>(i))), topBar_);
         button->setCheckable(true);
         button->setEnabled(false);
         connect(button, &QPushButton::clicked, this, [this, i] {
@@ -424,7 +425,7 @@ QWidget* ViewerWindow::buildSessionPage() {
         }
     }
     bar->addStretch();
-    monitorsButton_ = new QPushButton(text(VuLanguage::get("monitors")), topBar_);
+    monitorsButton_ = new QPushButton(toQString(VuLanguage::get("monitors")), topBar_);
     monitorsButton_->setEnabled(false);
     // It also counts the remote monitors.
     connect(monitorsButton_, &QPushButton::clicked, this, [this] {
@@ -435,14 +436,14 @@ QWidget* ViewerWindow::buildSessionPage() {
     // popover of screens.
     for (const bool withControl : {false, true}) {
         auto* button = new QPushButton(
-            text(VuLanguage::get(withControl ? "share_screen_with_control" : "share_screen_view_only")), topBar_);
+            toQString(VuLanguage::get(withControl ? "share_screen_with_control" : "share_screen_view_only")), topBar_);
         connect(button, &QPushButton::clicked, this,
                 [this, button, withControl] { popovers_->showShareScreen(button, withControl); });
         button->hide();
         bar->addWidget(button);
         (withControl ? shareScreenControlButton_ : shareScreenButton_) = button;
     }
-    sessionButton_ = new QPushButton(text(VuLanguage::get("session")), topBar_);
+    sessionButton_ = new QPushButton(toQString(VuLanguage::get("session")), topBar_);
     connect(sessionButton_, &QPushButton::clicked, this, [this] {
         const auto controller = controller_.lock();
         const auto host = controller ? controller->mainMenuHost() : nullptr;
@@ -474,7 +475,7 @@ QWidget* ViewerWindow::buildSessionPage() {
     });
 
     captureLostWarning_ = centredLabel(page);
-    captureLostWarning_->setText(text(VuLanguage::get("capture_lost_warning")));
+    captureLostWarning_->setText(toQString(VuLanguage::get("capture_lost_warning")));
     captureLostWarning_->hide();
 
     bottomBar_ = new QWidget(page);
@@ -528,7 +529,7 @@ QWidget* ViewerWindow::buildSessionPage() {
     computerLabel_ = new QLabel(bottomBar_);
     bottom->addWidget(computerLabel_);
     bottom->addStretch();
-    recordingStatus_ = new QLabel(text(VuLanguage::get("recording")), bottomBar_);
+    recordingStatus_ = new QLabel(toQString(VuLanguage::get("recording")), bottomBar_);
     recordingStatus_->hide();
     bottom->addWidget(recordingStatus_);
 
@@ -602,13 +603,13 @@ void ViewerWindow::closeWindow() {
     QMainWindow::close();
 }
 
-void ViewerWindow::setLoadingViewerType(const std::string& value) { loadingViewerType_->setText(text(value)); }
+void ViewerWindow::setLoadingViewerType(const std::string& value) { loadingViewerType_->setText(toQString(value)); }
 
-void ViewerWindow::setLoadingText(const std::string& value) { loadingLabel_->setText(text(value)); }
+void ViewerWindow::setLoadingText(const std::string& value) { loadingLabel_->setText(toQString(value)); }
 
 void ViewerWindow::setComputerName(const std::string& name) {
-    setWindowTitle(text(name) + " - farlink-viewer");
-    computerLabel_->setText(text(name));
+    setWindowTitle(toQString(name) + " - farlink-viewer");
+    computerLabel_->setText(toQString(name));
 }
 
 void ViewerWindow::showLoading() { pages_->setCurrentWidget(loadingPage_); }
@@ -696,11 +697,11 @@ void ViewerWindow::setCaptureLostWarningVisible(bool visible) { captureLostWarni
 
 void ViewerWindow::showAlert(const ViewerController::Alert& alert, std::function<void(int64_t)> onEnd) {
     endAlert();
-    auto* box = new QMessageBox(QMessageBox::Warning, windowTitle(), text(alert.message), QMessageBox::NoButton, this);
-    box->setInformativeText(text(alert.informativeText));
+    auto* box = new QMessageBox(QMessageBox::Warning, windowTitle(), toQString(alert.message), QMessageBox::NoButton, this);
+    box->setInformativeText(toQString(alert.informativeText));
     box->setStyleSheet("QMessageBox { background-color: #F5F8FB; }");
     std::vector<QAbstractButton*> buttons;
-    for (const auto& title : alert.buttons) buttons.push_back(box->addButton(text(title), QMessageBox::AcceptRole));
+    for (const auto& title : alert.buttons) buttons.push_back(box->addButton(toQString(title), QMessageBox::AcceptRole));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
     connect(box, &QMessageBox::finished, this, [this, box, buttons, onEnd = std::move(onEnd)] {
@@ -717,7 +718,7 @@ void ViewerWindow::showAlert(const ViewerController::Alert& alert, std::function
 }
 
 void ViewerWindow::setAlertInformativeText(const std::string& value) {
-    if (alert_) alert_->setInformativeText(text(value));
+    if (alert_) alert_->setInformativeText(toQString(value));
 }
 
 void ViewerWindow::endAlert() {
@@ -728,7 +729,7 @@ void ViewerWindow::endAlert() {
     box->close();
 }
 
-void ViewerWindow::openURL(const std::string& url) { QDesktopServices::openUrl(QUrl(text(url))); }
+void ViewerWindow::openURL(const std::string& url) { QDesktopServices::openUrl(QUrl(toQString(url))); }
 
 void ViewerWindow::closeEvent(QCloseEvent* event) {
     const auto controller = controller_.lock();
@@ -970,7 +971,7 @@ void ViewerWindow::showControlModePermissionWarning() {
 // MARK: - Monitors
 
 void ViewerWindow::setMonitorsCount(size_t count) {
-    monitorsButton_->setText(text(VuLanguage::get("monitors")) + (count > 0 ? QString(" (%1)").arg(count) : QString()));
+    monitorsButton_->setText(toQString(VuLanguage::get("monitors")) + (count > 0 ? QString(" (%1)").arg(count) : QString()));
     monitorsButton_->show();
 }
 
@@ -986,7 +987,7 @@ void ViewerWindow::setShareScreens(const std::vector<std::string>& titles) {
     shareScreenControlButton_->setVisible(!titles.empty());
 }
 
-void ViewerWindow::setSessionWindowTitle(const std::string& title) { setWindowTitle(text(title)); }
+void ViewerWindow::setSessionWindowTitle(const std::string& title) { setWindowTitle(toQString(title)); }
 
 void ViewerWindow::setMainMenuConnectionActive(bool active) { mainMenu_->setConnectionActive(active); }
 
@@ -1140,7 +1141,7 @@ void ViewerWindow::setFullscreenButtonImage(const std::string& imageName) {
     fullscreenButtonImage_ = imageName;
     // The bar's images are drawn white.
     if (auto* button = mainMenu_->toolButton(YelmMainMenuViewController::kFullscreenCode)) {
-        button->setImage(yelmMainMenuImage(text(imageName)), kButtonStateNormal);
+        button->setImage(yelmMainMenuImage(toQString(imageName)), kButtonStateNormal);
     }
 }
 

@@ -11,8 +11,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kSendTimeout = 250ms;
-constexpr auto kAnswerWait = 500ms;
+constexpr auto kTcpProbeSendTimeout = 250ms;
+constexpr auto kTcpProbeAnswerWait = 500ms;
 
 }  // namespace
 
@@ -61,7 +61,7 @@ void TCPP2PDiscovery::SendDiscoveryPacketToIPAddress(const std::string& address)
             noxa::log::error("TCPP2PDiscovery::SendDiscoveryPacketToIPAddress - Unable to activate broadcast...");
             continue;
         }
-        socket->sendTo(query, address, static_cast<uint16_t>(kDiscoveryFirstPort + k), kSendTimeout, 0);
+        socket->sendTo(query, address, static_cast<uint16_t>(kDiscoveryFirstPort + k), kTcpProbeSendTimeout, 0);
         sent = true;
     }
     if (!sent) {
@@ -70,7 +70,7 @@ void TCPP2PDiscovery::SendDiscoveryPacketToIPAddress(const std::string& address)
     }
     // Each queried address waits on its own; the first wait to pass ends it.
     std::weak_ptr<P2PDiscoverySockets> weak = weak_from_this();
-    const platform::Timer timer = mainQueue_.after(kAnswerWait, [weak] {
+    const platform::Timer timer = mainQueue_.after(kTcpProbeAnswerWait, [weak] {
         if (auto self = weak.lock()) static_cast<TCPP2PDiscovery&>(*self).endDiscovery();
     });
     std::lock_guard lock(timersMutex_);

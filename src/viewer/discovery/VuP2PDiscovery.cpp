@@ -11,8 +11,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kSendTimeout = 1s;
-constexpr auto kAnswerWait = 1s;
+constexpr auto kProbeSendTimeout = 1s;
+constexpr auto kProbeAnswerWait = 1s;
 
 }  // namespace
 
@@ -56,11 +56,11 @@ void VuP2PDiscovery::sendDiscoveryPacket() {
             handleP2PFail();
             return;
         }
-        socket->sendTo(query, address, static_cast<uint16_t>(kDiscoveryFirstPort + k), kSendTimeout, 0);
+        socket->sendTo(query, address, static_cast<uint16_t>(kDiscoveryFirstPort + k), kProbeSendTimeout, 0);
     }
     std::weak_ptr<P2PDiscoverySockets> weak = weak_from_this();
     std::lock_guard lock(timerMutex_);
-    receiveTimeout_ = mainQueue_.after(kAnswerWait, [weak] {
+    receiveTimeout_ = mainQueue_.after(kProbeAnswerWait, [weak] {
         if (auto self = weak.lock()) static_cast<VuP2PDiscovery&>(*self).handleP2PFail();
     });
 }

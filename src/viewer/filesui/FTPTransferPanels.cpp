@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "noxautils/uiqt/QtText.h"
 #include "viewer/files/FTPTreeView.h"
 #include "viewer/filesui/FTPFolderTreeModel.h"
 #include "viewer/filesui/VuTableView.h"
@@ -19,7 +20,7 @@ namespace viewer {
 
 namespace {
 
-QString qtext(const std::string& utf8) { return QString::fromStdString(utf8); }
+using noxa::ui::toQString;
 
 QHBoxLayout* buttonRow(QPushButton* ok, QPushButton* cancel) {
     auto* row = new QHBoxLayout;
@@ -35,7 +36,7 @@ QHBoxLayout* buttonRow(QPushButton* ok, QPushButton* cancel) {
 FTPOverwritePanel::FTPOverwritePanel(const TextLookup& text, QWidget* parent) : QDialog(parent) {
     setWindowModality(Qt::WindowModal);
     auto* layout = new QVBoxLayout(this);
-    overwriteTitle = new QLabel(qtext(text("local_file_exists")), this);
+    overwriteTitle = new QLabel(toQString(text("local_file_exists")), this);
     overwriteLocalFile = new QLabel(this);
     overwriteLocalFileDesc = new QLabel(this);
     overwriteRemoteFile = new QLabel(this);
@@ -44,13 +45,13 @@ FTPOverwritePanel::FTPOverwritePanel(const TextLookup& text, QWidget* parent) : 
                           overwriteRemoteFileDesc})
         layout->addWidget(label);
 
-    overwriteActionLabel = new QLabel(qtext(text("actions")), this);
+    overwriteActionLabel = new QLabel(toQString(text("actions")), this);
     layout->addWidget(overwriteActionLabel);
     overwriteAction = new QButtonGroup(this);
     auto* actions = new QHBoxLayout;
     const char* const actionKeys[] = {"replace", "resume", "rename", "skip"};
     for (int cell = 0; cell < 4; ++cell) {
-        auto* button = new QRadioButton(qtext(text(actionKeys[cell])), this);
+        auto* button = new QRadioButton(toQString(text(actionKeys[cell])), this);
         overwriteAction->addButton(button, cell);
         actions->addWidget(button);
     }
@@ -58,17 +59,17 @@ FTPOverwritePanel::FTPOverwritePanel(const TextLookup& text, QWidget* parent) : 
     overwriteNewName = new QLineEdit(this);
     layout->addWidget(overwriteNewName);
 
-    overwriteSettingsLabel = new QLabel(qtext(text("apply")), this);
+    overwriteSettingsLabel = new QLabel(toQString(text("apply")), this);
     layout->addWidget(overwriteSettingsLabel);
     overwriteActionSetting = new QButtonGroup(this);
     const char* const settingKeys[] = {"apply_current", "apply_all"};
     for (int row = 0; row < 2; ++row) {
-        auto* button = new QRadioButton(qtext(text(settingKeys[row])), this);
+        auto* button = new QRadioButton(toQString(text(settingKeys[row])), this);
         overwriteActionSetting->addButton(button, row);
         layout->addWidget(button);
     }
-    overwriteOkBtn = new QPushButton(qtext(text("ok")), this);
-    overwriteCancelBtn = new QPushButton(qtext(text("cancel")), this);
+    overwriteOkBtn = new QPushButton(toQString(text("ok")), this);
+    overwriteCancelBtn = new QPushButton(toQString(text("cancel")), this);
     layout->addLayout(buttonRow(overwriteOkBtn, overwriteCancelBtn));
 
     selectActionCell(0);
@@ -95,14 +96,14 @@ void FTPOverwritePanel::OverwriteSelectionChanged() { overwriteNewName->setEnabl
 FTPAttributesPanel::FTPAttributesPanel(const TextLookup& text, QWidget* parent) : QDialog(parent) {
     setWindowModality(Qt::WindowModal);
     auto* layout = new QVBoxLayout(this);
-    setAttributesLabel = new QLabel(qtext(text("set_attributes_label")), this);
+    setAttributesLabel = new QLabel(toQString(text("set_attributes_label")), this);
     layout->addWidget(setAttributesLabel);
-    ReadOnlyBtn = new QCheckBox(qtext(text("read_only")), this);
-    HiddenBtn = new QCheckBox(qtext(text("hidden")), this);
-    SystemBtn = new QCheckBox(qtext(text("system")), this);
+    ReadOnlyBtn = new QCheckBox(toQString(text("read_only")), this);
+    HiddenBtn = new QCheckBox(toQString(text("hidden")), this);
+    SystemBtn = new QCheckBox(toQString(text("system")), this);
     for (QCheckBox* box : {ReadOnlyBtn, HiddenBtn, SystemBtn}) layout->addWidget(box);
-    setAttributesOkBtn = new QPushButton(qtext(text("ok")), this);
-    setAttributesCancelBtn = new QPushButton(qtext(text("cancel")), this);
+    setAttributesOkBtn = new QPushButton(toQString(text("ok")), this);
+    setAttributesCancelBtn = new QPushButton(toQString(text("cancel")), this);
     layout->addLayout(buttonRow(setAttributesOkBtn, setAttributesCancelBtn));
 }
 
@@ -110,7 +111,7 @@ FTPMovePanel::FTPMovePanel(const TextLookup& text, FTPTreeView& tree, QWidget* p
     : QDialog(parent), tree_(tree) {
     setWindowModality(Qt::WindowModal);
     auto* layout = new QVBoxLayout(this);
-    folderLabel = new QLabel(qtext(text("folders_string")), this);
+    folderLabel = new QLabel(toQString(text("folders_string")), this);
     layout->addWidget(folderLabel);
     ovMoveTree = new VuOutlineView(this);
     ovMoveTree->setHeaderHidden(true);
@@ -122,8 +123,8 @@ FTPMovePanel::FTPMovePanel(const TextLookup& text, FTPTreeView& tree, QWidget* p
         model_, [this](const QModelIndex& index) { return tree_.shouldSelectItem(model_->elementAt(index)); }, this);
     ovMoveTree->setSelectionModel(selection_);
     layout->addWidget(ovMoveTree, 1);
-    okBtn = new QPushButton(qtext(text("ok")), this);
-    cancelBtn = new QPushButton(qtext(text("cancel")), this);
+    okBtn = new QPushButton(toQString(text("ok")), this);
+    cancelBtn = new QPushButton(toQString(text("cancel")), this);
     layout->addLayout(buttonRow(okBtn, cancelBtn));
     resize(360, 420);
 }

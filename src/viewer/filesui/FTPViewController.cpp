@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "noxautils/log/Log.h"
+#include "noxautils/uiqt/QtText.h"
 #include "platform/MainQueue.h"
 #include "viewer/files/FTPClickRules.h"
 #include "viewer/filesui/FTPFileTableModel.h"
@@ -23,7 +24,7 @@ namespace viewer {
 
 namespace {
 
-QString qtext(const std::string& utf8) { return QString::fromStdString(utf8); }
+using noxa::ui::toQString;
 
 // The tab's titles: bold, two points above the tab font of 13 points.
 void titleFont(QLabel* label) {
@@ -375,16 +376,16 @@ void FTPViewController::StopFTPThread() {
 }
 
 void FTPViewController::SetTranslations() {
-    localFilesTitle_->setText(qtext(text("local_list")));
-    remoteFilesTitle_->setText(qtext(text("remote_list")));
-    transferQueueTitle_->setText(qtext(text("transfer_queue")));
-    transferQueuePriorityTitle_->setText(qtext(text("transfer_queue_priority")));
+    localFilesTitle_->setText(toQString(text("local_list")));
+    remoteFilesTitle_->setText(toQString(text("remote_list")));
+    transferQueueTitle_->setText(toQString(text("transfer_queue")));
+    transferQueuePriorityTitle_->setText(toQString(text("transfer_queue_priority")));
     transferQueuePriorityTitle_->hide();
-    transferInfo1_->setText(qtext(text("ftp_info_1")));
-    transferInfo2_->setText(qtext(text("ftp_info_2")));
-    hideTipsLabel_->setText(qtext(text("hide_ftp_info")));
+    transferInfo1_->setText(toQString(text("ftp_info_1")));
+    transferInfo2_->setText(toQString(text("ftp_info_2")));
+    hideTipsLabel_->setText(toQString(text("hide_ftp_info")));
     QStringList headers;
-    for (const char* key : {"name", "size", "type", "modified", "attr"}) headers << qtext(text(key));
+    for (const char* key : {"name", "size", "type", "modified", "attr"}) headers << toQString(text(key));
     localTableModel_->setHeaderTexts(headers);
     remoteTableModel_->setHeaderTexts(headers);
     for (QLabel* title : {localFilesTitle_, remoteFilesTitle_, transferQueueTitle_}) titleFont(title);
@@ -392,7 +393,7 @@ void FTPViewController::SetTranslations() {
                                  "ftp.local.button.hint.delete",   "ftp.local.button.hint.rename",
                                  "ftp.remote.button.hint.refresh", "ftp.remote.button.hint.create",
                                  "ftp.remote.button.hint.delete",  "ftp.remote.button.hint.rename"};
-    for (size_t i = 0; i < folderButtons_.size(); ++i) folderButtons_[i]->setToolTip(qtext(text(hints[i])));
+    for (size_t i = 0; i < folderButtons_.size(); ++i) folderButtons_[i]->setToolTip(toQString(text(hints[i])));
 }
 
 void FTPViewController::configureButtons() {
@@ -718,10 +719,10 @@ void FTPViewController::ShowAlert(const FTPAlert& alert) {
     if (message.empty()) return;
     // One at a time: a second message meanwhile is dropped.
     if (dialog_) return;
-    auto* box = new QMessageBox(QMessageBox::Warning, qtext(text(alert.titleKey)),
-                                qtext(replaced(message, "#filename#", alert.fileName)), QMessageBox::NoButton,
+    auto* box = new QMessageBox(QMessageBox::Warning, toQString(text(alert.titleKey)),
+                                toQString(replaced(message, "#filename#", alert.fileName)), QMessageBox::NoButton,
                                 window());
-    box->addButton(qtext(alert.buttonIsLiteral ? alert.buttonKey : text(alert.buttonKey)), QMessageBox::AcceptRole);
+    box->addButton(toQString(alert.buttonIsLiteral ? alert.buttonKey : text(alert.buttonKey)), QMessageBox::AcceptRole);
     box->setAttribute(Qt::WA_DeleteOnClose);
     dialog_ = box;
     box->open();

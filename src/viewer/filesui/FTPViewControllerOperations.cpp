@@ -24,6 +24,7 @@
 #include "noxautils/files/PeerPaths.h"
 #include "noxautils/log/Log.h"
 #include "noxautils/strings/TextUtils.h"
+#include "noxautils/uiqt/QtText.h"
 #include "platform/MainQueue.h"
 #include "platform/Paths.h"
 #include "viewer/files/FTPRemoteFileRequest.h"
@@ -39,7 +40,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QString qtext(const std::string& utf8) { return QString::fromStdString(utf8); }
+using noxa::ui::toQString;
 
 constexpr int64_t kFirstButton = 1000;
 
@@ -50,16 +51,16 @@ constexpr int64_t kFirstButton = 1000;
 FTPViewController::Desktop FTPViewController::defaultDesktop() {
     Desktop desktop;
     desktop.open = [](const std::string& path) {
-        return QDesktopServices::openUrl(QUrl::fromLocalFile(qtext(path)));
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(toQString(path)));
     };
     // The print system's own command, with the file after the end of the
     // options so that no name reads as one.
     desktop.print = [](const std::string& path) {
-        return QProcess::startDetached(QStringLiteral("lp"), {QStringLiteral("--"), qtext(path)});
+        return QProcess::startDetached(QStringLiteral("lp"), {QStringLiteral("--"), toQString(path)});
     };
     // The folder, not the file: opening it never runs anything.
     desktop.reveal = [](const std::string& path) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(qtext(fs::path(path).parent_path().string())));
+        QDesktopServices::openUrl(QUrl::fromLocalFile(toQString(fs::path(path).parent_path().string())));
     };
     return desktop;
 }
@@ -540,7 +541,7 @@ void FTPViewController::hideTipsClick() {
     tipsShown_ = !tipsShown_;
     transferInfo1_->setVisible(tipsShown_);
     transferInfo2_->setVisible(tipsShown_);
-    hideTipsLabel_->setText(qtext(text(tipsShown_ ? "hide_ftp_info" : "show_ftp_info")));
+    hideTipsLabel_->setText(toQString(text(tipsShown_ ? "hide_ftp_info" : "show_ftp_info")));
 }
 
 // --- shortcuts ----------------------------------------------------------------------------------------
@@ -936,11 +937,11 @@ void FTPViewController::ShowOverwritePanel(const std::shared_ptr<FTPQueueElement
         connect(overwritePanel_->overwriteOkBtn, &QPushButton::clicked, this, [this] { OverwriteOKClick(); });
         connect(overwritePanel_->overwriteCancelBtn, &QPushButton::clicked, this, [this] { OverwriteCancel(); });
     }
-    overwritePanel_->overwriteLocalFile->setText(qtext(text("local_file") + ": " + element->LocalPath()));
-    overwritePanel_->overwriteRemoteFile->setText(qtext(text("remote_file") + ": " + element->RemotePath()));
-    overwritePanel_->overwriteLocalFileDesc->setText(qtext(localDescription));
-    overwritePanel_->overwriteRemoteFileDesc->setText(qtext(remoteDescription));
-    overwritePanel_->overwriteNewName->setText(qtext(entry ? entry->Name() : std::string()));
+    overwritePanel_->overwriteLocalFile->setText(toQString(text("local_file") + ": " + element->LocalPath()));
+    overwritePanel_->overwriteRemoteFile->setText(toQString(text("remote_file") + ": " + element->RemotePath()));
+    overwritePanel_->overwriteLocalFileDesc->setText(toQString(localDescription));
+    overwritePanel_->overwriteRemoteFileDesc->setText(toQString(remoteDescription));
+    overwritePanel_->overwriteNewName->setText(toQString(entry ? entry->Name() : std::string()));
     overwritePanel_->open();
 }
 

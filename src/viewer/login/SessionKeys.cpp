@@ -16,6 +16,7 @@
 #include "noxautils/security/VuSecureString.h"
 #include "noxautils/strings/Base64.h"
 #include "noxautils/strings/TextUtils.h"
+#include "viewer/login/Wipe.h"
 
 namespace viewer {
 
@@ -39,11 +40,6 @@ Bytes joined(std::initializer_list<ByteView> parts) {
         result.insert(result.end(), part.begin(), part.end());
     }
     return result;
-}
-
-void wipe(Bytes& bytes) {
-    if (!bytes.empty()) OPENSSL_cleanse(bytes.data(), bytes.size());
-    bytes.clear();
 }
 
 int secureStringCipher(uint32_t answerMode) {

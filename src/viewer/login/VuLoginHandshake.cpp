@@ -13,6 +13,7 @@
 #include "noxautils/xml/VuSimpleXML.h"
 #include "platform/MainQueue.h"
 #include "viewer/connection/VuConnection.h"
+#include "viewer/login/Wipe.h"
 
 namespace viewer {
 
@@ -35,21 +36,6 @@ std::string readString(const std::string& text, std::string_view tag, bool& pres
     std::string value;
     present = noxa::VuSimpleXML::FindVariableString(text, tag, value, "", false);
     return value;
-}
-
-void wipe(Bytes& bytes) {
-    if (!bytes.empty()) OPENSSL_cleanse(bytes.data(), bytes.size());
-    bytes.clear();
-}
-
-void wipe(std::string& text) {
-    if (!text.empty()) OPENSSL_cleanse(text.data(), text.size());
-    text.clear();
-}
-
-void wipe(std::optional<std::string>& text) {
-    if (text) wipe(*text);
-    text.reset();
 }
 
 // Replaces a kept answer, wiping the one it had.

@@ -46,16 +46,6 @@ struct FrameFree {
 };
 using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
 
-struct PacketFree {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
-using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;
-
-struct CodecFree {
-    void operator()(AVCodecContext* codec) const { avcodec_free_context(&codec); }
-};
-using CodecPtr = std::unique_ptr<AVCodecContext, CodecFree>;
-
 // Launch flavours whose recordings the console uploads from its own folder.
 bool isConsoleFlavour(int64_t sessionType) { return sessionType == 1 || sessionType == 4 || sessionType == 7; }
 
@@ -120,6 +110,16 @@ void routeFFmpegLog() {
 // dropped frame lengthens the picture before it and the track ends exactly
 // at the frame count.
 struct FLVRecorder::Writer {
+    struct PacketFree {
+        void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+    };
+    using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;
+
+    struct CodecFree {
+        void operator()(AVCodecContext* codec) const { avcodec_free_context(&codec); }
+    };
+    using CodecPtr = std::unique_ptr<AVCodecContext, CodecFree>;
+
     AVFormatContext* format = nullptr;
     CodecPtr codec;
     AVStream* stream = nullptr;
@@ -432,7 +432,7 @@ bool FLVRecorder::savePreviewImage(const RecorderImage& image) {
     const size_t stride = size_t(image.width) * 4;
     if (image.width < 1 || image.height < 1 || image.pixels.size() < stride * image.height) return failedDestination();
     const AVCodec* encoder = avcodec_find_encoder(AV_CODEC_ID_PNG);
-    CodecPtr codec(encoder ? avcodec_alloc_context3(encoder) : nullptr);
+    Writer::CodecPtr codec(encoder ? avcodec_alloc_context3(encoder) : nullptr);
     if (!codec) return failedDestination();
     codec->width = int(image.width);
     codec->height = int(image.height);
@@ -449,7 +449,7 @@ bool FLVRecorder::savePreviewImage(const RecorderImage& image) {
         std::memcpy(frame->data[0] + size_t(row) * size_t(frame->linesize[0]), image.pixels.data() + row * stride,
                     stride);
     }
-    PacketPtr packet(av_packet_alloc());
+    Writer::PacketPtr packet(av_packet_alloc());
     const auto failedWrite = [&] {
         log::error("FLVRecorder::savePreviewImage - Failed to write image to {}", path);
         return false;

@@ -11,6 +11,7 @@
 #include "noxautils/strings/TextUtils.h"
 #include "viewer/screen/BandEncoders.h"
 #include "viewer/screen/ImagePacket.h"
+#include "viewer/screen/IntegerText.h"
 #include "viewer/screen/VuImgScale.h"
 
 namespace viewer {
@@ -22,12 +23,6 @@ namespace {
 constexpr uint32_t kBands = 8;
 // The mouse shape every shared band announces.
 constexpr int32_t kSharedMouseShape = 1;
-
-int32_t integerOf(const std::string& text) {
-    int32_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc() ? value : 0;
-}
 
 uint32_t sideOf(const std::string& text) { return uint32_t(std::max(0, integerOf(text))); }
 

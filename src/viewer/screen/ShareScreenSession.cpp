@@ -1,22 +1,11 @@
 #include "viewer/screen/ShareScreenSession.h"
 
-#include <charconv>
-
 #include "noxautils/log/Log.h"
+#include "viewer/screen/IntegerText.h"
 
 namespace viewer {
 
 namespace log = noxa::log;
-
-namespace {
-
-int32_t integerOf(const std::string& text) {
-    int32_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc() ? value : 0;
-}
-
-}  // namespace
 
 ShareScreenSession::ShareScreenSession(std::shared_ptr<ShareScreen> share, std::shared_ptr<ControlInjector> control,
                                        std::weak_ptr<PacketSender> connection,

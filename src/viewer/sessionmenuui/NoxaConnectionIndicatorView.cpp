@@ -5,15 +5,14 @@
 
 #include <algorithm>
 
+#include "noxautils/uiqt/UiExtensions.h"
 #include "viewer/widgets/NoxaColor.h"
 
 namespace viewer {
 
 namespace {
 
-QColor qColor(const noxa::ui::Color& color) {
-    return QColor::fromRgbF(float(color.red), float(color.green), float(color.blue), float(color.alpha));
-}
+using noxa::ui::toQColor;
 
 }  // namespace
 
@@ -25,19 +24,19 @@ QColor NoxaConnectionIndicatorView::colorForConnection(ConnectionIndicatorState:
     using Bar = ConnectionIndicatorState::BarColor;
     switch (color) {
         case Bar::Red:
-            return qColor(NoxaColor::connectionIndicatorRedColor());
+            return toQColor(NoxaColor::connectionIndicatorRedColor());
         case Bar::Orange:
-            return qColor(NoxaColor::connectionIndicatorOrangeColor());
+            return toQColor(NoxaColor::connectionIndicatorOrangeColor());
         case Bar::Yellow:
-            return qColor(NoxaColor::connectionIndicatorYellowColor());
+            return toQColor(NoxaColor::connectionIndicatorYellowColor());
         case Bar::Green:
-            return qColor(NoxaColor::connectionIndicatorGreenColor());
+            return toQColor(NoxaColor::connectionIndicatorGreenColor());
         case Bar::Hovered:
-            return qColor(NoxaColor::applicationTabIconHoveredColor());
+            return toQColor(NoxaColor::applicationTabIconHoveredColor());
         case Bar::Grey:
             break;
     }
-    return qColor(NoxaColor::connectionIndicatorGreyColor());
+    return toQColor(NoxaColor::connectionIndicatorGreyColor());
 }
 
 bool NoxaConnectionIndicatorView::hoveringEnabled() {
@@ -66,7 +65,7 @@ void NoxaConnectionIndicatorView::paintEvent(QPaintEvent*) {
     }
     if (look.noConnectionImage) {
         // The no-connection mark: a cross over the bars.
-        painter.setPen(QPen(qColor(NoxaColor::connectionIndicatorRedColor()), 1.5));
+        painter.setPen(QPen(toQColor(NoxaColor::connectionIndicatorRedColor()), 1.5));
         painter.drawLine(QPointF(4, 4), QPointF(21, bottom));
         painter.drawLine(QPointF(21, 4), QPointF(4, bottom));
     }

@@ -8,6 +8,7 @@
 #include <QPainter>
 
 #include "noxautils/log/Log.h"
+#include "noxautils/uiqt/UiExtensions.h"
 #include "platform/MainQueue.h"
 #include "viewer/app/NoxaConnectionInfoModel.h"
 #include "viewer/session/ServerSessionData.h"
@@ -17,9 +18,7 @@ namespace viewer {
 
 namespace {
 
-QColor qColor(const noxa::ui::Color& color) {
-    return QColor::fromRgbF(float(color.red), float(color.green), float(color.blue), float(color.alpha));
-}
+using noxa::ui::toQColor;
 
 QImage tinted(const QImage& image, const QColor& color) {
     QImage result = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -180,11 +179,11 @@ void YelmMainMenuViewController::applyTheme() {
     for (auto* button : toolButtons_) button->applyBarButtonSettings();
     setAutoFillBackground(true);
     QPalette bar = palette();
-    bar.setColor(QPalette::Window, qColor(NoxaColor::applicationTabDefaultColor()));
+    bar.setColor(QPalette::Window, toQColor(NoxaColor::applicationTabDefaultColor()));
     setPalette(bar);
     for (QFrame* line : {leadingSeparator_, trailingSeparator_}) {
         QPalette linePalette = line->palette();
-        linePalette.setColor(QPalette::Window, qColor(NoxaColor::connectionIndicatorGreyColor()));
+        linePalette.setColor(QPalette::Window, toQColor(NoxaColor::connectionIndicatorGreyColor()));
         line->setPalette(linePalette);
     }
 }
@@ -545,7 +544,7 @@ void YelmMainMenuViewController::stopChatButtonAnimation() {
 }
 
 void YelmMainMenuViewController::animate() {
-    chatButtonTint_ = restoreChatColor_ ? QColor(Qt::white) : qColor(NoxaColor::applicationTabIconHoveredColor());
+    chatButtonTint_ = restoreChatColor_ ? QColor(Qt::white) : toQColor(NoxaColor::applicationTabIconHoveredColor());
     if (auto* chat = toolButton(kChatCode)) {
         chat->setImage(tinted(yelmMainMenuImage("btn-chat"), chatButtonTint_), kButtonStateNormal);
     }

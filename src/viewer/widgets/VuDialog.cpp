@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "noxautils/log/Log.h"
+#include "noxautils/uiqt/QtText.h"
 #include "noxautils/uiqt/UiExtensions.h"
 #include "platform/Locked.h"
 
@@ -37,16 +38,16 @@ std::string translate(const std::string& key) {
     return lookup ? lookup(key) : key;
 }
 
-QString qtext(const std::string& text) { return QString::fromStdString(text); }
+using noxa::ui::toQString;
 
 // Builds the alert and begins it as a sheet on `window`; the completion
 // gets 1000 + the index of the button pressed.
 QMessageBox* beginSheet(const std::string& message, const std::optional<std::string>& informative,
                         const std::vector<std::string>& buttons, QMessageBox::Icon icon, QWidget* window,
                         VuDialog::Completion completion) {
-    auto* alert = new QMessageBox(icon, QString(), qtext(message), QMessageBox::NoButton, window);
+    auto* alert = new QMessageBox(icon, QString(), toQString(message), QMessageBox::NoButton, window);
     alert->setAttribute(Qt::WA_DeleteOnClose);
-    if (alertShowsInformativeText(informative)) alert->setInformativeText(qtext(*informative));
+    if (alertShowsInformativeText(informative)) alert->setInformativeText(toQString(*informative));
     QPalette palette = alert->palette();
     palette.setColor(QPalette::Window, noxa::ui::toQColor(noxa::ui::colorWithHex(kAlertBackground)));
     alert->setPalette(palette);
@@ -55,7 +56,7 @@ QMessageBox* beginSheet(const std::string& message, const std::optional<std::str
     for (size_t index = 0; index < buttons.size(); ++index) {
         // The second button is the one Escape answers, as with the
         // desktop's own two-button alerts.
-        added.push_back(alert->addButton(qtext(buttons[index]),
+        added.push_back(alert->addButton(toQString(buttons[index]),
                                          index == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole));
     }
     alert->setWindowModality(window != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
@@ -112,7 +113,7 @@ QMessageBox* VuDialog::ShowDialog(const SessionErrorTexts* error, QWidget* windo
                 if (const auto opener = urlOpener().get()) {
                     opener(*address);
                 } else {
-                    QDesktopServices::openUrl(QUrl(qtext(*address)));
+                    QDesktopServices::openUrl(QUrl(toQString(*address)));
                 }
             }
             if (closeOnClick && closeSession) closeSession();
