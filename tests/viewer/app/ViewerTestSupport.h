@@ -243,6 +243,14 @@ protected:
         manager = std::make_shared<viewer::CommunicationManager>(*endpoints);
     }
 
+    // Takes what a session's threads post after a test ended; kept, never
+    // run, until the process exits.
+    static std::shared_ptr<platform::MainQueue> retiredMainQueue() {
+        static const auto* retired = new std::shared_ptr<platform::MainQueue>(
+            std::make_shared<platform::HeadlessMainQueue>(platform::Clock::system()));
+        return *retired;
+    }
+
     void TearDown() override {
         const std::weak_ptr<viewer::Viewer> hub = viewer;
         viewer.reset();
@@ -254,7 +262,11 @@ protected:
         main->drain();
         network->sync([] {});
         platform::HttpClient::install(nullptr);
-        platform::MainQueue::install(nullptr);
+        // The hub reads as expired as soon as its last reference drops, while
+        // that thread may still be inside its destructor, about to post the
+        // connection's clean-up: it finds a queue that is never run instead
+        // of none at all.
+        platform::MainQueue::install(retiredMainQueue());
         platform::Clock::setShared(nullptr);
         noxa::Configuration::setShared(noxa::Configuration());
         viewer::VuLanguage::setStrings({});
