@@ -29,7 +29,7 @@ struct Sent {
     Bytes data;
 };
 
-class RecordingSender : public viewer::PacketSender {
+class SharingPacketsSender : public viewer::PacketSender {
 public:
     void sendPacketWithType(uint32_t type, Bytes data) override {
         std::lock_guard lock(mutex_);
@@ -146,7 +146,7 @@ struct Sharing : testing::Test {
 
     std::shared_ptr<platform::FakeClock> clock = std::make_shared<platform::FakeClock>();
     std::shared_ptr<ScriptedScreenGrabber> grabber = std::make_shared<ScriptedScreenGrabber>();
-    std::shared_ptr<RecordingSender> sender = std::make_shared<RecordingSender>();
+    std::shared_ptr<SharingPacketsSender> sender = std::make_shared<SharingPacketsSender>();
     std::shared_ptr<ShareScreen> share = ShareScreen::create(grabber, clock);
     std::shared_ptr<test::screen::FakeScreenSession> session = [] {
         auto s = std::make_shared<test::screen::FakeScreenSession>();
