@@ -1,12 +1,11 @@
 #include "viewer/app/NoxaAccountAuthController.h"
 
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
 #include "viewer/app/LanguageText.h"
+#include "viewer/app/SecureLoginLayout.h"
 #include "viewer/app/SecureLoginRules.h"
 #include "viewer/widgets/NoxaButton.h"
 
@@ -29,17 +28,8 @@ void NoxaAccountAuthController::loadView() {
     informativeLbl_->setWordWrap(true);
     passwordLbl_ = new QLabel(this);
     passwordTextField_ = new PasswordTextDelegate(this);
-    passwordManagerButton_ = new NoxaButton(this);
-    passwordManagerButton_->setObjectName("vault");
-    auto* field = new QHBoxLayout();
-    field->addWidget(passwordTextField_, 1);
-    field->addWidget(passwordManagerButton_);
-    OKBtn_ = new NoxaButton(this);
-    CancelBtn_ = new NoxaButton(this);
-    auto* buttons = new QHBoxLayout();
-    buttons->addStretch(1);
-    buttons->addWidget(CancelBtn_);
-    buttons->addWidget(OKBtn_);
+    auto* field = secure_login::passwordRow(this, passwordTextField_, passwordManagerButton_);
+    auto* buttons = secure_login::okCancelRow(this, OKBtn_, CancelBtn_);
     layout->addWidget(titleLbl_);
     layout->addWidget(informativeLbl_);
     layout->addWidget(passwordLbl_);

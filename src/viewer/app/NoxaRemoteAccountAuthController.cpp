@@ -1,11 +1,11 @@
 #include "viewer/app/NoxaRemoteAccountAuthController.h"
 
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
 #include "viewer/app/LanguageText.h"
+#include "viewer/app/SecureLoginLayout.h"
 #include "viewer/widgets/NoxaButton.h"
 #include "viewer/widgets/PasswordTextDelegate.h"
 
@@ -31,17 +31,8 @@ void NoxaRemoteAccountAuthController::loadView() {
     usernameTextField_ = new LimitedNSTextField(this);
     passwdLbl_ = new QLabel(this);
     passwdTextField_ = new PasswordTextDelegate(this);
-    passwordManagerButton_ = new NoxaButton(this);
-    passwordManagerButton_->setObjectName("vault");
-    auto* password = new QHBoxLayout();
-    password->addWidget(passwdTextField_, 1);
-    password->addWidget(passwordManagerButton_);
-    OKBtn_ = new NoxaButton(this);
-    CancelBtn_ = new NoxaButton(this);
-    auto* buttons = new QHBoxLayout();
-    buttons->addStretch(1);
-    buttons->addWidget(CancelBtn_);
-    buttons->addWidget(OKBtn_);
+    auto* password = secure_login::passwordRow(this, passwdTextField_, passwordManagerButton_);
+    auto* buttons = secure_login::okCancelRow(this, OKBtn_, CancelBtn_);
     layout->addWidget(titleLbl_);
     layout->addWidget(informativeLbl_);
     layout->addWidget(usernameLbl_);
