@@ -3,6 +3,7 @@
 # otherwise:
 #   <prefix>/bin/farlink-viewer
 #   <prefix>/share/farlink/languages/<code>.json         language tables
+#   <prefix>/share/farlink/languages/console/<code>.json the console's tables
 #   <prefix>/share/applications/farlink-viewer.desktop   the link handler
 # The viewer finds its language tables relative to its own path
 # (VuLanguage::languagesFolder), so "bin" and "share" are fixed here.

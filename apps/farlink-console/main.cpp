@@ -8,8 +8,10 @@
 
 #include <spdlog/spdlog.h>
 
+#include "console/common/ConfigIniManager.h"
 #include "noxautils/config/Configuration.h"
 #include "platform/UserDefaults.h"
+#include "platform/qt/KeychainSecretStore.h"
 #include "platform/qt/QtMainQueue.h"
 
 int main(int argc, char* argv[]) {
@@ -19,6 +21,7 @@ int main(int argc, char* argv[]) {
     platform::MainQueue::install(std::make_shared<platform::QtMainQueue>(&application));
 
     spdlog::info("farlink-console starting; configuration:\n{}", noxa::Configuration::shared().describe());
+    console::ConfigIniManager::install({platform::openSecretStore("farlink-console"), nullptr, nullptr});
 
     QMainWindow window;
     window.setWindowTitle("Farlink");

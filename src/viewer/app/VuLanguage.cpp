@@ -1,10 +1,5 @@
 #include "viewer/app/VuLanguage.h"
 
-#include <cstdlib>
-#include <fstream>
-
-#include <nlohmann/json.hpp>
-
 #include "noxautils/log/Log.h"
 
 namespace viewer {
@@ -13,52 +8,7 @@ namespace {
 
 constexpr const char* kEnglish = "en";
 
-std::string environmentValue(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? std::string(value) : std::string();
-}
-
 }  // namespace
-
-// MARK: - LanguageBundle
-
-std::shared_ptr<const LanguageBundle> LanguageBundle::load(const std::filesystem::path& folder,
-                                                           const std::string& code) {
-    const auto path = folder / (code + ".json");
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        noxa::log::error("LanguageBundle::load - No language table at {}", path.string());
-        return nullptr;
-    }
-    nlohmann::json table;
-    try {
-        table = nlohmann::json::parse(file);
-    } catch (const nlohmann::json::exception& error) {
-        noxa::log::error("LanguageBundle::load - {} is not valid JSON: {}", path.string(), error.what());
-        return nullptr;
-    }
-    if (!table.is_object()) {
-        noxa::log::error("LanguageBundle::load - {} does not hold a JSON object", path.string());
-        return nullptr;
-    }
-    std::map<std::string, std::string> strings;
-    size_t skipped = 0;
-    for (const auto& [key, value] : table.items()) {
-        if (value.is_string()) {
-            strings.emplace(key, value.get<std::string>());
-        } else {
-            ++skipped;
-        }
-    }
-    if (skipped > 0) noxa::log::warning("LanguageBundle::load - {}: {} entries are not texts", path.string(), skipped);
-    return std::make_shared<LanguageBundle>(path, std::move(strings));
-}
-
-std::optional<std::string> LanguageBundle::find(const std::string& key) const {
-    const auto found = strings_.find(key);
-    if (found == strings_.end()) return std::nullopt;
-    return found->second;
-}
 
 // MARK: - The shared instance
 
@@ -84,42 +34,19 @@ void VuLanguage::setStrings(std::map<std::string, std::string> strings) {
 }
 
 std::filesystem::path VuLanguage::languagesFolder() {
-    std::error_code error;
-    const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
-    return languagesFolderFor(error ? std::filesystem::path() : program);
+    return languagesFolderFor(LanguageBundle::runningProgram());
 }
 
 std::filesystem::path VuLanguage::languagesFolderFor(const std::filesystem::path& program) {
-    std::error_code error;
-    std::filesystem::path installed;
-    if (!program.empty()) {
-        installed = (program.parent_path() / ".." / "share" / "farlink" / "languages").lexically_normal();
-    }
-    if (!installed.empty() && std::filesystem::is_directory(installed, error)) return installed;
 #ifdef FARLINK_SOURCE_LANGUAGES_DIR
     const std::filesystem::path source(FARLINK_SOURCE_LANGUAGES_DIR);
-    if (std::filesystem::is_directory(source, error)) return source;
+#else
+    const std::filesystem::path source;
 #endif
-    return installed;
+    return LanguageBundle::folderFor(program, std::filesystem::path("share") / "farlink" / "languages", source);
 }
 
-std::vector<std::string> VuLanguage::preferredLanguages() {
-    std::vector<std::string> languages;
-    const std::string list = environmentValue("LANGUAGE");
-    size_t start = 0;
-    while (start <= list.size()) {
-        const size_t end = std::min(list.find(':', start), list.size());
-        if (end > start) languages.push_back(list.substr(start, end - start));
-        start = end + 1;
-    }
-    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        if (auto value = environmentValue(name); !value.empty()) {
-            languages.push_back(std::move(value));
-            break;
-        }
-    }
-    return languages;
-}
+std::vector<std::string> VuLanguage::preferredLanguages() { return LanguageBundle::preferredLanguages(); }
 
 // MARK: - Instance
 

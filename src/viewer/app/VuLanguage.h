@@ -8,29 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "noxautils/language/LanguageBundle.h"
+
 namespace viewer {
 
-// The texts of one interface language, by key: one JSON file per language
-// code, a flat object of key to text ("resources/languages/de.json").
-class LanguageBundle {
-public:
-    LanguageBundle(std::filesystem::path path, std::map<std::string, std::string> strings)
-        : path_(std::move(path)), strings_(std::move(strings)) {}
-
-    // The table of `code` in `folder`; none, with a log line, when the file
-    // is missing or is not a JSON object. Entries whose value is not a text
-    // are left out.
-    static std::shared_ptr<const LanguageBundle> load(const std::filesystem::path& folder, const std::string& code);
-
-    const std::filesystem::path& path() const { return path_; }
-    const std::map<std::string, std::string>& strings() const { return strings_; }
-    // The text of `key`, or none when the table lacks it.
-    std::optional<std::string> find(const std::string& key) const;
-
-private:
-    std::filesystem::path path_;
-    std::map<std::string, std::string> strings_;
-};
+using noxa::LanguageBundle;
 
 // The viewer never shows a literal text: every visible text is looked up by
 // key here. The process-wide instance knows the chosen interface language

@@ -14,9 +14,11 @@
 #include "noxautils/log/Log.h"
 #include "noxautils/strings/Utf8.h"
 #include "viewer/files/FTPModel.h"
-#include "viewer/files/VuFtpFunctions.h"
+#include "noxautils/files/VuFtpFunctions.h"
 
 namespace viewer {
+
+using noxa::VuFtpFunctions;
 
 namespace fs = std::filesystem;
 

@@ -8,9 +8,11 @@
 
 #include "noxautils/log/Log.h"
 #include "noxautils/strings/Util.h"
-#include "viewer/files/VuFtpFunctions.h"
+#include "noxautils/files/VuFtpFunctions.h"
 
 namespace viewer {
+
+using noxa::VuFtpFunctions;
 
 namespace {
 

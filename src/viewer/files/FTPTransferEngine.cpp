@@ -5,9 +5,11 @@
 #include "noxautils/log/Log.h"
 #include "platform/MainQueue.h"
 #include "viewer/files/FTPTransferPackets.h"
-#include "viewer/files/VuFtpFunctions.h"
+#include "noxautils/files/VuFtpFunctions.h"
 
 namespace viewer {
+
+using noxa::VuFtpFunctions;
 
 std::string transferTimeText(int64_t seconds) {
     char text[64];

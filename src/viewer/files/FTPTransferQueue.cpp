@@ -7,9 +7,11 @@
 #include "viewer/feature/SessionEventCodes.h"
 #include "viewer/files/FTPTransferPackets.h"
 #include "viewer/files/RemoteListingRequests.h"
-#include "viewer/files/VuFtpFunctions.h"
+#include "noxautils/files/VuFtpFunctions.h"
 
 namespace viewer {
+
+using noxa::VuFtpFunctions;
 
 namespace packets = FTPTransferPackets;
 

@@ -3,9 +3,11 @@
 #include "noxautils/log/Log.h"
 #include "noxautils/strings/Util.h"
 #include "viewer/files/FTPTableView.h"
-#include "viewer/files/VuFtpFunctions.h"
+#include "noxautils/files/VuFtpFunctions.h"
 
 namespace viewer {
+
+using noxa::VuFtpFunctions;
 
 namespace {
 

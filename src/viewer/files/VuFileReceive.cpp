@@ -15,9 +15,11 @@
 #include "noxautils/security/VuCRC32.h"
 #include "viewer/feature/SessionEventCodes.h"
 #include "viewer/files/FTPTransferPackets.h"
-#include "viewer/files/VuFtpFunctions.h"
+#include "noxautils/files/VuFtpFunctions.h"
 
 namespace viewer {
+
+using noxa::VuFtpFunctions;
 
 namespace packets = FTPTransferPackets;
 namespace events = SessionEventCodes;

@@ -12,9 +12,11 @@
 #include "noxautils/dates/Dates.h"
 #include "noxautils/log/Log.h"
 #include "viewer/feature/SessionEventCodes.h"
-#include "viewer/files/VuFtpFunctions.h"
+#include "noxautils/files/VuFtpFunctions.h"
 
 namespace viewer {
+
+using noxa::VuFtpFunctions;
 
 namespace packets = FTPTransferPackets;
 namespace events = SessionEventCodes;

@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/LanguageKeyScan.h"
 #include "support/LanguageTables.h"
 #include "support/LogCapture.h"
 #include "viewer/app/VuLanguage.h"
@@ -183,176 +184,18 @@ TEST(VuLanguage, PreferredLanguagesFollowTheLocaleVariables) {
 
 namespace {
 
+using farlink::test::keysInCode;
+using farlink::test::KeyUse;
+
 // The calls whose string-literal arguments at these positions are language
 // keys: the lookup itself, and the functions that take a key and look it up
 // later. A new function of that kind belongs here.
-struct LookupForm {
-    std::string name;
-    std::vector<size_t> keyArguments;
-};
-const std::vector<LookupForm> kLookupForms = {
+const std::vector<farlink::test::LookupForm> kLookupForms = {
     {"VuLanguage::get", {0}},
     {"HandleLoadingTextChange", {0}},
     {"showLoadingText", {0}},
     {"alertThenDisconnect", {0, 1}},
 };
-
-struct KeyUse {
-    std::string key;
-    std::string where;  // file and line
-};
-
-bool isIdentifier(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
-
-// Skips the literal that starts at `at` (a quote, or the R of a raw string)
-// and answers the position after it.
-size_t skipLiteral(const std::string& code, size_t at) {
-    if (code[at] == 'R') {
-        const size_t open = code.find('(', at + 2);
-        if (open == std::string::npos) return code.size();
-        const std::string close = ")" + code.substr(at + 2, open - at - 2) + "\"";
-        const size_t end = code.find(close, open);
-        return end == std::string::npos ? code.size() : end + close.size();
-    }
-    const char quote = code[at];
-    for (size_t i = at + 1; i < code.size(); ++i) {
-        if (code[i] == '\\') {
-            ++i;
-        } else if (code[i] == quote || code[i] == '\n') {
-            return i + 1;
-        }
-    }
-    return code.size();
-}
-
-bool startsLiteral(const std::string& code, size_t at) {
-    if (code[at] == '"') return true;
-    // A quote after a digit or letter is a digit separator or part of a
-    // prefix we do not use for keys.
-    if (code[at] == '\'') return at == 0 || !isIdentifier(code[at - 1]);
-    return code.compare(at, 2, "R\"") == 0 && (at == 0 || !isIdentifier(code[at - 1]));
-}
-
-// The code with every comment blanked out; literals and line ends stay, so
-// that positions and line numbers are those of the file.
-std::string withoutComments(const std::string& code) {
-    std::string out = code;
-    for (size_t i = 0; i < out.size();) {
-        if (startsLiteral(out, i)) {
-            i = skipLiteral(out, i);
-        } else if (out.compare(i, 2, "//") == 0) {
-            for (; i < out.size() && out[i] != '\n'; ++i) out[i] = ' ';
-        } else if (out.compare(i, 2, "/*") == 0) {
-            const size_t end = std::min(out.find("*/", i + 2), out.size() - 2) + 2;
-            for (; i < end; ++i) {
-                if (out[i] != '\n') out[i] = ' ';
-            }
-        } else {
-            ++i;
-        }
-    }
-    return out;
-}
-
-// The arguments of the call whose "(" is at `open`, as texts; none when the
-// call does not close.
-std::optional<std::vector<std::string>> callArguments(const std::string& code, size_t open) {
-    std::vector<std::string> arguments(1);
-    int depth = 0;
-    for (size_t i = open + 1; i < code.size();) {
-        const char c = code[i];
-        if (startsLiteral(code, i)) {
-            const size_t end = skipLiteral(code, i);
-            arguments.back() += code.substr(i, end - i);
-            i = end;
-            continue;
-        }
-        if (c == '(' || c == '[' || c == '{') ++depth;
-        if (c == ')' || c == ']' || c == '}') {
-            if (depth == 0) return arguments;
-            --depth;
-        }
-        if (c == ',' && depth == 0) {
-            arguments.emplace_back();
-        } else {
-            arguments.back() += c;
-        }
-        ++i;
-    }
-    return std::nullopt;
-}
-
-// The key an argument names: one or more adjacent plain string literals;
-// none for any other expression.
-std::optional<std::string> literalKey(const std::string& argument) {
-    std::string key;
-    bool any = false;
-    for (size_t i = 0; i < argument.size();) {
-        if (std::isspace(static_cast<unsigned char>(argument[i]))) {
-            ++i;
-        } else if (argument[i] == '"') {
-            const size_t end = skipLiteral(argument, i);
-            key += argument.substr(i + 1, end - i - 2);
-            any = true;
-            i = end;
-        } else {
-            return std::nullopt;
-        }
-    }
-    if (!any) return std::nullopt;
-    return key;
-}
-
-std::vector<KeyUse> keysInCode(const std::string& code, const std::string& file) {
-    std::vector<KeyUse> uses;
-    const std::string clean = withoutComments(code);
-    int line = 1;
-    for (size_t at = 0; at < clean.size();) {
-        if (startsLiteral(clean, at)) {
-            const size_t end = skipLiteral(clean, at);
-            line += static_cast<int>(std::count(clean.begin() + static_cast<std::ptrdiff_t>(at),
-                                                clean.begin() + static_cast<std::ptrdiff_t>(end), '\n'));
-            at = end;
-            continue;
-        }
-        if (clean[at] == '\n') ++line;
-        for (const auto& form : kLookupForms) {
-            if (clean.compare(at, form.name.size(), form.name) != 0) continue;
-            if (at > 0 && isIdentifier(clean[at - 1])) continue;
-            size_t open = at + form.name.size();
-            while (open < clean.size() && std::isspace(static_cast<unsigned char>(clean[open]))) ++open;
-            if (open >= clean.size() || clean[open] != '(') continue;
-            const auto arguments = callArguments(clean, open);
-            if (!arguments) continue;
-            for (const size_t index : form.keyArguments) {
-                if (index >= arguments->size()) continue;
-                if (auto key = literalKey((*arguments)[index])) {
-                    uses.push_back({*key, file + ":" + std::to_string(line)});
-                }
-            }
-        }
-        ++at;
-    }
-    return uses;
-}
-
-std::vector<KeyUse> keysInSources() {
-    std::vector<KeyUse> uses;
-    for (const char* top : {"src", "apps"}) {
-        const fs::path root = fs::path(FARLINK_SOURCE_DIR) / top;
-        if (!fs::is_directory(root)) continue;
-        for (const auto& entry : fs::recursive_directory_iterator(root)) {
-            const auto extension = entry.path().extension();
-            if (!entry.is_regular_file() || (extension != ".cpp" && extension != ".h")) continue;
-            std::ifstream file(entry.path(), std::ios::binary);
-            std::stringstream text;
-            text << file.rdbuf();
-            auto found = keysInCode(text.str(), fs::relative(entry.path(), FARLINK_SOURCE_DIR).string());
-            uses.insert(uses.end(), found.begin(), found.end());
-        }
-    }
-    return uses;
-}
 
 }  // namespace
 
@@ -371,37 +214,16 @@ TEST(LanguageKeys, TheScannerFindsLiteralKeysOfEveryLookupForm) {
         showLoadingText(std::string("not_literal"));
     )code";
     std::vector<std::string> keys;
-    for (const auto& use : keysInCode(code, "x.cpp")) keys.push_back(use.key + "@" + use.where);
+    for (const auto& use : keysInCode(code, "x.cpp", kLookupForms)) keys.push_back(use.key + "@" + use.where);
     std::sort(keys.begin(), keys.end());
     EXPECT_EQ(keys, (std::vector<std::string>{"first@x.cpp:4", "second@x.cpp:5", "text_key@x.cpp:9",
                                               "third_joined@x.cpp:8", "title_key@x.cpp:9"}));
 }
 
 TEST(LanguageKeys, EveryKeyUsedInTheCodeHasATextInEveryTable) {
-    const auto uses = keysInSources();
+    const auto uses = farlink::test::keysInSources(FARLINK_SOURCE_DIR, {"src", "apps"}, kLookupForms);
     // The scan works: the viewer's alerts are among the uses.
     ASSERT_TRUE(std::any_of(uses.begin(), uses.end(), [](const KeyUse& use) { return use.key == "ok"; }));
-
-    const fs::path folder = fs::path(FARLINK_SOURCE_DIR) / "resources" / "languages";
-    std::map<std::string, std::map<std::string, std::string>> tables;
-    for (const auto& code : kLanguages) tables[code] = farlink::test::readLanguageTable(folder / (code + ".json"));
-
-    // One failure per key, naming every table that lacks it.
-    std::set<std::string> reported;
-    for (const auto& use : uses) {
-        if (!reported.insert(use.key).second) continue;
-        std::string lacking;
-        for (const auto& code : kLanguages) {
-            if (!tables[code].count(use.key)) lacking += " resources/languages/" + code + ".json";
-        }
-        EXPECT_TRUE(lacking.empty()) << "the key \"" << use.key << "\" (used in " << use.where
-                                     << ") is missing from" << lacking;
-    }
-    // The translations hold exactly the English keys.
-    for (const auto& code : kLanguages) {
-        for (const auto& [key, text] : tables[code]) {
-            EXPECT_TRUE(tables["en"].count(key))
-                << "the key \"" << key << "\" of resources/languages/" << code << ".json is missing from en.json";
-        }
-    }
+    farlink::test::expectEveryKeyInEveryTable(uses, fs::path(FARLINK_SOURCE_DIR) / "resources" / "languages",
+                                              kLanguages);
 }

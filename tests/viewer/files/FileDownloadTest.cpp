@@ -10,13 +10,14 @@
 #include "TransferHarness.h"
 #include "viewer/feature/SessionEventCodes.h"
 #include "viewer/files/FTPTransferPackets.h"
-#include "viewer/files/VuFtpFunctions.h"
+#include "noxautils/files/VuFtpFunctions.h"
 
 namespace {
 
 using namespace transfertest;
 namespace packets = FTPTransferPackets;
 using Reply = fixtures::RemoteFileSystem::Reply;
+using noxa::VuFtpFunctions;
 
 constexpr size_t kBlock = 65536;
 

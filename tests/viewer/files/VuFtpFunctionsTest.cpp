@@ -10,11 +10,12 @@
 #include <fstream>
 
 #include "viewer/files/FTPModel.h"
-#include "viewer/files/VuFtpFunctions.h"
+#include "noxautils/files/VuFtpFunctions.h"
 
 namespace {
 
 using namespace viewer;
+using noxa::VuFtpFunctions;
 namespace fs = std::filesystem;
 
 TEST(VuFtpFunctions, BytesStringFormat) {

@@ -30,13 +30,14 @@
 #include "support/QtApplication.h"
 #include "viewer/filesui/FTPFileTableModel.h"
 #include "viewer/filesui/FTPFolderTreeModel.h"
-#include "viewer/files/VuFtpFunctions.h"
+#include "noxautils/files/VuFtpFunctions.h"
 #include "viewer/filesui/FTPTransferPanels.h"
 #include "viewer/filesui/FTPViewController.h"
 
 namespace {
 
 using namespace viewer;
+using noxa::VuFtpFunctions;
 namespace fs = std::filesystem;
 
 // A session connection whose agent is the fixture's file system: what the

@@ -5,11 +5,12 @@
 #include <string_view>
 #include <vector>
 
-namespace viewer {
+namespace noxa {
 
-// Operations on the technician's own file system shared by file transfer,
-// its trees and tables, the transfers, the session-state store and the
-// recorder. Nothing here goes through a shell.
+// Operations on the technician's own file system, shared by both programs:
+// the viewer's file transfer, its trees and tables, the transfers, the
+// session-state store and the recorder, and the console's folders. Nothing
+// here goes through a shell.
 //
 // Thread safety: stateless; any thread.
 class VuFtpFunctions {
@@ -57,4 +58,4 @@ public:
     static bool isHidden(const std::string& path);
 };
 
-}  // namespace viewer
+}  // namespace noxa

@@ -1,4 +1,4 @@
-#include "viewer/files/VuFtpFunctions.h"
+#include "noxautils/files/VuFtpFunctions.h"
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -19,7 +19,7 @@
 
 #include "noxautils/log/Log.h"
 
-namespace viewer {
+namespace noxa {
 
 namespace fs = std::filesystem;
 
@@ -253,4 +253,4 @@ std::string VuFtpFunctions::ConvertToMACPath(std::string_view path) {
     return "/Volumes/" + converted;
 }
 
-}  // namespace viewer
+}  // namespace noxa
