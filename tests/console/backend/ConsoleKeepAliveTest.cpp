@@ -14,7 +14,7 @@ using console::KeepAliveAnswer;
 using fixtures::answer;
 using fixtures::keepAliveAnswer;
 
-const std::string kAction = ConsoleKeepAlive::kAction;
+const std::string kKeepAliveAction = ConsoleKeepAlive::kAction;
 
 struct KeepAliveOwner : console::ConsoleKeepAliveDelegate {
     explicit KeepAliveOwner(std::shared_ptr<console::UserData> data) : data(std::move(data)) {}
@@ -37,7 +37,7 @@ class KeepAliveTest : public BackendTest {
 protected:
     void start() { keepAlive = ConsoleKeepAlive::create(owner, kTechURL); }
 
-    size_t callsSoFar() const { return service.calls(kAction).size(); }
+    size_t callsSoFar() const { return service.calls(kKeepAliveAction).size(); }
 
     // Waits for call `count` and for its answer to have been handled: a
     // next call scheduled, or the keep-alive ended.
@@ -95,12 +95,12 @@ TEST(KeepAliveAnswerReader, IntervalIsMillisecondsWithATenSecondFloor) {
 }
 
 TEST_F(KeepAliveTest, CallsAtTheAnsweredIntervalWithTheSessionsParametersAndHeaders) {
-    service.enqueue(kAction, answer(keepAliveAnswer("60000", "<ntickets>3</ntickets>")));
-    service.setDefault(kAction, answer(keepAliveAnswer("10001")));
+    service.enqueue(kKeepAliveAction, answer(keepAliveAnswer("60000", "<ntickets>3</ntickets>")));
+    service.setDefault(kKeepAliveAction, answer(keepAliveAnswer("10001")));
     start();
     awaitCall(1);
 
-    const auto first = service.calls(kAction)[0];
+    const auto first = service.calls(kKeepAliveAction)[0];
     EXPECT_EQ(first.method, "POST");
     EXPECT_EQ(first.params, (std::map<std::string, std::string>{{"action", "0x00000001"},
                                                                  {"console_type", "mac"},
@@ -118,7 +118,7 @@ TEST_F(KeepAliveTest, CallsAtTheAnsweredIntervalWithTheSessionsParametersAndHead
     ASSERT_NO_FATAL_FAILURE(expectNextCallAfter(60s));
     awaitCall(2);
     ASSERT_NO_FATAL_FAILURE(expectNextCallAfter(10001ms));
-    EXPECT_EQ(service.calls(kAction)[2].header("x-vu-local-time"), noxa::DateFormatter::nowLocalTimeString());
+    EXPECT_EQ(service.calls(kKeepAliveAction)[2].header("x-vu-local-time"), noxa::DateFormatter::nowLocalTimeString());
 }
 
 TEST_F(KeepAliveTest, TheBackEndsLogoutOrderEndsTheKeepAlive) {
@@ -130,7 +130,7 @@ TEST_F(KeepAliveTest, TheBackEndsLogoutOrderEndsTheKeepAlive) {
         SCOPED_TRACE(c.flags);
         owner->logouts.clear();
         owner->errors.clear();
-        service.enqueue(kAction, answer("<retcode>0x00000005</retcode><errormsg>Signed in elsewhere</errormsg>" +
+        service.enqueue(kKeepAliveAction, answer("<retcode>0x00000005</retcode><errormsg>Signed in elsewhere</errormsg>" +
                                         c.flags));
         const size_t before = callsSoFar();
         start();
@@ -153,9 +153,9 @@ TEST_F(KeepAliveTest, AnswersThatScheduleNothingAreRetriedUntilTheFifthSignsOut)
     for (const std::string& body : {std::string(), std::string("<status>ok</status>"),
                                     std::string("<retcode>0x00000001</retcode>"),
                                     std::string("<retcode>0x00000007</retcode><errormsg>Busy</errormsg>")}) {
-        service.enqueue(kAction, answer(body));
+        service.enqueue(kKeepAliveAction, answer(body));
     }
-    service.setDefault(kAction, answer(500, "down"));
+    service.setDefault(kKeepAliveAction, answer(500, "down"));
     start();
     for (size_t call = 1; call <= 5; ++call) {
         SCOPED_TRACE(testing::Message() << "call " << call);
@@ -177,9 +177,9 @@ TEST_F(KeepAliveTest, AnswersThatScheduleNothingAreRetriedUntilTheFifthSignsOut)
 }
 
 TEST_F(KeepAliveTest, ASuccessAfterFourFailuresStartsTheCountAgain) {
-    service.enqueue(kAction, answer(keepAliveAnswer("20000")));
-    for (int i = 0; i < 4; ++i) service.enqueue(kAction, fixtures::droppedAnswer());
-    service.setDefault(kAction, answer(keepAliveAnswer("20000")));
+    service.enqueue(kKeepAliveAction, answer(keepAliveAnswer("20000")));
+    for (int i = 0; i < 4; ++i) service.enqueue(kKeepAliveAction, fixtures::droppedAnswer());
+    service.setDefault(kKeepAliveAction, answer(keepAliveAnswer("20000")));
     start();
     awaitCall(1);
     for (size_t call = 2; call <= 5; ++call) {
@@ -194,7 +194,7 @@ TEST_F(KeepAliveTest, ASuccessAfterFourFailuresStartsTheCountAgain) {
 }
 
 TEST_F(KeepAliveTest, CallKeepAliveCallsNowInPlaceOfThePendingCall) {
-    service.setDefault(kAction, answer(keepAliveAnswer("60000")));
+    service.setDefault(kKeepAliveAction, answer(keepAliveAnswer("60000")));
     start();
     awaitCall(1);
     advance(30s);

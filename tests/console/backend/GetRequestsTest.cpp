@@ -19,7 +19,7 @@ using fixtures::requestListAnswer;
 using Category = RealtimeStatus::Category;
 using Operation = RealtimeStatus::Operation;
 
-const std::string kAction = GetRequests::kAction;
+const std::string kPollAction = GetRequests::kAction;
 
 // A push client the test drives by hand.
 struct FakeRealtimeClient : console::RealtimeClient {
@@ -92,7 +92,7 @@ protected:
         ASSERT_EQ(client->subscribed.size(), 1u);
     }
 
-    size_t polls() const { return service.calls(kAction).size(); }
+    size_t polls() const { return service.calls(kPollAction).size(); }
 
     // Waits for poll `count` and for its answer: a timed poll pending again.
     void awaitPoll(size_t count) {
@@ -144,11 +144,11 @@ TEST(PushNoticeMatcher, TheFirstKnownNoticeOfTheListWins) {
 
 TEST_F(GetRequestsTest, PollsWithItsParametersAndHandsOnTheList) {
     const std::string list = requestListAnswer("300", "<request><id>1</id></request>");
-    service.enqueue(kAction, answer(list));
-    service.setDefault(kAction, answer("<retcode>0x00000001</retcode>"));
+    service.enqueue(kPollAction, answer(list));
+    service.setDefault(kPollAction, answer("<retcode>0x00000001</retcode>"));
     ASSERT_NO_FATAL_FAILURE(startWithFakeClient());
 
-    const auto first = service.calls(kAction)[0];
+    const auto first = service.calls(kPollAction)[0];
     EXPECT_EQ(first.params, (std::map<std::string, std::string>{{"action", "0x00000010"},
                                                                  {"console_type", "mac"},
                                                                  {"lang", "en"},
@@ -179,7 +179,7 @@ TEST_F(GetRequestsTest, PollsWithItsParametersAndHandsOnTheList) {
 }
 
 TEST_F(GetRequestsTest, NoticesPollAtOnceAndOneTimedPollStaysPending) {
-    service.setDefault(kAction, answer(requestListAnswer("600")));
+    service.setDefault(kPollAction, answer(requestListAnswer("600")));
     ASSERT_NO_FATAL_FAILURE(startWithFakeClient());
 
     client->push("<cmd>0x0013</cmd><cmd>0x0016</cmd>");
@@ -207,7 +207,7 @@ TEST_F(GetRequestsTest, NoticesPollAtOnceAndOneTimedPollStaysPending) {
 }
 
 TEST_F(GetRequestsTest, CancelFetchSilencesEverything) {
-    service.setDefault(kAction, answer(requestListAnswer("60")));
+    service.setDefault(kPollAction, answer(requestListAnswer("60")));
     ASSERT_NO_FATAL_FAILURE(startWithFakeClient());
     // A poll in flight when the feed is cancelled.
     techServer.setDefaultAnswer(fixtures::heldAnswer());
@@ -235,7 +235,7 @@ TEST_F(GetRequestsTest, CancelFetchSilencesEverything) {
 }
 
 TEST_F(GetRequestsTest, PushStatusesDriveTheCountdownAndALostChannelPollsAtOnce) {
-    service.setDefault(kAction, answer(requestListAnswer("600")));
+    service.setDefault(kPollAction, answer(requestListAnswer("600")));
     ASSERT_NO_FATAL_FAILURE(startWithFakeClient());
     const int cancelled = controller->cancelledCountdowns;
     client->status(Operation::Subscribe, Category::Connected);
@@ -252,7 +252,7 @@ TEST_F(GetRequestsTest, PushStatusesDriveTheCountdownAndALostChannelPollsAtOnce)
 
 TEST_F(GetRequestsTest, FailedPollsAreRetriedFiveSecondsApart) {
     techServer.setDefaultAnswer(fixtures::droppedAnswer());
-    service.setDefault(kAction, fixtures::droppedAnswer());
+    service.setDefault(kPollAction, fixtures::droppedAnswer());
     start(nullptr);
     for (size_t poll = 1; poll <= 3; ++poll) {
         SCOPED_TRACE(testing::Message() << "poll " << poll);
@@ -272,7 +272,7 @@ protected:
 
 TEST_F(LongPollFeedTest, ANoticeFromThePushServiceMakesExactlyOnePoll) {
     LogCapture log;
-    service.setDefault(kAction, answer(requestListAnswer("3600")));
+    service.setDefault(kPollAction, answer(requestListAnswer("3600")));
     start(console::LongPollRealtimeClient::factory());
     ASSERT_NO_FATAL_FAILURE(awaitPoll(1));
     advance(GetRequests::kSubscribeDelay);
