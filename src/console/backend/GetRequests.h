@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/backend/LongPollRealtimeClient.h"
 #include "console/backend/RealtimeClient.h"
 #include "console/backend/VuComServerComm.h"
 #include "platform/SerialQueue.h"
@@ -64,10 +65,12 @@ public:
     static constexpr auto kFailedPollRetryDelay = std::chrono::seconds(5);
     static constexpr auto kSubscribeDelay = std::chrono::seconds(1);
 
-    // `url`: the technician web-service page; by default the endpoints
+    // `factory` makes the push client (the production one by default);
+    // `url` is the technician web-service page, by default the endpoints
     // manager's.
     static std::shared_ptr<GetRequests> create(std::weak_ptr<GetRequestsDelegate> delegate,
-                                               RealtimeClientFactory factory, std::string url = {});
+                                               RealtimeClientFactory factory = LongPollRealtimeClient::factory(),
+                                               std::string url = {});
     GetRequests(std::weak_ptr<GetRequestsDelegate> delegate, RealtimeClientFactory factory, std::string url);
     ~GetRequests() override;
 
