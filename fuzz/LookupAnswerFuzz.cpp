@@ -6,6 +6,7 @@
 // Input: the answer's body.
 
 #include "FuzzTarget.h"
+#include "noxautils/logger/RedactedAnswer.h"
 #include "noxautils/strings/TextEncoding.h"
 #include "noxautils/xml/VuSimpleXML.h"
 #include "viewer/backend/LookupAnswer.h"
@@ -21,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // length capped however the answer is made.
     constexpr std::string_view kSecrets[] = {"serverpasswd", "smp", "viewer_private_key"};
     const std::string logged =
-        viewer::redactedAnswer(std::string_view(reinterpret_cast<const char*>(data), size), kSecrets, 256);
+        noxa::redactedAnswer(std::string_view(reinterpret_cast<const char*>(data), size), kSecrets, 256);
     fuzz::check(logged.size() <= 256 + 64, "the logged answer stays within its limit");
     return 0;
 }

@@ -4,7 +4,9 @@
 // certificate authority made for this run), a gateway and a remote agent on
 // loopback, points a viewer at them through a configuration file, starts
 // the viewer as the console would start a standalone session and serves it
-// until the viewer ends.
+// until the viewer ends. The same back end also answers the console's
+// technician web service (keep-alive and requests poll) and runs the push
+// service of its requests feed, announcing a new request now and then.
 //
 //   farlink-devpeer <path of farlink-viewer>
 //
@@ -29,6 +31,8 @@
 #include "fixtures/gateway/FakeGateway.h"
 #include "fixtures/https/HttpsTestServer.h"
 #include "fixtures/screen/ScreenBlockEncoder.h"
+#include "fixtures/techws/FakePushService.h"
+#include "fixtures/techws/FakeTechWebService.h"
 #include "noxautils/strings/Base64.h"
 #include "platform/MainQueue.h"
 #include "platform/Paths.h"
@@ -42,6 +46,20 @@ using namespace std::chrono_literals;
 namespace {
 
 const std::string kServerUID = "DEVPEER-1";
+// The push service's subscribe key and the technician's channel, which the
+// sign-in answer hands the console.
+const std::string kSubscribeKey = "devpeer-subscribe-key";
+const std::string kChannel = "devpeer-channel";
+// How often the push service announces a new request.
+constexpr auto kNoticeInterval = std::chrono::seconds(30);
+
+// The request list the console's polls get: one waiting request.
+std::string requestList() {
+    return fixtures::requestListAnswer(
+        "300", "<request><id>1</id><customername>Dana Developer</customername><computername>DEVPEER-PC"
+               "</computername><requestdescription>The printer prints blank pages</requestdescription>"
+               "<requeststate>0</requeststate></request>");
+}
 
 // The values the console hands a standalone viewer, as base64 of the
 // blank-separated names and values ("-tu64" holds base64 of "Developer").
@@ -146,6 +164,15 @@ int main(int argc, char* argv[]) {
     // Every request gets the lookup answer: the lookup itself, a
     // reconnection's, and the close report, which needs nothing of it.
     backEnd.setDefaultAnswer({200, {}, lookupAnswer(gateway->port(), serverPassword)});
+    // The console's technician web service on the same back end, and the
+    // push service of its requests feed on a server of its own.
+    fixtures::FakeTechWebService techws(backEnd);
+    techws.setDefault("0x00000001", fixtures::answer(fixtures::keepAliveAnswer("60000", "<ntickets>0</ntickets>")));
+    techws.setDefault("0x00000010", fixtures::answer(requestList()));
+    fixtures::HttpsTestServer pushServer(authority);
+    fixtures::FakePushService push(pushServer, kSubscribeKey, kChannel);
+    push.setHoldTime(std::chrono::seconds(20));
+    platform::Timer notices = main->every(kNoticeInterval, [&push] { push.publish("<cmd>0x0001</cmd>"); });
 
     std::string pattern = (fs::temp_directory_path() / "farlink-devpeer-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {
@@ -157,7 +184,11 @@ int main(int argc, char* argv[]) {
     std::ofstream(runFolder / "farlink.conf") << "# The development peer's back end.\n"
                                               << "tls.ca_file = " << authority.caFile().string() << "\n"
                                               << "endpoints.legacy_comserver_host = " << host << "\n"
-                                              << "endpoints.comserver_host = " << host << "\n";
+                                              << "endpoints.comserver_host = " << host << "\n"
+                                              << "endpoints.techws_host = " << host << "\n"
+                                              << "endpoints.legacy_techws_host = " << host << "\n"
+                                              << "realtime.base_url = https://127.0.0.1:" << pushServer.port()
+                                              << "/\n";
     setenv("FARLINK_CONFIG", (runFolder / "farlink.conf").c_str(), 1);
     say("back end https://" + host + ", gateway 127.0.0.1:" + std::to_string(gateway->port()) +
         ", agent 127.0.0.1:" + std::to_string(agent->port()));
@@ -207,6 +238,7 @@ int main(int argc, char* argv[]) {
         }
     }
     screen.stop();
+    notices.cancel();
     agent->setPacketHandler({});
     network->sync([] {});
     main->drain();

@@ -75,6 +75,9 @@ constexpr std::array kEntries = {
                 "the 13-character user name that the viewer and the remote agent share in the login handshake"},
     ConfigEntry{"logupload.authentication_token", "E4C8A0F2B6D9E1C3A7F5B0D2E8C4A6F1B9D3E7C5A2F8B4D0E6C1A9F3B7D5E2C0",
                 true, "access token sent with log uploads to the crash-report service"},
+    ConfigEntry{"realtime.base_url", "", false,
+                "base URL of the push service whose long poll tells the console of changes in the request "
+                "queue; empty runs the requests feed on its timed polls alone"},
     ConfigEntry{"tls.ca_file", "", false,
                 "PEM file of certificate authorities trusted for HTTPS; empty uses the system's store"},
     ConfigEntry{"viewer.launch_key_prefix", "Fl1nkVw8", true,

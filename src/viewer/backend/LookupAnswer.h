@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "noxautils/Bytes.h"
-#include "viewer/backend/RedactedAnswer.h"
+#include "noxautils/logger/RedactedAnswer.h"
 #include "viewer/session/ServerSessionData.h"
 
 namespace viewer {
+
+using noxa::redactedAnswer;
 
 // What the lookup answer gives besides the session record, for the session
 // bootstrap to use: the viewer's key texts (each only when not blank) and

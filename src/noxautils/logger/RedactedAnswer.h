@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace viewer {
+namespace noxa {
 
 // The most characters of a back-end answer that one log line shows.
 inline constexpr size_t kRedactedAnswerLimit = 4096;
@@ -19,4 +19,4 @@ inline constexpr size_t kRedactedAnswerLimit = 4096;
 std::string redactedAnswer(std::string_view answer, std::span<const std::string_view> secretElements,
                            size_t limit = kRedactedAnswerLimit);
 
-}  // namespace viewer
+}  // namespace noxa

@@ -1,11 +1,11 @@
-#include "viewer/backend/RedactedAnswer.h"
+#include "noxautils/logger/RedactedAnswer.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <vector>
 
-namespace viewer {
+namespace noxa {
 
 namespace {
 
@@ -104,4 +104,4 @@ std::string redactedAnswer(std::string_view answer, std::span<const std::string_
     return out;
 }
 
-}  // namespace viewer
+}  // namespace noxa

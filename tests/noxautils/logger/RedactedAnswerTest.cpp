@@ -6,12 +6,12 @@
 #include <memory>
 #include <thread>
 
-#include "viewer/backend/RedactedAnswer.h"
+#include "noxautils/logger/RedactedAnswer.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using viewer::redactedAnswer;
+using noxa::redactedAnswer;
 
 constexpr std::string_view kSecrets[] = {"serverpasswd", "smp", "viewer_public_key", "viewer_public_key_sign"};
 constexpr size_t kNoLimit = std::numeric_limits<size_t>::max();
@@ -84,7 +84,7 @@ TEST(RedactedAnswer, HostileAnswersTakeOnePass) {
 TEST(RedactedAnswer, LongAnswersAreCutAtTheLimitWithTheirLength) {
     const std::string answer(1u << 20, 'x');
     const std::string logged = redactedAnswer(answer, kSecrets);
-    EXPECT_EQ(logged, std::string(viewer::kRedactedAnswerLimit, 'x') + "... [1048576 characters in all]");
+    EXPECT_EQ(logged, std::string(noxa::kRedactedAnswerLimit, 'x') + "... [1048576 characters in all]");
     // A secret that starts before the cut stays hidden; an answer that fits
     // is not marked.
     const std::string secretAtTheCut = std::string(10, 'x') + "<smp>" + std::string(100, 's') + "</smp>";
