@@ -108,8 +108,11 @@ TEST(IpcHelper, ThousandsOfPacketsCrossBothWaysIntactAndInOrder) {
     const std::string name = ipctest::UniqueLinkName();
     auto endpoint = ApplicationEndpoint(name);
     ASSERT_TRUE(endpoint);
-    // The helper sends a burst of its own while it echoes ours.
-    HelperProcess helper(name, "burst 4200 1500 1048576\necho " + std::to_string(kThreads * kPerThread) + "\n");
+    // The helper sends a burst of its own while it echoes ours, and stays
+    // until told that everything came (what its queue still holds when it
+    // leaves would be lost).
+    HelperProcess helper(name, "burst 4200 1500 1048576\necho " + std::to_string(kThreads * kPerThread) +
+                                   "\nwait 4999\n");
     ASSERT_TRUE(helper.Started());
     ASSERT_TRUE(WaitUntil([&] { return endpoint->GetState() == CIpc::kConnected; }, 20s));
 
@@ -131,11 +134,11 @@ TEST(IpcHelper, ThousandsOfPacketsCrossBothWaysIntactAndInOrder) {
         if (!endpoint->Receive(data, type, flags)) break;
         if (type == 0) continue;
         const uint32_t index = next[type]++;
-        const uint32_t maxSize = type == kBurstType ? kMaxSize : kMaxSize;
-        if (flags != index || data != ipcfixture::PatternPacket(type, index, maxSize)) ++wrong;
+        if (flags != index || data != ipcfixture::PatternPacket(type, index, kMaxSize)) ++wrong;
         ++received;
     }
     for (auto& sender : senders) sender.join();
+    EXPECT_TRUE(endpoint->Send(noxa::bytesOf("done"), 4999, 0));
     EXPECT_EQ(received, kThreads * kPerThread + kBurst);
     EXPECT_EQ(wrong, 0u);
     EXPECT_EQ(next[kBurstType], kBurst);
