@@ -126,7 +126,11 @@ bool CSockets::Connect(bool server) {
 
     listenFd_ = socket(tcp_ ? AF_INET : AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (listenFd_ < 0) {
-        IPC_LOG(kWarning, tcp_ ? "Error creating remote socket." : "Error creating local socket.");
+        if (tcp_) {
+            IPC_LOG(kWarning, "Error creating remote socket.");
+        } else {
+            IPC_LOG(kWarning, "Error creating local socket.");
+        }
         return false;
     }
     if (!Bind(listenFd_)) {
