@@ -184,7 +184,10 @@ void YelmHTTPSessionManager::finish(uint64_t id, const platform::HttpResult& res
     if (found == running_.end()) return;
     const std::shared_ptr<Running> running = found->second;
     running_.erase(found);
+    // The transfer's handlers hold `running`: letting go of the transfer
+    // breaks that circle.
     if (running->transfer && !running->transfer->finished()) running->transfer->cancel();
+    running->transfer.reset();
     if (result.error != 0) {
         running->source.trySetError(transportError(result.error, result.errorText));
         return;
@@ -207,6 +210,7 @@ void YelmHTTPSessionManager::invalidateAndCancel() {
         self->running_.clear();
         for (auto& [id, request] : running) {
             if (request->transfer) request->transfer->cancel();
+            request->transfer.reset();
             request->source.trySetError(
                 transportError(static_cast<int64_t>(platform::HttpError::Cancelled), "cancelled"));
         }

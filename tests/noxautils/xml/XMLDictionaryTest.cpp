@@ -74,7 +74,9 @@ TEST(XMLDictionary, DeclaredEntitiesStayUnexpanded) {
     }
     bomb += "]><r><v>x&a11;y</v><w k=\"&a11;\">z</w></r>";
     const auto dictionary = dictionaryFromXMLString(bomb);
-    if (dictionary) EXPECT_EQ(*dictionary, (ValueDictionary{{"__name", "r"}, {"v", "xy"}, {"w", "z"}}));
+    if (dictionary) {
+        EXPECT_EQ(*dictionary, (ValueDictionary{{"__name", "r"}, {"v", "xy"}, {"w", "z"}}));
+    }
 }
 
 TEST(XMLDictionary, ExternalEntitiesAreNeverFetched) {

@@ -161,40 +161,40 @@ std::optional<Peeled> evpPeel(const std::string& layer, const std::vector<uint8_
     return Peeled{plain, key};
 }
 
-const std::string kPassword = "correct horse battery";
+const std::string kLayerPassword = "correct horse battery";
 
 }  // namespace
 
 TEST(YelmCredStoreCrypto, SealsExactlyAsTheDirectKeyChainDoes) {
     CountingRandom productRandom;
     const YelmCredStoreCrypto crypto([&](std::span<uint8_t> buffer) { return productRandom(buffer); });
-    const auto sealed = crypto.encrypt("s3cr3t-Value!", kPassword);
+    const auto sealed = crypto.encrypt("s3cr3t-Value!", kLayerPassword);
     ASSERT_TRUE(sealed);
-    EXPECT_EQ(*sealed, evpLayers("s3cr3t-Value!", kPassword));
-    EXPECT_EQ(opened(*sealed, kPassword), "s3cr3t-Value!");
+    EXPECT_EQ(*sealed, evpLayers("s3cr3t-Value!", kLayerPassword));
+    EXPECT_EQ(opened(*sealed, kLayerPassword), "s3cr3t-Value!");
 }
 
 TEST(YelmCredStoreCrypto, RoundTripsWithFreshSaltsAndFailsUnderAnotherPassword) {
     LogCapture log;
     const YelmCredStoreCrypto crypto;
-    const auto first = crypto.encrypt("<note>aGVsbG8=</note>", kPassword);
-    const auto second = crypto.encrypt("<note>aGVsbG8=</note>", kPassword);
+    const auto first = crypto.encrypt("<note>aGVsbG8=</note>", kLayerPassword);
+    const auto second = crypto.encrypt("<note>aGVsbG8=</note>", kLayerPassword);
     ASSERT_TRUE(first && second);
     EXPECT_NE(*first, *second);
-    EXPECT_EQ(opened(*first, kPassword), "<note>aGVsbG8=</note>");
-    EXPECT_EQ(opened(*second, kPassword), "<note>aGVsbG8=</note>");
+    EXPECT_EQ(opened(*first, kLayerPassword), "<note>aGVsbG8=</note>");
+    EXPECT_EQ(opened(*second, kLayerPassword), "<note>aGVsbG8=</note>");
     EXPECT_EQ(opened(*first, "correct horse batterY"), std::nullopt);
     EXPECT_TRUE(log.contains("DecryptAESGCM error"));
-    EXPECT_FALSE(log.contains(kPassword));
+    EXPECT_FALSE(log.contains(kLayerPassword));
     EXPECT_FALSE(log.contains("aGVsbG8"));
 }
 
 TEST(YelmCredStoreCrypto, EachLayerHasItsDocumentedLength) {
-    const auto sealed = YelmCredStoreCrypto().encrypt("0123456789", kPassword);
+    const auto sealed = YelmCredStoreCrypto().encrypt("0123456789", kLayerPassword);
     ASSERT_TRUE(sealed);
     std::vector<size_t> lengths = {sealed->size()};
     std::string text = *sealed;
-    std::vector<uint8_t> password(kPassword.begin(), kPassword.end());
+    std::vector<uint8_t> password(kLayerPassword.begin(), kLayerPassword.end());
     for (int layer = 0; layer < 5; ++layer) {
         const auto peeled = evpPeel(text, password);
         ASSERT_TRUE(peeled) << "layer " << layer;
@@ -213,28 +213,28 @@ TEST(YelmCredStoreCrypto, EachLayerHasItsDocumentedLength) {
 
 TEST(YelmCredStoreCrypto, TextsThatAreNotLayersComeBackUnchanged) {
     for (const std::string text : {"abc", "a.b.c", "", "a.b.c.d.e.f"}) {
-        EXPECT_EQ(opened(text, kPassword), text) << text;
+        EXPECT_EQ(opened(text, kLayerPassword), text) << text;
     }
 }
 
 TEST(YelmCredStoreCrypto, OpensLayersWithTheRoundsTheyName) {
     CountingRandom random;
-    const std::string text = evpLayers("secret", kPassword, {1000, 4096, 1, 4096, 2000}, random);
-    EXPECT_EQ(opened(text, kPassword), "secret");
+    const std::string text = evpLayers("secret", kLayerPassword, {1000, 4096, 1, 4096, 2000}, random);
+    EXPECT_EQ(opened(text, kLayerPassword), "secret");
 }
 
 TEST(YelmCredStoreCrypto, RefusesWhatCannotBeSealedOrOpenedAsASecret) {
     const YelmCredStoreCrypto crypto;
-    EXPECT_EQ(crypto.encrypt("", kPassword), std::nullopt) << "empty plain text";
-    EXPECT_EQ(crypto.encrypt("caf\xC3\xA9", kPassword), std::nullopt) << "plain text outside ASCII";
+    EXPECT_EQ(crypto.encrypt("", kLayerPassword), std::nullopt) << "empty plain text";
+    EXPECT_EQ(crypto.encrypt("caf\xC3\xA9", kLayerPassword), std::nullopt) << "plain text outside ASCII";
     // A password outside ASCII is not the empty password in disguise.
     EXPECT_EQ(crypto.encrypt("secret", "pass\xC3\xA9word"), std::nullopt);
     const std::string underEmpty = evpLayers("secret", "");
     EXPECT_EQ(opened(underEmpty, ""), "secret");
     EXPECT_EQ(opened(underEmpty, "\xC3\xA9"), std::nullopt);
     // Opened bytes must be ASCII without zero bytes.
-    EXPECT_EQ(opened(evpLayers(std::string("a\0b", 3), kPassword), kPassword), std::nullopt);
-    EXPECT_EQ(opened(evpLayers("caf\xC3\xA9", kPassword), kPassword), std::nullopt);
+    EXPECT_EQ(opened(evpLayers(std::string("a\0b", 3), kLayerPassword), kLayerPassword), std::nullopt);
+    EXPECT_EQ(opened(evpLayers("caf\xC3\xA9", kLayerPassword), kLayerPassword), std::nullopt);
 }
 
 namespace {
@@ -256,12 +256,12 @@ class LayerDamage : public testing::TestWithParam<DamageCase> {};
 }  // namespace
 
 TEST_P(LayerDamage, FailsToOpen) {
-    static const std::string sealed = evpLayers("secret", kPassword);
+    static const std::string sealed = evpLayers("secret", kLayerPassword);
     auto fields = fieldsOf(sealed);
     ASSERT_EQ(fields.size(), 5u);
     GetParam().damage(fields);
     LogCapture log;
-    EXPECT_EQ(opened(joined(fields), kPassword), std::nullopt);
+    EXPECT_EQ(opened(joined(fields), kLayerPassword), std::nullopt);
     EXPECT_TRUE(log.contains("DecryptAESGCM error"));
 }
 
