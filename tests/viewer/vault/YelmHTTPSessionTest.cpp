@@ -2,6 +2,7 @@
 
 #include <future>
 #include <string>
+#include <thread>
 
 #include "support/ScopedTimeZone.h"
 #include "VaultTestSupport.h"
@@ -129,4 +130,13 @@ TEST_F(YelmHTTPSessionTest, ReleasingTheSessionCancelsWhatStillRuns) {
 TEST(YelmHTTPRequestSerializer, LeavesOutValuesThatAreNotTextOrNumbers) {
     const noxa::ValueDictionary fields = {{"a", noxa::ValueDictionary{{"x", "1"}}}, {"b", "2"}, {"c", true}};
     EXPECT_EQ(YelmHTTPRequestSerializer::formBody(fields), "b=2");
+}
+
+TEST_F(YelmHTTPSessionTest, RequestsMayBePostedFromAnyThread) {
+    server.setDefaultAnswer(answer("<response><retcode>1</retcode></response>"));
+    std::optional<platform::AsyncTask<YelmRequestResult>> task;
+    std::thread([&] { task = post("page.php"); }).join();
+    const auto outcome = await(*task);
+    ASSERT_TRUE(outcome.succeeded());
+    EXPECT_EQ(outcome.value->status, 200);
 }
