@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +27,8 @@
 #include <string>
 #include <vector>
 
+#include <openssl/rand.h>
+
 #include "fixtures/FakeAgent.h"
 #include "fixtures/FakeAgentLogin.h"
 #include "fixtures/gateway/FakeGateway.h"
@@ -33,6 +36,7 @@
 #include "fixtures/screen/ScreenBlockEncoder.h"
 #include "fixtures/techws/FakePushService.h"
 #include "fixtures/techws/FakeTechWebService.h"
+#include "fixtures/vault/VaultBackEnd.h"
 #include "noxautils/strings/Base64.h"
 #include "platform/MainQueue.h"
 #include "platform/Paths.h"
@@ -75,6 +79,32 @@ std::string lookupAnswer(uint16_t gatewayPort, const std::string& serverPassword
            "<servers><server><uid>UID-1</uid>"
            "<gatewayip>127.0.0.1</gatewayip><gatewaytcpport>" + std::to_string(gatewayPort) +
            "</gatewaytcpport><serverpasswd>" + serverPassword + "</serverpasswd></server></servers></response>";
+}
+
+// A vault password made for this run (printed at start), long enough for
+// the vault window's minimum of 12 characters.
+std::string sampleVaultPassword() {
+    static constexpr std::string_view kLetters = "abcdefghijkmnpqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+    std::array<uint8_t, 16> random{};
+    if (RAND_bytes(random.data(), static_cast<int>(random.size())) != 1) return {};
+    std::string password;
+    for (const uint8_t byte : random) password += kLetters[byte % kLetters.size()];
+    return password;
+}
+
+// The back end's vault service with one sample vault: an OS credential, a
+// secure note and a master password, each field base64 as the vault stores
+// it.
+void addSampleVault(fixtures::VaultBackEnd& vaults, const std::string& password) {
+    const auto b64 = [](std::string_view text) { return noxa::base64Encode(noxa::bytesOf(text), noxa::Base64Padding::Equals); };
+    vaults.addVault("sample-vault", "Sample vault", "Made by the development peer", password);
+    vaults.addSecret("sample-vault", "sample-credential", 1, "Remote administrator",
+                     "<username>" + b64("Administrator") + "</username><passwd>" + b64("Devpeer-Admin-1") +
+                         "</passwd>",
+                     "2026-01-01 09:30:00");
+    vaults.addSecret("sample-vault", "sample-note", 2, "Door code", "<note>" + b64("The door code is 4711.") + "</note>");
+    vaults.addSecret("sample-vault", "sample-master", 3, "Master password",
+                     "<masterpasswd>" + b64("Devpeer-Master-1") + "</masterpasswd>");
 }
 
 // The agent's remote screen: a desktop-like picture, then a small square
@@ -173,6 +203,12 @@ int main(int argc, char* argv[]) {
     fixtures::FakePushService push(pushServer, kSubscribeKey, kChannel);
     push.setHoldTime(std::chrono::seconds(20));
     platform::Timer notices = main->every(kNoticeInterval, [&push] { push.publish("<cmd>0x0001</cmd>"); });
+    // The vault pages go to the vault service; everything else to the
+    // default answer.
+    fixtures::VaultBackEnd vaults("developer", "devpeer-login-key");
+    const std::string vaultPassword = sampleVaultPassword();
+    addSampleVault(vaults, vaultPassword);
+    vaults.serveOn(backEnd);
 
     std::string pattern = (fs::temp_directory_path() / "farlink-devpeer-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {
@@ -188,10 +224,14 @@ int main(int argc, char* argv[]) {
                                               << "endpoints.techws_host = " << host << "\n"
                                               << "endpoints.legacy_techws_host = " << host << "\n"
                                               << "realtime.base_url = https://127.0.0.1:" << pushServer.port()
-                                              << "/\n";
+                                              << "/\n"
+                                              << "endpoints.legacy_vault_host = " << host << "\n"
+                                              << "endpoints.vault_host = " << host << "\n";
     setenv("FARLINK_CONFIG", (runFolder / "farlink.conf").c_str(), 1);
     say("back end https://" + host + ", gateway 127.0.0.1:" + std::to_string(gateway->port()) +
         ", agent 127.0.0.1:" + std::to_string(agent->port()));
+    say("the back end's vault service holds \"Sample vault\" (a credential, a note and a master password); "
+        "its vault password for this run is " + vaultPassword);
 
     std::vector<std::string> arguments{viewerProgram, "-is_noxa", "-cd", launchData()};
     std::vector<char*> argvPointers;

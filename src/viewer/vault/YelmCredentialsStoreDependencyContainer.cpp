@@ -1,0 +1,31 @@
+#include "viewer/vault/YelmCredentialsStoreDependencyContainer.h"
+
+namespace viewer {
+
+std::unique_ptr<YelmCredentialsStoreDependencyContainer> YelmCredentialsStoreDependencyContainer::initWithViewerRequestID(
+    std::string requestID, const YelmUserAccount& account, std::weak_ptr<YelmSystemCommandsExecutor> commandsExecutor,
+    std::optional<noxa::ByteView> injectionKey, std::string language) {
+    std::unique_ptr<YelmCredentialsStoreDependencyContainer> container(new YelmCredentialsStoreDependencyContainer());
+    container->httpSession_ = httpSession();
+    container->cryptoModel_ = cryptoModel();
+    container->vaultsStoreModel_ = std::make_shared<YelmVaultsStoreModel>();
+    container->credentialsListModel_ =
+        YelmCredentialsStoreModel::init(container->cryptoModel_, std::move(requestID), account, container->httpSession_,
+                                        std::move(commandsExecutor), injectionKey, std::move(language));
+    if (!container->credentialsListModel_) return nullptr;
+    return container;
+}
+
+std::shared_ptr<YelmHTTPSession> YelmCredentialsStoreDependencyContainer::httpSession() {
+    YelmHTTPRequestSerializer requestSerializer;
+    requestSerializer.setHeaders(dictionary(YelmTimeHeader{}));
+    requestSerializer.setHeaders(dictionary(YelmVersionHeader{}));
+    requestSerializer.setHeaders(dictionary(YelmArchitectureHeader{}));
+    return std::make_shared<YelmHTTPSession>(std::move(requestSerializer), YelmXMLResponseSerializer{});
+}
+
+std::shared_ptr<YelmCredStoreCrypto> YelmCredentialsStoreDependencyContainer::cryptoModel() {
+    return std::make_shared<YelmCredStoreCrypto>();
+}
+
+}  // namespace viewer
