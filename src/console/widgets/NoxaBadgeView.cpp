@@ -35,7 +35,7 @@ void NoxaBadgeView::setBadgeFont(const QFont& font) {
 }
 
 QSize NoxaBadgeView::sizeHint() const {
-    const int side = static_cast<int>(std::ceil(badgeIntrinsicSide(QFontInfo(font_).pointSizeF())));
+    const int side = static_cast<int>(std::ceil(badgeIntrinsicSide(font_.pointSizeF())));
     return {side, side};
 }
 

@@ -52,8 +52,11 @@ void NoxaRadioButton::changeGroupState() {
 }
 
 void NoxaRadioButton::nextCheckState() {
-    // A click on a button that is already on leaves it on.
+    // A click on a button that is already on leaves it on. Qt holds back
+    // the check-state hook during a click, so the group is told here.
     setChecked(true);
+    changeGroupState();
+    applyLook();
 }
 
 void NoxaRadioButton::checkStateSet() {
