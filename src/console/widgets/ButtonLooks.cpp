@@ -79,7 +79,9 @@ ControlColorTable actionButtonColors() {
 }
 
 ImageNameTable checkBoxImageNames() {
-    return {{CheckState::off, "checkbox"}, {CheckState::mixed, "checkbox_partial"}, {CheckState::on, "checkbox_checked"}};
+    return {{CheckState::off, "checkbox"},
+            {CheckState::mixed, "checkbox_partial"},
+            {CheckState::on, "checkbox_checked"}};
 }
 
 ImageNameTable radioButtonImageNames() { return {{CheckState::off, "radio_off"}, {CheckState::on, "radio_on"}}; }

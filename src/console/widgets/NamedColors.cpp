@@ -120,8 +120,9 @@ Appearance appearanceForWindowLightness(double lightness) {
 }
 
 std::optional<noxa::ui::Color> colorNamed(std::string_view name, Appearance appearance) {
-    const auto found = std::lower_bound(kCatalogue.begin(), kCatalogue.end(), name,
-                                        [](const NamedColorEntry& entry, std::string_view key) { return entry.name < key; });
+    const auto found =
+        std::lower_bound(kCatalogue.begin(), kCatalogue.end(), name,
+                         [](const NamedColorEntry& entry, std::string_view key) { return entry.name < key; });
     if (found == kCatalogue.end() || found->name != name) return std::nullopt;
     return noxa::ui::colorWithHex(appearance == Appearance::dark ? found->dark : found->light);
 }

@@ -15,7 +15,9 @@ namespace console {
 
 namespace {
 
-noxa::ui::Rect toRect(const QRect& rect) { return {double(rect.x()), double(rect.y()), double(rect.width()), double(rect.height())}; }
+noxa::ui::Rect toRect(const QRect& rect) {
+    return {double(rect.x()), double(rect.y()), double(rect.width()), double(rect.height())};
+}
 
 }  // namespace
 

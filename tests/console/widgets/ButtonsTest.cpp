@@ -162,7 +162,8 @@ TEST(ButtonCellGeometryTest, ActionCellMeasuresImageBlankAndTitle) {
     content.image = console::Size{16, 16};
     content.hasTitle = true;
     content.blankWidth = kBlank;
-    EXPECT_EQ(console::actionCellSize(content, {0, 0, 200, 30}, letter), (console::Size{8 + 16 + kBlank + kLetter, 25}));
+    EXPECT_EQ(console::actionCellSize(content, {0, 0, 200, 30}, letter),
+              (console::Size{8 + 16 + kBlank + kLetter, 25}));
 
     // The title is measured in what the images, the blanks and the margins leave.
     double measuredWidth = 0;

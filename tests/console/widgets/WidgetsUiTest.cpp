@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStandardItemModel>
@@ -287,6 +288,8 @@ TEST_F(KitWidgetTest, BadgeSizeAndIconsFromTheTheme) {
         EXPECT_FALSE(noxa::ui::iconImage(name, 14, Qt::black).isNull()) << name;
     }
     EXPECT_TRUE(noxa::ui::iconImage("no_such_icon", 14, Qt::black).isNull());
+    // Open Sans is one of the project's dependencies.
+    EXPECT_EQ(QFontInfo(openSansFont(13, OpenSansFace::bold)).family(), "Open Sans");
 }
 
 }  // namespace
