@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 
 #include "console/widgets/KitAppearance.h"
 
@@ -100,8 +101,11 @@ void NoxaBaseButton::mousePressEvent(QMouseEvent* event) {
 }
 
 void NoxaBaseButton::mouseReleaseEvent(QMouseEvent* event) {
+    const bool left = event->button() == Qt::LeftButton;
+    // The click's action may close the window that holds the button.
+    QPointer<NoxaBaseButton> alive(this);
     QAbstractButton::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && machine_.clickTrackingEnded()) stateChanged();
+    if (alive && left && machine_.clickTrackingEnded()) stateChanged();
 }
 
 void NoxaBaseButton::changeEvent(QEvent* event) {

@@ -4,6 +4,7 @@
 #include <QFontInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QStandardItemModel>
 #include <QWindow>
 
@@ -72,6 +73,14 @@ TEST_F(KitWidgetTest, DisabledButtonKeepsQtsFlagButRefusesMouseAndFocus) {
     EXPECT_EQ(button.currentState(), UiState::hover);
     EXPECT_EQ(button.sizeHint().width(),
               QFontMetrics(button.font()).horizontalAdvance("Save") + 12 + static_cast<int>(kButtonExtraWidth));
+}
+
+TEST_F(KitWidgetTest, ButtonWhoseActionDeletesItSurvivesTheRelease) {
+    auto* button = new NoxaButton("Close", window.get());
+    QPointer<NoxaButton> watch(button);
+    QObject::connect(button, &QAbstractButton::clicked, [button] { delete button; });
+    click(*button);
+    EXPECT_TRUE(watch.isNull());
 }
 
 TEST_F(KitWidgetTest, LayerColoursFollowTheAppearanceOnTheNextStateChange) {
