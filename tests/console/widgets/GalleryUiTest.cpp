@@ -260,6 +260,8 @@ TEST_P(GalleryTest, RendersEveryControlInEachState) {
 
     sheet.root.show();
     sheet.root.adjustSize();
+    // No control is to show the keyboard focus unless its state says so.
+    sheet.root.setFocus();
     // Let the error messages finish sliding in.
     ASSERT_TRUE(farlink::test::pumpUntil([&] {
         for (const auto& [caption, control] : sheet.controls) {
