@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QIcon>
 #include <QInputDevice>
 
 #include <functional>
@@ -15,8 +16,11 @@ inline QApplication& qtApplication() {
     // time an input event needs it. Made after the application, it would
     // be gone before it at exit, where the application's destructor still
     // reaches it; made first, it goes last.
+    // The same holds for the cache of theme icons, which the application
+    // empties when it goes: a first lookup makes it.
     static const bool devicesFirst = [] {
         QInputDevice::devices();
+        QIcon::fromTheme(QStringLiteral("farlink-no-such-icon"));
         return true;
     }();
     (void)devicesFirst;

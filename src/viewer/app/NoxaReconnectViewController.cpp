@@ -8,7 +8,7 @@
 
 #include "noxautils/uiqt/QtText.h"
 #include "viewer/widgets/NoxaButton.h"
-#include "viewer/widgets/NoxaIconView.h"
+#include "noxautils/uiqt/NoxaIconView.h"
 
 namespace viewer {
 
@@ -18,6 +18,7 @@ constexpr int kSpinnerSize = 32;
 constexpr int kTurnMilliseconds = 1000;
 
 using noxa::ui::toQString;
+using noxa::ui::NoxaFontsResourcesLoader;
 
 }  // namespace
 

@@ -13,13 +13,14 @@
 #include "noxautils/uiqt/QtText.h"
 #include "viewer/app/WarningSheet.h"
 #include "viewer/widgets/NoxaButton.h"
-#include "viewer/widgets/NoxaIconView.h"
+#include "noxautils/uiqt/NoxaIconView.h"
 
 namespace viewer {
 
 namespace {
 
 using noxa::ui::toQString;
+using noxa::ui::NoxaIconView;
 
 constexpr double kIconFontSize = 13;
 constexpr int kNameFontSize = 15;

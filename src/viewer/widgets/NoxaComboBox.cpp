@@ -8,7 +8,7 @@
 #include "noxautils/ui/BezierPath.h"
 #include "noxautils/uiqt/UiExtensions.h"
 #include "viewer/widgets/FlatControlsGeometry.h"
-#include "viewer/widgets/NoxaIconView.h"
+#include "noxautils/uiqt/NoxaIconView.h"
 
 namespace viewer {
 

@@ -8,9 +8,13 @@
 
 #include <vector>
 
+namespace noxa::ui {
+class NoxaIconView;
+}  // namespace noxa::ui
+
 namespace viewer {
 
-class NoxaIconView;
+using noxa::ui::NoxaIconView;
 
 // A borderless combo box whose arrow is a square icon box at its right
 // end, with an optional one-point border and a left padding of its text.

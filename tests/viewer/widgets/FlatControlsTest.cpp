@@ -10,12 +10,17 @@
 #include "support/QtApplication.h"
 #include "viewer/widgets/FlatControlsGeometry.h"
 #include "viewer/widgets/NoxaComboBox.h"
-#include "viewer/widgets/NoxaIconView.h"
+#include "noxautils/uiqt/NoxaIconView.h"
 
 namespace {
 
 using namespace viewer;
 using noxa::ui::BezierPath;
+using noxa::ui::IconFontMap;
+using noxa::ui::iconGlyphOrigin;
+using noxa::ui::NoxaFontsResourcesLoader;
+using noxa::ui::NoxaIconButton;
+using noxa::ui::NoxaIconView;
 using noxa::ui::Rect;
 
 constexpr uint32_t kLeft = BezierPath::kTopLeft | BezierPath::kBottomLeft;

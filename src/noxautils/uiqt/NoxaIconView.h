@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPainter>
 #include <QRawFont>
 #include <QPushButton>
 #include <QString>
@@ -10,9 +11,9 @@
 #include <optional>
 #include <string>
 
-#include "viewer/widgets/IconFontMap.h"
+#include "noxautils/ui/IconFontMap.h"
 
-namespace viewer {
+namespace noxa::ui {
 
 // The icon font and its name map, from the "qlico" bundle folder among
 // the program's resources. Both are loaded once per process; a missing or
@@ -35,6 +36,10 @@ public:
     // The glyph of an icon name as a one-character text.
     static std::optional<QString> qlicoCharWithName(const std::string& name);
 };
+
+// Draws `glyph` of `font` centred in `bounds`, lowered by the font's
+// descent; false when the font has no such glyph.
+bool drawIconGlyph(QPainter& painter, const QRectF& bounds, const QRawFont& font, QChar glyph, const QColor& color);
 
 // The three settings of a control that shows one icon glyph; a change of
 // any of them calls the control's `iconChanged`.
@@ -63,7 +68,8 @@ private:
     double fontSize_ = 0;
 };
 
-// A borderless button whose title is an icon glyph.
+// A borderless button that shows one icon: a desktop-theme icon, or else
+// an icon-font glyph as its title.
 //
 // Threads: main thread only.
 class NoxaIconButton : public QPushButton, public IconGlyphSettings<NoxaIconButton> {
@@ -77,9 +83,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool hasThemeIcon_ = false;
 };
 
-// A view that draws one icon glyph centred.
+// A view that draws one icon centred: a desktop-theme icon, or else an
+// icon-font glyph.
 //
 // Threads: main thread only.
 class NoxaIconView : public QWidget, public IconGlyphSettings<NoxaIconView> {
@@ -87,7 +97,7 @@ public:
     explicit NoxaIconView(QWidget* parent = nullptr);
 
     void iconChanged() { update(); }
-    // Whether the last paint drew a glyph.
+    // Whether the last paint drew an icon.
     bool drewGlyph() const { return drewGlyph_; }
 
 protected:
@@ -97,4 +107,4 @@ private:
     bool drewGlyph_ = false;
 };
 
-}  // namespace viewer
+}  // namespace noxa::ui

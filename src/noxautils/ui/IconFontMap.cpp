@@ -1,10 +1,10 @@
-#include "viewer/widgets/IconFontMap.h"
+#include "noxautils/ui/IconFontMap.h"
 
 #include <nlohmann/json.hpp>
 
 #include "noxautils/log/Log.h"
 
-namespace viewer {
+namespace noxa::ui {
 
 namespace {
 
@@ -54,9 +54,9 @@ std::optional<char16_t> IconFontMap::qlicoCharWithName(const std::string& name) 
     return std::nullopt;
 }
 
-noxa::ui::Point iconGlyphOrigin(double boundsWidth, double boundsHeight, double glyphWidth, double glyphHeight,
+Point iconGlyphOrigin(double boundsWidth, double boundsHeight, double glyphWidth, double glyphHeight,
                                 double descender) {
     return {(boundsWidth - glyphWidth) / 2, (boundsHeight - glyphHeight) / 2 + descender};
 }
 
-}  // namespace viewer
+}  // namespace noxa::ui

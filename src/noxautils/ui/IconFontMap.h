@@ -8,7 +8,7 @@
 
 #include "noxautils/ui/Geometry.h"
 
-namespace viewer {
+namespace noxa::ui {
 
 // The icon font's map from icon names to glyphs. Its file is a JSON object
 // of texts: after three leading characters each holds the glyph's code in
@@ -34,7 +34,7 @@ private:
 // Where a glyph of the measured size is drawn in a view: centred, then
 // lowered by the font's descent. In y-up coordinates (the baseline box's
 // bottom-left corner), as font metrics are given.
-noxa::ui::Point iconGlyphOrigin(double boundsWidth, double boundsHeight, double glyphWidth, double glyphHeight,
+Point iconGlyphOrigin(double boundsWidth, double boundsHeight, double glyphWidth, double glyphHeight,
                                 double descender);
 
-}  // namespace viewer
+}  // namespace noxa::ui

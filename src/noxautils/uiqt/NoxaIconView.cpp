@@ -1,4 +1,4 @@
-#include "viewer/widgets/NoxaIconView.h"
+#include "noxautils/uiqt/NoxaIconView.h"
 
 #include <QGlyphRun>
 #include <QPainter>
@@ -8,8 +8,9 @@
 #include <sstream>
 
 #include "noxautils/log/Log.h"
+#include "noxautils/uiqt/IconSource.h"
 
-namespace viewer {
+namespace noxa::ui {
 
 namespace {
 
@@ -32,8 +33,9 @@ const std::optional<QByteArray>& fontData() {
     return data;
 }
 
-// Draws `glyph` centred in `bounds`, lowered by the font's descent.
-bool drawGlyph(QPainter& painter, const QRectF& bounds, const QRawFont& font, QChar glyph, const QColor& color) {
+}  // namespace
+
+bool drawIconGlyph(QPainter& painter, const QRectF& bounds, const QRawFont& font, QChar glyph, const QColor& color) {
     const QList<quint32> indexes = font.glyphIndexesForString(QString(glyph));
     if (indexes.isEmpty() || indexes.first() == 0) return false;
     const QList<QPointF> advances = font.advancesForGlyphIndexes(indexes);
@@ -50,8 +52,6 @@ bool drawGlyph(QPainter& painter, const QRectF& bounds, const QRawFont& font, QC
     painter.drawGlyphRun(QPointF(bounds.x() + origin.x, bounds.y() + baseline), run);
     return true;
 }
-
-}  // namespace
 
 std::filesystem::path NoxaFontsResourcesLoader::resourcesFolder() {
     std::error_code error;
@@ -109,20 +109,22 @@ NoxaIconButton::NoxaIconButton(QWidget* parent) : QPushButton(parent) {
 }
 
 void NoxaIconButton::iconChanged() {
+    // A theme icon leaves the title empty; an icon-font glyph is the title.
+    hasThemeIcon_ = iconColor().isValid() && fontSize() > 0 && themeIconName(iconName().toStdString()).has_value();
     const auto glyph = NoxaFontsResourcesLoader::qlicoCharWithName(iconName().toStdString());
     const auto font = NoxaFontsResourcesLoader::qlicoFontWithSize(fontSize());
-    if (!glyph || !font || !iconColor().isValid()) {
+    if (hasThemeIcon_ || !glyph || !font || !iconColor().isValid()) {
         setText(QString());
-        return;
+    } else {
+        setText(*glyph);
     }
-    setText(*glyph);
+    update();
 }
 
 void NoxaIconButton::paintEvent(QPaintEvent*) {
-    const auto font = NoxaFontsResourcesLoader::qlicoFontWithSize(fontSize());
-    if (text().isEmpty() || !font) return;
+    if (!hasThemeIcon_ && text().isEmpty()) return;
     QPainter painter(this);
-    drawGlyph(painter, QRectF(rect()), *font, text().at(0), iconColor());
+    paintIcon(painter, QRectF(rect()), iconName().toStdString(), fontSize(), iconColor());
 }
 
 NoxaIconView::NoxaIconView(QWidget* parent) : QWidget(parent) {}
@@ -130,11 +132,8 @@ NoxaIconView::NoxaIconView(QWidget* parent) : QWidget(parent) {}
 void NoxaIconView::paintEvent(QPaintEvent*) {
     drewGlyph_ = false;
     if (iconName().isEmpty() || !iconColor().isValid() || fontSize() <= 0) return;
-    const auto glyph = NoxaFontsResourcesLoader::qlicoCharWithName(iconName().toStdString());
-    const auto font = NoxaFontsResourcesLoader::qlicoFontWithSize(fontSize());
-    if (!glyph || !font) return;
     QPainter painter(this);
-    drewGlyph_ = drawGlyph(painter, QRectF(rect()), *font, glyph->at(0), iconColor());
+    drewGlyph_ = paintIcon(painter, QRectF(rect()), iconName().toStdString(), fontSize(), iconColor());
 }
 
-}  // namespace viewer
+}  // namespace noxa::ui
