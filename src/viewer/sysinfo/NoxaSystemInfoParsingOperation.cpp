@@ -3,13 +3,13 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include <spdlog/fmt/fmt.h>
 #include <exception>
 
 #include "noxautils/log/Log.h"
-#include "noxautils/strings/TextEncoding.h"
 #include "noxautils/xml/TextScan.h"
 #include "noxautils/xml/XmlElementTags.h"
 #include "viewer/sysinfo/SystemInfoXml.h"
@@ -107,8 +107,11 @@ std::string Operation::preparedText(std::string_view raw) {
 
 std::optional<platform::XmlElement> Operation::parseReply(std::string_view raw, std::string_view caller) {
     const std::string text = preparedText(raw);
-    // Replies are ISO-8859-1: a text that it cannot hold is not a reply.
-    if (!noxa::encodeText(text, noxa::TextEncoding::ISOLatin1)) {
+    // Replies are ISO-8859-1: a text that it cannot hold is not a reply. In
+    // UTF-8 a character past U+00FF starts with a byte of 0xC4 or above.
+    const bool beyondLatin1 =
+        std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0xC4; });
+    if (beyondLatin1) {
         noxa::log::error("[{}] Can't create XML instance with given string: ({} bytes)", caller, text.size());
         return std::nullopt;
     }
