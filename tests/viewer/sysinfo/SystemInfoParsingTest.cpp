@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <set>
+
 #include "fixtures/FakeAgentSystemInfo.h"
 #include "noxautils/strings/TextEncoding.h"
+#include "support/LanguageTables.h"
 #include "sysinfo/ResultJson.h"
+#include "viewer/sysinfo/NoxaSystemInfoCategory.h"
 #include "viewer/sysinfo/NoxaSystemInfoDataTypeConverter.h"
 #include "viewer/sysinfo/NoxaSystemInfoParsingOperation.h"
 
@@ -139,6 +144,53 @@ TEST(SystemInfoParsing, ProcessNumbersSortAsNumbers) {
     process.p = "x";
     EXPECT_EQ(process.m_as_number(), 88120);
     EXPECT_EQ(process.p_as_number(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Every key the parses and the categories look up has a text in every
+// language table: the keys are gathered by parsing every fixture reply and
+// the empty reply of every type, and by building every category.
+TEST(SystemInfoTexts, EveryKeyLookedUpHasATextInEveryTable) {
+    std::set<std::string> keys;
+    const SystemInfoTexts recording = [&keys](const std::string& key) {
+        keys.insert(key);
+        return key;
+    };
+    const fixtures::FakeAgentSystemInfo agent;
+    for (const auto& category : fixtures::FakeAgentSystemInfo::categories()) {
+        const int64_t type = NoxaSystemInfoDataTypeConverter::dataTypeForRawValue(category);
+        for (const std::string& raw : {*noxa::decodeText(agent.reply(category), noxa::TextEncoding::ISOLatin1),
+                                      std::string()}) {
+            Operation::operationWithRawData(type, raw, recording)->runNow();
+        }
+    }
+    // The rows a fixture does not reach.
+    const Operation op("", recording);
+    for (const char* policy : {"notconfigured", "disabled", "notify_before_download", "notify_before_install"}) {
+        op.getInstalationPolicy(policy);
+    }
+    for (const char* day : {"everyday", "monday", "tuesday", "wednesday", "thursday", "friday", "saturday"}) {
+        op.getInstalationPolicyDays(day);
+    }
+    for (char drive = '0'; drive <= '6'; ++drive) op.getDriveType(std::string(1, drive));
+    for (int type = 0; type <= 6; ++type) op.eventTypeToStr(type);
+    for (int priority = 0; priority <= 24; ++priority) {
+        recording(Operation::getProcessPriority(std::to_string(priority)));
+    }
+    NoxaSystemInfoCategory::eventsAll(recording);
+    NoxaSystemInfoCategory::updatesAll(recording);
+    for (int64_t type = 0; type < SystemInfoDataType::kCount; ++type) {
+        recording(NoxaSystemInfoDataTypeConverter::entryForDataType(type)->languageKey);
+    }
+    EXPECT_GT(keys.size(), 100u);
+    for (const auto& code : farlink::test::kLanguageTableCodes) {
+        const auto table = farlink::test::readLanguageTable(std::filesystem::path(FARLINK_SOURCE_DIR) /
+                                                            "resources/languages" / (code + ".json"));
+        for (const auto& key : keys) EXPECT_TRUE(table.count(key)) << "\"" << key << "\" has no text in " << code;
+    }
 }
 
 }  // namespace
