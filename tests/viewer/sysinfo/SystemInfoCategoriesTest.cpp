@@ -12,7 +12,7 @@ using namespace viewer;
 using Converter = NoxaSystemInfoDataTypeConverter;
 using Category = NoxaSystemInfoCategory;
 
-const SystemInfoTexts kKeys = [](const std::string& key) { return key; };
+const SystemInfoTexts kCategoryKeys = [](const std::string& key) { return key; };
 
 TEST(SystemInfoDataTypes, NamesOfEveryTypeGoBothWays) {
     struct Case {
@@ -54,32 +54,32 @@ TEST(SystemInfoDataTypes, NamesOfEveryTypeGoBothWays) {
 }
 
 TEST(SystemInfoCategories, GroupsCompareByContentAndShowTheirFirstIcon) {
-    const auto events = Category::eventsAll(kKeys);
-    EXPECT_TRUE(events->isEqualToCategory(Category::eventsAll(kKeys).get()));
-    EXPECT_FALSE(Category::updatesAll(kKeys)->isEqualToCategory(Category::updatesAllNotInstalled(kKeys).get()));
+    const auto events = Category::eventsAll(kCategoryKeys);
+    EXPECT_TRUE(events->isEqualToCategory(Category::eventsAll(kCategoryKeys).get()));
+    EXPECT_FALSE(Category::updatesAll(kCategoryKeys)->isEqualToCategory(Category::updatesAllNotInstalled(kCategoryKeys).get()));
     EXPECT_FALSE(events->isEqualToCategory(nullptr));
     // Names are not compared, types are.
-    EXPECT_TRUE(Category::categoryWithName(2, "a")->isEqualToCategory(Category::processes(kKeys).get()));
-    EXPECT_FALSE(Category::services(kKeys)->isEqualToCategory(Category::processes(kKeys).get()));
+    EXPECT_TRUE(Category::categoryWithName(2, "a")->isEqualToCategory(Category::processes(kCategoryKeys).get()));
+    EXPECT_FALSE(Category::services(kCategoryKeys)->isEqualToCategory(Category::processes(kCategoryKeys).get()));
 
     EXPECT_EQ(events->name(), "system_options_8");
-    EXPECT_EQ(Category::updatesAllNotInstalled(kKeys)->imageName(), "icon-windows_updates");
-    EXPECT_EQ(Category::dashboard(kKeys)->imageName(), "icon-dashboard");
+    EXPECT_EQ(Category::updatesAllNotInstalled(kCategoryKeys)->imageName(), "icon-windows_updates");
+    EXPECT_EQ(Category::dashboard(kCategoryKeys)->imageName(), "icon-dashboard");
     EXPECT_EQ(Category::categoryWithName(-1, "empty group")->imageName(), std::nullopt);
 
     EXPECT_EQ(events->categoryWithDataType(10)->name(), "system_options_10");
     EXPECT_FALSE(events->containsCategoryWithType(2));
-    EXPECT_EQ(Category::processes(kKeys)->subcategories(), std::nullopt);
+    EXPECT_EQ(Category::processes(kCategoryKeys)->subcategories(), std::nullopt);
     events->addSubcategory(nullptr);
     EXPECT_EQ(events->subcategories()->size(), 3u);
 }
 
 TEST(SystemInfoCategories, OtherAgentsSeeOnlyTheFiveCommonCategories) {
     const std::vector<Category::Ptr> outline = {
-        Category::dashboard(kKeys),         Category::processes(kKeys),  Category::network(kKeys),
-        Category::applications(kKeys),      Category::services(kKeys),   Category::drivers(kKeys),
-        Category::startList(kKeys),         Category::userInteractive(kKeys), Category::eventsAll(kKeys),
-        Category::systemHealth(kKeys),      Category::updatesAll(kKeys),
+        Category::dashboard(kCategoryKeys),         Category::processes(kCategoryKeys),  Category::network(kCategoryKeys),
+        Category::applications(kCategoryKeys),      Category::services(kCategoryKeys),   Category::drivers(kCategoryKeys),
+        Category::startList(kCategoryKeys),         Category::userInteractive(kCategoryKeys), Category::eventsAll(kCategoryKeys),
+        Category::systemHealth(kCategoryKeys),      Category::updatesAll(kCategoryKeys),
     };
     const auto shown = [&](int64_t platform) {
         std::vector<int64_t> types;

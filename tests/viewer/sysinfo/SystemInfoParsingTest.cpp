@@ -20,10 +20,10 @@ namespace {
 using namespace viewer;
 using Operation = NoxaSystemInfoParsingOperation;
 
-const SystemInfoTexts kKeys = [](const std::string& key) { return key; };
+const SystemInfoTexts kParseKeys = [](const std::string& key) { return key; };
 
 std::shared_ptr<const NoxaSystemInfoParsingResult> parse(int64_t type, const std::string& raw) {
-    auto operation = Operation::operationWithRawData(type, raw, kKeys);
+    auto operation = Operation::operationWithRawData(type, raw, kParseKeys);
     operation->runNow();
     return operation->result();
 }
@@ -31,7 +31,7 @@ std::shared_ptr<const NoxaSystemInfoParsingResult> parse(int64_t type, const std
 SystemInfoRows rowsOf(int64_t type, const std::string& raw) { return *parse(type, raw)->rows(); }
 
 TEST(SystemInfoFormatters, GiveTheAgentsCodesTheirTexts) {
-    const Operation op("", kKeys);
+    const Operation op("", kParseKeys);
     EXPECT_EQ(Operation::getBitVersion("1"), "64 Bit Edition");
     EXPECT_EQ(Operation::getBitVersion("0"), "32 Bit Edition");
     EXPECT_EQ(Operation::getBitVersion("64"), "");
