@@ -155,7 +155,9 @@ void NoxaSystemInfoParsingDashboardOperation::main() {
     const SystemInfoDashboard dash = read(parseReply(rawString_, methodName()));
     const auto group = [&](const std::string& title) { rows.push_back({kSystemInfoGroupMarker, title}); };
     const auto row = [&](const std::string& label, const OptionalText& value) { rows.push_back(rowOf({label, value})); };
-    const auto amount = [](const OptionalText& kb) { return joined({kb.value_or(""), " KB"}); };
+    // An amount the reply lacks shows as the empty text; its percentage
+    // reads it as 0.
+    const auto amount = [](const OptionalText& kb) { return kb ? *kb + " KB" : std::string(); };
     const auto percent = [](int64_t value) { return std::to_string(value) + " %"; };
     const auto orEmpty = [](const OptionalText& t) -> std::string_view { return t ? std::string_view(*t) : ""; };
 

@@ -128,7 +128,12 @@ TEST(SystemInfoParsing, RepliesThatLackPartsKeepTheirShape) {
                               {"dhcp_server"}}));
     EXPECT_EQ(parse(2, "")->count(), 0u);
     // The dashboard keeps every heading but the Windows-updates one.
-    EXPECT_EQ(parse(1, "")->count(), 42u);
+    const auto dash = rowsOf(1, "");
+    EXPECT_EQ(dash.size(), 42u);
+    const SystemInfoRows memory(dash.begin() + 21, dash.begin() + 24);
+    EXPECT_EQ(memory, (SystemInfoRows{{"#ISGROUP#", "MEMORY"}, {"physical_memory_size", ""}, {"physical_memory_used", ""}}));
+    EXPECT_EQ(dash[24], (SystemInfoRow{"physical_memory_used", "0 %"}));
+    EXPECT_EQ(dash[1], (SystemInfoRow{"os", ""}));
 }
 
 TEST(SystemInfoParsing, TextsOutsideIsoLatin1AreNoReply) {
