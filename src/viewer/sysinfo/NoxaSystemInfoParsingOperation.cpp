@@ -4,6 +4,8 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 
 #include <spdlog/fmt/fmt.h>
@@ -216,7 +218,11 @@ std::string Operation::getUpdateType(int64_t type) const {
 std::string Operation::calcDriveUsedSpacePercent(const OptionalText& total, const OptionalText& free) {
     const double t = readDouble(total);
     if (!(t > 0)) return "0";
-    return fmt::format("{}", static_cast<int>((t - readDouble(free)) * 100 / t));
+    // Sizes are the agent's: a percentage past the integer range is held
+    // at its end rather than converted out of range.
+    const double percent = std::trunc((t - readDouble(free)) * 100 / t);
+    if (std::isnan(percent)) return "0";
+    return fmt::format("{}", static_cast<int>(std::clamp(percent, double(INT_MIN), double(INT_MAX))));
 }
 
 // fmt, not printf: the decimal point stays a point in every locale.

@@ -61,6 +61,7 @@ TEST(SystemInfoFormatters, GiveTheAgentsCodesTheirTexts) {
     EXPECT_EQ(Operation::formatDiskspace(std::string("1073741824")), "1.00 GB");
     EXPECT_EQ(Operation::calcDriveUsedSpacePercent("0", "0"), "0");
     EXPECT_EQ(Operation::calcDriveUsedSpacePercent("1000", "1"), "99");
+    EXPECT_EQ(Operation::calcDriveUsedSpacePercent("1", "-1e300"), "2147483647");
 
     EXPECT_EQ(op.eventTypeToStr(0), "unknown");
     EXPECT_EQ(op.eventTypeToStr(6), "unknown");
