@@ -52,7 +52,16 @@ std::string XmlElement::name() const {
     return name ? std::string(reinterpret_cast<const char*>(name)) : std::string();
 }
 
-std::string XmlElement::stringValue() const { return takeText(xmlNodeGetContent(asNode(node_))); }
+std::string XmlElement::stringValue() const {
+    // Most elements hold one text: read it in place instead of collecting.
+    const xmlNodePtr node = asNode(node_);
+    const xmlNodePtr only = node->type == XML_ELEMENT_NODE ? node->children : nullptr;
+    if (only != nullptr && only->next == nullptr && only->type == XML_TEXT_NODE) {
+        return only->content ? std::string(reinterpret_cast<const char*>(only->content)) : std::string();
+    }
+    if (node->type == XML_ELEMENT_NODE && node->children == nullptr) return {};
+    return takeText(xmlNodeGetContent(node));
+}
 
 std::optional<std::string> XmlElement::attribute(std::string_view name) const {
     const std::string key(name);

@@ -31,6 +31,7 @@
 
 #include "fixtures/FakeAgent.h"
 #include "fixtures/FakeAgentLogin.h"
+#include "fixtures/FakeAgentSystemInfo.h"
 #include "fixtures/gateway/FakeGateway.h"
 #include "fixtures/https/HttpsTestServer.h"
 #include "fixtures/screen/ScreenBlockEncoder.h"
@@ -185,6 +186,12 @@ int main(int argc, char* argv[]) {
     auto agent = fixtures::FakeAgent::listen(*network, *main);
     fixtures::FakeAgentLogin::Script login;
     login.keepAliveAnswer = "<OK>";
+    // The System tab's categories and commands, answered from the test
+    // fixtures' replies.
+    const fixtures::FakeAgentSystemInfo systemInfo;
+    login.otherPackets = [&agent = *agent, &systemInfo](const viewer::VuPacket& packet) {
+        for (const auto& [type, body] : systemInfo.answer(packet.type, packet.data)) agent.send(type, body);
+    };
     const std::string serverPassword = login.password;
     fixtures::FakeAgentLogin agentLogin(agent, login);
     fixtures::FakeGateway::Script gatewayScript;

@@ -514,7 +514,8 @@ void Viewer::onGatewayPeerConnectionEstablished(VuViewerGWTCPCom& client,
                           .images = std::move(images),
                           .monitors = std::move(monitors),
                           .monitorsOwner = std::move(monitorsOwner),
-                          .monitorsDocument = std::move(monitorsDocument)});
+                          .monitorsDocument = std::move(monitorsDocument),
+                          .systemInfo = SystemInfoChannel::create(*connection, connection)});
     if (const auto sharing = shareScreen_.get().lock()) setShareScreenSession(sharing);
     registerMouseFeedback(*connection);
     // Frames are read on this thread after this notice returns: the new

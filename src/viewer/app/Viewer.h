@@ -45,6 +45,7 @@
 #include "viewer/session/ServerSessionData.h"
 #include "viewer/session/SessionCloseReceiver.h"
 #include "viewer/session/SessionWindowReceiver.h"
+#include "viewer/sysinfo/SystemInfoChannel.h"
 #include "viewer/vault/ProviderStatusReceiver.h"
 
 namespace viewer {
@@ -352,6 +353,8 @@ public:
     std::shared_ptr<MonitorsModel> monitorsModel() const { return sessionFeatures_.get().monitors; }
     // The shared clipboard of the current connection; none before its login.
     std::shared_ptr<ClipboardManager> clipboardManager() const { return sessionFeatures_.get().clipboard; }
+    // The system-information requests of the current connection; none before one.
+    std::shared_ptr<SystemInfoChannel> systemInfo() const { return sessionFeatures_.get().systemInfo; }
     // The screen decoder's last image format; none without a decoder.
     std::optional<uint8_t> screenImageFormat() const;
     // Starts the screen's processor-load controller afresh, in its saving
@@ -502,6 +505,7 @@ private:
         std::shared_ptr<PacketReceiver> monitorsDocument;
         std::shared_ptr<ClipboardManager> clipboard{};
         std::shared_ptr<PacketReceiver> clipboardPackets{};
+        std::shared_ptr<SystemInfoChannel> systemInfo{};
     };
 
     platform::Locked<std::shared_ptr<VuConnection>> vuConnection_;
