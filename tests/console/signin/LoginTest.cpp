@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -8,6 +9,7 @@
 #include "console/common/ConfigIniManager.h"
 #include "console/signin/Login.h"
 #include "noxautils/log/Log.h"
+#include "support/FormFields.h"
 #include "support/LogCapture.h"
 
 namespace test::console {
@@ -64,6 +66,12 @@ TEST_F(LoginTest, SendsTheFormAndTheDeviceTokenHeader) {
 
     const auto& plain = calls[1];
     EXPECT_EQ(plain.params.at("username"), "técnico");
+    // On the wire the name is ISO-8859-1, as the back end reads it.
+    const auto requests = techServer.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    const auto fields = test::formFields(requests[1].body, noxa::TextEncoding::ISOLatin1);
+    EXPECT_NE(std::find(fields.begin(), fields.end(), std::make_pair(std::string("username"), std::string("técnico"))),
+              fields.end());
     EXPECT_EQ(plain.params.count("force_login"), 0u);
     for (const auto& [name, value] : plain.headers) EXPECT_NE(name.rfind("LOGIN-TOKEN-", 0), 0u) << name;
 }
