@@ -5,14 +5,15 @@
 // loopback, points a viewer at them through a configuration file, starts
 // the viewer as the console would start a standalone session and serves it
 // until the viewer ends. The same back end also answers the console's
-// technician web service (keep-alive and requests poll) and runs the push
-// service of its requests feed, announcing a new request now and then.
+// technician web service (login, keep-alive and requests poll) and runs the
+// push service of its requests feed, announcing a new request now and then.
 //
 //   farlink-devpeer <path of farlink-viewer>
 //
 // A development tool only: it is never installed with the products.
 
 #include <signal.h>
+#include <strings.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -206,6 +207,11 @@ int main(int argc, char* argv[]) {
     fixtures::FakeTechWebService techws(backEnd);
     techws.setDefault("0x00000001", fixtures::answer(fixtures::keepAliveAnswer("60000", "<ntickets>0</ntickets>")));
     techws.setDefault("0x00000010", fixtures::answer(requestList()));
+    // The console signs in as the development technician: every permission,
+    // this run's requests feed, and a device token that later sign-ins send
+    // back. Any other login token is refused.
+    const fixtures::TechAccount developer = fixtures::developmentTechnician(kChannel, kSubscribeKey);
+    techws.addAccount(developer);
     fixtures::HttpsTestServer pushServer(authority);
     fixtures::FakePushService push(pushServer, kSubscribeKey, kChannel);
     push.setHoldTime(std::chrono::seconds(20));
@@ -237,6 +243,8 @@ int main(int argc, char* argv[]) {
     setenv("FARLINK_CONFIG", (runFolder / "farlink.conf").c_str(), 1);
     say("back end https://" + host + ", gateway 127.0.0.1:" + std::to_string(gateway->port()) +
         ", agent 127.0.0.1:" + std::to_string(agent->port()));
+    say("development accounts: \"" + developer.userName + "\" (Developer, every permission), login token \"" +
+        developer.loginToken + "\"");
     say("the back end's vault service holds \"Sample vault\" (a credential, a note and a master password); "
         "its vault password for this run is " + vaultPassword);
 
@@ -260,13 +268,15 @@ int main(int argc, char* argv[]) {
     ScreenStream screen(*agent);
     bool lookedUp = false;
     bool ready = false;
+    size_t logins = 0;
     int status = 0;
     for (;;) {
         pid_t ended = 0;
         const auto news = [&] {
             ended = waitpid(viewer, &status, WNOHANG);
             return ended != 0 || gStopSignal != 0 || (!lookedUp && !backEnd.requests().empty()) ||
-                   (!ready && agentLogin.clientReady().has_value());
+                   (!ready && agentLogin.clientReady().has_value()) ||
+                   techws.calls(fixtures::kLoginAction).size() != logins;
         };
         main->runUntil(news, 1h);
         if (ended == viewer || ended < 0) break;
@@ -277,6 +287,14 @@ int main(int argc, char* argv[]) {
         if (!lookedUp && !backEnd.requests().empty()) {
             lookedUp = true;
             say("the viewer asked the back end for the computer");
+        }
+        if (const auto calls = techws.calls(fixtures::kLoginAction); calls.size() != logins) {
+            logins = calls.size();
+            bool deviceToken = false;
+            for (const auto& [name, value] : calls.back().headers) {
+                if (name.size() > 12 && strncasecmp(name.c_str(), "LOGIN-TOKEN-", 12) == 0) deviceToken = true;
+            }
+            say("a console asked to sign in" + std::string(deviceToken ? ", sending back its device token" : ""));
         }
         if (!ready && agentLogin.clientReady()) {
             ready = true;
