@@ -75,8 +75,21 @@ VornGetTechCommunicationSessionsResponse::VornGetTechCommunicationSessionsRespon
     const auto techs = cappedElementsAtPath(*root, "techs.tech");
     techSessions.reserve(techs.size());
     for (const auto& tech : techs) {
-        techSessions.push_back({childText(tech, "name"), childText(tech, "id"), childText(tech, "online") == "True",
-                                unsignedValue(childText(tech, "total"))});
+        // One pass over the children: this list may hold thousands.
+        VornTechCommunicationSession session;
+        bool seen[4] = {};
+        for (const auto& child : tech.children()) {
+            const std::string name = child.name();
+            const int field = name == "name" ? 0 : name == "id" ? 1 : name == "online" ? 2 : name == "total" ? 3 : -1;
+            if (field < 0 || seen[field]) continue;
+            seen[field] = true;
+            std::string text = cappedName(child.stringValue());
+            if (field == 0) session.name = std::move(text);
+            if (field == 1) session.identifier = std::move(text);
+            if (field == 2) session.online = text == "True";
+            if (field == 3) session.totalSessions = unsignedValue(text);
+        }
+        techSessions.push_back(std::move(session));
     }
 }
 
