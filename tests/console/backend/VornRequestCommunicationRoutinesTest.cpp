@@ -21,7 +21,7 @@ struct RoutineOwner : VornRequestCommunicationRoutinesControllerDelegate {
                                                       const std::shared_ptr<VornBaseCommunicationRoutine>& routine,
                                                       const ComServerError& error) override {
         EXPECT_TRUE(platform::MainQueue::shared().isCurrent());
-        EXPECT_TRUE(controller.routinesInFlight().empty() || !contains(controller, routine));
+        EXPECT_FALSE(contains(controller, routine)) << "reported while still in flight";
         failed.push_back({routine, error});
     }
     void requestDetailsCommunicationControllerDidSucceed(VornRequestCommunicationRoutinesController& controller,
