@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -65,6 +66,30 @@ std::string requestList() {
         "300", "<request><id>1</id><customername>Dana Developer</customername><computername>DEVPEER-PC"
                "</computername><requestdescription>The printer prints blank pages</requestdescription>"
                "<requeststate>0</requeststate></request>");
+}
+
+// The answers to the actions on the development request: its details,
+// accepting it (a launch of this peer's agent), declining it, where it may
+// be transferred and the transfer itself; and the technicians online.
+std::map<std::string, std::string> requestRoutineAnswers() {
+    const std::string ok = "<?xml version=\"1.0\" encoding=\"windows-1252\"?><response><retcode>0x00000001</retcode>";
+    const std::string techs = "<techs><tech><name>Developer</name><id>1</id><online>True</online><total>1</total></tech>"
+                              "<tech><name>Sam Support</name><id>2</id><online>True</online><total>0</total></tech>"
+                              "</techs>";
+    return {
+        {"0x00000011", ok + "<ntotalsessions>1</ntotalsessions>" + techs + "</response>"},
+        {"0x00000012", ok + "<details><id>1</id><customername>Dana Developer</customername><computername>DEVPEER-PC"
+                            "</computername><requestdescription>The printer prints blank pages</requestdescription>"
+                            "<requeststate>0</requeststate></details></response>"},
+        {"0x00000042", ok + "<requestKey>devpeer-request-key</requestKey><serverid>" + kServerUID + "</serverid>"
+                            "<suid>UID-1</suid><customername>Dana Developer</customername><customeremail>"
+                            "dana@example.com</customeremail><computername>DEVPEER-PC</computername>"
+                            "<computerdomain>DEVPEER</computerdomain></response>"},
+        {"0x00000043", ok + "</response>"},
+        {"0x000000A0", ok + "<global>1</global><departments><department><name>First line</name><id>1</id>"
+                            "</department></departments>" + techs + "</response>"},
+        {"0x000000A1", ok + "</response>"},
+    };
 }
 
 // The values the console hands a standalone viewer, as base64 of the
@@ -212,6 +237,7 @@ int main(int argc, char* argv[]) {
     // back. Any other login token is refused.
     const fixtures::TechAccount developer = fixtures::developmentTechnician(kChannel, kSubscribeKey);
     techws.addAccount(developer);
+    for (const auto& [action, body] : requestRoutineAnswers()) techws.setDefault(action, fixtures::answer(body));
     fixtures::HttpsTestServer pushServer(authority);
     fixtures::FakePushService push(pushServer, kSubscribeKey, kChannel);
     push.setHoldTime(std::chrono::seconds(20));

@@ -22,7 +22,11 @@ bool responseWithSuccess(std::string_view response) {
 std::vector<platform::XmlElement> responseElementsAtPath(std::string_view response, std::string_view dottedPath) {
     const auto root = platform::XmlElement::parse(response);
     if (!root) return {};
-    std::vector<platform::XmlElement> level{*root};
+    return elementsAtPath(*root, dottedPath);
+}
+
+std::vector<platform::XmlElement> elementsAtPath(const platform::XmlElement& root, std::string_view dottedPath) {
+    std::vector<platform::XmlElement> level{root};
     size_t start = 0;
     while (start <= dottedPath.size()) {
         const size_t dot = std::min(dottedPath.find('.', start), dottedPath.size());

@@ -27,5 +27,7 @@ inline constexpr std::string_view kSuccessRetcode = "0x00000001";
 // The elements at a dotted path below the answer's root ("techs.tech"), for
 // lists; none when the answer is not well-formed XML.
 std::vector<platform::XmlElement> responseElementsAtPath(std::string_view response, std::string_view dottedPath);
+// The same walk from an element already parsed.
+std::vector<platform::XmlElement> elementsAtPath(const platform::XmlElement& root, std::string_view dottedPath);
 
 }  // namespace console
