@@ -500,6 +500,13 @@ void ViewerController::buildSessionInterface() {
     CheckVideoRecordingPermission();
     if (flavour() != CommunicationManager::kEndUser && view_) view_->setChatButtonEnabled(true);
     if (flavour() == CommunicationManager::kDeviceManagement) checkTabsAndButtonsPermissions();
+    windowFeatures_.sessionInterfaceBuilt(SessionWindowContext{
+        .flavour = static_cast<int32_t>(flavour()),
+        .platform = static_cast<int32_t>(agent->sessionType),
+        .sender = std::weak_ptr<PacketSender>(getVuConn())});
+    if (view_ && !windowFeatures_.empty()) {
+        view_->offerFeatureEntries(windowFeatures_.tabEntries(), windowFeatures_.toolbarEntries());
+    }
     selectFirstAvailableTab();
     startConnectionInfoModel();
     showNextWarning();
@@ -1120,6 +1127,7 @@ void ViewerController::HandleConnectionEnded(ConnectionEndedDef ended) {
         self.HideMainView();
         if (const auto connection = self.getVuConn()) {
             connection->FlushConnectionData();
+            self.windowFeatures_.connectionFlushed();
             if (rules::endOfConnectionFor(reason).addsSessionEndEvent) {
                 self.addSessionEvent(kSessionEndEvent);
                 log::info("ViewerController::HandleConnectionEnded - Added Session End Event...");
@@ -1521,6 +1529,7 @@ void ViewerController::windowDidBecomeKey() {
     UpdateLastActivityTime();
     if (view_) view_->pauseKeyboardControlMode(false);
     sendLocalClipboard();
+    windowFeatures_.windowDidBecomeKey();
 }
 
 void ViewerController::windowDidDeminiaturize() {
@@ -1551,6 +1560,7 @@ void ViewerController::windowDidResignKey() {
 void ViewerController::windowDidBecomeMain() {
     if (view_ && isRemoteDesktopActive()) view_->resumeSizeScroller();
     UpdateLastActivityTime();
+    windowFeatures_.windowDidBecomeMain();
 }
 
 void ViewerController::windowDidResignMain() {

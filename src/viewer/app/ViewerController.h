@@ -31,6 +31,7 @@
 #include "viewer/app/Viewer.h"
 #include "viewer/app/WindowBarsRules.h"
 #include "viewer/app/YelmSessionCommandController.h"
+#include "viewer/app/sessionwindow/SessionWindowFeatures.h"
 #include "viewer/feature/SessionEventCodes.h"
 #include "viewer/input/KeyboardManager.h"
 #include "viewer/screen/AdvancedOptionsModel.h"
@@ -327,6 +328,11 @@ public:
         // The restart panel as a sheet: `onEnd` gets the tag of the option
         // chosen with OK, or none after Cancel.
         virtual void showRestartShutdownPanel(std::function<void(std::optional<int64_t>)> /*onEnd*/) {}
+        // The tabs and toolbar buttons the session window's features
+        // offer, once the session interface is built; an entry already
+        // shown is kept as it is.
+        virtual void offerFeatureEntries(const std::vector<SessionTabEntry>& /*tabs*/,
+                                         const std::vector<SessionToolbarEntry>& /*toolbar*/) {}
         // The check mark of a menu-bar entry ("block_input_shortcut",
         // "blank_screen_shortcut").
         virtual void setMenuBarItemState(const std::string& /*item*/, bool /*on*/) {}
@@ -430,6 +436,10 @@ public:
     void setChatPanel(std::shared_ptr<ChatPanel> chat) { chatViewController_ = std::move(chat); }
     std::shared_ptr<ServerSessionData> sessionData() const;
     std::shared_ptr<Viewer> viewer() const { return viewer_.get(); }
+    // The features the session window composes: a feature with a tab, a
+    // toolbar button or a window of its own registers here, before the
+    // session interface is built. Main thread.
+    SessionWindowFeatures& windowFeatures() { return windowFeatures_; }
     std::shared_ptr<VuConnection> getVuConn() const;
     uint64_t sessionStatus() const { return sessionStatus_; }
     uint64_t SessionDurationCount() const { return SessionDurationCount_; }
@@ -986,6 +996,8 @@ private:
     std::shared_ptr<MainMenuHost> mainMenuHost_;
     std::shared_ptr<ChatPanel> chatViewController_;
     std::unique_ptr<View> view_;
+    // Main thread.
+    SessionWindowFeatures windowFeatures_;
     bool windowLoaded_ = false;
     bool shortcuts_enable_ = true;
     bool keyboardMappingWarningShown_ = false;

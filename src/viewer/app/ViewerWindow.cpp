@@ -450,6 +450,10 @@ QWidget* ViewerWindow::buildSessionPage() {
         popovers_->btnSessionClick(sessionButton_, host ? host->sessionType() : 0);
     });
     bar->addWidget(sessionButton_);
+    // The features' entries go before the session button.
+    featureBar_ = new SessionFeatureBar(tabView_, bar, sessionButton_, [this] {
+        for (QPushButton* button : tabButtons_) button->setChecked(false);
+    }, this);
     popovers_->actionHost().switchFullScreen = [this] { remoteDesktop_->FullScreenView(); };
     popovers_->actionHost().isFullScreen = [this] { return isFullScreen(); };
     popovers_->actionHost().fileTransferOperation = [this](std::string_view operation) {
@@ -669,6 +673,7 @@ void ViewerWindow::selectTab(ViewerController::Tab tab) {
     const int index = static_cast<int>(tab);
     tabView_->setCurrentIndex(index);
     for (int i = 0; i < SessionWindowRules::kTabCount; ++i) tabButtons_[size_t(i)]->setChecked(i == index);
+    featureBar_->uncheckTabs();
 }
 
 void ViewerWindow::resetImage(uint32_t width, uint32_t height, uint32_t screenWidth, uint32_t screenHeight,

@@ -22,6 +22,7 @@
 #include "viewer/app/SessionPopovers.h"
 #include "viewer/app/TransferSessionWindow.h"
 #include "viewer/app/ViewerController.h"
+#include "viewer/app/sessionwindow/SessionFeatureBar.h"
 #include "viewer/screenui/ShortcutsMessageController.h"
 
 class QCloseEvent;
@@ -177,6 +178,12 @@ public:
                             std::function<void(const RequestDetailsModel&)> onSave) override;
     void presentTransferSession(std::shared_ptr<NoxaTransferSessionWindowController> controller) override;
     void showSubmitFeedback(SubmitFeedbackHandler onSubmit) override;
+    void offerFeatureEntries(const std::vector<SessionTabEntry>& tabs,
+                             const std::vector<SessionToolbarEntry>& toolbar) override {
+        featureBar_->offer(tabs, toolbar);
+    }
+    // The features' tabs and toolbar buttons.
+    SessionFeatureBar& featureBar() const { return *featureBar_; }
 
     // Opens or closes the monitors window of the current connection's
     // monitors.
@@ -303,6 +310,7 @@ private:
     QPushButton* shareScreenButton_ = nullptr;
     QPushButton* shareScreenControlButton_ = nullptr;
     QPushButton* sessionButton_ = nullptr;
+    SessionFeatureBar* featureBar_ = nullptr;
     // Made before the pages: their buttons open its popovers.
     std::unique_ptr<SessionPopovers> popovers_;
     std::shared_ptr<MonitorsHost> monitorsHost_;
