@@ -1,3 +1,9 @@
+// Over a thousand lines: the hub is the one object that every feature, the
+// transport and the session window reach the session through, and each of
+// its many entry points (lookup, login, monitors, image flow, the end of a
+// connection) is defined here. Their state is the hub's own; a later split
+// moves each group beside the job it serves.
+
 #include "viewer/app/hub/Viewer.h"
 
 #include <algorithm>

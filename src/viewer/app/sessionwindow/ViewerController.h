@@ -1,5 +1,10 @@
 #pragma once
 
+// About a thousand lines: the controller's `View` interface (what the
+// window shows, one member per change) and the entry points that the hub,
+// the window and the launch flavours name. Their definitions are split by
+// job across ViewerController*.cpp.
+
 #include <atomic>
 #include <cstdint>
 #include <functional>

@@ -1,3 +1,9 @@
+// Over a thousand lines: this is the window's whole `ViewerController::View`
+// (about a hundred short members, each showing what the controller
+// decided) and the building of its three pages. Decisions stay in the
+// controller and its rules; a later split moves the remote screen's, the
+// file tab's and the bars' members beside their views.
+
 #include "viewer/app/sessionwindow/ViewerWindow.h"
 
 #include <QCloseEvent>
