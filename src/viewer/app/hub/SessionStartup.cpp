@@ -22,10 +22,10 @@ namespace {
 // The launch flavour that leaves the session events unsent.
 constexpr int64_t kEndUserFlavour = 2;
 
-platform::WallTime now() { return platform::Clock::shared()->wallNow(); }
+platform::WallTime startupNow() { return platform::Clock::shared()->wallNow(); }
 
 void addEvent(SessionEventSink* events, uint32_t event, const std::string& text, int64_t value) {
-    if (events) events->addEvent(event, text, value, 0.0, now());
+    if (events) events->addEvent(event, text, value, 0.0, startupNow());
 }
 
 }  // namespace
@@ -70,7 +70,7 @@ void SessionStartup::run(const std::shared_ptr<VuConnection>& connection, LoginR
     }
     addEvent(events.get(), SessionEventCodes::SESSION_START, "", 0);
 
-    const int64_t elapsed = platform::millisecondsSince(host.ConnectionStartTime(), now());
+    const int64_t elapsed = platform::millisecondsSince(host.ConnectionStartTime(), startupNow());
     if (result.waitingforuserTime <= kNegligibleWaitMs) result.waitingforuserTime = 0;
     int64_t netTime = elapsed - result.promptTime - result.waitingforuserTime;
     if (netTime < 0) netTime = kFallbackConnectionTimeMs;

@@ -36,7 +36,7 @@ constexpr std::array<std::string_view, 10> kTokens = {"-s",   "-suid",      "-bu
 
 bool isToken(std::string_view piece) { return std::find(kTokens.begin(), kTokens.end(), piece) != kTokens.end(); }
 
-std::string trimmed(std::string_view text) {
+std::string trimmedPiece(std::string_view text) {
     constexpr std::string_view kBlanks = " \t\r\n\v\f";
     const auto first = text.find_first_not_of(kBlanks);
     if (first == std::string_view::npos) return {};
@@ -154,7 +154,7 @@ bool NoxaDelegate::readConnectionDataString(const std::optional<std::string>& te
     log::info("NoxaDelegate::readConnectionDataString - Number of elements: {}", split.size());
     std::vector<std::string> pieces;
     for (const std::string& piece : split) {
-        if (std::string clean = trimmed(piece); !clean.empty()) pieces.push_back(std::move(clean));
+        if (std::string clean = trimmedPiece(piece); !clean.empty()) pieces.push_back(std::move(clean));
     }
 
     serverId.clear();

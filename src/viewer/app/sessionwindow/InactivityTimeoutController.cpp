@@ -16,7 +16,7 @@ constexpr int kTimeoutEntryHeight = 24;
 // The maximum-x edge: the menu opens beside its entry.
 constexpr int32_t kTimeoutPreferredEdge = 2;
 // Answer of the confirmation's first button.
-constexpr int64_t kFirstButton = 1000;
+constexpr int64_t kInactivityFirstButton = 1000;
 
 uint32_t minutesOf(int32_t seconds) { return seconds > 0 ? static_cast<uint32_t>(seconds / 60) : 0; }
 
@@ -109,7 +109,7 @@ void InactivityTimeoutController::HandleSaveCurrentValueAsDefault() {
     QPointer<InactivityTimeoutController> guarded(this);
     VuDialog::ShowDialogTwoButton(text("warning"), text("save_session_inactivity_timeout_warning"), text("yes"),
                                   text("no"), mainWindow_, [guarded](int64_t response) {
-                                      if (!guarded || response != kFirstButton) return;
+                                      if (!guarded || response != kInactivityFirstButton) return;
                                       if (auto* delegate = guarded->delegate_) delegate->onDidSaveAsDefaultSelected();
                                   });
 }

@@ -16,7 +16,7 @@ namespace log = noxa::log;
 namespace {
 
 // The remote platform of Windows computers in the session data.
-constexpr int64_t kWindowsPlatform = 0;
+constexpr int64_t kMenuWindowsPlatform = 0;
 
 std::optional<int64_t> stored(int64_t value) {
     if (value == ConfigFileModel::kNoStoredValue) return std::nullopt;
@@ -326,7 +326,7 @@ void MainMenuHost::refreshKeyboard(uint64_t mappingMode, bool unicodeEnabled) {
         ViewerController::KeyboardSetup{.delegate = controller_.keyboardRecords_.get(),
                                         .controlMode = SessionWindowRules::settingIsTrue(controlMode),
                                         .mappingMode = mappingMode,
-                                        .isWindowsSession = session->agent()->sessionType == kWindowsPlatform,
+                                        .isWindowsSession = session->agent()->sessionType == kMenuWindowsPlatform,
                                         .unicodeEnabled = unicodeEnabled});
 }
 
@@ -356,7 +356,7 @@ bool MainMenuHost::isAppletSession() const { return controller_.isApplet(); }
 
 bool MainMenuHost::isWindowsSession() const {
     const auto session = controller_.sessionData();
-    return session && session->agent()->sessionType == kWindowsPlatform;
+    return session && session->agent()->sessionType == kMenuWindowsPlatform;
 }
 
 bool MainMenuHost::isRemoteShowCursor() const { return controller_.remoteCursorEnabled(); }

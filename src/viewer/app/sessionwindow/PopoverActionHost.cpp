@@ -9,16 +9,16 @@ namespace viewer {
 namespace {
 
 constexpr std::string_view kDisconnect = "disconnectSession";
-constexpr std::string_view kWinStart = "WinStart";
-constexpr std::string_view kWinCharm = "WinCharm";
-constexpr std::string_view kWinAdvanced = "WinAdvanced";
+constexpr std::string_view kPopoverWinStart = "WinStart";
+constexpr std::string_view kPopoverWinCharm = "WinCharm";
+constexpr std::string_view kPopoverWinAdvanced = "WinAdvanced";
 
 }  // namespace
 
 bool PopoverActionHost::carriesOut(std::string_view operation) {
     return operation == kDisconnect || operation == popover::kFullScreenOperation ||
-           operation == popover::kRefreshImageOperation || operation == kWinStart || operation == kWinCharm ||
-           operation == kWinAdvanced;
+           operation == popover::kRefreshImageOperation || operation == kPopoverWinStart || operation == kPopoverWinCharm ||
+           operation == kPopoverWinAdvanced;
 }
 
 void PopoverActionHost::popoverOperation(std::string_view operation, std::string_view argument) {
@@ -38,15 +38,15 @@ void PopoverActionHost::popoverOperation(std::string_view operation, std::string
         controller->disconnectSession();
         return;
     }
-    if (operation == kWinStart) {
+    if (operation == kPopoverWinStart) {
         controller->WinStart();
         return;
     }
-    if (operation == kWinCharm) {
+    if (operation == kPopoverWinCharm) {
         controller->WinCharm();
         return;
     }
-    if (operation == kWinAdvanced) {
+    if (operation == kPopoverWinAdvanced) {
         controller->WinAdvanced();
         return;
     }

@@ -14,6 +14,9 @@ QPushButton* SessionFeatureBar::addButton(const std::string& title) {
     auto* button = new QPushButton(QString::fromStdString(title), bar_->parentWidget());
     const int at = before_ ? bar_->indexOf(before_) : -1;
     bar_->insertWidget(at, button);
+    // A layout shows a widget added to a shown bar only on a later turn of
+    // the event loop; the entry is there at once.
+    button->show();
     return button;
 }
 

@@ -9,13 +9,13 @@ namespace viewer {
 
 namespace {
 
-bool isBlankCharacter(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool isSurveyBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
-std::string trimmed(const std::string& text) {
+std::string surveyTrimmed(const std::string& text) {
     size_t first = 0;
     size_t last = text.size();
-    while (first < last && isBlankCharacter(text[first])) ++first;
-    while (last > first && isBlankCharacter(text[last - 1])) --last;
+    while (first < last && isSurveyBlank(text[first])) ++first;
+    while (last > first && isSurveyBlank(text[last - 1])) --last;
     return text.substr(first, last - first);
 }
 
@@ -41,7 +41,7 @@ SessionSurvey::Plan SessionSurvey::planFor(const std::optional<SessionSurveyData
         plan.height = windowSide(survey->sessionSurveyPopupHeight);
         return plan;
     }
-    const std::string question = trimmed(survey->sessionSurveyQuestion.value_or(""));
+    const std::string question = surveyTrimmed(survey->sessionSurveyQuestion.value_or(""));
     if (question == kNoQuestion) return plan;
     plan.step = Step::Ask;
     plan.question = question;

@@ -33,7 +33,7 @@ namespace viewer {
 
 namespace log = noxa::log;
 namespace rules = SessionWindowRules;
-using namespace controllerparts;
+namespace parts = controllerparts;
 
 namespace {
 
@@ -452,7 +452,7 @@ void ViewerController::buildSessionInterface() {
             .delegate = keyboardRecords_.get(),
             .controlMode = rules::settingIsTrue(controlModeSetting),
             .mappingMode = rules::keyboardMappingModeFor(agent->sessionType, mappingModeSetting),
-            .isWindowsSession = agent->sessionType == kWindowsPlatform,
+            .isWindowsSession = agent->sessionType == parts::kWindowsPlatform,
             .unicodeEnabled = unicodeKeyTranslation_});
     }
     requestSavedColorMode();

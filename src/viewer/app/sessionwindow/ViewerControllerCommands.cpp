@@ -35,7 +35,7 @@ namespace viewer {
 
 namespace log = noxa::log;
 namespace rules = SessionWindowRules;
-using namespace controllerparts;
+namespace parts = controllerparts;
 
 // MARK: - Remote system commands
 
@@ -455,7 +455,7 @@ void ViewerController::showSuccessPopupForFeedbackWindow(std::weak_ptr<SubmitFee
     const auto shown = window.lock();
     if (!shown) return;
     const std::string text =
-        replaced(VuLanguage::get("Rask_TEXT_VIEWER_REPORT_PROBLEM_FORM_SUBMIT_SUCCESS_MESSAGE"), "%@", reportId);
+        parts::replaced(VuLanguage::get("Rask_TEXT_VIEWER_REPORT_PROBLEM_FORM_SUBMIT_SUCCESS_MESSAGE"), "%@", reportId);
     shown->showAlert(VuLanguage::get("Rask_TEXT_VIEWER_REPORT_PROBLEM_FORM_TITLE"), text, {VuLanguage::get("BT_OK")},
                      [window](int64_t) {
                          if (const auto ended = window.lock()) ended->close();

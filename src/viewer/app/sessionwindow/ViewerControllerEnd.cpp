@@ -35,7 +35,7 @@ namespace viewer {
 
 namespace log = noxa::log;
 namespace rules = SessionWindowRules;
-using namespace controllerparts;
+namespace parts = controllerparts;
 
 namespace {
 
@@ -149,7 +149,7 @@ void ViewerController::startReconnectCountdown() {
     const auto label = [this] {
         if (view_) {
             view_->setReconnectCountdownText(
-                replaced(VuLanguage::get("connection_lost_temp"), "#seconds#", std::to_string(reconnectCounter_)));
+                parts::replaced(VuLanguage::get("connection_lost_temp"), "#seconds#", std::to_string(reconnectCounter_)));
         }
     };
     label();
@@ -298,7 +298,7 @@ void ViewerController::CloseViewer(int32_t timeout, const std::string& url) {
         self.countdownAlertShown_ = true;
         self.presentAlert(
             Alert{VuLanguage::get("disconnected"),
-                  replaced(VuLanguage::get("remote_disconnect_in"), "#seconds", std::to_string(timeout)),
+                  parts::replaced(VuLanguage::get("remote_disconnect_in"), "#seconds", std::to_string(timeout)),
                   {VuLanguage::get("ok")},
                   {}},
             [weak = self.weak_from_this()](int64_t) {
@@ -316,7 +316,7 @@ void ViewerController::UpdateCountDown() {
     if (const auto seconds = countdown_.tick()) {
         if (view_) {
             view_->setAlertInformativeText(
-                replaced(VuLanguage::get("remote_disconnect_in"), "#seconds", std::to_string(*seconds)));
+                parts::replaced(VuLanguage::get("remote_disconnect_in"), "#seconds", std::to_string(*seconds)));
         }
         return;
     }

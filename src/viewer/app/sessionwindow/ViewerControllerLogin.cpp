@@ -35,7 +35,7 @@ namespace viewer {
 
 namespace log = noxa::log;
 namespace rules = SessionWindowRules;
-using namespace controllerparts;
+namespace parts = controllerparts;
 
 // MARK: - Alerts
 
@@ -216,7 +216,7 @@ void ViewerController::accountAuthControllerDidConfirm(std::string secret) {
             connection->HandleMasterPasswordAuthOkClick(std::move(secret));
         }
     }
-    wipeSecret(secret);
+    parts::wipeSecret(secret);
 }
 
 void ViewerController::accountAuthControllerDidCancel() {
@@ -232,8 +232,8 @@ void ViewerController::remoteAccountAuthControllerDidConfirm(std::string usernam
     if (const auto connection = getVuConn()) {
         connection->HandleRemoteAuthOkClick(std::move(username), std::move(password));
     }
-    wipeSecret(username);
-    wipeSecret(password);
+    parts::wipeSecret(username);
+    parts::wipeSecret(password);
 }
 
 void ViewerController::remoteAccountAuthControllerDidCancel() {
@@ -276,7 +276,7 @@ void ViewerController::accountAuthControllerDidCallPasswordManager() {
             connection->HandleMasterPasswordAuthOkClick(std::move(*choice.masterPassword));
         }
         for (auto* secret : {&choice.masterPassword, &choice.username, &choice.password}) {
-            if (*secret) wipeSecret(**secret);
+            if (*secret) parts::wipeSecret(**secret);
         }
     });
 }
@@ -291,7 +291,7 @@ void ViewerController::remoteAccountAuthControllerDidOpenPasswordManager() {
                                                           std::move(choice.password).value_or(""));
                   }
                   for (auto* secret : {&choice.masterPassword, &choice.username, &choice.password}) {
-                      if (*secret) wipeSecret(**secret);
+                      if (*secret) parts::wipeSecret(**secret);
                   }
               });
 }
@@ -311,7 +311,7 @@ void ViewerController::handleVaultsOpenRequest() {
             self->elevationForm_->setUsername(*choice.username, choice.password.value_or(""));
         }
         for (auto* secret : {&choice.masterPassword, &choice.username, &choice.password}) {
-            if (*secret) wipeSecret(**secret);
+            if (*secret) parts::wipeSecret(**secret);
         }
     });
 }
@@ -350,8 +350,8 @@ void ViewerController::didGetCredentialsForLogin(std::string username, std::stri
             log::info("ViewerController::didGetCredentialsForLogin - No form waits for credentials");
             break;
     }
-    wipeSecret(username);
-    wipeSecret(password);
+    parts::wipeSecret(username);
+    parts::wipeSecret(password);
     if (const auto& stores = services_.credentialStores) stores->closeLockwellPicker();
 }
 

@@ -34,7 +34,7 @@ namespace viewer {
 
 namespace log = noxa::log;
 namespace rules = SessionWindowRules;
-using namespace controllerparts;
+namespace parts = controllerparts;
 
 // MARK: - Start-up notices
 

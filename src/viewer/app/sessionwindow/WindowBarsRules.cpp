@@ -12,7 +12,7 @@ namespace viewer::WindowBarsRules {
 namespace {
 
 // The remote platform of a Windows computer.
-constexpr int64_t kWindowsPlatform = 0;
+constexpr int64_t kBarsWindowsPlatform = 0;
 
 std::string filled(std::string format, std::string_view placeholder, const std::string& value) {
     noxa::replaceAll(format, placeholder, value);
@@ -62,7 +62,7 @@ ComputerMenuLayout computerMenuLayout(const std::string& description) {
 }
 
 bool addToMyPCsEnabledAtStart(bool agentIsService, int64_t platform) {
-    return !agentIsService && platform == kWindowsPlatform;
+    return !agentIsService && platform == kBarsWindowsPlatform;
 }
 
 ComputerMenuEntries computerMenuEntries(const SessionPermissions& permissions, bool userHasAdmin,

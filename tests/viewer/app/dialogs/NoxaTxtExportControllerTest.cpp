@@ -43,7 +43,7 @@ struct FakeSheet : viewer::TxtExportSheet {
     std::function<void(std::optional<fs::path>)> answer;
 };
 
-std::string contentOf(const fs::path& file) {
+std::string exportedContentOf(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     std::stringstream content;
     content << in.rdbuf();
@@ -94,13 +94,13 @@ TEST_F(TxtExport, WritesANewFileAndAppendsToAnExistingOne) {
     controller->exportData("Grüße, first\n", "output", "1", sheet);
     sheet.answer(file);
     waitForEvents(1);
-    EXPECT_EQ(contentOf(file), "Grüße, first\n");
+    EXPECT_EQ(exportedContentOf(file), "Grüße, first\n");
 
     controller->exportData("second\n", "output", "1", sheet);
     sheet.answer(platform::Paths::home() / "out");  // the sheet's type is added
     controller->performDataExport("third\n", file);
     waitForEvents(3);
-    EXPECT_EQ(contentOf(file), "Grüße, first\nsecond\nthird\n");
+    EXPECT_EQ(exportedContentOf(file), "Grüße, first\nsecond\nthird\n");
     EXPECT_EQ(delegate->events, (std::vector<std::string>{"success", "success", "success"}));
 }
 

@@ -193,11 +193,11 @@ protected:
     std::vector<bool> closes;
 };
 
-const Fields kSessionFields = {{"username", "tech"}, {"loginkey", "secret-key"}, {"idrequest", "77"}};
+const Fields kTransferFields = {{"username", "tech"}, {"loginkey", "secret-key"}, {"idrequest", "77"}};
 
 // The fields of a post: the session's, `more`, then the interface
 // language every back-end request carries.
-Fields with(Fields fields, const Fields& more) {
+Fields withTransferFields(Fields fields, const Fields& more) {
     fields.insert(fields.end(), more.begin(), more.end());
     fields.emplace_back("lang", "en");
     return fields;
@@ -211,7 +211,7 @@ TEST_F(TransferSessionWindowTest, TheListIsAskedForAtLoadWithBothButtonsOff) {
     EXPECT_FALSE(view.inviteEnabled);
     ASSERT_EQ(server.requests().size(), 1u);
     EXPECT_NE(pathOf(0).find("/getdepartments_techs.php"), std::string::npos) << pathOf(0);
-    EXPECT_EQ(fieldsOf(0), with(kSessionFields, {}));
+    EXPECT_EQ(fieldsOf(0), withTransferFields(kTransferFields, {}));
     EXPECT_EQ(view.tree, controller->rootNode());
     EXPECT_EQ(view.tree->children.size(), 3u);
 }
@@ -244,7 +244,7 @@ TEST_F(TransferSessionWindowTest, ATransferToATechnicianPostsItsIdAndCommentThen
     controller->transferTo();
     ASSERT_TRUE(answered(2, [this] { return !closes.empty(); }));
     EXPECT_NE(pathOf(1).find("/transfer_session.php"), std::string::npos);
-    EXPECT_EQ(fieldsOf(1), with(kSessionFields, {{"idtechto", "42"}, {"tcomment", "Customer & printer"}}));
+    EXPECT_EQ(fieldsOf(1), withTransferFields(kTransferFields, {{"idtechto", "42"}, {"tcomment", "Customer & printer"}}));
     EXPECT_EQ(closes, std::vector<bool>{true});
     EXPECT_EQ(view.closed, 1);
 }
@@ -255,7 +255,7 @@ TEST_F(TransferSessionWindowTest, TheGlobalQueueAndDepartmentsGoByDepartmentWith
     server.enqueue(fixtures::answer("<response><retcode>1</retcode></response>"));
     controller->transferTo();
     ASSERT_TRUE(answered(2, [this] { return !closes.empty(); }));
-    EXPECT_EQ(fieldsOf(1), with(kSessionFields, {{"iddepartment", "0"}}));
+    EXPECT_EQ(fieldsOf(1), withTransferFields(kTransferFields, {{"iddepartment", "0"}}));
     EXPECT_EQ(controller->detailsServerComm()->tagStr, NoxaTransferSessionWindowController::kTransferTag);
 }
 
@@ -265,7 +265,7 @@ TEST_F(TransferSessionWindowTest, AnInvitationAsksTheTechnicianToJoinAndKeepsThe
     server.enqueue(fixtures::answer("<response><retcode>0x00000001</retcode></response>"));
     controller->inviteToJoin();
     ASSERT_TRUE(answered(2, [this] { return !closes.empty(); }));
-    EXPECT_EQ(fieldsOf(1), with(kSessionFields, {{"idtechto", "43"}, {"invitetojoin", "1"}}));
+    EXPECT_EQ(fieldsOf(1), withTransferFields(kTransferFields, {{"idtechto", "43"}, {"invitetojoin", "1"}}));
     EXPECT_EQ(closes, std::vector<bool>{false});
 }
 
@@ -316,7 +316,7 @@ TEST_F(TransferSessionWindowTest, AFailedTransferIsRetriedWithTheSameRequestAndT
     server.enqueue(fixtures::answer("<response><retcode>0x00000001</retcode></response>"));
     view.sheetEnd(1000);
     ASSERT_TRUE(answered(4, [this] { return !closes.empty(); }));
-    const Fields expected = with(kSessionFields, {{"iddepartment", "12"}, {"tcomment", "please"}});
+    const Fields expected = withTransferFields(kTransferFields, {{"iddepartment", "12"}, {"tcomment", "please"}});
     EXPECT_EQ(fieldsOf(1), expected);
     EXPECT_EQ(fieldsOf(2), expected);
     EXPECT_EQ(fieldsOf(3), expected);

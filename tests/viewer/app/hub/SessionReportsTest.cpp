@@ -35,7 +35,7 @@ const std::string kHubfoldHost = "dm.farlink.test";
 const std::string kBoxURL = "https://" + kBoxHost + "/ws/monitor";
 
 // The coordinator's side, as the reports see it.
-struct FakeSource : viewer::SessionReportsSource {
+struct FakeReportsSource : viewer::SessionReportsSource {
     uint32_t PreferredComServerPort() override { return 443; }
     int32_t NumberOfConnections() override { return connections; }
     int32_t NumberOfConnectionDrops() override { return drops; }
@@ -113,7 +113,7 @@ protected:
     std::unique_ptr<noxa::NoxaEndpointsManager> endpoints;
     std::unique_ptr<CommunicationManager> communication;
     std::shared_ptr<viewer::ServerSessionData> session = std::make_shared<viewer::ServerSessionData>();
-    FakeSource source;
+    FakeReportsSource source;
     std::shared_ptr<SessionReports> reports;
 };
 

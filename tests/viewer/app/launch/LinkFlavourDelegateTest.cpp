@@ -39,7 +39,7 @@ namespace {
 // The products' link schemes: 13 and 14 characters.
 const std::string kHubfoldScheme = "hubfoldvwr://";
 const std::string kSteerwellScheme = "steerwellvw://";
-const std::string kHost = "backend.example.com";
+const std::string kLinkHost = "backend.example.com";
 const std::string kServerUID = "a1-b2-eu-d4-e5-f6-g7-h8";
 
 std::string schemeOf(const Flavour& flavour) {
@@ -51,7 +51,7 @@ std::string linkOf(const Flavour& flavour, const std::string& list) {
 }
 
 // A complete, marked argument list as the products build it.
-std::string completeList(const std::string& more = "", const std::string& hubfoldURL = "https://" + kHost + "/dm") {
+std::string completeList(const std::string& more = "", const std::string& hubfoldURL = "https://" + kLinkHost + "/dm") {
     return "-c -s " + kServerUID + " -ts 1700000000 -rsig c2lnbg== -esid ext-7 -etid task-3 -bk RK+1 -tu64 " +
            noxa::base64Encode(noxa::bytesOf("Tech \xe9"), noxa::Base64Padding::Equals) + " -hfurl " + hubfoldURL +
            more;
@@ -202,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "[1] Request isn't valid...Closing....", "One or less open windows, terminating app"},
                     true},
             Refusal{"PlainHttpDeviceManagementServer",
-                    [](const Flavour& f) { return linkOf(f, completeList("", "http://" + kHost + "/dm")); },
+                    [](const Flavour& f) { return linkOf(f, completeList("", "http://" + kLinkHost + "/dm")); },
                     "Missing Parameters",
                     {"Error, missing Box IP"},
                     true},
@@ -221,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The process around one launch: a fake clock for the main queue, the
 // network thread and the configuration file's writer; the back end on
-// loopback under `kHost`; the flavour's configuration file in the test's
+// loopback under `kLinkHost`; the flavour's configuration file in the test's
 // own Library folder.
 class LinkFlavourSessionTest : public testing::TestWithParam<const Flavour*> {
 protected:
@@ -231,10 +231,10 @@ protected:
         platform::Clock::setShared(clock);
         platform::MainQueue::install(main);
         platform::HttpClient::install(std::make_shared<platform::HttpClient>(
-            platform::HttpClient::Options{{server.connectTo(kHost, 443)}}));
+            platform::HttpClient::Options{{server.connectTo(kLinkHost, 443)}}));
         noxa::Configuration::setShared(noxa::Configuration::fromText(
-            "tls.ca_file = " + authority.caFile().string() + "\nendpoints.hubfold_comserver_host = " + kHost +
-            "\nendpoints.hubfold_global_comserver_host = " + kHost + "\nendpoints.legacy_comserver_host = " + kHost));
+            "tls.ca_file = " + authority.caFile().string() + "\nendpoints.hubfold_comserver_host = " + kLinkHost +
+            "\nendpoints.hubfold_global_comserver_host = " + kLinkHost + "\nendpoints.legacy_comserver_host = " + kLinkHost));
         endpoints = std::make_unique<noxa::NoxaEndpointsManager>(noxa::Configuration::shared());
         manager = std::make_shared<CommunicationManager>(*endpoints);
         // The back end refuses the lookup: the session goes no further.
@@ -284,7 +284,7 @@ protected:
 
     bool until(const std::function<bool()>& done) { return main->runUntil(done, std::chrono::seconds(10)); }
 
-    fixtures::TestCertificateAuthority authority{{kHost}};
+    fixtures::TestCertificateAuthority authority{{kLinkHost}};
     fixtures::HttpsTestServer server{authority};
     std::shared_ptr<platform::FakeClock> clock = std::make_shared<platform::FakeClock>();
     std::shared_ptr<platform::HeadlessMainQueue> main = std::make_shared<platform::HeadlessMainQueue>(clock);
@@ -349,7 +349,7 @@ TEST_P(LinkFlavourSessionTest, AValidLinkStartsTheSessionInItsRegionAndRemembers
     ASSERT_TRUE(until([&] { return readFile(file).find("<lastendpoint>") != std::string::npos; })) << file;
     const std::string text = readFile(file);
     EXPECT_NE(text.find("<uid>" + kServerUID + "</uid>\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("<lastendpoint>" + kHost + "</lastendpoint>\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("<lastendpoint>" + kLinkHost + "</lastendpoint>\n"), std::string::npos) << text;
     // The link itself is never logged.
     for (const std::string& line : log.lines()) {
         EXPECT_EQ(line.find(link.substr(flavour.prefixLength)), std::string::npos) << line;

@@ -10,14 +10,14 @@
 
 namespace {
 
-namespace rules = viewer::InteractionMenuRules;
+namespace menuRules = viewer::InteractionMenuRules;
 using viewer::ClipboardManager;
 
 TEST(InteractionMenuRulesTest, OnlyAnAppletSessionGetsTheShareScreenEntries) {
-    EXPECT_EQ(rules::nibName(true), "InteractionMenu");
-    EXPECT_EQ(rules::nibName(false), "InteractionMenuNoShareScreen");
-    EXPECT_TRUE(rules::hasShareScreenEntries(rules::nibName(true)));
-    EXPECT_FALSE(rules::hasShareScreenEntries(rules::nibName(false)));
+    EXPECT_EQ(menuRules::nibName(true), "InteractionMenu");
+    EXPECT_EQ(menuRules::nibName(false), "InteractionMenuNoShareScreen");
+    EXPECT_TRUE(menuRules::hasShareScreenEntries(menuRules::nibName(true)));
+    EXPECT_FALSE(menuRules::hasShareScreenEntries(menuRules::nibName(false)));
 }
 
 TEST(InteractionMenuRulesTest, ShowingFollowsKeyboardMappingSettingClipboardAndPrinting) {
@@ -42,7 +42,7 @@ TEST(InteractionMenuRulesTest, ShowingFollowsKeyboardMappingSettingClipboardAndP
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto state = rules::showState(rules::ShowInputs{.keyboardMappingSupported = c.supported,
+        const auto state = menuRules::showState(menuRules::ShowInputs{.keyboardMappingSupported = c.supported,
                                                               .unicodeKeyTranslationSetting = c.setting,
                                                               .clipboardStatus = c.clipboard,
                                                               .supportsRemotePrinting = c.printing});
@@ -55,11 +55,11 @@ TEST(InteractionMenuRulesTest, ShowingFollowsKeyboardMappingSettingClipboardAndP
 }
 
 TEST(InteractionMenuRulesTest, RecordTitleFollowsTheRecordingAndAFailedStartLeavesIt) {
-    EXPECT_EQ(rules::recordTitleKey(true), "stop_recording");
-    EXPECT_EQ(rules::recordTitleKey(false), "start_recording");
-    EXPECT_EQ(rules::recordTitleAfterClick(true, false), "start_recording");
-    EXPECT_EQ(rules::recordTitleAfterClick(false, true), "stop_recording");
-    EXPECT_EQ(rules::recordTitleAfterClick(false, false), std::nullopt);
+    EXPECT_EQ(menuRules::recordTitleKey(true), "stop_recording");
+    EXPECT_EQ(menuRules::recordTitleKey(false), "start_recording");
+    EXPECT_EQ(menuRules::recordTitleAfterClick(true, false), "start_recording");
+    EXPECT_EQ(menuRules::recordTitleAfterClick(false, true), "stop_recording");
+    EXPECT_EQ(menuRules::recordTitleAfterClick(false, false), std::nullopt);
 }
 
 }  // namespace
