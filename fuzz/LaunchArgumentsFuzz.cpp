@@ -11,7 +11,7 @@
 #include "noxautils/strings/TextEncoding.h"
 #include "noxautils/strings/TextUtils.h"
 #include "noxautils/xml/TextScan.h"
-#include "viewer/app/CmdLineArgs.h"
+#include "viewer/app/config/CmdLineArgs.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto text = noxa::decodeText(noxa::ByteView(data, size), noxa::TextEncoding::WindowsCP1252);

@@ -10,8 +10,8 @@
 #include "FuzzTarget.h"
 #include "noxautils/strings/TextEncoding.h"
 #include "noxautils/xml/VuSimpleXML.h"
-#include "viewer/app/TransferSessionAnswer.h"
-#include "viewer/app/VuLanguage.h"
+#include "viewer/app/dialogs/TransferSessionAnswer.h"
+#include "viewer/app/config/VuLanguage.h"
 
 namespace {
 

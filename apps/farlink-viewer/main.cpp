@@ -1,6 +1,6 @@
 // The viewer: connects to one remote computer's agent and runs one session.
 
-#include "viewer/app/ViewerApplication.h"
+#include "viewer/app/launch/ViewerApplication.h"
 #include "viewer/webui/SurveyWebWindow.h"
 
 int main(int argc, char* argv[]) {

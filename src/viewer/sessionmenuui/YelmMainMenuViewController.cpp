@@ -10,7 +10,7 @@
 #include "noxautils/log/Log.h"
 #include "noxautils/uiqt/UiExtensions.h"
 #include "platform/MainQueue.h"
-#include "viewer/app/NoxaConnectionInfoModel.h"
+#include "viewer/app/hub/NoxaConnectionInfoModel.h"
 #include "viewer/session/ServerSessionData.h"
 #include "viewer/widgets/NoxaColor.h"
 

@@ -7,7 +7,7 @@
 #include <QWidget>
 
 #include "noxautils/log/Log.h"
-#include "viewer/app/WebNavigationPolicy.h"
+#include "viewer/app/sessionwindow/WebNavigationPolicy.h"
 
 namespace viewer {
 

@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "viewer/app/ViewerWindow.h"
+#include "viewer/app/sessionwindow/ViewerWindow.h"
 #include "viewer/webui/NoxaWebWindowLegacy.h"
 
 namespace viewer {

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "viewer/app/ViewerController.h"
+#include "viewer/app/sessionwindow/ViewerController.h"
 #include "viewer/webui/NoxaWindowManager.h"
 
 namespace viewer {

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "viewer/app/ViewerController.h"
+#include "viewer/app/sessionwindow/ViewerController.h"
 
 namespace test::app {
 

@@ -5,13 +5,13 @@
 #include <chrono>
 #include <memory>
 
-#include "RecordingView.h"
+#include "viewer/app/RecordingView.h"
 #include "platform/Clock.h"
 #include "platform/MainQueue.h"
 #include "platform/net/NetworkThread.h"
-#include "viewer/app/ConfigFileModel.h"
-#include "viewer/app/ViewerController.h"
-#include "viewer/app/VuLanguage.h"
+#include "viewer/app/config/ConfigFileModel.h"
+#include "viewer/app/sessionwindow/ViewerController.h"
+#include "viewer/app/config/VuLanguage.h"
 
 namespace test::app {
 

@@ -32,8 +32,8 @@
 #include "platform/net/HttpClient.h"
 #include "platform/net/NetworkThread.h"
 #include "support/Hex.h"
-#include "viewer/app/Viewer.h"
-#include "viewer/app/VuLanguage.h"
+#include "viewer/app/hub/Viewer.h"
+#include "viewer/app/config/VuLanguage.h"
 
 namespace viewertest {
 

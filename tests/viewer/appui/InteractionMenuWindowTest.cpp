@@ -11,10 +11,10 @@
 #include <string>
 
 #include "SessionWindowFixture.h"
-#include "viewer/app/InteractionMenuController.h"
-#include "viewer/app/NoxaBottomBarViewController.h"
-#include "viewer/app/SessionPopovers.h"
-#include "viewer/app/VuLanguage.h"
+#include "viewer/app/sessionwindow/InteractionMenuController.h"
+#include "viewer/app/sessionwindow/NoxaBottomBarViewController.h"
+#include "viewer/app/sessionwindow/SessionPopovers.h"
+#include "viewer/app/config/VuLanguage.h"
 #include "viewer/clipboard/ClipboardManager.h"
 #include "viewer/clipboardui/CopyPasteController.h"
 #include "viewer/sessionmenuui/YelmMainMenuViewController.h"

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "support/Hex.h"
-#include "viewer/app/MainMenuHost.h"
-#include "viewer/app/VuLanguage.h"
+#include "viewer/app/sessionwindow/MainMenuHost.h"
+#include "viewer/app/config/VuLanguage.h"
 #include "viewer/appui/SessionWindowFixture.h"
 
 // Qt's own entry for synthetic key presses: the shortcut map first, as for

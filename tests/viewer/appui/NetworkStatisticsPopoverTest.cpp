@@ -7,9 +7,9 @@
 #include "platform/Clock.h"
 #include "platform/MainQueue.h"
 #include "support/QtApplication.h"
-#include "viewer/app/NoxaConnectionInfoModel.h"
-#include "viewer/app/NoxaNetworkStatisticsViewController.h"
-#include "viewer/app/VuLanguage.h"
+#include "viewer/app/hub/NoxaConnectionInfoModel.h"
+#include "viewer/app/sessionwindow/NoxaNetworkStatisticsViewController.h"
+#include "viewer/app/config/VuLanguage.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include <string>
 
-#include "viewer/app/NoxaAccountAuthController.h"
-#include "viewer/app/NoxaRemoteAccountAuthController.h"
+#include "viewer/app/dialogs/NoxaAccountAuthController.h"
+#include "viewer/app/dialogs/NoxaRemoteAccountAuthController.h"
 #include "viewer/appui/SessionWindowFixture.h"
 #include "viewer/sessionmenuui/YelmMainMenuButton.h"
 #include "viewer/sessionmenuui/YelmMainMenuViewController.h"

@@ -21,7 +21,7 @@
 #include "support/QtApplication.h"
 #include "viewer/app/ViewerTestSupport.h"
 #include "viewer/appui/SessionWindowFixture.h"
-#include "viewer/app/ViewerWindow.h"
+#include "viewer/app/sessionwindow/ViewerWindow.h"
 #include "viewer/sessionmenuui/YelmMainMenuViewController.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <functional>
 
 #include "SessionWindowFixture.h"
-#include "viewer/app/NoxaBottomBarViewController.h"
-#include "viewer/app/SessionPopovers.h"
+#include "viewer/app/sessionwindow/NoxaBottomBarViewController.h"
+#include "viewer/app/sessionwindow/SessionPopovers.h"
 #include "viewer/sessionmenuui/YelmMainMenuViewController.h"
 
 namespace {

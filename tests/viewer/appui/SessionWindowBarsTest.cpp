@@ -12,9 +12,9 @@
 #include <cctype>
 #include <string>
 
-#include "viewer/app/AddMyPCsNameController.h"
-#include "viewer/app/ComputerMenuController.h"
-#include "viewer/app/NoxaBottomBarViewController.h"
+#include "viewer/app/dialogs/AddMyPCsNameController.h"
+#include "viewer/app/sessionwindow/ComputerMenuController.h"
+#include "viewer/app/sessionwindow/NoxaBottomBarViewController.h"
 #include "viewer/appui/SessionWindowFixture.h"
 #include "viewer/screenui/RemoteDesktop.h"
 #include "viewer/screenui/RemoteDesktopImageView.h"

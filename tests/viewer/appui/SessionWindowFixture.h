@@ -25,8 +25,8 @@
 #include "platform/ScreenGrabber.h"
 #include "support/QtApplication.h"
 #include "viewer/app/ViewerTestSupport.h"
-#include "viewer/app/ViewerWindow.h"
-#include "viewer/app/VuLanguage.h"
+#include "viewer/app/sessionwindow/ViewerWindow.h"
+#include "viewer/app/config/VuLanguage.h"
 
 namespace viewertest {
 

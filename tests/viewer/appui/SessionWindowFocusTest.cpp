@@ -7,7 +7,7 @@
 #include <QTabWidget>
 
 #include "SessionWindowFixture.h"
-#include "viewer/app/RestartShutdownPanel.h"
+#include "viewer/app/dialogs/RestartShutdownPanel.h"
 #include "viewer/screenui/RemoteDesktop.h"
 
 namespace {

@@ -19,8 +19,8 @@
 
 #include "../clipboard/ClipboardFakes.h"
 #include "fixtures/screen/ScreenBlockEncoder.h"
-#include "viewer/app/ConfigFileModel.h"
-#include "viewer/app/MainMenuHost.h"
+#include "viewer/app/config/ConfigFileModel.h"
+#include "viewer/app/sessionwindow/MainMenuHost.h"
 #include "viewer/appui/SessionWindowFixture.h"
 #include "viewer/clipboard/ClipboardManager.h"
 #include "viewer/clipboardui/QtLocalClipboard.h"

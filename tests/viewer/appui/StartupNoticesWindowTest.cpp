@@ -7,7 +7,7 @@
 #include <QDialog>
 #include <QLabel>
 
-#include "viewer/app/ViewerWindow.h"
+#include "viewer/app/sessionwindow/ViewerWindow.h"
 #include "viewer/appui/SessionWindowFixture.h"
 #include "viewer/widgets/NoxaButton.h"
 #include "viewer/widgets/NoxaCustomMessageController.h"

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "support/Hex.h"
-#include "viewer/app/MainMenuHost.h"
-#include "viewer/app/PopoverActionHost.h"
-#include "viewer/app/RestartShutdownPanel.h"
-#include "viewer/app/VuLanguage.h"
+#include "viewer/app/sessionwindow/MainMenuHost.h"
+#include "viewer/app/sessionwindow/PopoverActionHost.h"
+#include "viewer/app/dialogs/RestartShutdownPanel.h"
+#include "viewer/app/config/VuLanguage.h"
 #include "viewer/appui/SessionWindowFixture.h"
 #include "viewer/input/ControlRecords.h"
 #include "viewer/widgets/NoxaButton.h"

@@ -12,7 +12,7 @@
 #include "platform/Paths.h"
 #include "support/QtApplication.h"
 #include "support/TextShape.h"
-#include "viewer/app/TxtExportSaveDialog.h"
+#include "viewer/app/dialogs/TxtExportSaveDialog.h"
 
 using viewer::NoxaTxtExportController;
 using viewer::TxtExportSaveDialog;

@@ -12,7 +12,7 @@
 #include "platform/Clock.h"
 #include "platform/MainQueue.h"
 #include "support/QtApplication.h"
-#include "viewer/app/NoxaConnectionInfoModel.h"
+#include "viewer/app/hub/NoxaConnectionInfoModel.h"
 #include "viewer/session/ServerSessionData.h"
 
 namespace viewer {

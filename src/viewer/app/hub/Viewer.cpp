@@ -1,0 +1,1298 @@
+// Over a thousand lines: the hub is the one object that every feature, the
+// transport and the session window reach the session through, and each of
+// its many entry points (lookup, login, monitors, image flow, the end of a
+// connection) is defined here. Their state is the hub's own; a later split
+// moves each group beside the job it serves.
+
+#include "viewer/app/hub/Viewer.h"
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+
+#include "noxautils/ByteOrder.h"
+#include "noxautils/config/Configuration.h"
+#include "noxautils/files/Bundle.h"
+#include "noxautils/log/Log.h"
+#include "noxautils/security/PHPSecureString.h"
+#include "noxautils/security/VuCRC32.h"
+#include "noxautils/strings/TextEncoding.h"
+#include "noxautils/strings/TextUtils.h"
+#include "noxautils/xml/TextScan.h"
+#include "noxautils/xml/VuSimpleXML.h"
+#include "platform/MainQueue.h"
+#include "platform/UserDefaults.h"
+#include "viewer/app/config/VuLanguage.h"
+#include "viewer/backend/LookupAnswer.h"
+#include "viewer/feature/SessionEventCodes.h"
+#include "viewer/feature/SystemCommandRecord.h"
+#include "viewer/login/VuLoginHandshake.h"
+#include "viewer/screen/ImageFlow.h"
+#include "viewer/screen/RemoteCursor.h"
+#include "viewer/session/SessionWindowReceiver.h"
+
+namespace viewer {
+
+namespace log = noxa::log;
+using noxa::VuSimpleXML;
+
+namespace {
+
+constexpr const char* kLookupPage = "getserverbyid.php";
+// The two fixed parts of the key that deciphers a server entry's "smp",
+// shared with the back end.
+constexpr const char* kSmpKeyPrefixSetting = "viewer.server_password_key_prefix";
+constexpr const char* kSmpKeySuffixSetting = "viewer.server_password_key_suffix";
+constexpr const char* kInactivityTimeoutPreference = "session_inactivity_timeout";
+// Inactivity time-outs up to this many seconds get the short auto-pause.
+constexpr int32_t kShortInactivityTimeout = 15;
+constexpr int32_t kShortAutoPause = 60;
+constexpr int32_t kLongAutoPause = 120;
+// The write tag of a share-screen image.
+constexpr int64_t kShareScreenWriteTag = 1;
+
+// Elements of the lookup answer whose texts never reach a log.
+constexpr std::string_view kSecretElements[] = {
+    "serverpasswd", "smp", "viewer_private_key", "viewer_public_key", "viewer_public_key_sign", "serverid_sign",
+};
+
+platform::WallTime now() { return platform::Clock::shared()->wallNow(); }
+
+int32_t millisecondsSince(platform::WallTime start) { return platform::millisecondsSince(start, now()); }
+
+// Session types whose lookup is the link-session form.
+bool usesLinkLookup(int64_t sessionType) {
+    return sessionType == CommunicationManager::kDeviceManagement ||
+           sessionType == CommunicationManager::kDeviceManagementStaging ||
+           sessionType == CommunicationManager::kMonitoring ||
+           sessionType == CommunicationManager::kDeviceManagementLegacy;
+}
+
+// Session types whose server password comes enciphered in "smp".
+bool usesSmpPassword(int64_t sessionType) {
+    return sessionType == CommunicationManager::kDeviceManagement || sessionType == CommunicationManager::kMonitoring;
+}
+
+// Session types that tell the back end their device-management server.
+bool postsHubfoldUrl(int64_t sessionType) {
+    return sessionType == CommunicationManager::kDeviceManagement ||
+           sessionType == CommunicationManager::kDeviceManagementStaging ||
+           sessionType == CommunicationManager::kDeviceManagementLegacy;
+}
+
+OptionalText orZero(const OptionalText& text) { return isBlank(text) ? OptionalText("0") : text; }
+
+uint32_t portValue(const OptionalText& text) { return static_cast<uint32_t>(integerValue(text)); }
+
+}  // namespace
+
+std::shared_ptr<Viewer> Viewer::initWithViewerController(std::weak_ptr<SessionWindow> viewerController,
+                                                         std::shared_ptr<CommunicationManager> communicationManager,
+                                                         std::optional<CmdLineArgs> cmdLineArgs, Services services) {
+    std::shared_ptr<Viewer> viewer(
+        new Viewer(std::move(viewerController), std::move(communicationManager), std::move(cmdLineArgs), services));
+    if (services.tunnelRules) services.tunnelRules->setViewer(viewer);
+    return viewer;
+}
+
+Viewer::Viewer(std::weak_ptr<SessionWindow> viewerController, std::shared_ptr<CommunicationManager> communicationManager,
+               std::optional<CmdLineArgs> cmdLineArgs, Services services)
+    : viewerController_(std::move(viewerController)),
+      communicationManager_(std::move(communicationManager)),
+      cmdLineArgs_(std::move(cmdLineArgs)),
+      services_(std::move(services)),
+      sessionData_(std::make_shared<ServerSessionData>()),
+      reports_(std::make_shared<SessionReports>(sessionData_, *communicationManager_, reportsSource_)) {
+    if (!communicationManager_->isHubfold() || !services_.openConfigFile) return;
+    const auto configFile = services_.openConfigFile(ConfigFileManager::kDeviceManagementViewer);
+    if (!configFile) return;
+    hubfoldHeartBeat_ = noxa::NoxaHubfoldHeartBeat::initWithURL(configFile->hubfoldURL(), configFile->tlsStatus());
+    // The file remembers the certificate's trust state across launches.
+    hubfoldHeartBeat_->setOnStatusChanged([file = configFile](int64_t status) {
+        file->setTlsStatus(status);
+        file->writeConfigFile();
+    });
+}
+
+Viewer::~Viewer() {
+    if (const auto client = getServerByIDHttpClient_.get()) client->setCancelled(true);
+}
+
+// MARK: - Launch values and the lookup
+
+void Viewer::HandleSessionParameters(const LinkSessionParameters& launch) {
+    const CmdLineArgs args = cmdLineArgs_.value_or(CmdLineArgs{});
+    ServerSessionData& session = *sessionData_;
+    session.updateLaunch([&](LaunchValues& values) {
+        values.serverUID = args.ServerUID;
+        values.ExternalTaskID = orZero(args.ExternalTaskID);
+        values.RequestKey = orZero(args.RequestKey);
+        noxa::replaceAll(*values.RequestKey, "+", "%%2B");
+        values.Timestamp = args.Timestamp;
+        values.RequestSignature = args.RegSig;
+        values.ExternalSessionID = args.ExternalSessionID;
+        values.TechName = args.TechName;
+        values.DeviceName = args.DeviceName;
+        values.RequestID = orZero(launch.requestID);
+        values.requestStamp = session.nextStamp();
+        values.ExternalBoxIP = args.HubfoldURL;
+        values.IsQUIL = args.IsQUIL;
+        values.TVScURL = args.TVScUrl;
+        values.P2PIpAddress = launch.p2pAddress;
+        values.P2PPort = launch.p2pPort;
+    });
+    session.updateInactivity([&args](InactivitySettings& settings) {
+        settings.sessionInactivityTimeout = args.SessionInactivityTimeout;
+        if (args.SessionInactivityTimeout > 0) {
+            settings.sessionInactivityAutoPauseTimeout = autoPauseTimeoutFor(args.SessionInactivityTimeout);
+        }
+    });
+    connectionStartTime_.set(launch.connectionStartDate);
+
+    if (hubfoldHeartBeat_ && hubfoldHeartBeat_->url().empty() && args.HubfoldURL) {
+        hubfoldHeartBeat_->setUrl(*args.HubfoldURL);
+    }
+    callGetServerById();
+    sendStartStopEvent(true);
+}
+
+void Viewer::HandleSessionParameters(const DirectSessionParameters& launch) {
+    ServerSessionData& session = *sessionData_;
+    session.updateLaunch([&](LaunchValues& values) {
+        values.serverUID = launch.serverID;
+        values.Username = launch.userName;
+        values.LoginKey = launch.loginKey;
+        values.RequestKey = launch.requestKey;
+        values.RequestID = launch.requestID;
+        values.requestStamp = session.nextStamp();
+        values.P2PIpAddress = launch.p2pAddress;
+        values.P2PPort = launch.p2pPort;
+        values.TechName = launch.techName;
+    });
+    callGetServerByIdNoxa();
+}
+
+void Viewer::callGetServerById() {
+    const ServerSessionData& session = *sessionData_;
+    const auto launched = session.launch();
+    FormFields fields = {
+        {"ServerID", launched->serverUID},
+        {"requestid", session.RequestID()},
+        {"requestkey", session.RequestKey()},
+        {"timestamp", launched->Timestamp},
+        {"externalid", launched->ExternalSessionID},
+        {"externaltaskid", launched->ExternalTaskID},
+        {"signature", launched->RequestSignature},
+        {"techname", launched->TechName},
+    };
+    if (const auto& boxURL = launched->ExternalBoxIP; boxURL && postsHubfoldUrl(communicationManager_->SessionType())) {
+        fields.emplace_back("hubfold_url", boxURL);
+    }
+    if (session.permissions().IsQUIL) fields.emplace_back("is_quil", "1");
+    postLookup(fields);
+}
+
+void Viewer::callGetServerByIdNoxa() {
+    const ServerSessionData& session = *sessionData_;
+    const auto launched = session.launch();
+    postLookup({
+        {"ServerID", launched->serverUID},
+        {"requestid", session.RequestID()},
+        {"requestkey", session.RequestKey()},
+        {"loginkey", launched->LoginKey},
+        {"username", launched->Username},
+    });
+}
+
+void Viewer::postLookup(const FormFields& fields) {
+    connectionStartTime_.set(now());
+    if (const auto window = GetViewController()) window->updateWindowTitleWithStatus(0);
+    auto client = std::make_shared<VuComServerComm>(weak_from_this(), communicationManager_->comserverURL(),
+                                                     kLookupPage, preferredComServerPort_);
+    for (const auto& [key, value] : fields) client->addParam(key, value);
+    std::shared_ptr<VuComServerComm> replaced = getServerByIDHttpClient_.get();
+    getServerByIDHttpClient_.set(client);
+    // Its answer would be ignored anyway; this also stops its retries.
+    if (replaced) replaced->setCancelled(true);
+    client->postDataAsync();
+}
+
+void Viewer::VuComServerCommResponseReceived(VuComServerComm& client, const std::string& responseText,
+                                             uint32_t preferredPort) {
+    if (&client != getServerByIDHttpClient_.get().get()) return;
+    if (preferredPort != 0) preferredComServerPort_ = preferredPort;
+    handleLookupAnswer(responseText, client.postTime());
+}
+
+void Viewer::VuComServerCommRequestFailed(VuComServerComm& client, int64_t responseCode) {
+    if (&client != getServerByIDHttpClient_.get().get()) return;
+    log::error("Viewer::VuComServerCommRequestFailed - Error communicating with Noxa infrastructure - ResponseCode: {}",
+               responseCode);
+    if (const auto window = GetViewController()) window->DisplayCannotConnectWarning();
+}
+
+void Viewer::handleLookupAnswer(const std::string& answer, platform::WallTime postTime) {
+    const int32_t queryTime = millisecondsSince(postTime);
+    sessionData_->updateTimings([queryTime](SessionTimings& timings) { timings.ServerByIdWebQueryTime = queryTime; });
+    const auto window = GetViewController();
+    const auto cannotConnect = [&window] {
+        if (window) window->HandleConnectingError("", false);
+    };
+    if (!noxa::hasContent(answer)) {
+        log::error("Viewer::handleLookupAnswer - getServerByID: Error, empty response: {}", answer);
+        cannotConnect();
+        return;
+    }
+    std::string valid;
+    if (!VuSimpleXML::FindVariableString(answer, "valid", valid, "", false)) {
+        log::error("Viewer::handleLookupAnswer - getServerByID: Error - Invalid Response from comserver (expected "
+                   "<valid> tag, but it wasn't found): {}",
+                   redactLookupAnswer(answer));
+        cannotConnect();
+        return;
+    }
+    if (valid != "1") {
+        log::error("Viewer::handleLookupAnswer - getServerByID: Error - Invalid Server (valid tag exists, but value "
+                   "doesn't equal to 1): {}",
+                   redactLookupAnswer(answer));
+        std::string errorMessage;
+        const bool hasErrorMessage = VuSimpleXML::FindVariableString(answer, "errormsg", errorMessage, "", false);
+        int32_t ignored = 0;
+        const bool authFailure = VuSimpleXML::FindVariableInt(answer, "authfailure", ignored, 0);
+        if (hasErrorMessage) log::error("Viewer::handleLookupAnswer - getServerByID: Error message: {}", errorMessage);
+        if (authFailure) log::error("Viewer::handleLookupAnswer - getServerByID: Account auth failed...");
+        if (window) {
+            window->HandleConnectingError(authFailure ? VuLanguage::get("comserver_auth_failure") : errorMessage,
+                                          hasErrorMessage);
+        }
+        return;
+    }
+    if (!processGetServerByIdResponse(answer)) {
+        log::error("Viewer::handleLookupAnswer - getServerByID: Error, invalid XML (can't parse getServerById "
+                   "response): {}",
+                   redactLookupAnswer(answer));
+        cannotConnect();
+        return;
+    }
+    {
+        std::lock_guard lock(candidatesMutex_);
+        connectionsArray_.clear();
+        candidatesHandedOver_ = false;
+    }
+    discoverOrConnect();
+}
+
+void Viewer::discoverOrConnect() {
+    const ServerSessionData& session = *sessionData_;
+    const auto answered = session.lookup();
+    const auto& servers = answered->servers;
+    const auto window = GetViewController();
+    const bool applet = window && window->isApplet();
+    if (!isBlank(session.launch()->P2PIpAddress) || applet || servers.empty() ||
+        servers.front().AvailableIPAddresses.empty()) {
+        startConnectionEstablishment();
+        return;
+    }
+    const std::weak_ptr<Viewer> weak = weak_from_this();
+    auto discovery = TCPP2PDiscovery::initWithServerUID(
+        session.launch()->serverUID.value_or(""), servers.front().AvailableIPAddresses,
+        [weak](const P2PDataInfo& peer) {
+            if (const auto self = weak.lock()) self->AddTCPP2PConnection(peer);
+        },
+        [weak] {
+            if (const auto self = weak.lock()) self->startConnectionEstablishment();
+        },
+        services_.network, platform::MainQueue::shared());
+    tcpP2PDiscovery_.set(discovery);
+    discovery->SendDiscoveryPackets();
+}
+
+bool Viewer::processGetServerByIdResponse(const std::string& answer) {
+    const auto bytes = noxa::encodeText(answer, noxa::TextEncoding::WindowsCP1252);
+    if (!bytes) return false;
+    ServerSessionData& session = *sessionData_;
+    // Each answer names the gateway's server identifier afresh: the launch's
+    // unless it gives one.
+    const OptionalText previousServerID = session.lookup()->ServerID;
+    const OptionalText serverUID = session.launch()->serverUID;
+    session.updateLookup([&serverUID](LookupValues& values) { values.ServerID = serverUID; });
+    LookupAnswerExtras extras;
+    if (!applyLookupAnswer(*bytes, session, extras)) {
+        session.updateLookup([&previousServerID](LookupValues& values) { values.ServerID = previousServerID; });
+        return false;
+    }
+    if (session.lookup()->disableHFTLSCheck) {
+        log::info("Viewer::processGetServerByIdResponse - Disabled TLS checks for Hubfold calls");
+        if (hubfoldHeartBeat_) hubfoldHeartBeat_->setTlsBypass(true);
+    }
+
+    if (usesSmpPassword(communicationManager_->SessionType())) {
+        session.updateLookup([this, &extras](LookupValues& values) {
+            auto& servers = values.servers;
+            for (size_t i = 0; i < servers.size() && i < extras.serverSmp.size(); ++i) {
+                std::string password = smpPassword(extras.serverSmp[i], servers[i].UID);
+                if (!password.empty()) servers[i].ServerPasswd = std::move(password);
+            }
+        });
+    }
+
+    keyTexts_.update([&extras](KeyTexts& keys) {
+        if (extras.serverIDSignature) keys.serverIDSignature = extras.serverIDSignature;
+        if (extras.viewerPublicKeyPEMBase64) keys.viewerPublicKeyPEMBase64 = extras.viewerPublicKeyPEMBase64;
+        if (extras.viewerPublicKeySignature) keys.viewerPublicKeySignature = extras.viewerPublicKeySignature;
+        if (extras.viewerPrivateKeyPEMBase64) keys.viewerPrivateKeyPEMBase64 = extras.viewerPrivateKeyPEMBase64;
+    });
+    return true;
+}
+
+std::string Viewer::smpPassword(const OptionalText& smp, const OptionalText& uid) const {
+    if (isBlank(smp)) {
+        log::info("Viewer::processGetServerByIdResponse - Smp is empty...");
+        return {};
+    }
+    const std::string message = smp->size() > kSmpHeadLength ? smp->substr(kSmpHeadLength) : std::string();
+    if (!noxa::hasContent(message)) {
+        log::info("Viewer::processGetServerByIdResponse - message is empty...");
+        return {};
+    }
+    const noxa::Configuration& configuration = noxa::Configuration::shared();
+    const noxa::PHPSecureString cipher(configuration.get(kSmpKeyPrefixSetting) + uid.value_or("") +
+                                       configuration.get(kSmpKeySuffixSetting));
+    std::string password;
+    VuSimpleXML::FindVariableString(cipher.DecryptString(message), "p", password, "", false);
+    return password;
+}
+
+std::string Viewer::redactLookupAnswer(std::string answer) {
+    // One pass, and a capped length: the answer comes from whoever answers
+    // the lookup address and may be megabytes long.
+    return redactedAnswer(answer, kSecretElements);
+}
+
+// MARK: - Candidates
+
+void Viewer::AddTCPP2PConnection(const P2PDataInfo& peer) {
+    {
+        std::lock_guard lock(candidatesMutex_);
+        if (candidatesHandedOver_) {
+            log::info("Viewer::AddTCPP2PConnection - Ignored P2P Connection {}:{}, the connection already started",
+                      peer.IPAddress, peer.Port);
+            return;
+        }
+        connectionsArray_.emplace_back(peer.IPAddress, portValue(peer.Port), RemoteConnectionData::kDirectPeer);
+    }
+    log::info("Viewer::AddTCPP2PConnection - Added new P2P Connection: {}:{}", peer.IPAddress, peer.Port);
+}
+
+void Viewer::startConnectionEstablishment() {
+    const ServerSessionData& session = *sessionData_;
+    const auto answered = session.lookup();
+    const auto& servers = answered->servers;
+    if (servers.empty()) {
+        log::error("Viewer::startConnectionEstablishment - Error - gateway information not found...");
+        HandleServerNotAvailable();
+        return;
+    }
+    const ServerInfo& first = servers.front();
+    const auto launched = session.launch();
+    const OptionalText& p2pAddress = launched->P2PIpAddress;
+    const OptionalText& p2pPort = launched->P2PPort;
+    std::vector<RemoteConnectionData> candidates;
+    {
+        std::lock_guard lock(candidatesMutex_);
+        if (!isBlank(p2pAddress) && !isBlank(p2pPort)) {
+            connectionsArray_.emplace_back(*p2pAddress, portValue(p2pPort), RemoteConnectionData::kDirectPeer);
+        }
+        connectionsArray_.emplace_back(first.GatewayIP.value_or(""), portValue(first.GatewayTCPPort),
+                                       RemoteConnectionData::kThroughGateway);
+        if (!isBlank(first.GatewayTCPAlternativePort) && *first.GatewayTCPAlternativePort != "0") {
+            connectionsArray_.emplace_back(first.GatewayIP.value_or(""), portValue(first.GatewayTCPAlternativePort),
+                                           RemoteConnectionData::kThroughGateway);
+        }
+        candidatesHandedOver_ = true;
+        candidates = connectionsArray_;
+    }
+    const KeyTexts keys = keyTexts_.get();
+    auto client = VuViewerGWTCPCom::initWithServerID(
+        answered->ServerID.value_or(""), weak_from_this(), std::move(candidates),
+        keys.serverIDSignature.value_or(""), keys.viewerPublicKeyPEMBase64.value_or(""),
+        keys.viewerPublicKeySignature.value_or(""), keys.viewerPrivateKeyPEMBase64.value_or(""), services_.network);
+    socketConnection_.set(client);
+    client->startConnection();
+}
+
+std::vector<RemoteConnectionData> Viewer::connectionsArray() const {
+    std::lock_guard lock(candidatesMutex_);
+    return connectionsArray_;
+}
+
+// MARK: - What the monitors model and its document need
+
+// Holds the hub weakly: the model may outlive it on the monitors queue.
+class Viewer::MonitorsOwner final : public MonitorsSession {
+public:
+    explicit MonitorsOwner(std::weak_ptr<Viewer> viewer) : viewer_(std::move(viewer)) {}
+
+    bool isRemoteDesktopActive() override {
+        const auto viewer = viewer_.lock();
+        const auto window = viewer ? viewer->GetViewController() : nullptr;
+        return window && window->isRemoteDesktopActive();
+    }
+    std::optional<uint8_t> screenImageFormat() override {
+        const auto viewer = viewer_.lock();
+        return viewer ? viewer->screenImageFormat() : std::nullopt;
+    }
+    void setShouldResetImage() override {
+        const auto viewer = viewer_.lock();
+        if (!viewer) return;
+        if (const auto images = viewer->sessionFeatures_.get().images) images->setShouldResetImage(true);
+    }
+    void AddRemoteMonitorResolution(int32_t, int32_t) override {
+        // The image reset already records every size the remote screen
+        // takes; the summary keeps no count of its own for monitors.
+    }
+
+private:
+    const std::weak_ptr<Viewer> viewer_;
+};
+
+class Viewer::MonitorsDocumentPackets final : public PacketReceiver {
+public:
+    explicit MonitorsDocumentPackets(std::weak_ptr<Viewer> viewer) : viewer_(std::move(viewer)) {}
+
+    void receivePacket(uint32_t, noxa::ByteView data) override {
+        if (const auto viewer = viewer_.lock()) viewer->HandleMonitorsData(data);
+    }
+
+private:
+    const std::weak_ptr<Viewer> viewer_;
+};
+
+// MARK: - Gateway events
+
+void Viewer::onGatewayWaitingForPeer(VuViewerGWTCPCom&) {
+    log::info("Viewer::onGatewayWaitingForPeer - Gateway connection waiting for peer connection...");
+}
+
+void Viewer::onGatewayPeerConnectionEstablished(VuViewerGWTCPCom& client,
+                                                const std::shared_ptr<platform::TcpSocket>& socket, bool isP2P) {
+    log::info("Viewer::onGatewayPeerConnectionEstablished - {} connection established...",
+              isP2P ? "P2P" : "Gateway peer");
+    ServerSessionData& session = *sessionData_;
+    session.updateTimings([](SessionTimings& timings) {
+        const auto& tcpStart = timings.tcpConnectionTimeStartDate;
+        timings.tcpConnectionTime = tcpStart ? millisecondsSince(*tcpStart) : 0;
+    });
+    const auto answered = session.lookup();
+    const auto& servers = answered->servers;
+    const OptionalText bandwidth = servers.empty() ? OptionalText() : servers.back().PerConnGWBandwidth;
+
+    VuConnectionReceivers receivers;
+    receivers.sessionClose = weak_from_this();
+    receivers.sessionWindow = weak_from_this();
+    receivers.gateway = client.weak_from_this();
+    auto connection = VuConnection::initWithSocket(socket, maxBandwidthFor(isP2P, bandwidth), isP2P, receivers);
+    vuConnection_.set(connection);
+    // The remote screen: its decoder is made on the first image packet.
+    auto images = ImageFlow::create(
+        connection,
+        [weak = std::weak_ptr<VuConnection>(connection)] {
+            const auto held = weak.lock();
+            return held && held->SupportsBitmapCache();
+        },
+        ImageFlow::Peers{.window = weak_from_this(), .processorUse = nullptr});
+    auto screen = ScreenSession::create(*connection, connection, images, weak_from_this());
+    // The remote monitors: the model asks the agent for image sizes and
+    // formats on the connection's behalf; the monitors document reaches it
+    // through the window's own route.
+    auto monitorsOwner = std::make_shared<MonitorsOwner>(weak_from_this());
+    auto monitors = MonitorsModel::initWithConnection(connection, monitorsOwner, services_.localScreens);
+    connection->setImageFormatRequester(monitors);
+    connection->registerPackets("monitors", MonitorsReceiver::kRoutes, monitors);
+    auto monitorsDocument = std::make_shared<MonitorsDocumentPackets>(weak_from_this());
+    connection->registerPackets("monitorsdocument", SessionWindowRoutes::kMonitorsData, monitorsDocument);
+    sessionFeatures_.set({.providerStatus = ProviderStatusReceiver::create(
+                              *connection, connection, weak_from_this(),
+                              [session = sessionData_] { return session->permissions().isVaultDisabled(); }),
+                          .tunnels = nullptr,
+                          .screen = std::move(screen),
+                          .images = std::move(images),
+                          .monitors = std::move(monitors),
+                          .monitorsOwner = std::move(monitorsOwner),
+                          .monitorsDocument = std::move(monitorsDocument),
+                          .systemInfo = SystemInfoChannel::create(*connection, connection)});
+    if (const auto sharing = shareScreen_.get().lock()) setShareScreenSession(sharing);
+    registerMouseFeedback(*connection);
+    // Frames are read on this thread after this notice returns: the new
+    // connection meets the first of them.
+    client.setFrameReceiver(connection);
+    startLogin(connection);
+    if (const auto window = GetViewController()) window->fillWithConnection(connection);
+}
+
+// MARK: - ImageFlowWindow
+
+std::shared_ptr<SessionWindow> Viewer::GetViewController() const {
+    auto window = viewerController_.lock();
+    const auto main = platform::MainQueue::current();
+    if (!window || !main || main->isCurrent()) return window;
+    SessionWindow* const raw = window.get();
+    return std::shared_ptr<SessionWindow>(raw, [main, held = std::move(window)](SessionWindow*) mutable {
+        main->async([held = std::move(held)]() mutable { held.reset(); });
+    });
+}
+
+bool Viewer::IsScreenSharingActive() {
+    const auto sharing = shareScreen_.get().lock();
+    return sharing && sharing->isActive();
+}
+
+void Viewer::setShareScreenImageFormatAndSize(uint8_t format, uint32_t width, uint32_t height) {
+    if (const auto window = GetViewController()) window->setShareScreenImageFormatAndSize(format, width, height);
+}
+
+void Viewer::StopShareScreen() {
+    if (const auto window = GetViewController()) window->StopShareScreen();
+}
+
+MonitorList Viewer::GetSharingScreens() {
+    const auto window = GetViewController();
+    return window ? window->GetSharingScreens() : MonitorList{};
+}
+
+void Viewer::setShareScreenSession(const std::shared_ptr<ShareScreenSession>& session) {
+    shareScreen_.set(session);
+    const auto images = sessionFeatures_.get().images;
+    if (!images) return;
+    // Held weakly: the records stop with the sharing they belong to.
+    images->setControlRecordsSink([weak = std::weak_ptr<ShareScreenSession>(session)](noxa::ByteView payload) {
+        if (const auto sharing = weak.lock()) sharing->controlPacket(payload);
+    });
+}
+
+void Viewer::HandleCaptureStatus(bool warningVisible) {
+    if (const auto window = GetViewController()) window->ChangeVisibleStatusCaptureLostWarning(warningVisible);
+}
+
+void Viewer::HandlePingUpdate(uint32_t milliseconds) {
+    if (const auto window = GetViewController()) window->setPing(milliseconds);
+}
+
+void Viewer::HandleImageReset(uint32_t width, uint32_t height, uint32_t screenWidth, uint32_t screenHeight) {
+    if (const auto window = GetViewController()) window->resetImage(width, height, screenWidth, screenHeight, false);
+    // The session's summary counts every image size the agent sent.
+    if (const auto events = sessionEvents_.get()) events->AddNewResolution(width, height);
+}
+
+void Viewer::HandleImageDraw(std::shared_ptr<const ScreenFrame> frame) {
+    if (const auto window = GetViewController()) window->HandleImageDraw(std::move(frame));
+}
+
+void Viewer::HandleAdjustRemoteDesktopImageSize() {
+    if (const auto window = GetViewController()) window->adjustRemoteDesktopSize();
+}
+
+void Viewer::HandleShowRemoteCursor() {
+    if (const auto window = GetViewController()) window->handleShowRemoteCursor();
+}
+
+void Viewer::toggleRecord() {
+    if (const auto window = GetViewController()) window->toggleRecord();
+}
+
+RecordingOwner Viewer::recordingOwner() {
+    return RecordingOwner{.requestId = sessionData_->RequestID().value_or(""),
+                          .requestKey = sessionData_->RequestKey().value_or(""),
+                          .sessionType = communicationManager_ ? communicationManager_->SessionType() : -1};
+}
+
+void Viewer::releaseVideoComponents() {
+    if (const auto screen = sessionFeatures_.get().screen) screen->releaseVideoComponents();
+}
+
+void Viewer::suspendRD() {
+    if (const auto screen = sessionFeatures_.get().screen) screen->suspendRD();
+}
+
+void Viewer::resumeRD() {
+    if (const auto screen = sessionFeatures_.get().screen) screen->resumeRD();
+}
+
+// MARK: - Monitors
+
+void Viewer::HandleMonitorsData(noxa::ByteView data) {
+    if (const auto window = GetViewController()) window->HandleMonitorInfo(data);
+}
+
+void Viewer::restartCPUSaveMode() {
+    const auto images = sessionFeatures_.get().images;
+    if (!images) return;
+    images->DisableCPUSaveMode();
+    images->ActivateCPUSaveMode();
+}
+
+std::optional<uint8_t> Viewer::screenImageFormat() const {
+    const auto images = sessionFeatures_.get().images;
+    const auto decoder = images ? images->ImgDecoder() : nullptr;
+    if (!decoder) return std::nullopt;
+    return decoder->ImgFormat();
+}
+
+bool Viewer::needsDefaultMonitors() {
+    const auto monitors = monitorsModel();
+    return monitors && !monitors->hasMonitorsInformation();
+}
+
+void Viewer::ProcessMonitorsXML(const std::string& text) {
+    const auto monitors = monitorsModel();
+    // The image flow asks for the default list on its own queue and hands
+    // it over later on the main queue; the agent's document may have come
+    // in between, and the stand-in must not replace it.
+    if (!monitors || !monitors->ProcessDefaultMonitorsXML(text)) return;
+    if (const auto window = GetViewController()) {
+        window->HandleMonitorsCountUpdate(monitors->getMonitorsInformation()->size());
+    }
+}
+
+std::string Viewer::GetLocalMonitorsInfoXML() {
+    const auto monitors = monitorsModel();
+    return monitors ? monitors->GetLocalMonitorsInfoXML() : std::string();
+}
+
+void Viewer::enableTcpTunel(const std::shared_ptr<VuConnection>& connection) {
+    NoxaTunelSettingsManager& rules =
+        services_.tunnelRules ? *services_.tunnelRules : NoxaTunelSettingsManager::defaultObject();
+    auto tunnels = TunnelSession::enableTcpTunel(*connection, connection, rules);
+    sessionFeatures_.update([&](SessionFeatures& features) { features.tunnels = std::move(tunnels); });
+}
+
+void Viewer::startLogin(const std::shared_ptr<VuConnection>& connection) {
+    VuLoginHandshake::Settings settings;
+    settings.launchFlavour = communicationManager_->SessionType();
+    settings.viewerVersion = noxa::Bundle::appVersion();
+    settings.isQuil = sessionData_->permissions().IsQUIL;
+    auto login = std::make_shared<VuLoginHandshake>(connection, sessionData_,
+                                                    noxa::Configuration::shared().get("login.user_name"),
+                                                    weak_from_this(), std::move(settings));
+    connection->setLoginHandler(login);
+    login->sendHello();
+}
+
+void Viewer::onGatewayDataAvailable(VuViewerGWTCPCom&, uint64_t byteCount) {
+    if (const auto window = GetViewController()) window->addBytesReceived(static_cast<double>(byteCount));
+}
+
+void Viewer::onGatewayWriteDataWithTagComplete(VuViewerGWTCPCom&, const std::shared_ptr<platform::TcpSocket>&,
+                                               int64_t tag, uint64_t bytesDone) {
+    const auto window = GetViewController();
+    if (!window) return;
+    window->addBytesSent(static_cast<double>(bytesDone));
+    if (tag == kShareScreenWriteTag && window->IsShareScreenActive()) window->scheduleShareScreenNextCapture();
+}
+
+void Viewer::onGatewayConnecting() { HandleLoadingTextChange("get_sinfo_viewer_loading"); }
+
+void Viewer::onGatewayConnected() {
+    sessionData_->updateTimings([](SessionTimings& timings) { timings.queryTimeStartDate = now(); });
+}
+
+void Viewer::onGatewayInfoReceived() {
+    sessionData_->updateTimings([](SessionTimings& timings) {
+        const auto& start = timings.queryTimeStartDate;
+        timings.queryTime = start ? millisecondsSince(*start) : 0;
+        timings.connectionToAgentStartDate = now();
+    });
+}
+
+void Viewer::onGatewayPeerTCPConnectionStarted() {
+    HandleLoadingTextChange("pc_is_ready_to_receive_tcp_connections_viewer_load");
+    sessionData_->updateTimings([](SessionTimings& timings) { timings.tcpConnectionTimeStartDate = now(); });
+}
+
+void Viewer::onGatewayPeerTCPConnectionFailed() {
+    HandleLoadingTextChange("tcpconn_pc_is_not_available_to_receive_connections");
+}
+
+void Viewer::onGatewayPeerNotAvailable() { HandleServerNotAvailable(); }
+
+bool Viewer::onGatewayPeerShouldTimeout() {
+    const auto connection = vuConnection_.get();
+    return connection && connection->WaitingForUserInteration();
+}
+
+// MARK: - Login
+
+void Viewer::HandleLoadingTextChange(const std::string& key) {
+    if (const auto window = GetViewController()) window->setTvLoadingText(VuLanguage::get(key));
+}
+
+void Viewer::handleMasterPasswordRequired() {
+    if (const auto window = GetViewController()) window->showMasterPasswordAuthView();
+}
+
+void Viewer::handleRemoteAccountAuthenticationRequired() {
+    if (const auto window = GetViewController()) window->showRemoteAccountAuthView();
+}
+
+void Viewer::handleTFACodeAuthenticationRequired() {
+    if (const auto window = GetViewController()) window->showTFACodeAuthView();
+}
+
+void Viewer::SaveMasterPasswd(std::optional<std::string> password) { masterPassword_.set(std::move(password)); }
+
+void Viewer::SaveRemoteCredentials(std::optional<std::string> user, std::optional<std::string> password) {
+    remoteUsername_.set(std::move(user));
+    remotePassword_.set(std::move(password));
+}
+
+void Viewer::setAppletFlag(bool applet) {
+    if (const auto window = GetViewController()) window->setAppletFlag(applet);
+}
+
+// The shared clipboard's packets, on their way to it: the remote
+// clipboard counts as activity for the inactivity check.
+class Viewer::ClipboardActivity final : public PacketReceiver {
+public:
+    static constexpr uint32_t kRemoteClipboard = 9;
+
+    ClipboardActivity(std::weak_ptr<Viewer> viewer, std::shared_ptr<ClipboardManager> clipboard)
+        : viewer_(std::move(viewer)), clipboard_(std::move(clipboard)) {}
+
+    bool acceptsPacket(uint32_t type) override { return clipboard_->acceptsPacket(type); }
+    void receivePacket(uint32_t type, noxa::ByteView data) override {
+        if (type == kRemoteClipboard) {
+            if (const auto viewer = viewer_.lock()) viewer->UpdateLastActivityTime();
+        }
+        clipboard_->receivePacket(type, data);
+    }
+    void connectionFlushed() override { clipboard_->connectionFlushed(); }
+
+private:
+    const std::weak_ptr<Viewer> viewer_;
+    const std::shared_ptr<ClipboardManager> clipboard_;
+};
+
+void Viewer::HandleLoginSucceeded(const std::shared_ptr<VuConnection>& connection, LoginResult result) {
+    // The shared clipboard: made once the agent said whether it takes split
+    // clipboard packets and copies files, in the mode saved for this
+    // computer (or the default one).
+    const int64_t savedStatus = readClipboardStatus();
+    auto clipboard = ClipboardManager::initWithVuConnection(
+        {.connection = connection,
+         .clipboard = services_.localClipboard,
+         .fileTransfer = YelmFileTransfer::initWithVuConnection(
+             connection, {.isWindowsPeer = [data = sessionData_] { return data->agent()->sessionType == 0; },
+                          .presenter = services_.clipboardCopyPresenter}),
+         .keyEvents =
+             [weak = std::weak_ptr<VuConnection>(connection)](uint32_t command, uint32_t type, uint32_t data) {
+                 if (const auto held = weak.lock()) held->AddKeybEvent(command, type, data);
+             },
+         .agentSupportsCopyPaste = result.capabilities.agentSupportsCopyPaste},
+        sessionData_->agent()->RemoteSupportsClipboardPacketSplit,
+        ClipboardManager::isStatus(savedStatus) ? uint64_t(savedStatus) : ClipboardManager::kStatusBoth);
+    auto clipboardPackets = std::make_shared<ClipboardActivity>(weak_from_this(), clipboard);
+    connection->registerPackets("clipboard", ClipboardReceiver::kRoutes, clipboardPackets);
+    sessionFeatures_.update([&](SessionFeatures& features) {
+        features.clipboard = std::move(clipboard);
+        features.clipboardPackets = std::move(clipboardPackets);
+    });
+    SessionStartup::Settings settings;
+    settings.launchFlavour = communicationManager_->SessionType();
+    settings.viewerVersion = noxa::Bundle::appVersion();
+    SessionStartup(weak_from_this(), sessionData_, std::move(settings)).run(connection, std::move(result));
+}
+
+void Viewer::ClearConnectionRTTValues() {
+    if (const auto window = GetViewController()) window->ClearConnectionRTTValues();
+}
+
+std::shared_ptr<SessionEventSink> Viewer::makeSessionEventsDispatcher(const std::string& userName,
+                                                                      const std::string& requestID,
+                                                                      const std::string& loginKey) {
+    const auto window = GetViewController();
+    auto dispatcher = window ? window->makeSessionEventsDispatcher(userName, requestID, loginKey) : nullptr;
+    sessionEvents_.set(dispatcher);
+    return dispatcher;
+}
+
+void Viewer::HandleConnectionEstablished() {
+    const auto window = GetViewController();
+    if (window) window->initViewer();
+    ServerSessionData& session = *sessionData_;
+    if (session.inactivity()->sessionInactivityTimeout > 0) {
+        StartSessionInactivityCheckTimer();
+        return;
+    }
+    const std::string stored = getSettingsWithKey(kInactivityTimeoutPreference);
+    const bool haveStored = noxa::hasContent(stored);
+    session.updateInactivity([&](InactivitySettings& settings) {
+        settings.sessionInactivityTimeoutChangeEnabled = true;
+        if (!haveStored) return;
+        const int32_t timeout = integerValue(stored);
+        settings.sessionInactivityTimeout = timeout;
+        settings.sessionInactivityAutoPauseTimeout = autoPauseTimeoutFor(timeout);
+    });
+    if (!haveStored) return;
+    StartSessionInactivityCheckTimer();
+}
+
+void Viewer::AddSessionToActiveSessions() {
+    if (const auto window = GetViewController()) window->AddSessionToActiveSessions();
+}
+
+int32_t Viewer::autoPauseTimeoutFor(int32_t inactivityTimeout) {
+    return inactivityTimeout <= kShortInactivityTimeout ? kShortAutoPause : kLongAutoPause;
+}
+
+uint64_t Viewer::maxBandwidthFor(bool isP2P, const OptionalText& perConnGWBandwidth) {
+    if (isP2P) return kP2PMaxBandwidth;
+    if (isBlank(perConnGWBandwidth)) return kGatewayDefaultMaxBandwidth;
+    return noxa::scanInteger<uint64_t>(*perConnGWBandwidth).value_or(0);
+}
+
+// MARK: - End of a connection
+
+void Viewer::onGatewayConnectionEnded(VuViewerGWTCPCom&) { connectionEnded(); }
+
+void Viewer::onGatewayConnectionEnded() { connectionEnded(); }
+
+void Viewer::connectionEnded() {
+    const ConnectionEndedDef reason = disconnectReason_.get();
+    if (connectedBefore_.exchange(false) && reason.reason == ConnectionEndedDef::kConnectionLost) {
+        log::info("Viewer::onGatewayConnectionEnded - Number of Connections Drop: {}", ++numberOfConnectionDrops_);
+    }
+    connectionEndTime_.set(now());
+    StopSessionInactivityCheckTimer();
+    const auto window = GetViewController();
+    if (!window) return;
+    window->handleCalcConnectionQualityIndex();
+    window->HandleConnectionEnded(reason);
+}
+
+void Viewer::setDisconnectReason(ConnectionEndedDef reason) { disconnectReason_.set(reason); }
+
+void Viewer::changeReason(int32_t reason, std::optional<bool> close, std::optional<bool> sinfoAlertShown) {
+    disconnectReason_.update([&](ConnectionEndedDef& current) {
+        current.reason = reason;
+        if (close) current.close = *close;
+        if (sinfoAlertShown) current.sinfo_alert_shown = *sinfoAlertShown;
+    });
+}
+
+void Viewer::closeSessionSocket() {
+    if (const auto connection = vuConnection_.get()) connection->CloseSocketConnection();
+}
+
+void Viewer::HandleCloseSession() {
+    changeReason(ConnectionEndedDef::kClose, true, std::nullopt);
+    closeSessionSocket();
+}
+
+void Viewer::HandleDisconnectSession() {
+    changeReason(ConnectionEndedDef::kDisconnected, false, std::nullopt);
+    closeSessionSocket();
+}
+
+void Viewer::HandleSessionTimeout() {
+    changeReason(ConnectionEndedDef::kInactivityTimeout, false, std::nullopt);
+    closeSessionSocket();
+}
+
+void Viewer::HandleConnectionLost() { changeReason(ConnectionEndedDef::kConnectionLost, false, std::nullopt); }
+
+void Viewer::HandleAppletClosedByClient() { changeReason(ConnectionEndedDef::kAppletClosed, false, std::nullopt); }
+
+void Viewer::HandleEmergencyRestart() {
+    disconnectReason_.update([](ConnectionEndedDef& current) { current.sinfo_alert_shown = true; });
+}
+
+void Viewer::HandleRestartSafeMode() {
+    disconnectReason_.update([](ConnectionEndedDef& current) { current.sinfo_alert_shown = true; });
+    addSessionEvent(SessionEventCodes::REMOTE_RESTART_SAFE_MODE);
+}
+
+void Viewer::HandleSystemShutdown() {
+    changeReason(ConnectionEndedDef::kRemoteShutdown, false, true);
+    addSessionEvent(SessionEventCodes::REMOTE_SHUTDOWN);
+}
+
+void Viewer::HandleRequestAdminPrivileges() { changeReason(ConnectionEndedDef::kRestartForAdmin, false, true); }
+
+void Viewer::addSessionEvent(uint32_t event, const std::string& text) {
+    if (const auto events = sessionEvents_.get()) events->addEvent(event, text, 0, 0, now());
+}
+
+double Viewer::ReportsSource::handleCalcSessionQualityIndex() {
+    const auto window = viewer_.GetViewController();
+    return window ? window->handleCalcSessionQualityIndex() : 0;
+}
+
+double Viewer::ReportsSource::handleCalcWeightedSessionQualityIndex() {
+    const auto window = viewer_.GetViewController();
+    return window ? window->handleCalcWeightedSessionQualityIndex() : 0;
+}
+
+std::optional<std::string> Viewer::ReportsSource::sessionEventSummary() {
+    const auto events = viewer_.sessionEvents_.get();
+    return events ? events->sessionEventSummary() : std::nullopt;
+}
+
+void Viewer::ReportsSource::showSessionSurveyAndExit() {
+    if (const auto window = viewer_.GetViewController()) window->showSessionSurveyAndExit();
+}
+
+void Viewer::ReportsSource::terminateApplication() {
+    if (viewer_.services_.terminateApplication) viewer_.services_.terminateApplication();
+}
+
+void Viewer::HandleTooManySessionsStatus() {
+    log::info("Viewer::HandleTooManySessionsStatus - Called... Too many sessions...");
+    tooManySessions_ = true;
+    alertThenDisconnect("computer_not_available", "please_try_again");
+}
+
+void Viewer::HandleSessionDeclinedByUser() {
+    changeReason(ConnectionEndedDef::kDeclined, false, std::nullopt);
+    alertThenDisconnect("information", "the_remote_user_has_not_authorized_the_session");
+}
+
+void Viewer::HandleUnableToAlertUser() {
+    changeReason(ConnectionEndedDef::kDeclined, false, std::nullopt);
+    alertThenDisconnect("information", "unable_to_alert_remote_user");
+}
+
+void Viewer::alertThenDisconnect(const std::string& title, const std::string& text) {
+    const auto window = GetViewController();
+    if (!window) return;
+    window->DisplayModalWindowWithOneButton(
+        VuLanguage::get(title), VuLanguage::get(text), VuLanguage::get("ok"),
+        [weak = weak_from_this()] {
+            platform::MainQueue::shared().async([weak] {
+                if (const auto self = weak.lock()) self->Disconnect();
+            });
+        });
+}
+
+void Viewer::HandleServerNotAvailable() {
+    bool alert = false;
+    disconnectReason_.update([&alert](ConnectionEndedDef& current) {
+        if (current.reason == ConnectionEndedDef::kRestartForAdmin || current.sinfo_alert_shown) return;
+        current.reason = ConnectionEndedDef::kComputerNotAvailable;
+        current.close = false;
+        current.sinfo_alert_shown = true;
+        alert = true;
+    });
+    const auto window = GetViewController();
+    if (!alert || !window) return;
+    window->DisplayModalWindowWithOneButton(
+        VuLanguage::get("event_warning"), VuLanguage::get("error_connecting_remote_computer_info"),
+        VuLanguage::get("ok"), [weakWindow = viewerController_] {
+            if (const auto shown = weakWindow.lock()) {
+                shown->setIsSinfoNotAvailable(true);
+                shown->setSinfoAlertShowed(true);
+            }
+        });
+}
+
+void Viewer::Disconnect() {
+    if (const auto client = socketConnection_.get()) client->disconnect();
+}
+
+void Viewer::RetryConnection() {
+    if (usesLinkLookup(communicationManager_->SessionType())) {
+        callGetServerById();
+    } else {
+        callGetServerByIdNoxa();
+    }
+}
+
+// MARK: - Forwarded to the session window
+
+void Viewer::StopFTPThread() {
+    if (const auto window = GetViewController()) window->StopFTPThread();
+}
+
+void Viewer::StopVideoRecording() {
+    if (const auto window = GetViewController()) window->StopVideoRecording();
+}
+
+void Viewer::SaveWindowParametersOnIni() {
+    if (const auto window = GetViewController()) window->SaveWindowParametersOnIni();
+}
+
+void Viewer::RemoveTemporaryFiles() {
+    if (const auto window = GetViewController()) window->RemoveTemporaryFiles();
+}
+
+std::optional<std::string> Viewer::readTunelSettingsFromSettings() {
+    return TunelSettingsPreferences(platform::UserDefaults::standard(), sessionData_->launch()->serverUID.value_or(""))
+        .readTunelSettingsFromSettings();
+}
+
+void Viewer::saveTunelInSettings(const std::string& text) {
+    TunelSettingsPreferences(platform::UserDefaults::standard(), sessionData_->launch()->serverUID.value_or(""))
+        .saveTunelInSettings(text);
+}
+
+// MARK: - The window-facing hub
+
+namespace {
+
+// The remote platform whose input needs no administrator rights.
+constexpr int64_t kMacPlatform = 1;
+
+}  // namespace
+
+// Holds the hub weakly: the routing table outlives neither, and a packet
+// that arrives after the hub is gone is dropped.
+class Viewer::MouseFeedbackPackets final : public PacketReceiver {
+public:
+    explicit MouseFeedbackPackets(std::weak_ptr<Viewer> viewer) : viewer_(std::move(viewer)) {}
+
+    bool acceptsPacket(uint32_t) override {
+        const auto viewer = viewer_.lock();
+        return viewer && viewer->GetRemoteCursorStatus();
+    }
+
+    void receivePacket(uint32_t type, noxa::ByteView data) override {
+        if (const auto viewer = viewer_.lock()) viewer->ProcessMouseFeedback(type, data);
+    }
+
+private:
+    const std::weak_ptr<Viewer> viewer_;
+};
+
+void Viewer::registerMouseFeedback(PacketRegistry& registry) {
+    auto packets = std::make_shared<MouseFeedbackPackets>(weak_from_this());
+    registry.registerPackets("mouse_feedback", SessionWindowRoutes::kMouseFeedback, packets);
+    mouseFeedback_.set(std::move(packets));
+}
+
+bool Viewer::GetRemoteCursorStatus() {
+    const auto window = GetViewController();
+    return window && window->GetRemoteCursorStatus();
+}
+
+void Viewer::ProcessMouseFeedback(uint32_t, noxa::ByteView data) {
+    // The parser logs why it refused a packet.
+    auto cursor = parseRemoteCursor(data);
+    if (!cursor) return;
+    const auto window = GetViewController();
+    if (!window) return;
+    if (auto& image = cursor->image) {
+        window->HandleMouseImage(std::move(image->pixels), image->width, image->height, image->hotspotX,
+                                 image->hotspotY);
+    }
+    window->HandleMouseMoved(static_cast<double>(cursor->x), static_cast<double>(cursor->y));
+}
+
+bool Viewer::canSendKeyboardEvent(int64_t flavour, int64_t platform, bool requestedPrivileges) {
+    if (flavour != CommunicationManager::kStandalone && flavour != CommunicationManager::kReserved) return true;
+    return platform == kMacPlatform || requestedPrivileges;
+}
+
+bool Viewer::canSendMouseOrder(int64_t flavour, int64_t platform, bool requestedPrivileges) {
+    if (CommunicationManager::isListedSession(flavour)) return true;
+    return platform == kMacPlatform || requestedPrivileges;
+}
+
+bool Viewer::canSendKeyboardEvent() const {
+    const auto agent = sessionData_->agent();
+    return canSendKeyboardEvent(communicationManager_->SessionType(), agent->sessionType, agent->RequestedPrivileges);
+}
+
+void Viewer::didKeyboardControlModeChanged(int32_t mode) {
+    if (const auto window = GetViewController()) window->handleControlModeChanged(mode);
+    saveSettingsWithKey(ConfigFileModel::kControlMode, std::to_string(mode));
+}
+
+void Viewer::hasNewKeyboardEventAvailableWithCommand(uint32_t command, uint32_t value) {
+    const auto connection = vuConnection();
+    if (connection && canSendKeyboardEvent()) connection->AddKeybEvent(command, value);
+}
+
+void Viewer::hasNewKeyboardEventAvailableWithCommand(uint32_t command, uint32_t type, uint32_t data) {
+    const auto connection = vuConnection();
+    if (connection && canSendKeyboardEvent()) connection->AddKeybEvent(command, type, data);
+}
+
+void Viewer::didCapslockStatusChange(uint32_t state) {
+    const auto connection = vuConnection();
+    if (connection && canSendKeyboardEvent()) connection->keyBoardCaps(state);
+}
+
+void Viewer::didStartKeyboardControlFailed() {
+    if (const auto window = GetViewController()) window->showRequireAccessibilityForControlMode();
+}
+
+noxa::Bytes Viewer::systemCommandRecordEx(uint32_t code, const std::string& text, bool forceClose) {
+    return SystemCommandRecord::extended(code, text, forceClose);
+}
+
+void Viewer::SendSystemCommandEx(uint32_t code, const std::string& text, bool forceClose) {
+    noxa::Bytes record = systemCommandRecordEx(code, text, forceClose);
+    log::info("Viewer::SendSystemCommandEx - Sending remote system command 0x{:08x} | CommandDataSize: {} bytes",
+              code, record.size() - SystemCommandRecord::kExtendedHeaderSize);
+    const auto connection = vuConnection_.get();
+    if (connection) connection->sendPacketWithType(kSystemCommandPacket, std::move(record));
+}
+
+void Viewer::didProviderStatusChanged(bool active) {
+    if (const auto window = GetViewController()) window->didProviderStatusChanged(active);
+}
+
+void Viewer::HandleRemotePrintingStatusChanged(bool on) {
+    if (!sessionData_->agent()->SupportsRemotePrinting) return;
+    SendSystemCommandEx(on ? kSystemCommandPrintingOn : kSystemCommandPrintingOff, "", false);
+    addSessionEvent(on ? kRemotePrintingOnEvent : kRemotePrintingOffEvent);
+}
+
+bool Viewer::SendAddToMyPCsRequest(const std::optional<std::string>& name, int32_t groupId) {
+    log::info("Viewer::SendAddToMyPCsRequest - Called...");
+    if (!name || name->empty()) {
+        log::info("Viewer::SendAddToMyPCsRequest - Invalid name...");
+        return false;
+    }
+    // The agent reads the name out of an XML text: markup in it must stay
+    // text.
+    const std::string data = "<COMPUTERNAME>" + noxa::xmlSimpleEscape(*name) + "</COMPUTERNAME><COMPUTERGROUPID>" +
+                             std::to_string(groupId) + "</COMPUTERGROUPID>";
+    log::info("Viewer::SendAddToMyPCsRequest - Sending ExecuteSysCmdEx SYS_INSTALLMIVOSERVICE...");
+    log::info("Viewer::SendAddToMyPCsRequest - Data - {}", data);
+    SendSystemCommandEx(kSystemCommandAddToMyPCs, data, false);
+    return true;
+}
+
+std::string Viewer::serverUID() const { return sessionData_->launch()->serverUID.value_or(""); }
+
+void Viewer::saveSettingsWithKey(const std::string& key, const std::string& value) {
+    if (const auto& settings = services_.viewerSettings) settings->setKey(key, value, true);
+}
+
+std::string Viewer::getSettingsWithKey(const std::string& key) {
+    const auto& settings = services_.viewerSettings;
+    return settings ? settings->getValueForKey(key) : std::string();
+}
+
+int32_t Viewer::readColorModeFromSettings() {
+    const auto& settings = services_.viewerSettings;
+    return settings ? settings->readColorModeForUID(serverUID()) : ConfigFileModel::kNoColorMode;
+}
+
+void Viewer::saveColorModeInSettings(int32_t mode) {
+    if (const auto& settings = services_.viewerSettings) settings->saveColorModeForUID(mode, serverUID());
+}
+
+int64_t Viewer::readSizeFromSettings() {
+    const auto& settings = services_.viewerSettings;
+    return settings ? settings->readSizeForUID(serverUID()) : ConfigFileModel::kNoStoredValue;
+}
+
+void Viewer::saveSizeInSettings(int64_t size) {
+    if (const auto& settings = services_.viewerSettings) settings->saveSizeForUID(size, serverUID());
+}
+
+int64_t Viewer::readClipboardStatus() {
+    const auto& settings = services_.viewerSettings;
+    return settings ? settings->readClipboardStatusForUID(serverUID()) : ConfigFileModel::kNoStoredValue;
+}
+
+void Viewer::saveClipboardStatus(int64_t status) {
+    if (const auto& settings = services_.viewerSettings) settings->saveClipboardStatusForUID(status, serverUID());
+}
+
+void Viewer::saveClearClipboardOnEndMode(int64_t mode) {
+    if (const auto& settings = services_.viewerSettings) settings->saveClearClipboardOnEndModeForUID(mode, serverUID());
+}
+
+void Viewer::saveStartSessionTabInSettings(int64_t tab) {
+    if (const auto& settings = services_.viewerSettings) settings->saveStartSessionTabForUID(tab, serverUID());
+}
+
+void Viewer::saveDefaultClipboardStatus(int64_t status) {
+    if (const auto& settings = services_.viewerSettings) settings->saveDefaultClipboardStatus(status);
+}
+
+bool Viewer::readPreferencesWithMainMenuItemType(int64_t type) {
+    const auto& settings = services_.viewerSettings;
+    if (!settings) return false;
+    const auto stored = settings->readPreferencesWithMainMenuItemType(type);
+    return stored && ConfigFileModel::settingIsTrue(*stored);
+}
+
+void Viewer::togglePreferencesWithMainMenuItemType(int64_t type) {
+    if (const auto& settings = services_.viewerSettings) {
+        settings->savePreferencesWithMainMenuItemType(type, readPreferencesWithMainMenuItemType(type) ? "0" : "1");
+    }
+}
+
+void Viewer::handleSessionInactivityTimeoutChange(int64_t minutes) {
+    log::info("Inactivity Timeout - {}", minutes);
+    const bool on = minutes >= 5 && minutes <= 60;
+    sessionData_->updateInactivity([&](InactivitySettings& settings) {
+        settings.sessionInactivityTimeout = on ? static_cast<int32_t>(minutes * 60) : 0;
+    });
+    if (on) {
+        StartSessionInactivityCheckTimer();
+    } else {
+        StopSessionInactivityCheckTimer();
+    }
+}
+
+void Viewer::saveInactivityTimeoutAsDefault() {
+    const int32_t seconds = sessionData_->inactivity()->sessionInactivityTimeout;
+    saveSettingsWithKey(kInactivityTimeoutPreference, std::to_string(seconds));
+}
+
+void Viewer::StartSessionInactivityCheckTimer() {
+    if (sessionData_->inactivity()->sessionInactivityTimeout < 1) {
+        StopSessionInactivityCheckTimer();
+        return;
+    }
+    // Started from the connection's queues too, which may still run while
+    // the program ends and the main queue is gone.
+    const auto main = platform::MainQueue::current();
+    if (!main) return;
+    log::info("Viewer::StartSessionInactivityCheckTimer - Started inactivity timer...");
+    // Replaced under the lock, so that two starts from different threads
+    // leave one pending check.
+    CheckSessionInactivityTimer_.update([this, &main](platform::Timer& timer) {
+        timer.cancel();
+        timer = main->after(kInactivityCheckInterval, [weak = weak_from_this()] {
+            if (const auto self = weak.lock()) self->CheckSessionTimeoutStatus();
+        });
+    });
+}
+
+void Viewer::StopSessionInactivityCheckTimer() {
+    CheckSessionInactivityTimer_.update([](platform::Timer& timer) {
+        timer.cancel();
+        timer = {};
+    });
+}
+
+void Viewer::UpdateLastActivityTime() { LastSessionActivity_.set(platform::Clock::shared()->now()); }
+
+void Viewer::CheckSessionTimeoutStatus() {
+    log::info("Viewer::CheckSessionTimeoutStatus - Called...");
+    const int32_t timeout = sessionData_->inactivity()->sessionInactivityTimeout;
+    if (timeout < 1) return;
+    // Measured on the monotonic clock: a change of the system's date does
+    // not make the technician look idle or busy.
+    int64_t elapsed = 0;
+    if (const auto last = LastSessionActivity_.get()) {
+        elapsed = std::chrono::duration_cast<std::chrono::seconds>(platform::Clock::shared()->now() - *last).count();
+    }
+    log::info("Viewer::CheckSessionTimeoutStatus - TimePassed - {} SessionInactivityTimeout - {}", elapsed, timeout);
+    if (timeout >= elapsed) {
+        StartSessionInactivityCheckTimer();
+        return;
+    }
+    const auto window = GetViewController();
+    if (!window) return;
+    log::info("Viewer::CheckSessionTimeoutStatus - Notifying user...");
+    window->ShowSessionInactivityWarning();
+    if (vuConnection_.get()) addSessionEvent(SessionEventCodes::MIVO_EVENT_SESSION_IDLE_TIMEOUT_REACHED);
+}
+
+}  // namespace viewer

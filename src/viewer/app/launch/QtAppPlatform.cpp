@@ -1,0 +1,73 @@
+#include "viewer/app/launch/QtAppPlatform.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <cstdlib>
+
+#include <spdlog/spdlog.h>
+
+#include "platform/MainQueue.h"
+#include "viewer/app/config/ConfigFileModel.h"
+#include "viewer/app/sessionwindow/ViewerWindow.h"
+#include "viewer/clipboardfilesui/YelmFileTransferProgressWindow.h"
+#include "viewer/clipboardui/QtLocalClipboard.h"
+#include "viewer/screenui/QtLocalScreens.h"
+
+namespace viewer {
+
+void QtAppPlatform::showAlert(const std::string& buttonTitle, const std::string& message,
+                              const std::string& informativeText, std::function<void(int64_t)> onEnd) {
+    auto* box = new QMessageBox(QMessageBox::Warning, QApplication::applicationName(), QString::fromStdString(message),
+                                QMessageBox::NoButton);
+    box->setInformativeText(QString::fromStdString(informativeText));
+    QPushButton* button = box->addButton(QString::fromStdString(buttonTitle), QMessageBox::AcceptRole);
+    box->setDefaultButton(button);
+    box->setEscapeButton(button);
+    // No session window exists yet: the alert stands on its own and blocks
+    // the whole application until answered.
+    box->setWindowModality(Qt::ApplicationModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(box, &QMessageBox::finished, box, [box, button, onEnd = std::move(onEnd)] {
+        // The alert's buttons are numbered from 1000 in the order added.
+        const int64_t code = box->clickedButton() == button ? AppDelegate::kFirstButtonReturn : 0;
+        if (onEnd) onEnd(code);
+    });
+    box->open();
+}
+
+// Ends the event loop without first asking every window to close, as
+// `quit` would: the session window answers a close by asking the
+// technician.
+void QtAppPlatform::terminate() { QCoreApplication::exit(0); }
+
+void QtAppPlatform::exitNow(int status) {
+    if (const auto logger = spdlog::default_logger()) logger->flush();
+    std::_Exit(status);
+}
+
+std::shared_ptr<ViewerController> QtAppPlatform::makeViewerController(std::shared_ptr<CommunicationManager> manager) {
+    auto controller = ViewerController::initWithCommunicationManager(
+        std::move(manager),
+        ViewerController::Services{
+            .network = network_,
+            .terminateApplication = [this] { platform::MainQueue::shared().async([this] { terminate(); }); },
+            .viewerSettings = std::make_shared<ConfigFileModel>(),
+            .localScreens = std::make_shared<QtLocalScreens>(),
+            .localClipboard = std::make_shared<QtLocalClipboard>(),
+            .clipboardCopyPresenter = std::make_shared<QtYelmFileTransferPresenter>(
+                [] { return QApplication::activeWindow(); })});
+    controller->setView(std::make_unique<ViewerWindow>(controller));
+    return controller;
+}
+
+std::shared_ptr<BundleAppLauncher> QtAppPlatform::makeLinkLauncher(const std::string& link, bool sessionRunning) {
+    return BundleAppLauncher::initWithArgumentsStr(
+        link, sessionRunning,
+        BundleAppLauncher::Services{.network = network_, .mainQueue = platform::MainQueue::shared()});
+}
+
+std::string QtAppPlatform::bundlePath() { return BundleAppLauncher::runningProgram().string(); }
+
+}  // namespace viewer

@@ -1,0 +1,44 @@
+#include "viewer/app/sessionwindow/SessionWindowFeatures.h"
+
+#include <algorithm>
+
+namespace viewer {
+
+void SessionWindowFeatures::add(std::shared_ptr<SessionWindowFeature> feature) {
+    if (!feature || std::find(features_.begin(), features_.end(), feature) != features_.end()) return;
+    features_.push_back(std::move(feature));
+}
+
+void SessionWindowFeatures::sessionInterfaceBuilt(const SessionWindowContext& context) const {
+    for (const auto& feature : features_) feature->sessionInterfaceBuilt(context);
+}
+
+void SessionWindowFeatures::connectionFlushed() const {
+    for (const auto& feature : features_) feature->connectionFlushed();
+}
+
+void SessionWindowFeatures::windowDidBecomeKey() const {
+    for (const auto& feature : features_) feature->windowDidBecomeKey();
+}
+
+void SessionWindowFeatures::windowDidBecomeMain() const {
+    for (const auto& feature : features_) feature->windowDidBecomeMain();
+}
+
+std::vector<SessionTabEntry> SessionWindowFeatures::tabEntries() const {
+    std::vector<SessionTabEntry> entries;
+    for (const auto& feature : features_) {
+        for (auto& entry : feature->tabEntries()) entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+std::vector<SessionToolbarEntry> SessionWindowFeatures::toolbarEntries() const {
+    std::vector<SessionToolbarEntry> entries;
+    for (const auto& feature : features_) {
+        for (auto& entry : feature->toolbarEntries()) entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+}  // namespace viewer

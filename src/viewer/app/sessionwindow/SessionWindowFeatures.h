@@ -1,0 +1,33 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "viewer/app/sessionwindow/SessionWindowFeature.h"
+
+namespace viewer {
+
+// The features the session window composes, in the order they were added:
+// each stage of the session reaches every one of them, and their entries
+// are offered in that order.
+//
+// Threads: main thread only.
+class SessionWindowFeatures {
+public:
+    // Adds a feature; one added twice is kept once.
+    void add(std::shared_ptr<SessionWindowFeature> feature);
+    bool empty() const { return features_.empty(); }
+
+    void sessionInterfaceBuilt(const SessionWindowContext& context) const;
+    void connectionFlushed() const;
+    void windowDidBecomeKey() const;
+    void windowDidBecomeMain() const;
+
+    std::vector<SessionTabEntry> tabEntries() const;
+    std::vector<SessionToolbarEntry> toolbarEntries() const;
+
+private:
+    std::vector<std::shared_ptr<SessionWindowFeature>> features_;
+};
+
+}  // namespace viewer

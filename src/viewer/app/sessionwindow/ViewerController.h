@@ -1,0 +1,1050 @@
+#pragma once
+
+// About a thousand lines: the controller's `View` interface (what the
+// window shows, one member per change) and the entry points that the hub,
+// the window and the launch flavours name. Their definitions are split by
+// job across ViewerController*.cpp.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/InputInjector.h"
+#include "platform/Locked.h"
+#include "platform/ScreenGrabber.h"
+#include "platform/Timer.h"
+#include "platform/net/NetworkThread.h"
+#include "viewer/app/sessionwindow/ChatPanel.h"
+#include "viewer/app/config/CmdLineArgs.h"
+#include "viewer/app/config/CommunicationManager.h"
+#include "viewer/app/sessionwindow/FullscreenTopBar.h"
+#include "viewer/app/sessionwindow/MenuBarRules.h"
+#include "viewer/app/dialogs/CredentialStores.h"
+#include "viewer/app/hub/NoxaConnectionInfoModel.h"
+#include "viewer/app/sessionwindow/PrivilegesElevationForm.h"
+#include "viewer/app/dialogs/ProblemReport.h"
+#include "viewer/app/sessionwindow/RecordingControl.h"
+#include "viewer/app/sessionwindow/SessionInactivityWarning.h"
+#include "viewer/app/hub/SessionWindow.h"
+#include "viewer/app/dialogs/SecureLoginRules.h"
+#include "viewer/app/sessionwindow/SessionWindowRules.h"
+#include "viewer/app/sessionwindow/SystemCommandRules.h"
+#include "viewer/app/hub/Viewer.h"
+#include "viewer/app/sessionwindow/WindowBarsRules.h"
+#include "viewer/app/sessionwindow/YelmSessionCommandController.h"
+#include "viewer/app/sessionwindow/SessionWindowFeatures.h"
+#include "viewer/feature/SessionEventCodes.h"
+#include "viewer/input/KeyboardManager.h"
+#include "viewer/screen/AdvancedOptionsModel.h"
+#include "viewer/screen/RemoteDesktopModel.h"
+#include "viewer/screen/ShareScreenSession.h"
+
+namespace viewer {
+
+class ConfigFileModel;
+class MainMenuHost;
+class NoxaTransferSessionWindowController;
+class RequestDetailsSave;
+struct CustomError;
+
+// The session window's controller, one per viewer process: the launch
+// flavour creates it and calls `Start`; it creates the session's hub
+// (`Viewer`), shows the loading view while the hub looks the computer up,
+// connects and logs in, builds the session interface when the connection
+// is ready, and runs the session's end: the reconnect overlay, the close
+// confirmations, the countdown the back end can order, and the end of the
+// process after the close report.
+//
+// Its decisions live in `SessionWindowRules`; what it shows goes to a
+// `View`, the window on screen, on the main thread.
+//
+// Threads: created, started and driven on the main thread. The hub calls
+// the `SessionWindow` members from any thread; every change of the window
+// and every field below marked "main thread" is made on the main queue.
+// The hub and the flags read across threads are `Locked` or atomic.
+class ViewerController final : public SessionWindow, public std::enable_shared_from_this<ViewerController> {
+public:
+    using Tab = SessionWindowRules::Tab;
+
+    // Session status: connecting from the window's load, connected once
+    // the session interface is built, ended when the connection ended.
+    static constexpr uint64_t kStatusConnecting = 0;
+    static constexpr uint64_t kStatusEnded = 1;
+    static constexpr uint64_t kStatusConnected = 2;
+
+    static constexpr platform::Duration kDurationTick = std::chrono::seconds(60);
+    static constexpr platform::Duration kCountdownTick = std::chrono::seconds(1);
+    // Seconds the reconnect overlay counts down before it reconnects.
+    static constexpr int32_t kReconnectCountdown = 10;
+
+    // Session events of the window.
+    static constexpr uint32_t kSessionEndEvent = SessionEventCodes::SESSION_END;
+    static constexpr uint32_t kCloseCountdownEndedEvent = SessionEventCodes::CLOSE_COUNTDOWN_ENDED;
+    static constexpr uint32_t kCloseCountdownStartedEvent = SessionEventCodes::CLOSE_COUNTDOWN_STARTED;
+
+    // Return codes of a dialog's buttons, first to last.
+    static constexpr int64_t kFirstButton = 1000;
+    static constexpr int64_t kSecondButton = 1001;
+
+    // A sheet over the window.
+    struct Alert {
+        std::string message;
+        std::string informativeText;
+        // Titles, first to last; the first answers `kFirstButton`.
+        std::vector<std::string> buttons;
+        // An image of the application's resources; none for the warning
+        // image.
+        std::string imageName;
+    };
+
+    // What the reconnect overlay shows for one reason.
+    // Empty optionals keep what the overlay showed before.
+    struct ReconnectOverlay {
+        int32_t reason = 0;
+        std::string text;
+        std::optional<std::string> imageName;
+        std::optional<bool> spinnerVisible;
+        std::string buttonTitle;
+    };
+
+    // What the window needs to build the remote desktop's keyboard
+    // translation.
+    struct KeyboardSetup {
+        // Where the key records go; outlives the window.
+        KeyboardManagerDelegate* delegate = nullptr;
+        // The stored "control_mode" switch, read as a boolean.
+        bool controlMode = false;
+        uint64_t mappingMode = KeyboardManager::kMacMode;
+        bool isWindowsSession = false;
+        bool unicodeEnabled = true;
+    };
+
+    // The window on screen, driven on the main thread.
+    class View {
+    public:
+        virtual ~View() = default;
+        // Shows the window; `bringToFront` raises it above other
+        // applications' windows too.
+        virtual void show(bool bringToFront) = 0;
+        // Hides the window while the session closes.
+        virtual void hideWindow() = 0;
+        // Closes the window for good.
+        virtual void closeWindow() = 0;
+        // The loading view's labels: the launch flavour's tag, and the
+        // session's progress.
+        virtual void setLoadingViewerType(const std::string& text) = 0;
+        virtual void setLoadingText(const std::string& text) = 0;
+        // The remote computer's name, once the session knows it.
+        virtual void setComputerName(const std::string& name) = 0;
+        // The loading view with the spinner restarted; the session's bars
+        // and the reconnect overlay hidden.
+        virtual void showLoading() = 0;
+        // The session's bars and tabs in place of the loading view.
+        virtual void showSession() = 0;
+        // Hides the tabs, selects the first and disables them all.
+        virtual void hideMainView() = 0;
+        // The reconnect overlay in place of everything else; its main
+        // button and the end of its countdown call back the controller.
+        virtual void showReconnectOverlay(const ReconnectOverlay& overlay) = 0;
+        virtual void setReconnectCountdownText(const std::string& text) = 0;
+        virtual void setTabButtons(const SessionWindowRules::TabButtons& buttons) = 0;
+        virtual void selectTab(Tab tab) = 0;
+
+        // The remote screen.
+        virtual void resetImage(uint32_t width, uint32_t height, uint32_t screenWidth, uint32_t screenHeight,
+                                bool first) = 0;
+        virtual void drawFrame(std::shared_ptr<const ScreenFrame> frame) = 0;
+        virtual void adjustRemoteDesktopSize() = 0;
+        virtual void showRemoteCursor(bool visible) = 0;
+        // The cursor picture as the agent's bitmap holds it (see
+        // `SessionWindow::HandleMouseImage`).
+        virtual void setRemoteCursorImage(noxa::Bytes pixels, int32_t width, int32_t height, int32_t hotspotX,
+                                          int32_t hotspotY) = 0;
+        virtual void moveRemoteCursor(double x, double y) = 0;
+        virtual void setCaptureLostWarningVisible(bool visible) = 0;
+
+        // A sheet; `onEnd` gets the return code of the button that ended
+        // it. One sheet at a time: a new one replaces an open one.
+        virtual void showAlert(const Alert& alert, std::function<void(int64_t)> onEnd) = 0;
+        // Rewrites the open sheet's informative text.
+        virtual void setAlertInformativeText(const std::string& text) = 0;
+        // Ends the open sheet without running its `onEnd`.
+        virtual void endAlert() = 0;
+        // Opens an http or https address in the default browser.
+        virtual void openURL(const std::string& url) = 0;
+
+        // The keyboard: a new translation for the remote desktop (replacing
+        // the one of an earlier connection), control mode paused or
+        // resumed, and every held key released.
+        virtual void setupKeyboard(const KeyboardSetup& /*setup*/) {}
+        virtual void pauseKeyboardControlMode(bool /*pause*/) {}
+        virtual void sendDownKeys() {}
+        // The remote screen's edge scrolling stopped or started again.
+        virtual void pauseSizeScroller() {}
+        virtual void resumeSizeScroller() {}
+        // The Windows keyboard-mapping warning, whose "don't show again"
+        // answer comes back through `receivedDontShowAgain`; and the
+        // request for the keyboard that control mode could not take.
+        virtual void showKeyboardMappingWarning() {}
+        virtual void showControlModePermissionWarning() {}
+        // The inactivity warning over the window: its text and the titles
+        // of its two buttons, which call `onOk` and `onCancel`. A new one
+        // takes the place of an open one.
+        virtual void showInactivityWarning(const std::string& /*text*/, const std::string& /*okTitle*/,
+                                           const std::string& /*cancelTitle*/, std::function<void()> /*onOk*/,
+                                           std::function<void()> /*onCancel*/) {}
+        virtual void setInactivityWarningText(const std::string& /*text*/) {}
+        virtual void dismissInactivityWarning() {}
+        // A start-up notice: the text with an OK button titled `okTitle`
+        // and a "don't show again" box; OK calls `onOk` with the box's
+        // state. A new notice takes the place of an open one.
+        virtual void showWarningMessage(const std::string& /*text*/, const std::string& /*okTitle*/,
+                                        std::function<void(bool)> /*onOk*/) {}
+        // The main menu's monitors button, for the session's life, and the
+        // bottom bar's; the monitors window opened or closed.
+        virtual void setMonitorsButtonEnabled(bool /*enabled*/) {}
+        virtual void setBottomMonitorButtonEnabled(bool /*enabled*/) {}
+        virtual void toggleMonitorsWindow() {}
+        // The keyboard shortcuts help sheet, which stores its own "don't
+        // show again"; `helpPageURL` is the session's online help.
+        virtual void showShortcutsMessage(const std::string& /*helpPageURL*/) {}
+        // The mandatory survey's web window, `width` x `height` points,
+        // which the technician cannot close, minimise or resize, loading
+        // `url`. It reports each page it loaded, a page that failed to load
+        // and its closing. False when no such window can be made: the
+        // caller then ends the viewer itself.
+        struct SurveyWindowEvents {
+            std::function<void(const std::string& url)> didNavigate;
+            std::function<void()> didFailToNavigate;
+            std::function<void()> willClose;
+        };
+        virtual bool openSurveyWindow(const std::string& /*url*/, double /*width*/, double /*height*/,
+                                      SurveyWindowEvents /*events*/) {
+            return false;
+        }
+        // The monitors counter: the number of remote monitors, empty for
+        // none; shown from then on.
+        virtual void setMonitorsCount(size_t /*count*/) {}
+        // The window's title.
+        virtual void setSessionWindowTitle(const std::string& /*title*/) {}
+        // The top bar: whether the session is connected, and the statistics
+        // of the current connection for its connectivity indicator.
+        virtual void setMainMenuConnectionActive(bool /*active*/) {}
+        virtual void setMainMenuConnectionModel(std::shared_ptr<NoxaConnectionInfoModel> /*model*/) {}
+        // The network statistics popover under the top bar's indicator,
+        // charting `model`, for `server` (the session's first server).
+        virtual void showNetworkStatistics(const ServerInfo& /*server*/,
+                                           std::shared_ptr<NoxaConnectionInfoModel> /*model*/) {}
+        // The main menu's view choices for the remote desktop: fitted to
+        // the window or at the requested size, view-only switched, a
+        // screenshot of the picture shown, the window kept above others.
+        virtual void setFitToWindow(bool /*fit*/) {}
+        virtual void switchViewOnly() {}
+        virtual bool isViewOnly() const { return false; }
+        virtual void takeScreenshot() {}
+        virtual void setAlwaysOnTop(bool /*onTop*/) {}
+        // The advanced screen options window over the session window,
+        // filled from `model`; a submitted choice goes to `onSubmit`.
+        virtual void showAdvancedOptions(const AdvancedOptionsModel& /*model*/,
+                                         std::function<void(const AdvancedOptionsModel&)> /*onSubmit*/) {}
+        // The top bar's record button shows recording or not; the window's
+        // recording status image shown or hidden.
+        virtual void setVideoRecording(bool /*recording*/) {}
+        virtual void setRecordingStatusShown(bool /*shown*/) {}
+        // The interactions menu's record entry as the recording permission
+        // leaves it; ignored before that menu is made.
+        virtual void setInteractionRecordButton(const RecordingControl::RecordButton& /*button*/) {}
+        // The black overlay of a tab the remote user blocks.
+        virtual void setTabBlocked(Tab /*tab*/, bool /*blocked*/) {}
+        virtual void setChatButtonEnabled(bool /*enabled*/) {}
+        // The file-transfer tab: bound to the session connection (on the
+        // session interface's build and each time the tab is chosen), and
+        // its transfer worker stopped as the session closes.
+        virtual void initializeFileTransfer(const std::shared_ptr<VuConnection>& /*connection*/,
+                                            int32_t /*sessionType*/) {}
+        virtual void stopFileTransfer() {}
+        // The files received for printing go as the connection ends.
+        virtual void removeFileTransferTemporaryFiles() {}
+        // The top bar's transfer bar: its value in percent, and whether it
+        // shows.
+        virtual void setFileTransferProgress(double /*percent*/) {}
+        virtual void setFileTransferProgressShown(bool /*shown*/) {}
+        // The remote screen takes no input from the technician.
+        virtual void setViewOnly() {}
+        // The technician's own screens that can be shared, by index, as
+        // the share choices title them; the choices call back
+        // `SelectedMonitorShareScreen`.
+        virtual void setShareScreens(const std::vector<std::string>& /*titles*/) {}
+        // Closes every toolbar popover of the window.
+        virtual void closeAllPopovers() {}
+
+        // Full screen: the window enters or leaves it and reports both
+        // steps through the controller's full-screen handlers.
+        virtual void toggleFullScreen() {}
+        // The top bar's full-screen button image.
+        virtual void setFullscreenButtonImage(const std::string& /*imageName*/) {}
+        // The remote screen draws for full screen or for the window.
+        virtual void setRemoteDesktopFullscreen(bool /*fullscreen*/) {}
+        // The top bar's frame measured from the window's top-left corner
+        // (in full screen, the screen's).
+        virtual FullscreenTopBar::Frame mainMenuFrame() const { return {}; }
+        // Slides the top bar into the window or out of it.
+        virtual void setTopBarShown(bool /*shown*/, bool /*animate*/) {}
+        // Brings the window to the front as the active window.
+        virtual void bringToFront() {}
+        // Moves and sizes the window at once.
+        virtual void setWindowFrame(double /*x*/, double /*y*/, double /*width*/, double /*height*/) {}
+
+        // The bottom bar: its tool groups by tab, the buttons the
+        // permissions govern, what it hides when the window loads.
+        virtual void setBottomBarToolGroups(bool /*remoteDesktop*/, bool /*commandLine*/) {}
+        virtual void setBottomBarPermissions(const WindowBarsRules::BottomBarPermissions& /*permissions*/) {}
+        virtual void hideAtLoad(const WindowBarsRules::HiddenAtLoad& /*hidden*/) {}
+        // Whether the bottom bar's statistics button is hidden.
+        virtual bool statisticsButtonHidden() const { return true; }
+        // The computer menu at the bottom bar's computer button, made on
+        // first use for the launch flavour and the remote computer; and its
+        // "add to my computers" entry enabled or not from its next opening.
+        struct ComputerMenuSetup {
+            int64_t flavour = CommunicationManager::kUndecided;
+            bool agentIsService = false;
+            // 0 Windows, 1 macOS, 2 Linux.
+            int64_t platform = 0;
+        };
+        virtual void showComputerMenu(const ComputerMenuSetup& /*setup*/) {}
+        virtual void setAddToMyPCsEnabled(bool /*enabled*/) {}
+        // The sheet asking the computer's name; `onEnd` gets the name
+        // entered, or none when the technician cancelled.
+        virtual void showAddToMyPCsName(std::function<void(std::optional<std::string>)> /*onEnd*/) {}
+        // The request details under the top bar's system-information
+        // button, filled from `model`; Save hands the edited details over.
+        virtual void showRequestDetails(const RequestDetailsModel& /*model*/,
+                                        std::function<void(const RequestDetailsModel&)> /*onSave*/) {}
+        // The session-transfer window over this one, driven by `controller`.
+        virtual void presentTransferSession(std::shared_ptr<NoxaTransferSessionWindowController> /*controller*/) {}
+        // A new problem-report window of its own; OK goes to `onSubmit`.
+        virtual void showSubmitFeedback(SubmitFeedbackHandler /*onSubmit*/) {}
+
+        // The restart panel as a sheet: `onEnd` gets the tag of the option
+        // chosen with OK, or none after Cancel.
+        virtual void showRestartShutdownPanel(std::function<void(std::optional<int64_t>)> /*onEnd*/) {}
+        // The tabs and toolbar buttons the session window's features
+        // offer, once the session interface is built; an entry already
+        // shown is kept as it is.
+        virtual void offerFeatureEntries(const std::vector<SessionTabEntry>& /*tabs*/,
+                                         const std::vector<SessionToolbarEntry>& /*toolbar*/) {}
+        // The check mark of a menu-bar entry ("block_input_shortcut",
+        // "blank_screen_shortcut").
+        virtual void setMenuBarItemState(const std::string& /*item*/, bool /*on*/) {}
+        // The menu bar's groups for the selected tab; its switchable key
+        // equivalents taken away or given back; the shortcuts help page
+        // opened (`helpPageURL` is the session's online help).
+        virtual void setMenuBarGroups(const MenuBarRules::Groups& /*groups*/) {}
+        virtual void setMenuBarShortcutsEnabled(bool /*enabled*/) {}
+        virtual void showViewerShortcuts(const std::string& /*helpPageURL*/) {}
+        // Titles the menu bar, the application menu with `appName`.
+        virtual void translateMainMenu(const std::string& /*appName*/) {}
+        // The form asking for administrator rights over `connection`; none
+        // where the window has no such form.
+        virtual std::shared_ptr<PrivilegesElevationForm> makePrivilegesElevationForm(
+            const std::shared_ptr<VuConnection>& /*connection*/, std::function<void()> /*onRequestSent*/,
+            std::function<void()> /*onRequestCancelled*/) {
+            return nullptr;
+        }
+
+        // The secure-login forms in the login box, in place of the loading
+        // view; each form reports back through the controller's
+        // `accountAuthController...` and `remoteAccountAuthController...`
+        // operations. Showing a form again reuses it.
+        virtual void showLoginForm(SecureLoginRules::Form /*form*/, bool /*passwordManagerButtonShown*/) {}
+        // The login box hidden, with the forms of the master-password kind
+        // or the remote-account form; the loading view comes back.
+        virtual void hideLoginForm(SecureLoginRules::Form /*form*/) {}
+        // The top bar's password-management and vault buttons.
+        virtual void setLockwellButtonEnabled(bool /*enabled*/) {}
+        virtual void setVaultButtonEnabled(bool /*enabled*/) {}
+    };
+
+    // What the process gives every session window.
+    struct Services {
+        // Where the session's sockets run; outlives the controller.
+        platform::NetworkThread& network;
+        // Ends the application in order (exit status 0).
+        std::function<void()> terminateApplication;
+        // The viewer's preferences; none in tests that need none.
+        std::shared_ptr<ConfigFileModel> viewerSettings;
+        // The technician's own screens, for the monitors model.
+        std::shared_ptr<LocalScreens> localScreens = nullptr;
+        // The technician's clipboard; none shares nothing.
+        std::shared_ptr<LocalClipboard> localClipboard = nullptr;
+        // The progress and questions of files pasted from the remote
+        // clipboard.
+        std::shared_ptr<YelmFileTransferPresenter> clipboardCopyPresenter = nullptr;
+        // What sharing the technician's screen captures with and injects
+        // the remote user's input through.
+        std::function<std::shared_ptr<platform::ScreenGrabber>()> makeScreenGrabber = [] {
+            return std::shared_ptr<platform::ScreenGrabber>(platform::makeScreenGrabber());
+        };
+        std::function<std::shared_ptr<platform::InputInjector>()> makeInputInjector = [] {
+            return std::shared_ptr<platform::InputInjector>(platform::makeInputInjector());
+        };
+        // The credentials vault and the password-management product; none
+        // where they are not offered.
+        std::shared_ptr<CredentialStores> credentialStores = nullptr;
+    };
+
+    // How the application makes a session window for the launch state.
+    using Factory = std::function<std::shared_ptr<ViewerController>(std::shared_ptr<CommunicationManager>)>;
+
+    static std::shared_ptr<ViewerController> initWithCommunicationManager(
+        std::shared_ptr<CommunicationManager> communicationManager, Services services);
+    ~ViewerController() override;
+    ViewerController(const ViewerController&) = delete;
+    ViewerController& operator=(const ViewerController&) = delete;
+
+    // The window it drives; set once, on the main thread, before it is shown.
+    void setView(std::unique_ptr<View> view);
+
+    // Moves the window to the frame saved in the settings, when all four
+    // values make a frame; otherwise it keeps its default place.
+    void PositionWindowFromIniParameters();
+    // Shows the window; the first showing loads it (`windowDidLoad`).
+    void showWindow(bool bringToFront);
+    void windowDidLoad();
+    // Puts the text into the loading label.
+    void LoadingViewerTypeLbl(const std::string& text);
+    // Starts the session: creates the hub when there is none and hands it
+    // the launch values, which starts the back-end lookup. The link form
+    // takes the parsed launch arguments.
+    void Start(const Viewer::DirectSessionParameters& launch);
+    void Start(const CmdLineArgs& arguments, const Viewer::LinkSessionParameters& launch);
+
+    void setCommunicationManager(std::shared_ptr<CommunicationManager> manager);
+    // What the session window asks of the application (`AppDelegate`).
+    class Delegate {
+    public:
+        virtual ~Delegate() = default;
+        // Lists a session window's request ID; true when it was not listed
+        // yet. Any thread.
+        virtual bool addActiveWindow(const std::string& requestID) = 0;
+    };
+    // The application delegate, which outlives every session window.
+    void setDelegate(Delegate* delegate) { myDelegate_ = delegate; }
+
+    // Set when the application may end without asking.
+    bool shouldClose() const { return shouldClose_; }
+    void setShouldClose(bool close) { shouldClose_ = close; }
+
+    std::string getRequestID() const;
+    // The chat peer's nickname; empty without a chat panel.
+    std::string GetChatPeerNickname() const {
+        return chatViewController_ ? chatViewController_->chatPeerNickname() : std::string();
+    }
+    // The session's chat panel, once the chat gives it one.
+    void setChatPanel(std::shared_ptr<ChatPanel> chat) { chatViewController_ = std::move(chat); }
+    std::shared_ptr<ServerSessionData> sessionData() const;
+    std::shared_ptr<Viewer> viewer() const { return viewer_.get(); }
+    // The features the session window composes: a feature with a tab, a
+    // toolbar button or a window of its own registers here, before the
+    // session interface is built. Main thread.
+    SessionWindowFeatures& windowFeatures() { return windowFeatures_; }
+    std::shared_ptr<VuConnection> getVuConn() const;
+    uint64_t sessionStatus() const { return sessionStatus_; }
+    uint64_t SessionDurationCount() const { return SessionDurationCount_; }
+    bool remoteCursorEnabled() const { return remoteCursorEnabled_; }
+    bool unicodeKeyTranslation() const { return unicodeKeyTranslation_; }
+    // The recording policy (`RecordingControl`).
+    int32_t videoRecording() const { return recording_.policy(); }
+    bool isRecording() const { return recording_.isRecording(); }
+    bool videoRecordingBlocked() const { return recording_.blocked(); }
+    // The tab buttons the session interface offers; all off before.
+    SessionWindowRules::TabButtons tabButtons() const { return tabButtons_.get(); }
+
+    // The connectivity indicator was clicked: the network statistics
+    // popover shows the current connection's model. Main thread.
+    void didClickShowDisplayButton();
+
+    // The top bar's side of the window: its answers and the action
+    // dispatcher its choices go through. Made on first use; main thread.
+    std::shared_ptr<MainMenuHost> mainMenuHost();
+
+    // Main thread: the session status, told to the main menu when it
+    // changes.
+    void setSessionStatus(uint64_t status);
+    void HandleSessionDurationCountTimerCall();
+    // Opens the tab when its button is offered; while the agent runs as an
+    // applet, a tab the remote user blocks shows the block warning instead.
+    void selectTab(Tab tab);
+    // The tab last selected (0-4 by `Tab`, 256 the chat); -1 before the
+    // first.
+    int32_t previous_tab() const { return previous_tab_; }
+    bool tabBlocked(Tab tab) const { return blocking_.get().tabBlocked(tab); }
+
+    // The session's permissions, and one permission word of the launch,
+    // applied over them. An unknown word is ignored, an empty one logged.
+    SessionPermissions GetPermissions() const;
+    void definePermission(const std::string& key, bool value);
+
+    // The remote user blocks (true) or unblocks a feature: codes 0-4 the
+    // tabs by `Tab`, 5 the recording. The answer is the feature's new
+    // blocked state; a code above 5 is logged and answered false. Any
+    // thread.
+    bool ChangeTabStatus(uint64_t code, bool block);
+    // The one-button warning of a blocked tab or recording. Any thread.
+    void displayBlockTabWarning(bool recording);
+
+    // The recording, on the main thread; see `RecordingControl`.
+    void CheckVideoRecordingPermission();
+    void setCanRecord(bool record) { recording_.setCanRecord(record); }
+    bool startRecording() { return recording_.startRecording(); }
+    void stopRecording() { recording_.stopRecording(); }
+    void pauseRecording() { recording_.pauseRecording(); }
+    void resumeRecording() { recording_.resumeRecording(); }
+    void didRecordButtonClick() { recording_.didRecordButtonClick(); }
+    bool canRecord() const { return recording_.canRecord(); }
+    void toggleRecord() override { recording_.toggleRecord(); }
+    void selectFirstAvailableTab();
+
+    // A one-button sheet, shown only when both texts have content.
+    void DisplayAlertBox(const std::string& message, const std::string& informativeText,
+                         const std::string& buttonTitle, std::function<void(int64_t)> completion);
+
+    // The end of the session.
+    void handleCustomErrorXML(const std::string& description, bool close);
+    void handleErrorMessage(const std::string& message, bool close);
+    void HideMainView();
+    void ShowReconnectView(int32_t reason);
+    void TryNewConnection();
+    void ReconnectSessionClick();
+    void CloseSessionClick();
+    // The window's close button: always asks, never closes at once.
+    bool windowShouldClose();
+    void showCloseSessionAlert();
+    void disconnectSession();
+    void HandleCloseViewer();
+    // Hides the window and ends the process at once.
+    void handleViewerClose(int32_t closeMessageKind);
+    // Closes after the session moved to another technician.
+    void CloseViewer(int32_t closeMessageKind);
+    // Closes after a countdown the back end ordered; a URL with http or
+    // https opens when it ends.
+    void CloseViewer(int32_t timeout, const std::string& url);
+    void UpdateCountDown();
+    void EndOfTimeout();
+    void connectionClosed();
+    void terminateProcess();
+    void HandleAppletClosedByClient();
+    // The reconnect overlay's choices.
+    void reconnectViewControllerDidSelectClose();
+    void reconnectViewControllerDidSelectCancel();
+    void reconnectViewControllerDidSelectReconnect();
+    int32_t close_timeout() const { return countdown_.remaining(); }
+    int32_t cannotConnectAlertShow() const { return cannotConnect_.value(); }
+
+    // SessionWindow
+    void HandleConnectingError(const std::string& message, bool isCustomError) override;
+    void DisplayCannotConnectWarning() override;
+    bool isApplet() override { return isApplet_; }
+    void setAppletFlag(bool applet) override;
+    void fillWithConnection(const std::shared_ptr<VuConnection>& connection) override;
+    void initViewer() override;
+    void setTvLoadingText(const std::string& text) override;
+    void showMasterPasswordAuthView() override;
+    void showRemoteAccountAuthView() override;
+    void showTFACodeAuthView() override;
+    void HandleConnectionEnded(ConnectionEndedDef reason) override;
+    void DisplayModalWindowWithOneButton(const std::string& title, const std::string& text,
+                                         const std::string& buttonTitle, std::function<void()> onClick) override;
+    void setIsSinfoNotAvailable(bool notAvailable) override { isSinfoNotAvailable_ = notAvailable; }
+    void setSinfoAlertShowed(bool shown) override { sinfoAlertShowed_ = shown; }
+    void updateWindowTitleWithStatus(int32_t status) override;
+    void addBytesReceived(double bytes) override;
+    void addBytesSent(double bytes) override;
+    void setPing(uint32_t milliseconds) override;
+    void handleCalcConnectionQualityIndex() override;
+    void ClearConnectionRTTValues() override;
+    double handleCalcSessionQualityIndex() override;
+    double handleCalcWeightedSessionQualityIndex() override;
+    // The statistics of the current connection; none before the first
+    // connection is ready.
+    std::shared_ptr<NoxaConnectionInfoModel> connectionInfoModel() const { return connectionInfoModel_.get(); }
+    // The survey the back end asked for, then the end of the process 1 s
+    // later: at once without a survey, after the question of an offered
+    // one, or when the mandatory survey's window was submitted, failed or
+    // closed. The survey is taken out of the session, so a second call
+    // finds none and leaves an open survey window in charge. Any thread.
+    void showSessionSurveyAndExit() override;
+    static constexpr platform::Duration kTerminateDelay = std::chrono::seconds(1);
+    // The warning of an idle session: "ok" or the end of its countdown
+    // ends the session as an inactivity timeout (events 4611 and 4612),
+    // "cancel" keeps it (4610) and the check stays off until the timeout
+    // is changed or the next connection is ready. Main thread.
+    void ShowSessionInactivityWarning() override;
+    // The warning shown last; none before the first.
+    std::shared_ptr<SessionInactivityWarning> sessionInactivityViewController() const {
+        return sessionInactivityViewController_;
+    }
+    // The technician used the window: the hub's inactivity clock starts
+    // again. Any thread.
+    void UpdateLastActivityTime();
+    bool IsShareScreenActive() override;
+    void scheduleShareScreenNextCapture() override;
+    void AddSessionToActiveSessions() override;
+    // The session's events poster, on the back end of the launch: its
+    // close order opens the countdown (`CloseViewer`), the end of its final
+    // post ends the process (`terminateProcess`).
+    std::shared_ptr<SessionEventSink> makeSessionEventsDispatcher(const std::string& userName,
+                                                                  const std::string& requestID,
+                                                                  const std::string& loginKey) override;
+    void StopFTPThread() override;
+    // The connection is flushed while its recorder exists: the recording
+    // ends as a stop would end it, so the top bar and the agent agree.
+    void StopVideoRecording() override { stopRecording(); }
+    void SaveWindowParametersOnIni() override {}
+    void RemoveTemporaryFiles() override {
+        onView([](View& view) { view.removeFileTransferTemporaryFiles(); });
+    }
+    // A local folder the technician opened: pasted remote files are looked
+    // for there too.
+    void watchFolderForPastes(const std::string& folder);
+    // The top bar's transfer bar follows the transfer queue: the progress
+    // of the element drawn last, shown while the queue has rows.
+    void UpdateProgressFTPTabBar(double percent) {
+        onView([percent](View& view) { view.setFileTransferProgress(percent); });
+    }
+    void UpdateProgressStatus(bool shown) {
+        onView([shown](View& view) { view.setFileTransferProgressShown(shown); });
+    }
+    void ChangeVisibleStatusCaptureLostWarning(bool visible) override;
+    void resetImage(uint32_t width, uint32_t height, uint32_t screenWidth, uint32_t screenHeight,
+                    bool first) override;
+    void HandleImageDraw(std::shared_ptr<const ScreenFrame> frame) override;
+    void adjustRemoteDesktopSize() override;
+    void handleShowRemoteCursor() override;
+    bool GetRemoteCursorStatus() override { return remoteCursorEnabled_; }
+    void HandleMouseImage(std::vector<uint8_t> pixels, int32_t width, int32_t height, int32_t hotspotX,
+                          int32_t hotspotY) override;
+    void HandleMouseMoved(double x, double y) override;
+
+    // The mouse gate: a mouse record goes to the connection for the
+    // management and end-user flavours, and for the others only for a macOS
+    // computer or once administrator rights are settled.
+    void SendMouseOrder(uint32_t order, double x, double y, uint32_t data);
+
+    // Writes the session's row of the console's session-state database, on
+    // the main queue.
+    void UpdateSessionStatusToConsole(bool connected);
+
+    // The window became, or stopped being, the active one: control mode
+    // resumes and the local clipboard goes to the remote computer when it
+    // changed meanwhile, or control mode pauses after every held key was
+    // released.
+    void windowDidBecomeKey();
+    void windowDidResignKey();
+    // The window became, or stopped being, the main one: the remote
+    // screen's edge scrolling follows it while the remote desktop is
+    // active, and becoming main counts as technician activity.
+    void windowDidBecomeMain();
+    void windowDidResignMain();
+    // The window came back from the dock: its stay-on-top level returns,
+    // a pending suspension of the remote screen is dropped (and the screen
+    // resumes on the remote-desktop tab), and the local clipboard goes to
+    // the remote computer when it changed meanwhile.
+    void windowDidDeminiaturize();
+    // The Windows keyboard-mapping warning, on choosing the remote-desktop
+    // tab (see `SessionWindowRules::showsKeyboardMappingWarning`), and its
+    // "don't show again" answer, stored as "0" or "1".
+    void showKeyboardMappingWarning();
+    void receivedDontShowAgain(bool ticked);
+    void showRequireAccessibilityForControlMode() override;
+
+    // The start-up notices, after each build of the session interface:
+    // the background-session notice (`isQUIL`, after the monitors and
+    // chat buttons are disabled), the Option-key notice, and for a
+    // background session the shortcuts help. One notice at a time: the
+    // series stops at the first one shown, its OK moves `warningType` on,
+    // and the next build goes on from there. A notice whose "don't show
+    // again" setting is on counts as not shown. Main thread.
+    static constexpr uint64_t kQuilWarning = 0;
+    static constexpr uint64_t kOptionKeyInfo = 1;
+    static constexpr uint64_t kShortcutsHelp = 2;
+    static constexpr uint64_t kWarningsDone = 3;
+    void showNextWarning();
+    bool showQUILWarning();
+    bool showOptionKeyInfo();
+    // Shows `text` unless the setting `settingsKey` reads as YES.
+    bool showWarningMessage(const std::string& text, const std::string& settingsKey);
+    // The OK of notice number `message` (as `showWarningMessage` counted
+    // them): only the notice shown last stores its "don't show again".
+    void onDidSelectedAffirmativeButton(uint64_t message, bool dontShowAgain);
+    uint64_t warningType() const { return warningType_; }
+    // The shortcuts help at start, unless its setting says "0"; counts as
+    // shown in either case.
+    bool showShortcutsMessage();
+
+    // The menu bar. Its view ticks follow this computer's saved size and
+    // colour; its switch takes every key equivalent away so that keys go
+    // to the remote computer, or gives them back; the help page opens from
+    // the top bar. Entries the window does not carry out itself come to
+    // `handleMenuBarShortcut`. Main thread.
+    void translateMainMenu();
+    void updateViewMenuShortcuts();
+    void HandleShortcutsChange();
+    bool shortcutsEnabled() const { return shortcuts_enable_; }
+    void showViewerShortcuts();
+    void handleMenuBarShortcut(MenuBarRules::Handler handler);
+    // A new full picture in the format the screen runs in.
+    void requestNewImage();
+
+    // The viewer's preferences: one value ("" when unset or without a
+    // store), and one saved at once.
+    std::string getViewerSettings(const std::string& key) const;
+    void handleViewerSettingsSave(const std::string& key, const std::string& value);
+
+    // Full screen and the top bar. The full-screen button only asks the
+    // window to toggle; the window's will/did reports do the rest: popovers
+    // close, the remote screen is told, events 5125 and 5126 are added and
+    // the top bar follows the mouse while the remote desktop is shown.
+    void btnFullscreenClick();
+    void windowWillEnterFullScreen();
+    void windowDidEnterFullScreen();
+    void windowWillExitFullScreen();
+    void windowDidExitFullScreen();
+    bool isFullscreen() const { return isFullscreen_; }
+    // Brings the window to the front, then keeps it above other windows or
+    // not.
+    void setAlwaysOnTop(bool onTop);
+    void showMainMenuBar(bool show, bool animate);
+    // A mouse move over the remote screen, `windowY` points below the
+    // window's top edge: in full screen on the remote-desktop tab, the top
+    // bar's show and hide rule (`FullscreenTopBar`).
+    void onMouseMoved(double windowY);
+    const FullscreenTopBar& topBar() const { return topBar_; }
+    // The window's popovers report being shown and closed; while one is
+    // shown, mouse moves leave the top bar where it is.
+    void popoverOpened();
+    void popoverClosed();
+    bool anyPopoverShown() const { return popoversShown_ > 0; }
+
+    // Minimised for a minute, the remote screen is suspended; back on the
+    // remote-desktop tab it resumes.
+    static constexpr platform::Duration kSuspendAfterMiniaturize = std::chrono::seconds(60);
+    void windowWillMiniaturize();
+    void windowDidMiniaturize();
+    bool remoteDesktopSuspendPending() const { return suspendRdTimer_.isValid(); }
+
+    // The bottom bar. The computer button opens the computer menu; "add to
+    // my computers" asks the computer's name and sends it.
+    void btnComputerClick();
+    void handleAddToMyPcs();
+
+    // The request details: the top bar's system-information button shows
+    // them (the last details saved, else the customer request's), for the
+    // flavours that offer them (1, 4 and 7). A save posts them; an e-mail
+    // that is not an address stops it with a message, and only the latest
+    // save's success is shown.
+    void didSystemInfoButtonClick();
+    void saveCustomerDetailsWithModel(const RequestDetailsModel& model);
+    void handleSaveCustomerDetailsResult(bool saved);
+    const std::optional<RequestDetailsModel>& requestDetailsModel() const { return requestDetailsModel_; }
+    // The session-transfer window (top-bar action 625); it stays among the
+    // child controllers until it closes, and a transfer closes the session.
+    void transferShareSession();
+    const std::vector<std::shared_ptr<NoxaTransferSessionWindowController>>& childControllers() const {
+        return childControllers_;
+    }
+    // The problem report (top-bar action 64): a report window of its own;
+    // its OK uploads the logs with the report text and, once the upload
+    // succeeded, hands the report to the agent. Everything after the
+    // upload runs on the main queue and skips a window closed meanwhile.
+    void submitReview();
+    void submitFeedbackWindow(std::weak_ptr<SubmitFeedbackWindow> window, const std::string& description);
+    void sendRequestToAgentWithReportId(const std::string& reportId, const std::string& description);
+    void showSuccessPopupForFeedbackWindow(std::weak_ptr<SubmitFeedbackWindow> window, const std::string& reportId);
+    void showErrorPopupForFeedbackWindow(std::weak_ptr<SubmitFeedbackWindow> window);
+    // The connection indicator of the bottom bar: it follows the mouse
+    // only while the statistics button is hidden; a click opens the
+    // network statistics.
+    bool connectionIndicatorViewHoveringEnabled() const;
+    void connectionIndicatorViewDidDetectClick() { didClickShowDisplayButton(); }
+    bool bottomBarViewControllerShouldDisplayPing() const;
+    bool bottomBarViewControllerRemoteDesktopActive() const { return remoteDesktopActive_; }
+    std::shared_ptr<VuConnection> bottomBarViewControllerConnection() const { return getVuConn(); }
+    // The bottom-bar buttons by the deny permissions (device-management
+    // flavour, when the session interface is built), and what the window
+    // hides when it loads.
+    void checkTabsAndButtonsPermissions();
+    void CheckButtonsWithSessionType();
+
+    // The monitors of the current connection, and what the remote desktop
+    // reads of them to place the mouse.
+    std::shared_ptr<MonitorsModel> monitorsModel() const;
+    DesktopMapping desktopMapping() const;
+    std::optional<uint8_t> screenImageFormat() const;
+    bool isRemoteDesktopActive() override { return remoteDesktopActive_; }
+    // The agent's monitors document: the monitors model reads it, then the
+    // monitor buttons and the counter follow the list it leaves (the
+    // counter's rule last). From the monitors queue; the window changes
+    // are queued onto the main queue in that order.
+    void HandleMonitorInfo(noxa::ByteView data) override;
+    void HandleMonitorsCountUpdate(size_t count) override { SetTopMonitorsValue(count); }
+    // The counter shows `count` (nothing for 0) and the main menu's
+    // monitors button follows the count. Any thread.
+    void SetTopMonitorsValue(size_t count);
+    // The monitors window asks for both monitor buttons to be `enable`;
+    // background sessions and a hidden or denied remote desktop keep them
+    // off. Any thread.
+    void changeMonitorsButtonsStatus(bool enable);
+    // The monitors buttons and the counter open or close the monitors
+    // window, never in a background session. Main thread.
+    void monitorsTopBarButtonClicked();
+    void monitorsTopMonitorNumberClicked() { monitorsTopBarButtonClicked(); }
+    // The next monitor of the current connection's list.
+    void NextMonitor();
+    // Shows remote monitor `tag` of the current list; a tag outside the
+    // list does nothing.
+    void SelectedMonitor2(uint32_t tag);
+
+    // Sharing the technician's screen, in applet sessions only. Made anew
+    // each time the agent reports an applet: the local screens are read
+    // and offered to the window. Main thread.
+    void CollectShareScreenMonitosInformation();
+    // The technician chose local screen `index`, view only or with control.
+    // Main thread.
+    void SelectedMonitorShareScreen(uint32_t index, bool withControl);
+    // The agent ended the sharing: it is not told again.
+    void StopSharingScreen();
+    // Whether the technician's screen is being shared.
+    bool CheckIfShareScreenIsActive() { return IsShareScreenActive(); }
+    // The technician's screens that can be shared, as the sharing read
+    // them; none outside an applet session.
+    MonitorList ReturnSharingScreens() const;
+    MonitorList GetSharingScreens() override { return ReturnSharingScreens(); }
+    void setShareScreenImageFormatAndSize(uint8_t format, uint32_t width, uint32_t height) override;
+    void StopShareScreen() override { StopSharingScreen(); }
+    // The sharing of the current applet session; none outside one.
+    std::shared_ptr<ShareScreenSession> shareScreenSession() const { return shareScreen_.get(); }
+
+    // Remote system commands. The window's sender of packet 8, made on
+    // first use with the top bar's action dispatcher; main thread.
+    YelmSessionCommandController& commandController();
+    void handleCtrlAltDelShortcut();
+    // The confirmation of a restart or shut-down by the alert index
+    // (`SystemCommandRules::restartAlertFor`); "yes" marks the coming
+    // disconnection as expected and sends the command.
+    void showRestartShutdownAlert(int64_t index);
+    // The restart panel; its OK asks `showRestartShutdownAlert` with the
+    // chosen option's tag.
+    void showRestartShutdownPanel();
+    void btnRestartShutdownPanelOkClick(int64_t tag);
+    // The top bar's blank-screen and remote-printing switches, performed by
+    // the command controller with the inverse of the current state; the
+    // state turns once the dispatcher reports the action performed.
+    void toggleBlankScreen();
+    void toggleRemotePrinting();
+    bool isBlankScreenEnabled() const { return blankScreenEnabled_; }
+    bool remotePrintingEnabled() const { return remotePrintingEnabled_; }
+    // Blocks or unblocks the remote user's keyboard and mouse; without the
+    // rights to, asks to request them instead.
+    void toggleKeyboardBlock();
+    bool isRemoteInputBlocked() const { return remoteInputBlocked_; }
+    void showRequestAdminPrivelegesAlert();
+    // Whether the remote desktop may be entered now; false when an alert
+    // about administrator rights was put up and its answer decides.
+    bool checkForExtendedPrevilegesAndRequest();
+    // Opens the administrator-rights form, or shows the open one again.
+    void handleRequestAdminPrivilegesRequest();
+    std::shared_ptr<PrivilegesElevationForm> privilegesElevationController() const { return elevationForm_; }
+    // The Windows key combinations of the remote-desktop menu.
+    void WinStart();
+    void WinCharm();
+    void WinAdvanced();
+    bool GetIsAltActive() const { return false; }
+
+    // The secure-login forms' answers (main thread). Passwords handed on
+    // are moved into the login, which wipes them; they are never logged.
+    void accountAuthControllerDidConfirm(std::string secret);
+    void accountAuthControllerDidCancel();
+    void accountAuthControllerDidCallPasswordManager();
+    void accountAuthControllerDidOpenLockwell() { handleLockwellOpenRequest(); }
+    void remoteAccountAuthControllerDidConfirm(std::string username, std::string password);
+    void remoteAccountAuthControllerDidCancel();
+    void remoteAccountAuthControllerDidOpenPasswordManager();
+    void remoteAccountAuthControllerDidOpenLockwell() { handleLockwellOpenRequest(); }
+    void HideMasterPasswordView();
+    void HideRemoteAccountView();
+    // The login form the login waits on; none once answered or hidden.
+    std::optional<SecureLoginRules::Form> waitingLoginForm() const { return waitingLoginForm_; }
+    const std::string& authenticationType() const { return authenticationType_; }
+    // The entries into the vault and the password-management product.
+    void openPasswordManager();
+    void openSecretNotes();
+    void handleVaultsOpenRequest();
+    void handleLockwellOpenRequest();
+    // Credentials picked in the password-management product while a form
+    // waits for them (`SecureLoginRules::credentialTarget`).
+    void didGetCredentialsForLogin(std::string username, std::string password);
+    // The agent's credential provider went active or not.
+    void didProviderStatusChanged(bool active) override;
+    bool passwordManagerActive() const { return passwordManagerActive_; }
+
+private:
+    friend class MainMenuHost;
+
+    ViewerController(std::shared_ptr<CommunicationManager> communicationManager, Services services);
+
+    std::shared_ptr<CommunicationManager> communicationManager() const { return communicationManager_.get(); }
+    int64_t flavour() const;
+    // Runs `change` on the view on the main queue, while both live.
+    void onView(std::function<void(View&)> change);
+    // What the monitor buttons' rules read of the session.
+    SessionWindowRules::MonitorButtonContext monitorButtonContext() const;
+    // Choosing the remote desktop while the technician's screen is shared:
+    // the question whether to stop sharing, which opens the remote desktop
+    // when the answer is yes.
+    void askToStopSharingForRemoteDesktop();
+    // Runs `task` on the main queue while the controller lives.
+    void onMain(std::function<void(ViewerController&)> task);
+    Viewer::Services hubServices();
+    // The session interface, once the connection is ready.
+    void buildSessionInterface();
+    // Binds the file-transfer tab to the current connection when the
+    // session offers the tab. Main thread.
+    void initializeFileTransfer();
+    // The colour mode saved for this computer, asked of the agent at the
+    // start of each connection; none saved, none asked.
+    void requestSavedColorMode();
+    // Every sheet of the window goes through these two, so that replacing
+    // or ending a sheet also ends a one-button dialog's hold.
+    void presentAlert(const Alert& alert, std::function<void(int64_t)> onEnd);
+    void dismissAlert();
+    void showErrorDialog(const CustomError& error, bool close);
+    // Opens `url` when it is an http or https address; logs and drops
+    // anything else.
+    void openOutsideURL(const std::string& url);
+    void startReconnectCountdown();
+    void stopReconnectCountdown();
+    void addSessionEvent(uint32_t event);
+    // Hands the local clipboard to the shared clipboard, which sends it
+    // when it changed since it last looked and its status lets it. Main
+    // thread.
+    void sendLocalClipboard();
+    // What the tab view does on every selection of an item.
+    void tabViewDidSelect(int32_t item);
+    void suspendRD();
+    void resumeRD();
+    void activateViewOnly();
+    // The saved always-on-top preference (menu code 48).
+    bool storedAlwaysOnTop() const;
+    // The close report and the stop message, once per process.
+    void sendCloseReports();
+    void terminate();
+    // Ends the process `kTerminateDelay` from now.
+    void terminateAfterSurvey();
+
+    platform::Locked<std::shared_ptr<CommunicationManager>> communicationManager_;
+    const Services services_;
+    Delegate* myDelegate_ = nullptr;
+    platform::Locked<std::shared_ptr<Viewer>> viewer_;
+    // A new statistics model for each ready connection, and what answers
+    // its questions about this window.
+    class ConnectionInfoQueries;
+    void startConnectionInfoModel();
+    platform::Locked<std::shared_ptr<NoxaConnectionInfoModel>> connectionInfoModel_;
+    std::shared_ptr<ConnectionInfoQueries> connectionInfoQueries_;
+    platform::Locked<std::shared_ptr<VuConnection>> connection_;
+    platform::Locked<SessionWindowRules::TabButtons> tabButtons_;
+    std::atomic<bool> shouldClose_{false};
+    std::atomic<bool> shouldCloseFromClose_{false};
+    std::atomic<bool> isApplet_{false};
+    std::atomic<bool> isSinfoNotAvailable_{false};
+    std::atomic<bool> sinfoAlertShowed_{false};
+    std::atomic<bool> remoteCursorEnabled_{false};
+    std::atomic<bool> unicodeKeyTranslation_{true};
+    // The recording's packets, events and top-bar image.
+    class RecordingHost;
+    const std::unique_ptr<RecordingHost> recordingHost_;
+    RecordingControl recording_;
+    platform::Locked<SessionWindowRules::FeatureBlocking> blocking_;
+    std::atomic<int32_t> previous_tab_{SessionWindowRules::kNoTabItem};
+    std::atomic<uint64_t> sessionStatus_{kStatusConnecting};
+    std::atomic<uint64_t> SessionDurationCount_{0};
+    std::atomic<bool> closeReportsSent_{false};
+    std::atomic<bool> remoteDesktopActive_{false};
+    platform::Locked<std::shared_ptr<ShareScreenSession>> shareScreen_;
+    // Whether a one-button dialog is showing: a second request meanwhile is
+    // dropped, so that messages do not stack.
+    std::atomic<bool> oneButtonDialogShowing_{false};
+
+    // Remote system commands and the secure-login forms; main thread.
+    class CommandActions;
+    std::unique_ptr<YelmSessionCommandController> commandController_;
+    std::shared_ptr<CommandActions> commandActions_;
+    bool blankScreenEnabled_ = false;
+    bool remotePrintingEnabled_ = false;
+    bool remoteInputBlocked_ = false;
+    std::shared_ptr<PrivilegesElevationForm> elevationForm_;
+    std::string authenticationType_;
+    // Whether the master-password form is a two-factor form; none before
+    // the first of them.
+    std::optional<SecureLoginRules::Form> accountForm_;
+    std::optional<SecureLoginRules::Form> waitingLoginForm_;
+    std::atomic<bool> passwordManagerActive_{false};
+    void setupLoginForm(SecureLoginRules::Form form);
+    void openVault(VaultRequest request, std::function<void(VaultChoice)> onChoice);
+    VaultRequest vaultRequest(VaultScreen screen, bool injecting) const;
+    // The session hub's expectation before a confirmed restart or shut-down.
+    void expectEnd(uint32_t code);
+
+    // Where the remote desktop's key records go; made with the first
+    // session interface and kept longer than the window that uses it.
+    std::unique_ptr<KeyboardManagerDelegate> keyboardRecords_;
+
+    // Main thread.
+    std::shared_ptr<MainMenuHost> mainMenuHost_;
+    std::shared_ptr<ChatPanel> chatViewController_;
+    std::unique_ptr<View> view_;
+    // Main thread.
+    SessionWindowFeatures windowFeatures_;
+    bool windowLoaded_ = false;
+    bool shortcuts_enable_ = true;
+    bool keyboardMappingWarningShown_ = false;
+    // The start-up notices: the position in the series, and the number of
+    // the notice shown last (0 before the first).
+    uint64_t warningType_ = kQuilWarning;
+    uint64_t warningMessage_ = 0;
+    // Shows the inactivity warnings on `view_`.
+    class InactivityWarningDisplay;
+    std::shared_ptr<SessionInactivityWarning> sessionInactivityViewController_;
+    // The mandatory survey's window is open and ends the process.
+    bool surveyWindowOpen_ = false;
+    platform::Timer SessionDurationCountTimer_;
+    SessionWindowRules::CannotConnectCounter cannotConnect_;
+    // The back end's close order: its sheet, count and address.
+    SessionWindowRules::CloseCountdown countdown_;
+    bool countdownAlertShown_ = false;
+    platform::Timer close_viewer_countdown_timer_;
+    bool openURLOnClosing_ = false;
+    std::string urlToOpen_;
+    // The reconnect overlay: whether it was shown, its reason and countdown.
+    bool reconnectViewShown_ = false;
+    int32_t reconnectReason_ = 0;
+    int32_t reconnectCounter_ = 0;
+    platform::Timer reconnectTimer_;
+    // Full screen, the top bar and the minimised window.
+    bool isFullscreen_ = false;
+    FullscreenTopBar topBar_;
+    int32_t popoversShown_ = 0;
+    platform::Timer suspendRdTimer_;
+    // The request details last saved, and the save in progress.
+    std::optional<RequestDetailsModel> requestDetailsModel_;
+    std::shared_ptr<RequestDetailsSave> requestDetailsSave_;
+    // The open session-transfer windows.
+    std::vector<std::shared_ptr<NoxaTransferSessionWindowController>> childControllers_;
+};
+
+}  // namespace viewer

@@ -1,0 +1,364 @@
+// The session window controller's alerts, connecting errors and secure-login
+// forms.
+
+#include "viewer/app/sessionwindow/ViewerController.h"
+#include "viewer/app/sessionwindow/ViewerControllerParts.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include <fmt/format.h>
+
+#include "noxautils/dates/DateFormatter.h"
+#include "noxautils/faultsweep/Faultsweep.h"
+#include "noxautils/files/Bundle.h"
+#include "noxautils/log/Log.h"
+#include "noxautils/strings/TextUtils.h"
+#include "noxautils/strings/Util.h"
+#include "platform/Clock.h"
+#include "platform/MainQueue.h"
+#include "viewer/app/config/ConfigFileModel.h"
+#include "viewer/app/sessionwindow/MainMenuHost.h"
+#include "viewer/app/dialogs/NoxaTransferSessionWindowController.h"
+#include "viewer/app/config/ProcessCommSQLiteHelper.h"
+#include "viewer/app/sessionwindow/SessionSurvey.h"
+#include "viewer/app/dialogs/RequestDetailsSave.h"
+#include "viewer/app/config/VuLanguage.h"
+#include "viewer/backend/SessionEventsDispatcher.h"
+#include "viewer/input/KeyboardSheetsModel.h"
+#include "viewer/feature/SystemCommandRecord.h"
+#include "viewer/sessionmenu/CustomError.h"
+#include "viewer/sessionmenu/MainMenuActions.h"
+#include "viewer/sessionmenu/NoxaTitleHelper.h"
+namespace viewer {
+
+namespace log = noxa::log;
+namespace rules = SessionWindowRules;
+namespace parts = controllerparts;
+
+// MARK: - Alerts
+
+void ViewerController::presentAlert(const Alert& alert, std::function<void(int64_t)> onEnd) {
+    if (!view_) return;
+    // A new sheet replaces the open one without its handler: a replaced
+    // one-button dialog must not keep later ones out.
+    oneButtonDialogShowing_ = false;
+    view_->showAlert(alert, std::move(onEnd));
+}
+
+void ViewerController::dismissAlert() {
+    if (!view_) return;
+    oneButtonDialogShowing_ = false;
+    view_->endAlert();
+}
+
+void ViewerController::DisplayAlertBox(const std::string& message, const std::string& informativeText,
+                                       const std::string& buttonTitle, std::function<void(int64_t)> completion) {
+    if (message.empty() || informativeText.empty()) return;
+    onMain([alert = Alert{message, informativeText, {buttonTitle}, {}},
+            completion = std::move(completion)](ViewerController& self) mutable {
+        self.presentAlert(alert, std::move(completion));
+    });
+}
+
+void ViewerController::DisplayModalWindowWithOneButton(const std::string& title, const std::string& text,
+                                                       const std::string& buttonTitle, std::function<void()> onClick) {
+    if (oneButtonDialogShowing_) return;
+    onMain([alert = Alert{title, text, {buttonTitle}, {}}, onClick = std::move(onClick)](ViewerController& self) {
+        if (!self.view_ || self.oneButtonDialogShowing_) return;
+        self.view_->show(true);
+        self.presentAlert(alert, [weak = self.weak_from_this(), onClick](int64_t code) {
+            if (code == kFirstButton && onClick) onClick();
+            if (const auto held = weak.lock()) held->oneButtonDialogShowing_ = false;
+        });
+        self.oneButtonDialogShowing_ = true;
+    });
+}
+
+// MARK: - Connecting errors
+
+void ViewerController::HandleConnectingError(const std::string& message, bool isCustomError) {
+    if (message.empty()) {
+        DisplayCannotConnectWarning();
+    } else if (isCustomError) {
+        handleCustomErrorXML(message, true);
+    } else {
+        handleErrorMessage(message, true);
+    }
+}
+
+void ViewerController::handleCustomErrorXML(const std::string& description, bool close) {
+    const auto error = CustomError::fromErrorText(description);
+    if (!error) {
+        log::error("ViewerController::handleCustomErrorXML - Empty XML error");
+        return;
+    }
+    log::error("ViewerController::handleCustomErrorXML - Error: {}. Closing: {}", error->ErrorMsg, close ? 1 : 0);
+    onMain([error = *error, close](ViewerController& self) { self.showErrorDialog(error, close); });
+}
+
+void ViewerController::handleErrorMessage(const std::string& message, bool close) {
+    if (message.empty()) {
+        log::error("ViewerController::handleErrorMessage - Empty error message");
+        return;
+    }
+    log::error("ViewerController::handleErrorMessage - Error: {}. Closing: {}", message, close ? 1 : 0);
+    CustomError error;
+    error.ErrorMsg = message;
+    onMain([error = std::move(error), close](ViewerController& self) { self.showErrorDialog(error, close); });
+}
+
+void ViewerController::showErrorDialog(const CustomError& error, bool close) {
+    if (!view_) return;
+    const auto buttons = CustomErrorButtons::forError(error);
+    const bool yesNo = buttons.kind == CustomErrorButtons::Kind::yesNo;
+    Alert alert{error.ErrorMsg, "", {}, "btn-warning"};
+    if (yesNo) {
+        alert.buttons = {VuLanguage::get("yes"), VuLanguage::get("no")};
+    } else {
+        alert.buttons = {VuLanguage::get("ok")};
+    }
+    presentAlert(alert, [weak = weak_from_this(), buttons, yesNo, close](int64_t code) {
+        const auto self = weak.lock();
+        if (!self) return;
+        if (!yesNo) {
+            self->openOutsideURL(buttons.okURL);
+        } else {
+            self->openOutsideURL(code == kFirstButton ? buttons.yesURL : buttons.noURL);
+        }
+        if (close) self->HandleCloseViewer();
+    });
+}
+
+void ViewerController::openOutsideURL(const std::string& url) {
+    if (url.empty()) return;
+    if (!noxa::Util::URL_is_valid(url)) {
+        log::info("ViewerController::openOutsideURL - Invalid URL: {}", url);
+        return;
+    }
+    if (view_) view_->openURL(url);
+}
+
+void ViewerController::DisplayCannotConnectWarning() {
+    log::info("ViewerController::DisplayCannotConnectWarning - Warning: can't connect.");
+    onMain([](ViewerController& self) {
+        if (!self.cannotConnect_.nextShowsAlert()) {
+            if (const auto viewer = self.viewer_.get()) viewer->HandleConnectionLost();
+            self.ShowReconnectView(ConnectionEndedDef::kConnectionLost);
+            return;
+        }
+        self.DisplayAlertBox(VuLanguage::get("error_"), VuLanguage::get("we_were_unable_to_connect_to_this_pc"),
+                             VuLanguage::get("ok"), [weak = self.weak_from_this()](int64_t code) {
+                                 const auto held = weak.lock();
+                                 if (!held || code != kFirstButton) return;
+                                 if (const auto viewer = held->viewer_.get()) viewer->HandleConnectionLost();
+                                 held->ShowReconnectView(ConnectionEndedDef::kConnectionLost);
+                             });
+    });
+}
+
+// MARK: - Secure-login forms
+
+void ViewerController::showMasterPasswordAuthView() {
+    onMain([](ViewerController& self) {
+        self.authenticationType_ = SecureLoginRules::kMasterPasswordType;
+        self.setupLoginForm(SecureLoginRules::Form::MasterPassword);
+    });
+}
+
+void ViewerController::showRemoteAccountAuthView() {
+    onMain([](ViewerController& self) {
+        self.authenticationType_ = SecureLoginRules::kRemoteAccountType;
+        self.setupLoginForm(SecureLoginRules::Form::RemoteAccount);
+    });
+}
+
+void ViewerController::showTFACodeAuthView() {
+    // The authentication type stays that of the form before.
+    onMain([](ViewerController& self) { self.setupLoginForm(SecureLoginRules::Form::TwoFactor); });
+}
+
+void ViewerController::setupLoginForm(SecureLoginRules::Form form) {
+    using Form = SecureLoginRules::Form;
+    if (form != Form::RemoteAccount) accountForm_ = form;
+    waitingLoginForm_ = form;
+    const SessionPermissions permissions = GetPermissions();
+    const bool vaultButton =
+        form != Form::TwoFactor && SecureLoginRules::passwordManagerButtonShown(flavour(), permissions.isVaultDisabled());
+    if (!view_) return;
+    if (form != Form::TwoFactor) view_->setLockwellButtonEnabled(!permissions.DisableLockwell);
+    view_->showLoginForm(form, vaultButton);
+}
+
+void ViewerController::HideMasterPasswordView() {
+    onMain([](ViewerController& self) {
+        if (self.waitingLoginForm_ != SecureLoginRules::Form::RemoteAccount) self.waitingLoginForm_.reset();
+        if (self.view_) self.view_->hideLoginForm(self.accountForm_.value_or(SecureLoginRules::Form::MasterPassword));
+    });
+}
+
+void ViewerController::HideRemoteAccountView() {
+    onMain([](ViewerController& self) {
+        if (self.waitingLoginForm_ == SecureLoginRules::Form::RemoteAccount) self.waitingLoginForm_.reset();
+        if (self.view_) self.view_->hideLoginForm(SecureLoginRules::Form::RemoteAccount);
+    });
+}
+
+void ViewerController::accountAuthControllerDidConfirm(std::string secret) {
+    const auto form = accountForm_.value_or(SecureLoginRules::Form::MasterPassword);
+    if (waitingLoginForm_ != SecureLoginRules::Form::RemoteAccount) waitingLoginForm_.reset();
+    if (view_) view_->hideLoginForm(form);
+    if (const auto connection = getVuConn()) {
+        if (form == SecureLoginRules::Form::TwoFactor) {
+            connection->HandleTFAAuthOkClick(std::move(secret));
+        } else {
+            connection->HandleMasterPasswordAuthOkClick(std::move(secret));
+        }
+    }
+    parts::wipeSecret(secret);
+}
+
+void ViewerController::accountAuthControllerDidCancel() {
+    const auto connection = getVuConn();
+    if (!connection) return;
+    waitingLoginForm_.reset();
+    connection->HandleMasterPasswordAuthCancelClick();
+}
+
+void ViewerController::remoteAccountAuthControllerDidConfirm(std::string username, std::string password) {
+    if (waitingLoginForm_ == SecureLoginRules::Form::RemoteAccount) waitingLoginForm_.reset();
+    if (view_) view_->hideLoginForm(SecureLoginRules::Form::RemoteAccount);
+    if (const auto connection = getVuConn()) {
+        connection->HandleRemoteAuthOkClick(std::move(username), std::move(password));
+    }
+    parts::wipeSecret(username);
+    parts::wipeSecret(password);
+}
+
+void ViewerController::remoteAccountAuthControllerDidCancel() {
+    const auto connection = getVuConn();
+    if (!connection) {
+        handleViewerClose(0);
+        return;
+    }
+    waitingLoginForm_.reset();
+    connection->HandleRemoteAuthCancelClick();
+}
+
+VaultRequest ViewerController::vaultRequest(VaultScreen screen, bool injecting) const {
+    VaultRequest request;
+    request.screen = screen;
+    request.injecting = injecting;
+    request.requestID = getRequestID();
+    if (const auto session = sessionData()) {
+        const auto launch = session->launch();
+        request.username = launch->Username.value_or("");
+        request.loginKey = launch->LoginKey.value_or("");
+    }
+    return request;
+}
+
+void ViewerController::openVault(VaultRequest request, std::function<void(VaultChoice)> onChoice) {
+    const auto& stores = services_.credentialStores;
+    if (!stores) {
+        log::info("ViewerController::openVault - The credentials vault is not available in this window");
+        return;
+    }
+    stores->openVault(request, std::move(onChoice));
+}
+
+void ViewerController::accountAuthControllerDidCallPasswordManager() {
+    openVault(vaultRequest(VaultScreen::MasterPasswords, true), [weak = weak_from_this()](VaultChoice choice) {
+        const auto self = weak.lock();
+        const auto connection = self ? self->getVuConn() : nullptr;
+        if (connection && choice.masterPassword) {
+            connection->HandleMasterPasswordAuthOkClick(std::move(*choice.masterPassword));
+        }
+        for (auto* secret : {&choice.masterPassword, &choice.username, &choice.password}) {
+            if (*secret) parts::wipeSecret(**secret);
+        }
+    });
+}
+
+void ViewerController::remoteAccountAuthControllerDidOpenPasswordManager() {
+    openVault(vaultRequest(VaultScreen::OperatingSystemCredentials, false),
+              [weak = weak_from_this()](VaultChoice choice) {
+                  const auto self = weak.lock();
+                  const auto connection = self ? self->getVuConn() : nullptr;
+                  if (connection && choice.username) {
+                      connection->HandleRemoteAuthOkClick(std::move(*choice.username),
+                                                          std::move(choice.password).value_or(""));
+                  }
+                  for (auto* secret : {&choice.masterPassword, &choice.username, &choice.password}) {
+                      if (*secret) parts::wipeSecret(**secret);
+                  }
+              });
+}
+
+void ViewerController::openPasswordManager() {
+    openVault(vaultRequest(SecureLoginRules::passwordManagerScreen(authenticationType_), true), {});
+}
+
+void ViewerController::openSecretNotes() { openVault(vaultRequest(VaultScreen::SecureNotes, true), {}); }
+
+void ViewerController::handleVaultsOpenRequest() {
+    // A credential picked here with the administrator-rights form open
+    // fills that form.
+    openVault(vaultRequest(VaultScreen::OperatingSystemCredentials, true), [weak = weak_from_this()](VaultChoice choice) {
+        const auto self = weak.lock();
+        if (self && self->elevationForm_ && choice.username) {
+            self->elevationForm_->setUsername(*choice.username, choice.password.value_or(""));
+        }
+        for (auto* secret : {&choice.masterPassword, &choice.username, &choice.password}) {
+            if (*secret) parts::wipeSecret(**secret);
+        }
+    });
+}
+
+void ViewerController::handleLockwellOpenRequest() {
+    const auto& stores = services_.credentialStores;
+    if (!stores) {
+        log::info("ViewerController::handleLockwellOpenRequest - The password manager is not available in this window");
+        return;
+    }
+    const auto flags =
+        SecureLoginRules::pickerFlags(waitingLoginForm_.has_value(), elevationForm_ != nullptr, passwordManagerActive_);
+    LockwellRequest request;
+    if (const auto session = sessionData()) request.technicianUsername = session->launch()->Username.value_or("");
+    if (const auto manager = communicationManager()) request.clientName = manager->detailedAppName();
+    request.ssoLogin = GetPermissions().EnableLockwellSSOLogin;
+    request.loginContext = flags.loginContext;
+    request.autoFill = flags.autoFill;
+    stores->openLockwell(request);
+}
+
+void ViewerController::didGetCredentialsForLogin(std::string username, std::string password) {
+    using Target = SecureLoginRules::CredentialTarget;
+    const Target target = SecureLoginRules::credentialTarget({waitingLoginForm_, elevationForm_ != nullptr});
+    switch (target) {
+        case Target::RemoteAccountLogin:
+            remoteAccountAuthControllerDidConfirm(std::move(username), std::move(password));
+            break;
+        case Target::MasterPasswordLogin:
+            accountAuthControllerDidConfirm(std::move(password));
+            break;
+        case Target::ElevationForm:
+            elevationForm_->setUsername(username, password);
+            break;
+        case Target::None:
+            log::info("ViewerController::didGetCredentialsForLogin - No form waits for credentials");
+            break;
+    }
+    parts::wipeSecret(username);
+    parts::wipeSecret(password);
+    if (const auto& stores = services_.credentialStores) stores->closeLockwellPicker();
+}
+
+void ViewerController::didProviderStatusChanged(bool active) {
+    passwordManagerActive_ = active;
+    if (view_) view_->setVaultButtonEnabled(SecureLoginRules::vaultButtonEnabled(active, flavour()));
+    if (const auto& stores = services_.credentialStores) stores->setLockwellAutoFill(active);
+}
+
+}  // namespace viewer

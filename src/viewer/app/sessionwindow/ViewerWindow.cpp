@@ -1,0 +1,1376 @@
+// Over a thousand lines: this is the window's whole `ViewerController::View`
+// (about a hundred short members, each showing what the controller
+// decided) and the building of its three pages. Decisions stay in the
+// controller and its rules; a later split moves the remote screen's, the
+// file tab's and the bars' members beside their views.
+
+#include "viewer/app/sessionwindow/ViewerWindow.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPalette>
+#include <QProgressBar>
+#include <QResizeEvent>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include <utility>
+
+#include "noxautils/files/Bundle.h"
+#include "noxautils/log/Log.h"
+#include "noxautils/uiqt/QtText.h"
+#include "platform/qt/X11KeyboardGrab.h"
+#include "platform/qt/X11KeyboardLayout.h"
+#include "viewer/app/dialogs/AddMyPCsNameController.h"
+#include "viewer/app/sessionwindow/ComputerMenuController.h"
+#include "viewer/app/sessionwindow/MainMenuHost.h"
+#include "viewer/app/dialogs/NoxaAccountAuthController.h"
+#include "viewer/app/dialogs/NoxaRemoteAccountAuthController.h"
+#include "viewer/app/dialogs/RestartShutdownPanel.h"
+#include "viewer/app/sessionwindow/NoxaBottomBarViewController.h"
+#include "viewer/app/sessionwindow/NoxaReconnectViewController.h"
+#include "viewer/app/sessionwindow/SessionInactivityViewController.h"
+#include "viewer/app/config/VuLanguage.h"
+#include "viewer/connection/VuConnection.h"
+#include "viewer/filesui/FTPViewController.h"
+#include "viewer/input/KeyboardLayout.h"
+#include "viewer/screenui/AdvancedOptionsWindowController.h"
+#include "viewer/screenui/MappingWindowsWarningController.h"
+#include "viewer/screenui/MonitorsViewController.h"
+#include "viewer/screenui/ShortcutsMessageController.h"
+#include "viewer/screenui/RemoteDesktop.h"
+#include "viewer/screenui/RemoteDesktopImageView.h"
+#include "viewer/sessionmenuui/NoxaConnectionIndicatorView.h"
+#include "viewer/sessionmenuui/YelmMainMenuButton.h"
+#include "viewer/sessionmenuui/YelmMainMenuViewController.h"
+#include "viewer/webui/NoxaWindowManager.h"
+#include "viewer/widgets/NoxaCustomMessageController.h"
+
+namespace viewer {
+
+namespace {
+
+constexpr int kDefaultWidth = 1024;
+constexpr int kDefaultHeight = 700;
+// The top bar's transfer bar.
+constexpr int kTransferBarWidth = 80;
+
+using noxa::ui::toQString;
+
+// The title of a tab and of its button.
+std::string tabTitle(ViewerController::Tab tab) {
+    switch (tab) {
+        case ViewerController::Tab::RemoteDesktop:
+            return VuLanguage::get("remote_desktop");
+        case ViewerController::Tab::CommandLine:
+            return VuLanguage::get("system_shell");
+        case ViewerController::Tab::FileTransfer:
+            return VuLanguage::get("file_transfer");
+        case ViewerController::Tab::SystemInfo:
+            return VuLanguage::get("system_info");
+        case ViewerController::Tab::RemoteRegistry:
+            return VuLanguage::get("remote_registry");
+    }
+    return {};
+}
+
+// A feature's page with the black overlay that covers it while the remote
+// user blocks the feature: white centred text, hidden until then.
+class BlockablePage final : public QWidget {
+public:
+    BlockablePage(QWidget* content, const std::string& messageText, QWidget* parent) : QWidget(parent) {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        content->setParent(this);
+        layout->addWidget(content);
+        overlay_ = new QWidget(this);
+        overlay_->setAutoFillBackground(true);
+        QPalette black = overlay_->palette();
+        black.setColor(QPalette::Window, Qt::black);
+        overlay_->setPalette(black);
+        auto* message = new QLabel(toQString(messageText), overlay_);
+        message->setAlignment(Qt::AlignCenter);
+        message->setWordWrap(true);
+        message->setTextInteractionFlags(Qt::NoTextInteraction);
+        message->setStyleSheet("QLabel { color: white; background: transparent; }");
+        auto* centred = new QVBoxLayout(overlay_);
+        centred->addWidget(message);
+        overlay_->hide();
+    }
+    QWidget* overlay() const { return overlay_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        overlay_->setGeometry(rect());
+    }
+
+private:
+    QWidget* overlay_ = nullptr;
+};
+
+QProgressBar* busyIndicator(QWidget* parent) {
+    auto* bar = new QProgressBar(parent);
+    // No range: the bar runs as a busy indicator.
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setMaximumWidth(160);
+    return bar;
+}
+
+// Hands one kind of event of a watched widget to a function.
+class EventTap final : public QObject {
+public:
+    EventTap(QEvent::Type type, std::function<void(QObject*, QEvent*)> tap, QObject* parent)
+        : QObject(parent), type_(type), tap_(std::move(tap)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == type_) tap_(watched, event);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    const QEvent::Type type_;
+    const std::function<void(QObject*, QEvent*)> tap_;
+};
+
+// Tells the controller of every key, click, wheel turn and mouse move in
+// the window or in a window it owns: the technician is at work.
+class ActivityWatch final : public QObject {
+public:
+    ActivityWatch(QWidget* window, std::weak_ptr<ViewerController> controller)
+        : QObject(window), window_(window), controller_(std::move(controller)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::KeyPress:
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseMove:
+            case QEvent::Wheel:
+                if (inWindow(watched)) {
+                    if (const auto controller = controller_.lock()) controller->UpdateLastActivityTime();
+                }
+                break;
+            default:
+                break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    bool inWindow(QObject* watched) const {
+        for (auto* widget = qobject_cast<QWidget*>(watched); widget != nullptr; widget = widget->parentWidget()) {
+            if (widget == window_) return true;
+        }
+        return false;
+    }
+
+    QWidget* const window_;
+    const std::weak_ptr<ViewerController> controller_;
+};
+
+QLabel* centredLabel(QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    return label;
+}
+
+}  // namespace
+
+class ViewerWindow::MouseOrders final : public RemoteDesktop::Delegate {
+public:
+    explicit MouseOrders(std::weak_ptr<ViewerController> controller) : controller_(std::move(controller)) {}
+
+    void SendMouseOrder(uint32_t order, double x, double y, uint32_t data) override {
+        if (const auto controller = controller_.lock()) controller->SendMouseOrder(order, x, y, data);
+    }
+    DesktopMapping desktopMapping() override {
+        const auto controller = controller_.lock();
+        return controller ? controller->desktopMapping() : DesktopMapping{};
+    }
+
+private:
+    const std::weak_ptr<ViewerController> controller_;
+};
+
+// The file tab's right-click menus: the session window's popovers, opened
+// at the view that was clicked.
+class ViewerWindow::FileTransferMenus final : public FTPViewController::Host {
+public:
+    explicit FileTransferMenus(ViewerWindow& window) : window_(window) {}
+
+    void OpenFolderMenuPopover(int32_t type, const QRect&) override {
+        if (auto* tab = window_.fileTransfer_)
+            window_.popovers_->OpenFolderMenuPopover(type == 1 ? static_cast<QWidget*>(tab->localTreeView())
+                                                               : tab->remoteTreeView(),
+                                                     type == 1);
+    }
+    void OpenDownloadMenuPopover(bool empty, const QRect&) override {
+        if (auto* tab = window_.fileTransfer_)
+            window_.popovers_->OpenDownloadMenuPopover(tab->remoteTableView(), empty);
+    }
+    void OpenUploadMenuPopover(bool empty, const QRect&) override {
+        if (auto* tab = window_.fileTransfer_)
+            window_.popovers_->OpenUploadMenuPopover(tab->localTableView(), empty);
+    }
+    void OpenProgressQueueMenu(bool empty, const QRect&) override {
+        if (auto* tab = window_.fileTransfer_)
+            window_.popovers_->OpenProgressQueueMenu(tab->progressTableView(), empty);
+    }
+    void UpdateProgressTabBarStatus(int count) override {
+        if (const auto controller = window_.controller_.lock()) controller->UpdateProgressStatus(count != 0);
+    }
+    void UpdateProgressTabBar(double progress) override {
+        if (const auto controller = window_.controller_.lock()) controller->UpdateProgressFTPTabBar(progress);
+    }
+    void LocalFolderShown(const std::string& path) override {
+        if (const auto controller = window_.controller_.lock()) controller->watchFolderForPastes(path);
+    }
+
+private:
+    ViewerWindow& window_;
+};
+
+class ViewerWindow::MonitorsHost final : public MonitorsWindowHost {
+public:
+    MonitorsHost(ViewerWindow& window, std::weak_ptr<ViewerController> controller)
+        : window_(window), controller_(std::move(controller)) {}
+
+    void changeMonitorsButtonsStatus(bool enable) override {
+        if (const auto controller = controller_.lock()) controller->changeMonitorsButtonsStatus(enable);
+    }
+    bool isRemoteDesktopActive() override {
+        const auto controller = controller_.lock();
+        return controller && controller->isRemoteDesktopActive();
+    }
+    std::optional<uint8_t> screenImageFormat() override {
+        const auto controller = controller_.lock();
+        return controller ? controller->screenImageFormat() : std::nullopt;
+    }
+    std::shared_ptr<const ScreenFrame> liveFrame() override { return window_.lastFrame_; }
+
+private:
+    ViewerWindow& window_;
+    const std::weak_ptr<ViewerController> controller_;
+};
+
+class ViewerWindow::BottomIndicatorAnswers final : public NoxaConnectionIndicatorViewDelegate {
+public:
+    BottomIndicatorAnswers(ViewerWindow& window, std::weak_ptr<ViewerController> controller)
+        : window_(window), controller_(std::move(controller)) {}
+
+    void connectionIndicatorViewDidDetectClick(NoxaConnectionIndicatorView& view) override {
+        const auto controller = controller_.lock();
+        if (!controller) return;
+        window_.networkAnchor_ = &view;
+        controller->connectionIndicatorViewDidDetectClick();
+    }
+    bool connectionIndicatorViewHoveringEnabled(NoxaConnectionIndicatorView&) override {
+        const auto controller = controller_.lock();
+        return controller && controller->connectionIndicatorViewHoveringEnabled();
+    }
+
+private:
+    ViewerWindow& window_;
+    const std::weak_ptr<ViewerController> controller_;
+};
+
+class ViewerWindow::WarningAnswers final : public MappingWindowsWarningDelegate {
+public:
+    explicit WarningAnswers(std::weak_ptr<ViewerController> controller) : controller_(std::move(controller)) {}
+
+    void receivedDontShowAgain(bool ticked) override {
+        if (const auto controller = controller_.lock()) controller->receivedDontShowAgain(ticked);
+    }
+
+private:
+    const std::weak_ptr<ViewerController> controller_;
+};
+
+ViewerWindow::ViewerWindow(std::weak_ptr<ViewerController> controller)
+    : controller_(std::move(controller)),
+      pages_(new QStackedWidget(this)),
+      mouseOrders_(std::make_unique<MouseOrders>(controller_)),
+      warningAnswers_(std::make_unique<WarningAnswers>(controller_)),
+      bottomIndicatorAnswers_(std::make_unique<BottomIndicatorAnswers>(*this, controller_)) {
+    popovers_ = std::make_unique<SessionPopovers>(*this, controller_,
+                                                  [](const std::string& key) { return VuLanguage::get(key); });
+    // Built here, not in the initialiser list: the pages' builders set
+    // members declared after them.
+    loadingPage_ = buildLoadingPage();
+    sessionPage_ = buildSessionPage();
+    reconnectPage_ = buildReconnectPage();
+    menuBar_ = std::make_unique<SessionMenuBar>(
+        *this, [](const std::string& key) { return VuLanguage::get(key); }, std::string(),
+        [this](MenuBarRules::Handler handler) { menuBarAction(handler); });
+    setWindowTitle("farlink-viewer");
+    resize(kDefaultWidth, kDefaultHeight);
+    pages_->addWidget(loadingPage_);
+    pages_->addWidget(sessionPage_);
+    pages_->addWidget(reconnectPage_);
+    setCentralWidget(pages_);
+    showLoading();
+    // Input reaches the window's many child widgets first: the watch sits
+    // on the application and keeps to this window's events.
+    if (auto* application = QCoreApplication::instance()) {
+        application->installEventFilter(new ActivityWatch(this, controller_));
+    }
+}
+
+ViewerWindow::~ViewerWindow() {
+    // The survey's page goes while the window's event filters still have a
+    // whole window to look at.
+    surveyWindow_.reset();
+    // The view outlives the members: it must not call the gone delegate.
+    remoteDesktop_->setDelegate(nullptr);
+    remoteDesktop_->imageView()->SetOnDraggFilesBlock({});
+    noxaBottomBar_->pingView()->setDelegate(nullptr);
+    // The monitors window lives in a window of its own, parented here.
+    monitorsWindow_.reset();
+    // The sheet would tell the gone answers object.
+    delete mappingWarning_;
+    // The forms would tell the gone answers object.
+    if (noxaAccountView_) noxaAccountView_->setDelegate(nullptr);
+    if (remoteAccountView_) remoteAccountView_->setDelegate(nullptr);
+}
+
+QWidget* ViewerWindow::buildLoadingPage() {
+    auto* page = new QWidget(this);
+    auto* pageLayout = new QVBoxLayout(page);
+    loadingBox_ = new QWidget(page);
+    auto* layout = new QVBoxLayout(loadingBox_);
+    loadingViewerType_ = centredLabel(loadingBox_);
+    QFont large = loadingViewerType_->font();
+    large.setPointSizeF(large.pointSizeF() * 1.5);
+    loadingViewerType_->setFont(large);
+    spinner_ = busyIndicator(loadingBox_);
+    loadingLabel_ = centredLabel(loadingBox_);
+    loadingLabel_->setText(toQString(VuLanguage::get("connecting", "Connecting...")));
+    layout->addStretch();
+    layout->addWidget(loadingViewerType_);
+    layout->addWidget(spinner_, 0, Qt::AlignHCenter);
+    layout->addWidget(loadingLabel_);
+    layout->addStretch();
+    // The secure-login forms take the loading view's place while the login
+    // waits for them.
+    authBox_ = new QWidget(page);
+    new QVBoxLayout(authBox_);
+    authBox_->hide();
+    pageLayout->addWidget(loadingBox_);
+    pageLayout->addWidget(authBox_);
+    return page;
+}
+
+QWidget* ViewerWindow::buildSessionPage() {
+    auto* page = new QWidget(this);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    topBar_ = new QWidget(page);
+    auto* bar = new QHBoxLayout(topBar_);
+    tabView_ = new QTabWidget(page);
+    // The top bar's buttons choose the tab; the tab widget's own bar stays
+    // hidden.
+    tabView_->tabBar()->hide();
+    for (int i = 0; i < SessionWindowRules::kTabCount; ++i) {
+        auto* button = new QPushButton(toQString(tabTitle(static_cast<ViewerController::Tab>(i))), topBar_);
+        button->setCheckable(true);
+        button->setEnabled(false);
+        connect(button, &QPushButton::clicked, this, [this, i] {
+            const auto controller = controller_.lock();
+            if (controller) controller->selectTab(static_cast<ViewerController::Tab>(i));
+        });
+        tabButtons_[size_t(i)] = button;
+        bar->addWidget(button);
+        // Features not offered yet show their tab with an empty page.
+        QWidget* content = nullptr;
+        std::string blockedText;
+        if (static_cast<ViewerController::Tab>(i) == ViewerController::Tab::RemoteDesktop) {
+            remoteDesktop_ = new RemoteDesktop(
+                mouseOrders_.get(), [](const std::string& key) { return VuLanguage::get(key); }, tabView_);
+            content = remoteDesktop_;
+            blockedText = VuLanguage::get("remote_desktop_suspended_remotely");
+        } else if (static_cast<ViewerController::Tab>(i) == ViewerController::Tab::FileTransfer) {
+            fileTransfer_ = new FTPViewController([](const std::string& key) { return VuLanguage::get(key); },
+                                                  tabView_);
+            fileTransferMenus_ = std::make_unique<FileTransferMenus>(*this);
+            fileTransfer_->setHost(fileTransferMenus_.get());
+            content = fileTransfer_;
+            blockedText = VuLanguage::get("feature_blocked_remotely");
+        } else {
+            content = new QWidget(tabView_);
+            blockedText = VuLanguage::get("feature_blocked_remotely");
+        }
+        auto* tabPage = new BlockablePage(content, blockedText, tabView_);
+        blockedOverlays_[size_t(i)] = tabPage->overlay();
+        tabView_->addTab(tabPage, button->text());
+        if (static_cast<ViewerController::Tab>(i) == ViewerController::Tab::FileTransfer) {
+            // Beside the tab's button: the transfers stay in sight from the
+            // other tabs.
+            ftpTabProgressBar_ = new QProgressBar(topBar_);
+            ftpTabProgressBar_->setRange(0, 100);
+            ftpTabProgressBar_->setTextVisible(false);
+            ftpTabProgressBar_->setMaximumWidth(kTransferBarWidth);
+            ftpTabProgressBar_->hide();
+            bar->addWidget(ftpTabProgressBar_);
+        }
+    }
+    bar->addStretch();
+    monitorsButton_ = new QPushButton(toQString(VuLanguage::get("monitors")), topBar_);
+    monitorsButton_->setEnabled(false);
+    // It also counts the remote monitors.
+    connect(monitorsButton_, &QPushButton::clicked, this, [this] {
+        if (const auto controller = controller_.lock()) controller->monitorsTopMonitorNumberClicked();
+    });
+    bar->addWidget(monitorsButton_);
+    // The two ways of sharing the technician's screen, each with its
+    // popover of screens.
+    for (const bool withControl : {false, true}) {
+        auto* button = new QPushButton(
+            toQString(VuLanguage::get(withControl ? "share_screen_with_control" : "share_screen_view_only")), topBar_);
+        connect(button, &QPushButton::clicked, this,
+                [this, button, withControl] { popovers_->showShareScreen(button, withControl); });
+        button->hide();
+        bar->addWidget(button);
+        (withControl ? shareScreenControlButton_ : shareScreenButton_) = button;
+    }
+    sessionButton_ = new QPushButton(toQString(VuLanguage::get("session")), topBar_);
+    connect(sessionButton_, &QPushButton::clicked, this, [this] {
+        const auto controller = controller_.lock();
+        const auto host = controller ? controller->mainMenuHost() : nullptr;
+        popovers_->btnSessionClick(sessionButton_, host ? host->sessionType() : 0);
+    });
+    bar->addWidget(sessionButton_);
+    // The features' entries go before the session button.
+    featureBar_ = new SessionFeatureBar(tabView_, bar, sessionButton_, [this] {
+        for (QPushButton* button : tabButtons_) button->setChecked(false);
+    }, this);
+    popovers_->actionHost().switchFullScreen = [this] { remoteDesktop_->FullScreenView(); };
+    popovers_->actionHost().isFullScreen = [this] { return isFullScreen(); };
+    popovers_->actionHost().fileTransferOperation = [this](std::string_view operation) {
+        return fileTransfer_ != nullptr && fileTransfer_->popoverOperation(operation);
+    };
+
+    // Moves over the remote screen drive the full-screen top bar.
+    remoteDesktop_->imageView()->installEventFilter(
+        new EventTap(QEvent::MouseMove,
+                     [this](QObject*, QEvent* event) {
+                         const auto controller = controller_.lock();
+                         if (!controller) return;
+                         const QPointF global = static_cast<QMouseEvent*>(event)->globalPosition();
+                         controller->onMouseMoved(mapFromGlobal(global).y());
+                     },
+                     this));
+
+    // Dropped files go to the remote computer through file transfer, which
+    // this window does not offer yet: the drop is noted and goes no further.
+    remoteDesktop_->imageView()->SetOnDraggFilesBlock([](const std::vector<std::string>& paths) {
+        noxa::log::info("ViewerWindow - {} dropped file(s) not sent: file transfer is not available",
+                        paths.size());
+    });
+
+    captureLostWarning_ = centredLabel(page);
+    captureLostWarning_->setText(toQString(VuLanguage::get("capture_lost_warning")));
+    captureLostWarning_->hide();
+
+    bottomBar_ = new QWidget(page);
+    auto* bottom = new QHBoxLayout(bottomBar_);
+    bottom->setContentsMargins(0, 0, 0, 0);
+    noxaBottomBar_ = new NoxaBottomBarViewController(bottomBar_);
+    noxaBottomBar_->loadViewIfNeeded();
+    bottom->addWidget(noxaBottomBar_, 1);
+    noxaBottomBar_->btnComputer()->addTarget([this] {
+        if (const auto controller = controller_.lock()) controller->btnComputerClick();
+    });
+    noxaBottomBar_->remoteDesktopMonitorButton()->addTarget([this] {
+        if (const auto controller = controller_.lock()) controller->monitorsTopBarButtonClicked();
+    });
+    noxaBottomBar_->remoteDesktopInteractionsButton()->addTarget([this] {
+        const auto controller = controller_.lock();
+        if (!controller) return;
+        const auto session = controller->sessionData();
+        const bool made = popovers_->btnInteractionsClick(noxaBottomBar_->remoteDesktopInteractionsButton(),
+                                                          session && session->agent()->ClientSupportsKeyboardMapping);
+        // The record entry follows the recording permission from its
+        // first showing on.
+        if (made) controller->CheckVideoRecordingPermission();
+        if (made) {
+            popovers_->interactionMenu()->openMenuOfCode = [bar = QPointer<YelmMainMenuViewController>(mainMenu_)](
+                                                               int64_t code, QWidget* anchor) -> QMenu* {
+                return bar ? bar->showMenuOfCode(code, anchor) : nullptr;
+            };
+        }
+    });
+    // The session button and the command line's buttons open their menus.
+    noxaBottomBar_->btnSession()->addTarget([this] {
+        const auto controller = controller_.lock();
+        const auto host = controller ? controller->mainMenuHost() : nullptr;
+        popovers_->btnSessionClick(noxaBottomBar_->btnSession(), host ? host->sessionType() : 0);
+    });
+    noxaBottomBar_->systemShellEndButton()->addTarget(
+        [this] { popovers_->shellEndButtonClicked(noxaBottomBar_->systemShellEndButton()); });
+    // Until the command line reports the remote system and its PowerShell,
+    // neither counts as known.
+    noxaBottomBar_->systemShellTypeButton()->addTarget(
+        [this] { popovers_->shellTypeButtonClicked(noxaBottomBar_->systemShellTypeButton(), false, false); });
+    noxaBottomBar_->systemShellRunButton()->addTarget(
+        [this] { popovers_->runShellButtonClicked(noxaBottomBar_->systemShellRunButton()); });
+    noxaBottomBar_->remoteDesktopMonitorButton()->setEnabled(false);
+    noxaBottomBar_->pingView()->setDelegate(bottomIndicatorAnswers_.get());
+    // Nothing gives the statistics button a snapshot: it stays hidden and
+    // the indicator follows the mouse in its place.
+    noxaBottomBar_->buttonStats()->hide();
+    noxaBottomBar_->statsView()->hide();
+    computerLabel_ = new QLabel(bottomBar_);
+    bottom->addWidget(computerLabel_);
+    bottom->addStretch();
+    recordingStatus_ = new QLabel(toQString(VuLanguage::get("recording")), bottomBar_);
+    recordingStatus_->hide();
+    bottom->addWidget(recordingStatus_);
+
+    mainMenu_ = buildMainMenu(page);
+    layout->addWidget(mainMenu_);
+    layout->addWidget(topBar_);
+    layout->addWidget(captureLostWarning_);
+    layout->addWidget(tabView_, 1);
+    layout->addWidget(bottomBar_);
+    return page;
+}
+
+YelmMainMenuViewController* ViewerWindow::buildMainMenu(QWidget* page) {
+    const auto controller = controller_.lock();
+    const auto host = controller ? controller->mainMenuHost() : nullptr;
+    auto* bar = new YelmMainMenuViewController(host ? host->preferences() : nullptr, host ? host->sessionType() : 0,
+                                               [](const std::string& key) { return VuLanguage::get(key); }, page);
+    if (host) {
+        bar->setDelegate(host);
+        bar->setDataSource(host);
+        bar->setConnectionDelegate(host);
+    }
+    bar->loadViewIfNeeded();
+    if (auto* monitors = bar->toolButton(YelmMainMenuViewController::kMonitorsCode)) {
+        monitors->addTarget([this] {
+            if (const auto controller = controller_.lock()) controller->monitorsTopBarButtonClicked();
+        });
+    }
+    if (auto* fullscreen = bar->toolButton(YelmMainMenuViewController::kFullscreenCode)) {
+        fullscreen->addTarget([this] {
+            if (const auto controller = controller_.lock()) controller->btnFullscreenClick();
+        });
+    }
+    if (auto* controlMode = bar->toolButton(YelmMainMenuViewController::kControlModeCode)) {
+        controlMode->addTarget([this] { btnControlModeClick(); });
+    }
+    if (auto* vault = bar->toolButton(YelmMainMenuViewController::kVaultCode)) {
+        vault->addTarget([this] {
+            if (const auto controller = controller_.lock()) controller->openPasswordManager();
+        });
+    }
+    if (auto* lockwell = bar->toolButton(YelmMainMenuViewController::kLockwellCode)) {
+        lockwell->addTarget([this] {
+            if (const auto controller = controller_.lock()) controller->handleLockwellOpenRequest();
+        });
+    }
+    return bar;
+}
+
+QWidget* ViewerWindow::buildReconnectPage() {
+    reconnectView_ = new NoxaReconnectViewController(controller_, this);
+    reconnectView_->loadViewIfNeeded();
+    reconnectText_ = reconnectView_->informativeTextField();
+    reconnectButton_ = reconnectView_->closeSessionButton();
+    return reconnectView_;
+}
+
+// MARK: - View
+
+void ViewerWindow::show(bool bringToFront) {
+    QMainWindow::show();
+    if (!bringToFront) return;
+    raise();
+    activateWindow();
+}
+
+void ViewerWindow::hideWindow() { QMainWindow::hide(); }
+
+void ViewerWindow::closeWindow() {
+    closing_ = true;
+    QMainWindow::close();
+}
+
+void ViewerWindow::setLoadingViewerType(const std::string& value) { loadingViewerType_->setText(toQString(value)); }
+
+void ViewerWindow::setLoadingText(const std::string& value) { loadingLabel_->setText(toQString(value)); }
+
+void ViewerWindow::setComputerName(const std::string& name) {
+    setWindowTitle(toQString(name) + " - farlink-viewer");
+    computerLabel_->setText(toQString(name));
+}
+
+void ViewerWindow::showLoading() { pages_->setCurrentWidget(loadingPage_); }
+
+void ViewerWindow::showSession() {
+    pages_->setCurrentWidget(sessionPage_);
+    tabView_->show();
+    // A new connection offers again what the end of the last one took away.
+    for (NoxaButton* button : {noxaBottomBar_->btnComputer(), noxaBottomBar_->btnSession()}) {
+        button->show();
+        button->setEnabled(true);
+    }
+    for (NoxaButton* button :
+         {noxaBottomBar_->remoteDesktopViewButton(), noxaBottomBar_->remoteDesktopCommandsButton(),
+          noxaBottomBar_->remoteDesktopInteractionsButton(), noxaBottomBar_->systemShellTypeButton(),
+          noxaBottomBar_->systemShellRunButton(), noxaBottomBar_->systemShellEndButton()}) {
+        button->setEnabled(true);
+    }
+}
+
+void ViewerWindow::hideMainView() {
+    tabView_->hide();
+    tabView_->setCurrentIndex(0);
+    for (QPushButton* button : tabButtons_) button->setEnabled(false);
+    // The bottom bar offers nothing while there is no session.
+    for (NoxaButton* button : {noxaBottomBar_->btnComputer(), noxaBottomBar_->btnSession()}) {
+        button->hide();
+        button->setEnabled(false);
+    }
+    noxaBottomBar_->statsView()->hide();
+    for (NoxaButton* button :
+         {noxaBottomBar_->remoteDesktopMonitorButton(), noxaBottomBar_->remoteDesktopViewButton(),
+          noxaBottomBar_->remoteDesktopCommandsButton(), noxaBottomBar_->remoteDesktopInteractionsButton(),
+          noxaBottomBar_->systemShellTypeButton(), noxaBottomBar_->systemShellRunButton(),
+          noxaBottomBar_->systemShellEndButton()}) {
+        button->setEnabled(false);
+    }
+}
+
+void ViewerWindow::showReconnectOverlay(const ViewerController::ReconnectOverlay& overlay) {
+    reconnectView_->setReason(overlay);
+    pages_->setCurrentWidget(reconnectPage_);
+}
+
+void ViewerWindow::setReconnectCountdownText(const std::string& value) { reconnectView_->updateTimingLabel(value); }
+
+void ViewerWindow::setTabButtons(const SessionWindowRules::TabButtons& buttons) {
+    for (int i = 0; i < SessionWindowRules::kTabCount; ++i) {
+        const auto& state = buttons.tabs[size_t(i)];
+        tabButtons_[size_t(i)]->setEnabled(state.enabled);
+        tabButtons_[size_t(i)]->setVisible(!state.hidden);
+    }
+    recordingStatus_->setVisible(buttons.recordingIconShown);
+}
+
+void ViewerWindow::selectTab(ViewerController::Tab tab) {
+    const int index = static_cast<int>(tab);
+    tabView_->setCurrentIndex(index);
+    for (int i = 0; i < SessionWindowRules::kTabCount; ++i) tabButtons_[size_t(i)]->setChecked(i == index);
+    featureBar_->uncheckTabs();
+}
+
+void ViewerWindow::resetImage(uint32_t width, uint32_t height, uint32_t screenWidth, uint32_t screenHeight,
+                              bool first) {
+    remoteDesktop_->resetImage(static_cast<int32_t>(width), static_cast<int32_t>(height), screenWidth, screenHeight,
+                               first);
+}
+
+void ViewerWindow::drawFrame(std::shared_ptr<const ScreenFrame> frame) {
+    lastFrame_ = frame;
+    remoteDesktop_->DrawOnSublayer(std::move(frame));
+}
+
+void ViewerWindow::adjustRemoteDesktopSize() { remoteDesktop_->adjustSize(); }
+
+void ViewerWindow::showRemoteCursor(bool visible) { remoteDesktop_->handleShowRemoteCursor(visible); }
+
+void ViewerWindow::setRemoteCursorImage(noxa::Bytes pixels, int32_t width, int32_t height, int32_t hotspotX,
+                                        int32_t hotspotY) {
+    remoteDesktop_->HandleMouseImage(pixels, width, height, hotspotX, hotspotY);
+}
+
+void ViewerWindow::moveRemoteCursor(double x, double y) { remoteDesktop_->remoteMouseMovedToPosition(x, y); }
+
+void ViewerWindow::setCaptureLostWarningVisible(bool visible) { captureLostWarning_->setVisible(visible); }
+
+void ViewerWindow::showAlert(const ViewerController::Alert& alert, std::function<void(int64_t)> onEnd) {
+    endAlert();
+    auto* box = new QMessageBox(QMessageBox::Warning, windowTitle(), toQString(alert.message), QMessageBox::NoButton, this);
+    box->setInformativeText(toQString(alert.informativeText));
+    box->setStyleSheet("QMessageBox { background-color: #F5F8FB; }");
+    std::vector<QAbstractButton*> buttons;
+    for (const auto& title : alert.buttons) buttons.push_back(box->addButton(toQString(title), QMessageBox::AcceptRole));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    connect(box, &QMessageBox::finished, this, [this, box, buttons, onEnd = std::move(onEnd)] {
+        if (alert_ != box) return;
+        alert_ = nullptr;
+        int64_t code = 0;
+        for (size_t i = 0; i < buttons.size(); ++i) {
+            if (box->clickedButton() == buttons[i]) code = ViewerController::kFirstButton + int64_t(i);
+        }
+        if (onEnd) onEnd(code);
+    });
+    alert_ = box;
+    box->open();
+}
+
+void ViewerWindow::setAlertInformativeText(const std::string& value) {
+    if (alert_) alert_->setInformativeText(toQString(value));
+}
+
+void ViewerWindow::endAlert() {
+    QMessageBox* box = alert_;
+    if (!box) return;
+    // Cleared first: the box's end then runs no handler.
+    alert_ = nullptr;
+    box->close();
+}
+
+void ViewerWindow::openURL(const std::string& url) { QDesktopServices::openUrl(QUrl(toQString(url))); }
+
+void ViewerWindow::closeEvent(QCloseEvent* event) {
+    const auto controller = controller_.lock();
+    if (!closing_ && controller && !controller->windowShouldClose()) {
+        event->ignore();
+        return;
+    }
+    popovers_->closeAllPopovers();
+    event->accept();
+}
+
+void ViewerWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) {
+        const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+        const bool restored = change->oldState().testFlag(Qt::WindowMinimized) && !isMinimized();
+        const auto controller = controller_.lock();
+        if (controller) reportWindowState(*controller, change->oldState());
+        if (restored && controller) controller->windowDidDeminiaturize();
+        return;
+    }
+    if (event->type() != QEvent::ActivationChange) return;
+    const auto controller = controller_.lock();
+    if (!controller) return;
+    // One window is both the key and the main window here.
+    if (isActiveWindow()) {
+        controller->windowDidBecomeKey();
+        controller->windowDidBecomeMain();
+    } else {
+        controller->windowDidResignKey();
+        controller->windowDidResignMain();
+    }
+}
+
+// MARK: - Keyboard
+
+void ViewerWindow::setupKeyboard(const ViewerController::KeyboardSetup& setup) {
+    // The old translation goes first: it gives back the keyboard when it
+    // goes, and the grab is one for the whole application, so the new one
+    // must take it after that.
+    remoteDesktop_->setKeyboardManager(nullptr);
+    const KeyboardLayout::Names names = platform::x11KeyboardLayoutNames().value_or(KeyboardLayout::Names{});
+    auto manager = std::make_unique<KeyboardManager>(setup.delegate, setup.controlMode, setup.mappingMode,
+                                                     setup.isWindowsSession, KeyboardLayout::create(names),
+                                                     std::make_unique<platform::X11KeyboardGrab>(this));
+    manager->unicodeEnabled = setup.unicodeEnabled;
+    remoteDesktop_->setKeyboardManager(std::move(manager));
+}
+
+void ViewerWindow::pauseKeyboardControlMode(bool pause) {
+    if (auto* keyboard = remoteDesktop_->keyboardManager()) keyboard->pauseKeyboardControlMode(pause);
+}
+
+void ViewerWindow::btnControlModeClick() {
+    // Switches control mode on or off; a keyboard that cannot be taken
+    // comes back as the permission sheet.
+    if (auto* keyboard = remoteDesktop_->keyboardManager()) keyboard->handleControlModeChangeRequest();
+}
+
+void ViewerWindow::sendDownKeys() {
+    remoteDesktop_->sendDownKeys();
+}
+
+void ViewerWindow::pauseSizeScroller() { remoteDesktop_->PauseSizeScroller(); }
+
+void ViewerWindow::resumeSizeScroller() { remoteDesktop_->ResumeSizeScroller(); }
+
+MappingWindowsWarningController* ViewerWindow::warningSheet() {
+    if (!mappingWarning_) {
+        mappingWarning_ = new MappingWindowsWarningController(
+            warningAnswers_.get(), [](const std::string& key) { return VuLanguage::get(key); }, this);
+    }
+    return mappingWarning_;
+}
+
+void ViewerWindow::showKeyboardMappingWarning() {
+    auto* sheet = warningSheet();
+    sheet->setInformativeTextTranslation({});
+    sheet->setHideDontShowAgainCb(false);
+    sheet->beginSheet();
+}
+
+// Hands a start-up notice's OK to the controller's answer.
+class ViewerWindow::WarningMessageAnswers final : public NoxaCustomMessageDelegate {
+public:
+    explicit WarningMessageAnswers(std::function<void(bool)> onOk) : onOk_(std::move(onOk)) {}
+    void onDidSelectedAffirmativeButton(NoxaCustomMessageController&, bool dontShowAgain) override {
+        if (onOk_) onOk_(dontShowAgain);
+    }
+    void onDidSelectedNegativeButton(NoxaCustomMessageController&) override {}
+
+private:
+    const std::function<void(bool)> onOk_;
+};
+
+void ViewerWindow::showWarningMessage(const std::string& value, const std::string& okTitle,
+                                      std::function<void(bool)> onOk) {
+    // The sheet goes before the answers it would tell.
+    warningMessage_.reset();
+    warningMessageAnswers_ = std::make_unique<WarningMessageAnswers>(std::move(onOk));
+    warningMessage_ = std::make_unique<NoxaCustomMessageController>(
+        warningMessageAnswers_.get(), this, [](const std::string& key) { return VuLanguage::get(key); });
+    warningMessage_->show(value, okTitle);
+}
+
+void ViewerWindow::setMonitorsButtonEnabled(bool enabled) {
+    monitorsButton_->setEnabled(enabled);
+    if (auto* monitors = mainMenu_->toolButton(YelmMainMenuViewController::kMonitorsCode)) {
+        monitors->setEnabled(enabled);
+    }
+}
+
+void ViewerWindow::showShortcutsMessage(const std::string& helpPageURL) {
+    shortcutsMessageWindow(helpPageURL)->beginSheet();
+}
+
+namespace {
+
+ViewerWindow::SurveyWindowMaker& surveyWindowMaker() {
+    static ViewerWindow::SurveyWindowMaker maker;
+    return maker;
+}
+
+}  // namespace
+
+void ViewerWindow::setSurveyWindowMaker(SurveyWindowMaker maker) { surveyWindowMaker() = std::move(maker); }
+
+bool ViewerWindow::openSurveyWindow(const std::string& url, double width, double height, SurveyWindowEvents events) {
+    const auto& maker = surveyWindowMaker();
+    if (!maker) return false;
+    auto survey = maker(url, width, height, std::move(events));
+    if (!survey) return false;
+    surveyWindow_ = std::move(survey);
+    return true;
+}
+
+void ViewerWindow::showViewerShortcuts(const std::string& helpPageURL) {
+    shortcutsMessageWindow(helpPageURL)->openShortcutsPage();
+}
+
+ShortcutsMessageController* ViewerWindow::shortcutsMessageWindow(const std::string& helpPageURL) {
+    if (!shortcutsMessage_) {
+        ShortcutsMessageController::Services services;
+        services.texts = [](const std::string& key) { return VuLanguage::get(key); };
+        services.handleViewerSettingsSave = [controller = controller_](const std::string& key,
+                                                                       const std::string& value) {
+            if (const auto held = controller.lock()) held->handleViewerSettingsSave(key, value);
+        };
+        services.language = VuLanguage::GetLanguage();
+        services.version = noxa::Bundle::appVersion();
+        shortcutsMessage_ = new ShortcutsMessageController(helpPageURL, std::move(services), this);
+    }
+    return shortcutsMessage_;
+}
+
+void ViewerWindow::menuBarAction(MenuBarRules::Handler handler) {
+    using H = MenuBarRules::Handler;
+    switch (handler) {
+        case H::About: {
+            const QString name = menuBar_->menu(MenuBarRules::Group::Application)->title();
+            QMessageBox::about(this, name, name + " " + QString::fromStdString(noxa::Bundle::appVersion()));
+            return;
+        }
+        case H::Hide:
+        case H::Minimize:
+            showMinimized();
+            return;
+        // Quitting asks as the window's close button does.
+        case H::Quit:
+            close();
+            return;
+        case H::Zoom:
+            if (isMaximized()) {
+                showNormal();
+            } else {
+                showMaximized();
+            }
+            return;
+        case H::BringAllToFront:
+            raise();
+            activateWindow();
+            return;
+        default:
+            break;
+    }
+    if (MenuBarRules::entryFor(handler)->group != MenuBarRules::Group::FileTransfer) {
+        if (const auto controller = controller_.lock()) controller->handleMenuBarShortcut(handler);
+        return;
+    }
+    // The file-transfer entries act on the tab, once it exists.
+    if (!fileTransfer_) return;
+    switch (handler) {
+        case H::DownloadUpload: fileTransfer_->HandleDownloadUploadShortcut(); return;
+        case H::SelectAll: fileTransfer_->HandleSelectAllShortcut(); return;
+        case H::Open: fileTransfer_->HandleOpenShortcut(); return;
+        case H::Refresh: fileTransfer_->HandleRefreshShortcut(); return;
+        case H::UpOneLevel: fileTransfer_->HandleUpOneLevelShortcut(); return;
+        case H::NewFolder: fileTransfer_->HandleNewFolderShortcut(); return;
+        case H::Delete: fileTransfer_->HandleDeleteShortcut(); return;
+        case H::Rename: fileTransfer_->HandleRenameShortcut(); return;
+        case H::MoveTo: fileTransfer_->HandleMoveToShortcut(); return;
+        case H::SeeAttributes: fileTransfer_->HandleSeeAttributesShortcut(); return;
+        default: return;
+    }
+}
+
+void ViewerWindow::showInactivityWarning(const std::string& value, const std::string& okTitle,
+                                         const std::string& cancelTitle, std::function<void()> onOk,
+                                         std::function<void()> onCancel) {
+    dismissInactivityWarning();
+    inactivityWarning_ = new SessionInactivityViewController(this, value, okTitle, cancelTitle, std::move(onOk),
+                                                             std::move(onCancel));
+    inactivityWarning_->ShowWindow();
+}
+
+void ViewerWindow::setInactivityWarningText(const std::string& value) {
+    if (inactivityWarning_) inactivityWarning_->setInformativeText(value);
+}
+
+void ViewerWindow::dismissInactivityWarning() {
+    if (!inactivityWarning_) return;
+    // Hidden, not closed: closing would count as the technician's
+    // "cancel". Deleted later, as this may run from its own button.
+    inactivityWarning_->hide();
+    inactivityWarning_->deleteLater();
+    inactivityWarning_ = nullptr;
+}
+
+void ViewerWindow::showControlModePermissionWarning() {
+    // The sheet is shared with the mapping warning: its text and box are
+    // set for this use each time. The display server decides whether the
+    // keyboard can be taken, so there is no settings page to open after it.
+    auto* sheet = warningSheet();
+    sheet->setInformativeTextTranslation(VuLanguage::get("viewer.controlmode.nopermissionwarning"));
+    sheet->setHideDontShowAgainCb(true);
+    sheet->beginSheet();
+}
+
+// MARK: - Monitors
+
+void ViewerWindow::setMonitorsCount(size_t count) {
+    monitorsButton_->setText(toQString(VuLanguage::get("monitors")) + (count > 0 ? QString(" (%1)").arg(count) : QString()));
+    monitorsButton_->show();
+}
+
+void ViewerWindow::setBottomMonitorButtonEnabled(bool enabled) {
+    noxaBottomBar_->remoteDesktopMonitorButton()->setEnabled(enabled);
+}
+
+void ViewerWindow::setShareScreens(const std::vector<std::string>& titles) {
+    // A new applet session reads the screens again: its list replaces the
+    // last one.
+    popovers_->setShareScreens(titles);
+    shareScreenButton_->setVisible(!titles.empty());
+    shareScreenControlButton_->setVisible(!titles.empty());
+}
+
+void ViewerWindow::setSessionWindowTitle(const std::string& title) { setWindowTitle(toQString(title)); }
+
+void ViewerWindow::setMainMenuConnectionActive(bool active) { mainMenu_->setConnectionActive(active); }
+
+void ViewerWindow::setMainMenuConnectionModel(std::shared_ptr<NoxaConnectionInfoModel> model) {
+    mainMenu_->setConnectionModel(std::move(model));
+}
+
+void ViewerWindow::showNetworkStatistics(const ServerInfo& server, std::shared_ptr<NoxaConnectionInfoModel> model) {
+    if (!networkPopover_) {
+        networkPopover_ = new DetachablePopup(std::string(popover::kNetworkStatisticsNib), this);
+        auto* layout = new QVBoxLayout(networkPopover_);
+        layout->setContentsMargins(0, 0, 0, 0);
+        networkStatistics_ = new NoxaNetworkStatisticsViewController(server, networkPopover_);
+        networkStatistics_->loadViewIfNeeded();
+        layout->addWidget(networkStatistics_);
+    }
+    if (model) networkStatistics_->setModel(model);
+    // Below the indicator that was clicked, centred on it.
+    QWidget* anchor = networkAnchor_ && networkAnchor_->isVisible() ? networkAnchor_.data() : mainMenu_->networkButton();
+    networkAnchor_ = nullptr;
+    networkPopover_->adjustSize();
+    // A torn-off popover stays where the technician put it.
+    const auto* detachable = dynamic_cast<DetachablePopup*>(networkPopover_.data());
+    if (detachable && detachable->detached()) {
+        networkPopover_->show();
+        return;
+    }
+    const QPoint below = anchor->mapToGlobal(QPoint(anchor->width() / 2, anchor->height()));
+    networkPopover_->move(below.x() - networkPopover_->width() / 2, below.y());
+    networkPopover_->show();
+}
+
+void ViewerWindow::setVideoRecording(bool recording) { mainMenu_->setVideoRecording(recording); }
+
+void ViewerWindow::setRecordingStatusShown(bool shown) { recordingStatus_->setVisible(shown); }
+
+void ViewerWindow::setInteractionRecordButton(const RecordingControl::RecordButton& button) {
+    auto* menu = popovers_->interactionMenu();
+    if (menu == nullptr || menu->VideoRecordingBtn == nullptr) return;
+    // The menu keeps its own title, which follows the running recording.
+    menu->VideoRecordingBtn->setEnabled(button.enabled);
+    menu->VideoRecordingBtn->setVisible(button.visible);
+}
+
+void ViewerWindow::setTabBlocked(ViewerController::Tab tab, bool blocked) {
+    QWidget* overlay = blockedOverlays_[static_cast<size_t>(tab)];
+    overlay->setVisible(blocked);
+    if (blocked) overlay->raise();
+}
+
+void ViewerWindow::initializeFileTransfer(const std::shared_ptr<VuConnection>& connection, int32_t sessionType) {
+    if (connection) fileTransfer_->InitializeDataSource(connection, *connection, sessionType, false);
+}
+
+void ViewerWindow::stopFileTransfer() { fileTransfer_->StopFTPThread(); }
+
+void ViewerWindow::setFileTransferProgress(double percent) {
+    ftpTabProgressBar_->setValue(static_cast<int>(std::clamp(percent, 0.0, 100.0)));
+}
+
+void ViewerWindow::setFileTransferProgressShown(bool shown) { ftpTabProgressBar_->setVisible(shown); }
+
+void ViewerWindow::removeFileTransferTemporaryFiles() {
+    if (fileTransfer_) fileTransfer_->RemoveTemporaryFiles();
+}
+
+void ViewerWindow::setChatButtonEnabled(bool enabled) {
+    if (auto* chat = mainMenu_->toolButton(YelmMainMenuViewController::kChatCode)) chat->setEnabled(enabled);
+}
+
+void ViewerWindow::setViewOnly() {
+    remoteDesktop_->setViewOnly(true);
+    noxaBottomBar_->controlButtonsContainer()->hide();
+    noxaBottomBar_->remoteDesktopButtonsContainer()->hide();
+}
+
+void ViewerWindow::setFitToWindow(bool fit) {
+    remoteDesktop_->setFitToWindow(fit);
+    remoteDesktop_->adjustSize();
+}
+
+void ViewerWindow::switchViewOnly() { remoteDesktop_->ViewOnly(); }
+
+bool ViewerWindow::isViewOnly() const { return remoteDesktop_->viewOnly(); }
+
+void ViewerWindow::takeScreenshot() { remoteDesktop_->takeScreenshot(); }
+
+void ViewerWindow::setAlwaysOnTop(bool onTop) {
+    if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) == onTop) return;
+    // Changing the flags hides the window; a shown one comes back.
+    const bool shown = isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+    if (shown) QMainWindow::show();
+}
+
+void ViewerWindow::showAdvancedOptions(const AdvancedOptionsModel& model,
+                                       std::function<void(const AdvancedOptionsModel&)> onSubmit) {
+    advancedOptionsWindowController_ = std::make_unique<AdvancedOptionsWindowController>(this, std::move(onSubmit));
+    advancedOptionsWindowController_->showViewWithModel(model);
+}
+
+void ViewerWindow::HandleMonitorsClick() {
+    const auto controller = controller_.lock();
+    const auto model = controller ? controller->monitorsModel() : nullptr;
+    if (!model) return;
+    // A new connection brings a new model: the window follows it.
+    if (!monitorsWindow_ || monitorsModel_.lock() != model) {
+        if (!monitorsHost_) monitorsHost_ = std::make_shared<MonitorsHost>(*this, controller_);
+        monitorsWindow_ = std::make_unique<MonitorsViewController>(this, monitorsHost_, model);
+        monitorsModel_ = model;
+        model->SetMonitorsViewController(monitorsWindow_->viewBridge());
+    }
+    monitorsWindow_->HandleMonitorsClick();
+}
+
+// MARK: - Full screen, top bar and window level
+
+void ViewerWindow::toggleFullScreen() {
+    const auto controller = controller_.lock();
+    fullScreenAnnounced_ = true;
+    if (isFullScreen()) {
+        if (controller) controller->windowWillExitFullScreen();
+        showNormal();
+    } else {
+        if (controller) controller->windowWillEnterFullScreen();
+        showFullScreen();
+    }
+}
+
+void ViewerWindow::reportWindowState(ViewerController& controller, Qt::WindowStates old) {
+    const bool wasFullScreen = old.testFlag(Qt::WindowFullScreen);
+    if (wasFullScreen != isFullScreen()) {
+        // The window manager may change the state without our toggle: the
+        // will-step is then reported here.
+        const bool announced = std::exchange(fullScreenAnnounced_, false);
+        if (isFullScreen()) {
+            if (!announced) controller.windowWillEnterFullScreen();
+            controller.windowDidEnterFullScreen();
+        } else {
+            if (!announced) controller.windowWillExitFullScreen();
+            controller.windowDidExitFullScreen();
+        }
+    }
+    if (!old.testFlag(Qt::WindowMinimized) && isMinimized()) {
+        controller.windowWillMiniaturize();
+        controller.windowDidMiniaturize();
+    }
+}
+
+void ViewerWindow::setFullscreenButtonImage(const std::string& imageName) {
+    fullscreenButtonImage_ = imageName;
+    // The bar's images are drawn white.
+    if (auto* button = mainMenu_->toolButton(YelmMainMenuViewController::kFullscreenCode)) {
+        button->setImage(yelmMainMenuImage(toQString(imageName)), kButtonStateNormal);
+    }
+}
+
+void ViewerWindow::setRemoteDesktopFullscreen(bool fullscreen) { remoteDesktop_->setIsFullscreen(fullscreen); }
+
+FullscreenTopBar::Frame ViewerWindow::mainMenuFrame() const {
+    const QRect frame(mainMenu_->mapToGlobal(QPoint(0, 0)), mainMenu_->size());
+    // Full screen puts the window's top at the screen's: the frame is
+    // measured from the window's top edge.
+    const QPoint top = mapToGlobal(QPoint(0, 0));
+    return {.x = double(frame.x() - top.x()),
+            .y = double(frame.y() - top.y()),
+            .width = double(frame.width()),
+            .height = double(frame.height())};
+}
+
+void ViewerWindow::setTopBarShown(bool shown, bool /*animate*/) {
+    // The layout closes the gap the bar leaves; the move is immediate.
+    mainMenu_->setVisible(shown);
+    topBar_->setVisible(shown);
+}
+
+void ViewerWindow::bringToFront() {
+    raise();
+    activateWindow();
+}
+
+void ViewerWindow::setWindowFrame(double x, double y, double width, double height) {
+    setGeometry(int(x), int(y), int(width), int(height));
+}
+
+// MARK: - Bottom bar
+
+void ViewerWindow::setBottomBarToolGroups(bool remoteDesktop, bool commandLine) {
+    noxaBottomBar_->remoteDesktopButtonsContainer()->setVisible(remoteDesktop);
+    noxaBottomBar_->systemShellButtonsContainer()->setVisible(commandLine);
+}
+
+void ViewerWindow::setBottomBarPermissions(const WindowBarsRules::BottomBarPermissions& permissions) {
+    noxaBottomBar_->btnComputer()->setEnabled(permissions.computerEnabled);
+    for (NoxaButton* button : {noxaBottomBar_->remoteDesktopViewButton(), noxaBottomBar_->remoteDesktopCommandsButton(),
+                               noxaBottomBar_->remoteDesktopInteractionsButton()}) {
+        button->setEnabled(permissions.remoteDesktopToolsEnabled);
+    }
+    mainMenu_->reloadTopBar();
+}
+
+void ViewerWindow::hideAtLoad(const WindowBarsRules::HiddenAtLoad& hidden) {
+    if (hidden.remoteDesktopTools) noxaBottomBar_->remoteDesktopButtonsContainer()->hide();
+    // The command line's tools show with their tab only.
+    noxaBottomBar_->systemShellButtonsContainer()->hide();
+    if (hidden.recordingStatus) recordingStatus_->hide();
+}
+
+bool ViewerWindow::statisticsButtonHidden() const { return noxaBottomBar_->buttonStats()->isHidden(); }
+
+void ViewerWindow::showComputerMenu(const ViewerController::View::ComputerMenuSetup& setup) {
+    if (!computerMenu_) {
+        computerMenu_ = std::make_unique<ComputerMenuController>(controller_, setup.flavour, setup.agentIsService,
+                                                                 setup.platform);
+    }
+    popovers_->CloseAllPopoversExcept(nullptr);
+    computerMenu_->showPopup(noxaBottomBar_->btnComputer());
+}
+
+void ViewerWindow::setAddToMyPCsEnabled(bool enabled) {
+    if (computerMenu_) computerMenu_->setFAddToMyPCsEnabled(enabled);
+}
+
+void ViewerWindow::showAddToMyPCsName(std::function<void(std::optional<std::string>)> onEnd) {
+    if (!addMyPCsName_) addMyPCsName_ = new AddMyPCsNameController(this);
+    addMyPCsName_->showView(std::move(onEnd));
+}
+
+void ViewerWindow::showRestartShutdownPanel(std::function<void(std::optional<int64_t>)> onEnd) {
+    if (!restartPanel_) restartPanel_ = new RestartShutdownPanel(this);
+    restartPanel_->showPanel(std::move(onEnd));
+    // Unlike other sheets, which hang from the window's top edge, the
+    // panel sits in the middle of the window; across it stays where it
+    // was put.
+    const QRect window = geometry();
+    restartPanel_->move(restartPanel_->x(), window.top() + window.height() / 2 - restartPanel_->height() / 2);
+}
+
+// Hands the forms' answers to the controller; a password read from a form
+// is cleared from it as it goes.
+class ViewerWindow::LoginFormAnswers final : public NoxaAccountAuthControllerDelegate,
+                                             public NoxaRemoteAccountAuthControllerDelegate {
+public:
+    explicit LoginFormAnswers(std::weak_ptr<ViewerController> controller) : controller_(std::move(controller)) {}
+
+    void accountAuthControllerDidCancel(NoxaAccountAuthController&) override {
+        if (const auto controller = controller_.lock()) controller->accountAuthControllerDidCancel();
+    }
+    void accountAuthControllerDidConfirm(NoxaAccountAuthController& form) override {
+        std::string secret = form.GetPassword();
+        form.clearPassword();
+        if (const auto controller = controller_.lock()) controller->accountAuthControllerDidConfirm(std::move(secret));
+    }
+    void accountAuthControllerDidCallPasswordManager(NoxaAccountAuthController&) override {
+        if (const auto controller = controller_.lock()) controller->accountAuthControllerDidCallPasswordManager();
+    }
+    void accountAuthControllerDidOpenLockwell(NoxaAccountAuthController&) override {
+        if (const auto controller = controller_.lock()) controller->accountAuthControllerDidOpenLockwell();
+    }
+    void remoteAccountAuthControllerDidConfirm(NoxaRemoteAccountAuthController& form) override {
+        std::string username = form.GetUsername();
+        std::string password = form.GetPassword();
+        form.clearPassword();
+        if (const auto controller = controller_.lock()) {
+            controller->remoteAccountAuthControllerDidConfirm(std::move(username), std::move(password));
+        }
+    }
+    void remoteAccountAuthControllerDidCancel(NoxaRemoteAccountAuthController&) override {
+        if (const auto controller = controller_.lock()) controller->remoteAccountAuthControllerDidCancel();
+    }
+    void remoteAccountAuthControllerDidOpenPasswordManager(NoxaRemoteAccountAuthController&) override {
+        if (const auto controller = controller_.lock()) controller->remoteAccountAuthControllerDidOpenPasswordManager();
+    }
+    void remoteAccountAuthControllerDidOpenLockwell(NoxaRemoteAccountAuthController&) override {
+        if (const auto controller = controller_.lock()) controller->remoteAccountAuthControllerDidOpenLockwell();
+    }
+
+private:
+    const std::weak_ptr<ViewerController> controller_;
+};
+
+void ViewerWindow::showLoginForm(SecureLoginRules::Form form, bool passwordManagerButtonShown) {
+    using Form = SecureLoginRules::Form;
+    if (!loginFormAnswers_) loginFormAnswers_ = std::make_unique<LoginFormAnswers>(controller_);
+    QWidget* shown = nullptr;
+    if (form == Form::RemoteAccount) {
+        if (!remoteAccountView_) {
+            remoteAccountView_ = new NoxaRemoteAccountAuthController(authBox_);
+            remoteAccountView_->setDelegate(loginFormAnswers_.get());
+            authBox_->layout()->addWidget(remoteAccountView_);
+        }
+        remoteAccountView_->setPasswordManagerEnabled(passwordManagerButtonShown);
+        shown = remoteAccountView_;
+    } else {
+        // One form of the master-password kind at a time: a two-factor form
+        // takes the place of a master-password form and the other way round.
+        const bool twoFactor = form == Form::TwoFactor;
+        const bool isTwoFactor = dynamic_cast<NoxaTFAAuthController*>(noxaAccountView_.data()) != nullptr;
+        if (!noxaAccountView_ || twoFactor != isTwoFactor) {
+            if (noxaAccountView_) noxaAccountView_->hide();
+            NoxaAccountAuthController* made = twoFactor ? new NoxaTFAAuthController(authBox_)
+                                                        : new NoxaAccountAuthController(authBox_);
+            if (noxaAccountView_) noxaAccountView_->deleteLater();
+            noxaAccountView_ = made;
+            noxaAccountView_->setDelegate(loginFormAnswers_.get());
+            authBox_->layout()->addWidget(noxaAccountView_);
+        }
+        noxaAccountView_->setPasswordManagerEnabled(passwordManagerButtonShown);
+        shown = noxaAccountView_;
+    }
+    for (QWidget* other : {static_cast<QWidget*>(noxaAccountView_), static_cast<QWidget*>(remoteAccountView_)}) {
+        if (other && other != shown) other->hide();
+    }
+    shown->show();
+    authBox_->show();
+    loadingBox_->hide();
+    if (form == Form::RemoteAccount) {
+        remoteAccountView_->focusUsernameField();
+    } else {
+        noxaAccountView_->focusPasswordField();
+    }
+}
+
+void ViewerWindow::hideLoginForm(SecureLoginRules::Form form) {
+    QWidget* view = form == SecureLoginRules::Form::RemoteAccount ? static_cast<QWidget*>(remoteAccountView_)
+                                                                   : static_cast<QWidget*>(noxaAccountView_);
+    if (view) view->hide();
+    authBox_->hide();
+    loadingBox_->show();
+}
+
+void ViewerWindow::setLockwellButtonEnabled(bool enabled) {
+    if (auto* button = mainMenu_ ? mainMenu_->toolButton(YelmMainMenuViewController::kLockwellCode) : nullptr) {
+        button->setEnabled(enabled);
+    }
+}
+
+void ViewerWindow::setVaultButtonEnabled(bool enabled) {
+    if (auto* button = mainMenu_ ? mainMenu_->toolButton(YelmMainMenuViewController::kVaultCode) : nullptr) {
+        button->setEnabled(enabled);
+    }
+}
+
+void ViewerWindow::showRequestDetails(const RequestDetailsModel& model,
+                                      std::function<void(const RequestDetailsModel&)> onSave) {
+    // A new popover each time, closed by a click outside it.
+    auto* popup = new QWidget(this, Qt::Popup);
+    popup->setObjectName("NoxaBriefSystemInfoViewController");
+    popup->setAttribute(Qt::WA_DeleteOnClose);
+    auto* layout = new QVBoxLayout(popup);
+    requestDetails_ = new NoxaRequestDetailsView(popup);
+    requestDetails_->setRequestDetailsModel(model);
+    requestDetails_->setOnSave(std::move(onSave));
+    layout->addWidget(requestDetails_);
+    popup->adjustSize();
+    QWidget* anchor = mainMenu_ ? static_cast<QWidget*>(mainMenu_) : static_cast<QWidget*>(this);
+    const QPoint below = anchor->mapToGlobal(QPoint(anchor->width() / 2, anchor->height()));
+    popup->move(below.x() - popup->width() / 2, below.y());
+    popup->show();
+}
+
+void ViewerWindow::presentTransferSession(std::shared_ptr<NoxaTransferSessionWindowController> controller) {
+    transferSession_ = new TransferSessionWindow(std::move(controller), this);
+    transferSession_->presentFromWindow(this);
+}
+
+void ViewerWindow::showSubmitFeedback(SubmitFeedbackHandler onSubmit) {
+    // A window of its own; this window keeps it until it closes.
+    submitFeedback_ = new NoxaSubmitFeedbackWindow(std::move(onSubmit), this);
+    submitFeedback_->show();
+    submitFeedback_->raise();
+    submitFeedback_->activateWindow();
+}
+
+}  // namespace viewer

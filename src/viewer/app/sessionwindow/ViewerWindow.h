@@ -1,0 +1,372 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "viewer/app/dialogs/AddMyPCsNameController.h"
+#include "viewer/app/sessionwindow/ComputerMenuController.h"
+#include "viewer/app/dialogs/NoxaAccountAuthController.h"
+#include "viewer/app/dialogs/NoxaRemoteAccountAuthController.h"
+#include "viewer/app/dialogs/RestartShutdownPanel.h"
+#include "viewer/app/sessionwindow/NoxaNetworkStatisticsViewController.h"
+#include "viewer/app/dialogs/NoxaRequestDetailsView.h"
+#include "viewer/app/dialogs/NoxaSubmitFeedbackWindow.h"
+#include "viewer/app/sessionwindow/SessionInactivityViewController.h"
+#include "viewer/app/sessionwindow/SessionMenuBar.h"
+#include "viewer/app/sessionwindow/SessionPopovers.h"
+#include "viewer/app/dialogs/TransferSessionWindow.h"
+#include "viewer/app/sessionwindow/ViewerController.h"
+#include "viewer/app/sessionwindow/SessionFeatureBar.h"
+#include "viewer/screenui/ShortcutsMessageController.h"
+
+class QCloseEvent;
+class QLabel;
+class QMenu;
+class QMessageBox;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+class QTabWidget;
+
+namespace viewer {
+
+class AdvancedOptionsWindowController;
+class FTPViewController;
+class MappingWindowsWarningController;
+class MonitorsViewController;
+class NoxaReconnectViewController;
+class NoxaCustomMessageController;
+class NoxaWindowController;
+class NoxaBottomBarViewController;
+class RemoteDesktop;
+class YelmMainMenuViewController;
+
+// The session window on screen: the loading view with the flavour's label
+// and the session's progress, the session view (top bar with the tab
+// buttons, the tabs, the bottom bar) and the reconnect overlay, each in
+// the same place. Every decision is the controller's; the window only
+// shows what it is told and hands back the technician's choices.
+//
+// Threads: main thread only.
+class ViewerWindow final : public QMainWindow, public ViewerController::View {
+public:
+    explicit ViewerWindow(std::weak_ptr<ViewerController> controller);
+    ~ViewerWindow() override;
+
+    // The remote-desktop tab's view.
+    RemoteDesktop* remoteDesktop() const { return remoteDesktop_; }
+
+    // ViewerController::View
+    void show(bool bringToFront) override;
+    void hideWindow() override;
+    void closeWindow() override;
+    void setLoadingViewerType(const std::string& text) override;
+    void setLoadingText(const std::string& text) override;
+    void setComputerName(const std::string& name) override;
+    void showLoading() override;
+    void showSession() override;
+    void hideMainView() override;
+    void showReconnectOverlay(const ViewerController::ReconnectOverlay& overlay) override;
+    void setReconnectCountdownText(const std::string& text) override;
+    void setTabButtons(const SessionWindowRules::TabButtons& buttons) override;
+    void selectTab(ViewerController::Tab tab) override;
+    void resetImage(uint32_t width, uint32_t height, uint32_t screenWidth, uint32_t screenHeight,
+                    bool first) override;
+    void drawFrame(std::shared_ptr<const ScreenFrame> frame) override;
+    void adjustRemoteDesktopSize() override;
+    void showRemoteCursor(bool visible) override;
+    void setRemoteCursorImage(noxa::Bytes pixels, int32_t width, int32_t height, int32_t hotspotX,
+                              int32_t hotspotY) override;
+    void moveRemoteCursor(double x, double y) override;
+    void setCaptureLostWarningVisible(bool visible) override;
+    void showAlert(const ViewerController::Alert& alert, std::function<void(int64_t)> onEnd) override;
+    void setAlertInformativeText(const std::string& text) override;
+    void endAlert() override;
+    void openURL(const std::string& url) override;
+    void setupKeyboard(const ViewerController::KeyboardSetup& setup) override;
+    void pauseKeyboardControlMode(bool pause) override;
+    void sendDownKeys() override;
+    void pauseSizeScroller() override;
+    void resumeSizeScroller() override;
+    void showKeyboardMappingWarning() override;
+    void showControlModePermissionWarning() override;
+    void showInactivityWarning(const std::string& text, const std::string& okTitle, const std::string& cancelTitle,
+                               std::function<void()> onOk, std::function<void()> onCancel) override;
+    void setInactivityWarningText(const std::string& text) override;
+    void dismissInactivityWarning() override;
+    void showWarningMessage(const std::string& text, const std::string& okTitle,
+                            std::function<void(bool)> onOk) override;
+    void setMonitorsButtonEnabled(bool enabled) override;
+    void setBottomMonitorButtonEnabled(bool enabled) override;
+    void toggleMonitorsWindow() override { HandleMonitorsClick(); }
+    void showShortcutsMessage(const std::string& helpPageURL) override;
+    bool openSurveyWindow(const std::string& url, double width, double height, SurveyWindowEvents events) override;
+    // Makes the survey's web window; the program installs it, so that only
+    // what shows web pages links the web engine. Without one no survey
+    // window opens.
+    using SurveyWindowMaker = std::function<std::shared_ptr<NoxaWindowController>(
+        const std::string& url, double width, double height, SurveyWindowEvents events)>;
+    static void setSurveyWindowMaker(SurveyWindowMaker maker);
+    // The survey's web window, once opened.
+    NoxaWindowController* surveyWindow() const { return surveyWindow_.get(); }
+    void setMenuBarItemState(const std::string& item, bool on) override { menuBar_->setItemState(item, on); }
+    void setMenuBarGroups(const MenuBarRules::Groups& groups) override { menuBar_->setGroups(groups); }
+    void setMenuBarShortcutsEnabled(bool enabled) override { menuBar_->setShortcutsEnabled(enabled); }
+    void showViewerShortcuts(const std::string& helpPageURL) override;
+    void translateMainMenu(const std::string& appName) override { menuBar_->translate(appName); }
+    void setMonitorsCount(size_t count) override;
+    void setSessionWindowTitle(const std::string& title) override;
+    void setMainMenuConnectionActive(bool active) override;
+    void setMainMenuConnectionModel(std::shared_ptr<NoxaConnectionInfoModel> model) override;
+    void showNetworkStatistics(const ServerInfo& server, std::shared_ptr<NoxaConnectionInfoModel> model) override;
+    void setFitToWindow(bool fit) override;
+    void switchViewOnly() override;
+    bool isViewOnly() const override;
+    void takeScreenshot() override;
+    void setAlwaysOnTop(bool onTop) override;
+    void showAdvancedOptions(const AdvancedOptionsModel& model,
+                             std::function<void(const AdvancedOptionsModel&)> onSubmit) override;
+    void setVideoRecording(bool recording) override;
+    void setRecordingStatusShown(bool shown) override;
+    void setInteractionRecordButton(const RecordingControl::RecordButton& button) override;
+    void setTabBlocked(ViewerController::Tab tab, bool blocked) override;
+    void setChatButtonEnabled(bool enabled) override;
+    void initializeFileTransfer(const std::shared_ptr<VuConnection>& connection, int32_t sessionType) override;
+    void stopFileTransfer() override;
+    void removeFileTransferTemporaryFiles() override;
+    void setFileTransferProgress(double percent) override;
+    void setFileTransferProgressShown(bool shown) override;
+    void setViewOnly() override;
+    void setShareScreens(const std::vector<std::string>& titles) override;
+    void closeAllPopovers() override {
+        popovers_->closeAllPopovers();
+        if (computerMenu_) computerMenu_->CloseAll();
+    }
+    void toggleFullScreen() override;
+    void setFullscreenButtonImage(const std::string& imageName) override;
+    void setRemoteDesktopFullscreen(bool fullscreen) override;
+    FullscreenTopBar::Frame mainMenuFrame() const override;
+    void setTopBarShown(bool shown, bool animate) override;
+    void bringToFront() override;
+    void setWindowFrame(double x, double y, double width, double height) override;
+    void setBottomBarToolGroups(bool remoteDesktop, bool commandLine) override;
+    void setBottomBarPermissions(const WindowBarsRules::BottomBarPermissions& permissions) override;
+    void hideAtLoad(const WindowBarsRules::HiddenAtLoad& hidden) override;
+    bool statisticsButtonHidden() const override;
+    void showComputerMenu(const ViewerController::View::ComputerMenuSetup& setup) override;
+    void setAddToMyPCsEnabled(bool enabled) override;
+    void showAddToMyPCsName(std::function<void(std::optional<std::string>)> onEnd) override;
+    void showRestartShutdownPanel(std::function<void(std::optional<int64_t>)> onEnd) override;
+    void showLoginForm(SecureLoginRules::Form form, bool passwordManagerButtonShown) override;
+    void hideLoginForm(SecureLoginRules::Form form) override;
+    void setLockwellButtonEnabled(bool enabled) override;
+    void setVaultButtonEnabled(bool enabled) override;
+    // The login box with the secure-login forms, the loading view it
+    // replaces, the forms once made, and the restart panel once opened.
+    QWidget* authBox() const { return authBox_; }
+    QWidget* loadingBox() const { return loadingBox_; }
+    NoxaAccountAuthController* noxaAccountView() const { return noxaAccountView_; }
+    NoxaRemoteAccountAuthController* remoteAccountView() const { return remoteAccountView_; }
+    RestartShutdownPanel* restartPanel() const { return restartPanel_; }
+    void showRequestDetails(const RequestDetailsModel& model,
+                            std::function<void(const RequestDetailsModel&)> onSave) override;
+    void presentTransferSession(std::shared_ptr<NoxaTransferSessionWindowController> controller) override;
+    void showSubmitFeedback(SubmitFeedbackHandler onSubmit) override;
+    void offerFeatureEntries(const std::vector<SessionTabEntry>& tabs,
+                             const std::vector<SessionToolbarEntry>& toolbar) override {
+        featureBar_->offer(tabs, toolbar);
+    }
+    // The features' tabs and toolbar buttons.
+    SessionFeatureBar& featureBar() const { return *featureBar_; }
+
+    // Opens or closes the monitors window of the current connection's
+    // monitors.
+    void HandleMonitorsClick();
+
+    // For tests: the pages and widgets the technician sees.
+    QStackedWidget* pages() const { return pages_; }
+    QWidget* loadingPage() const { return loadingPage_; }
+    QWidget* sessionPage() const { return sessionPage_; }
+    QWidget* reconnectPage() const { return reconnectPage_; }
+    QLabel* loadingLabel() const { return loadingLabel_; }
+    QLabel* reconnectText() const { return reconnectText_; }
+    QPushButton* reconnectButton() const { return reconnectButton_; }
+    NoxaReconnectViewController* reconnectView() const { return reconnectView_; }
+    QTabWidget* tabView() const { return tabView_; }
+    // The file-transfer tab's content.
+    FTPViewController* fileTransfer() const { return fileTransfer_; }
+    QPushButton* tabButton(ViewerController::Tab tab) const { return tabButtons_[static_cast<size_t>(tab)]; }
+    QProgressBar* fileTransferProgressBar() const { return ftpTabProgressBar_; }
+    // The black overlay over a tab's page, shown while the remote user
+    // blocks the feature.
+    QWidget* blockedOverlay(ViewerController::Tab tab) const { return blockedOverlays_[static_cast<size_t>(tab)]; }
+    QLabel* recordingStatus() const { return recordingStatus_; }
+    QMessageBox* openAlert() const { return alert_; }
+    QPushButton* monitorsButton() const { return monitorsButton_; }
+    // The technician's screens to share, view only or with control: each
+    // button opens its popover.
+    QPushButton* shareScreenButton(bool withControl) const {
+        return withControl ? shareScreenControlButton_ : shareScreenButton_;
+    }
+    MonitorsPopover* shareScreenPopover(bool withControl) const { return popovers_->shareScreenPopover(withControl); }
+    // The session button, which opens the session popover.
+    QPushButton* sessionButton() const { return sessionButton_; }
+    // The toolbar popovers.
+    SessionPopovers& popovers() const { return *popovers_; }
+    // While a popover is shown the full-screen bars stay as they are.
+    bool hasPopoverVisible() const { return popovers_->hasPopoverVisible(); }
+    YelmMainMenuViewController* mainMenu() const { return mainMenu_; }
+    // The network statistics popover and its content, once opened.
+    QWidget* networkStatisticsPopover() const { return networkPopover_; }
+    NoxaNetworkStatisticsViewController* networkStatistics() const { return networkStatistics_; }
+    MonitorsViewController* monitorsWindow() const { return monitorsWindow_.get(); }
+    // The advanced screen options window, once opened.
+    AdvancedOptionsWindowController* advancedOptions() const { return advancedOptionsWindowController_.get(); }
+    MappingWindowsWarningController* mappingWarning() const { return mappingWarning_; }
+    // The inactivity warning while it is shown.
+    SessionInactivityViewController* inactivityWarning() const { return inactivityWarning_; }
+    // The start-up notice shown last, and the shortcuts help once made.
+    NoxaCustomMessageController* warningMessage() const { return warningMessage_.get(); }
+    ShortcutsMessageController* shortcutsMessage() const { return shortcutsMessage_; }
+    // The menu bar with its shortcut groups.
+    SessionMenuBar& sessionMenuBar() const { return *menuBar_; }
+    // The bar under the tabs, the computer menu and the naming sheet of
+    // "add to my computers", each once made.
+    NoxaBottomBarViewController* bottomBar() const { return noxaBottomBar_; }
+    ComputerMenuController* computerMenu() const { return computerMenu_.get(); }
+    AddMyPCsNameController* addMyPCsName() const { return addMyPCsName_; }
+    // The request details of the last opening of the system-information
+    // popover, the last transfer window and the last report window, while
+    // they are open.
+    NoxaRequestDetailsView* requestDetails() const { return requestDetails_; }
+    TransferSessionWindow* transferSession() const { return transferSession_; }
+    NoxaSubmitFeedbackWindow* submitFeedback() const { return submitFeedback_; }
+    // The image the full-screen button shows.
+    const std::string& fullscreenButtonImage() const { return fullscreenButtonImage_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    QWidget* buildLoadingPage();
+    QWidget* buildSessionPage();
+    QWidget* buildReconnectPage();
+    // The shortcuts help, made on first use and kept for the session.
+    ShortcutsMessageController* shortcutsMessageWindow(const std::string& helpPageURL);
+    // The menu-bar entries the window carries out itself; the others go to
+    // the controller.
+    void menuBarAction(MenuBarRules::Handler handler);
+    YelmMainMenuViewController* buildMainMenu(QWidget* page);
+
+    // Hands the remote-desktop view's mouse records to the controller.
+    class MouseOrders;
+    // What the monitors window and the mapping warning ask of the
+    // controller.
+    class MonitorsHost;
+    // Opens the file tab's right-click menus.
+    class FileTransferMenus;
+    class WarningAnswers;
+    // The one warning sheet of both keyboard uses, made on first use.
+    MappingWindowsWarningController* warningSheet();
+    // The top bar's control-mode button.
+    void btnControlModeClick();
+    // Reports entering and leaving full screen and minimising, after a
+    // change of the window's state from `old`.
+    void reportWindowState(ViewerController& controller, Qt::WindowStates old);
+    // Answers the bottom bar's connection indicator.
+    class BottomIndicatorAnswers;
+
+    const std::weak_ptr<ViewerController> controller_;
+    QStackedWidget* pages_;
+    QWidget* loadingPage_ = nullptr;
+    QLabel* loadingViewerType_ = nullptr;
+    QLabel* loadingLabel_ = nullptr;
+    QProgressBar* spinner_ = nullptr;
+    QWidget* sessionPage_ = nullptr;
+    QWidget* topBar_ = nullptr;
+    QProgressBar* ftpTabProgressBar_ = nullptr;
+    // The session's top bar with its menus.
+    YelmMainMenuViewController* mainMenu_ = nullptr;
+    // Made on the first opening and kept for the session; it closes on a
+    // click outside it.
+    QPointer<QWidget> networkPopover_;
+    QPointer<NoxaNetworkStatisticsViewController> networkStatistics_;
+    std::array<QPushButton*, SessionWindowRules::kTabCount> tabButtons_{};
+    std::array<QWidget*, SessionWindowRules::kTabCount> blockedOverlays_{};
+    QLabel* recordingStatus_ = nullptr;
+    QTabWidget* tabView_ = nullptr;
+    RemoteDesktop* remoteDesktop_ = nullptr;
+    FTPViewController* fileTransfer_ = nullptr;
+    std::unique_ptr<MouseOrders> mouseOrders_;
+    QPushButton* monitorsButton_ = nullptr;
+    // Shown once the applet session offers the technician's screens.
+    QPushButton* shareScreenButton_ = nullptr;
+    QPushButton* shareScreenControlButton_ = nullptr;
+    QPushButton* sessionButton_ = nullptr;
+    SessionFeatureBar* featureBar_ = nullptr;
+    // Made before the pages: their buttons open its popovers.
+    std::unique_ptr<SessionPopovers> popovers_;
+    std::shared_ptr<MonitorsHost> monitorsHost_;
+    std::unique_ptr<FileTransferMenus> fileTransferMenus_;
+    std::unique_ptr<MonitorsViewController> monitorsWindow_;
+    // A new one each time the options open; the last one is kept until
+    // then, or until the window goes.
+    std::unique_ptr<AdvancedOptionsWindowController> advancedOptionsWindowController_;
+    // The model the monitors window was made for.
+    std::weak_ptr<MonitorsModel> monitorsModel_;
+    std::unique_ptr<WarningAnswers> warningAnswers_;
+    MappingWindowsWarningController* mappingWarning_ = nullptr;
+    QPointer<SessionInactivityViewController> inactivityWarning_;
+    class WarningMessageAnswers;
+    std::unique_ptr<WarningMessageAnswers> warningMessageAnswers_;
+    std::unique_ptr<NoxaCustomMessageController> warningMessage_;
+    // The survey at the end of the session, kept until the process ends.
+    std::shared_ptr<NoxaWindowController> surveyWindow_;
+    QPointer<ShortcutsMessageController> shortcutsMessage_;
+    std::unique_ptr<SessionMenuBar> menuBar_;
+    // The last frame drawn, for the monitors window's live picture.
+    std::shared_ptr<const ScreenFrame> lastFrame_;
+    QWidget* bottomBar_ = nullptr;
+    NoxaBottomBarViewController* noxaBottomBar_ = nullptr;
+    std::unique_ptr<BottomIndicatorAnswers> bottomIndicatorAnswers_;
+    // Its popup window is a window of its own, not a child of this one.
+    std::unique_ptr<ComputerMenuController> computerMenu_;
+    QPointer<AddMyPCsNameController> addMyPCsName_;
+    // The login box and the forms' answers to the controller.
+    class LoginFormAnswers;
+    std::unique_ptr<LoginFormAnswers> loginFormAnswers_;
+    QWidget* loadingBox_ = nullptr;
+    QWidget* authBox_ = nullptr;
+    QPointer<NoxaAccountAuthController> noxaAccountView_;
+    QPointer<NoxaRemoteAccountAuthController> remoteAccountView_;
+    QPointer<RestartShutdownPanel> restartPanel_;
+    QPointer<NoxaRequestDetailsView> requestDetails_;
+    QPointer<TransferSessionWindow> transferSession_;
+    QPointer<NoxaSubmitFeedbackWindow> submitFeedback_;
+    // The indicator the network statistics popover opens under next; the
+    // top bar's when none.
+    QPointer<QWidget> networkAnchor_;
+    std::string fullscreenButtonImage_ = "btn-fullsize";
+    // The will-enter or will-exit step was reported before the window's
+    // state changed.
+    bool fullScreenAnnounced_ = false;
+    QLabel* computerLabel_ = nullptr;
+    QLabel* captureLostWarning_ = nullptr;
+    QWidget* reconnectPage_ = nullptr;
+    NoxaReconnectViewController* reconnectView_ = nullptr;
+    QLabel* reconnectText_ = nullptr;
+    QPushButton* reconnectButton_ = nullptr;
+    // The open sheet and whether its end runs its handler.
+    QMessageBox* alert_ = nullptr;
+    // Whether the window may really close (the controller closed it).
+    bool closing_ = false;
+};
+
+}  // namespace viewer
