@@ -246,9 +246,18 @@ void ImageFlow::scheduleImageDrawTimer(uint64_t loop) {
 
 void ImageFlow::handleDrawImageTimer(uint64_t loop) {
     const auto decoder = ImgDecoder();
-    // Until the window has been reset to the image size there is nothing
-    // it could show: the loop ends, the next start runs it again.
-    if (!decoder || uint64_t(decoder->ImgWidth()) * decoder->ImgHeight() != uint64_t(currentImgW_) * currentImgH_) {
+    if (!decoder) {
+        // Before the first image there is nothing to draw; the first block
+        // starts the loop.
+        ++drawTicks_;
+        return;
+    }
+    // The decoder takes a new size on "rd" before the window is reset to it;
+    // a tick that lands in between has nothing it could show. It skips the
+    // frame but keeps the loop going, or the new size would never be drawn.
+    if (uint64_t(decoder->ImgWidth()) * decoder->ImgHeight() != uint64_t(currentImgW_) * currentImgH_) {
+        rearmDrawTimer(loop);
+        ++drawTicks_;
         return;
     }
     const auto last = LastImageReceivedTime();
@@ -258,6 +267,20 @@ void ImageFlow::handleDrawImageTimer(uint64_t loop) {
                                std::chrono::duration<double>(1.0 / std::max(1, dynamicFPS_.load())))));
     UpdateRDImage(loop, *decoder);
     startRecorderIfAllowed();
+    ++drawTicks_;
+}
+
+void ImageFlow::rearmDrawTimer(uint64_t loop) {
+    const auto queue = platform::MainQueue::current();
+    if (!queue) return;
+    queue->async([weak = weak_from_this(), loop] {
+        const auto flow = weak.lock();
+        const auto next = platform::MainQueue::current();
+        if (!flow || !next) return;
+        next->after(flow->SleepTimer(), [weak, loop] {
+            if (const auto held = weak.lock()) held->scheduleImageDrawTimer(loop);
+        });
+    });
 }
 
 void ImageFlow::UpdateRDImage(uint64_t loop, const ImgDecode& decoder) {

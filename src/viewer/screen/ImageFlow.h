@@ -35,9 +35,9 @@ namespace viewer {
 // Draw loop: the first accepted block starts it after 0.1 s; a frame then
 // follows every 1 / `dynamicFPS` seconds, or every 0.25 s once no block
 // came for 0.9 s. Frames are copied on one draw worker and handed to the
-// window on the main queue. The loop stops when told to or when a frame
-// finds the window not yet reset to the image size; the next start begins
-// a new loop and ends any older one.
+// window on the main queue. A tick that finds the window not yet reset to
+// the image size draws nothing and waits for the next one. The loop stops
+// when told to; the next start begins a new loop and ends any older one.
 //
 // Recording: while the window allows it, the draw loop starts a recorder
 // (one per recording, of the image size the window was last reset to) and a
@@ -152,6 +152,8 @@ public:
     uint32_t captureImgHeight() const { return captureImgHeight_; }
     // Controller ticks done (measured or not), for those who wait on them.
     uint64_t cpuControllerTicks() const { return cpuControllerTicks_; }
+    // Draw ticks done (drawn or not), for those who wait on them.
+    uint64_t drawTicks() const { return drawTicks_; }
 
 private:
     ImageFlow(std::weak_ptr<PacketSender> sender, std::function<bool()> supportsBitmapCache, Peers peers);
@@ -165,6 +167,8 @@ private:
     void scheduleImageDrawTimer(uint64_t loop);
     void handleDrawImageTimer(uint64_t loop);
     void UpdateRDImage(uint64_t loop, const ImgDecode& decoder);
+    // The next tick of `loop` after `SleepTimer`, without a frame.
+    void rearmDrawTimer(uint64_t loop);
 
     // Starts or stops the recorder's frame timer as the window allows;
     // main queue.
@@ -205,6 +209,7 @@ private:
     // ends it, so one timer or one frame copy is under way at a time.
     std::atomic<bool> timeToDie_{false};
     std::atomic<uint64_t> drawLoop_{0};
+    std::atomic<uint64_t> drawTicks_{0};
     platform::Locked<platform::Duration> sleepTimer_{std::chrono::nanoseconds(std::chrono::seconds(1)) / kInitialFPS};
 
     // The frame-rate controller.
