@@ -252,6 +252,20 @@ void VuFileReceive::processBlockReply(noxa::ByteView packet) {
         fail("unexpected block");
         return;
     }
+    // Only a block that was asked for, with the length asked for: anything
+    // else would make the local file differ from the remote one while the
+    // download still ends as done.
+    if (outstandingBlocks() == 0) {
+        fail("block that was not requested");
+        return;
+    }
+    const auto size = static_cast<uint64_t>(std::max<int64_t>(RemoteFileSize, 0));
+    const uint64_t expected =
+        size > RemoteFileReqvPos ? std::min<uint64_t>(size - RemoteFileReqvPos, packets::kBlockSize) : 0;
+    if (block->data.size() != expected) {
+        fail("block of another length than requested");
+        return;
+    }
     if (file_ < 0 && !openLocalFile(true)) {
         fail("local file cannot be reopened");
         return;
@@ -268,14 +282,20 @@ void VuFileReceive::processBlockReply(noxa::ByteView packet) {
         cleanUpCancel();
         return;
     }
-    const auto size = static_cast<uint64_t>(std::max<int64_t>(RemoteFileSize, 0));
     if (RemoteFileSize > 0 && size >= LocalFilePos && size - LocalFilePos != 0) requestBlocks();
     else sendClose();
 }
 
+uint32_t VuFileReceive::outstandingBlocks() const { return nextBlockToSend - 1 - lastBlockReceived; }
+
 void VuFileReceive::sendClose() { send(packets::kDownloadClose, packets::closeRequest(MagicID)); }
 
 void VuFileReceive::processCloseReply(noxa::ByteView packet) {
+    if (failed_) {
+        // The close of a failed download: the element keeps its failure.
+        noxa::log::info("[FTP File Receive] - close reply after a failure - {}", fullFileName);
+        return;
+    }
     const auto reply = packets::decodeCloseReply(packet);
     if (!reply || reply->magicId != MagicID) {
         noxa::log::warning("[FTP File Receive] - close reply of {} bytes not for this transfer", packet.size());

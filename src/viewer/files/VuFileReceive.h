@@ -57,6 +57,8 @@ private:
     void startBlockTransfer();
     void requestBlocks();
     void sendClose();
+    // Blocks requested and not yet received.
+    uint32_t outstandingBlocks() const;
     void cleanUpCancel();
     void fail(const char* why);
     void applyFileDates();

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <optional>
 
 #include "TransferHarness.h"
 #include "viewer/feature/SessionEventCodes.h"
@@ -279,6 +280,69 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"SkippedBlock", packets::kDownloadBlock, 1, [](Reply& r) { noxa::storeLE32(r.body.data() + 4, 3); }},
         HostileCase{"OtherMagic", packets::kDownloadBlock, 1, [](Reply& r) { r.body[0] ^= 1; }},
         HostileCase{"ResultCode", packets::kDownloadBlock, 1, [](Reply& r) { r.body[16] = 0x16, r.body[17] = 0x80; }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A block reply with other data: its length and checksum follow the data.
+void setBlockData(Reply& reply, noxa::ByteView data) {
+    reply.body.resize(packets::kBlockReplyHeader);
+    reply.body.insert(reply.body.end(), data.begin(), data.end());
+    noxa::storeLE32(reply.body.data() + 8, static_cast<uint32_t>(data.size()));
+    noxa::storeLE32(reply.body.data() + 12, noxa::VuCRC32::CRC32(data));
+}
+
+// Blocks that are whole and well formed, but not the ones asked for: the
+// local file never grows past the remote one and the element fails.
+struct WrongBlockCase {
+    const char* name;
+    size_t nth;  // which block reply, from 0
+    std::function<void(Reply&)> change;
+    // A block numbered one past the last requested follows the reply.
+    bool unrequestedAfter = false;
+};
+
+class WrongBlocks : public TransferTest, public testing::WithParamInterface<WrongBlockCase> {};
+
+TEST_P(WrongBlocks, FailTheElementWithoutGrowingTheFile) {
+    const auto& c = GetParam();
+    const size_t size = 2 * kBlock + 1000;
+    const auto element = queueDownload(remoteFile("f.bin", size));
+    queue->DispatchPass();
+    size_t blocks = 0;
+    std::optional<Reply> changed;
+    while (answerOne([&](Reply& reply) {
+               if (reply.type == packets::kDownloadBlock && blocks++ == c.nth) {
+                   if (c.change) c.change(reply);
+                   changed = reply;
+               }
+           }) != 0) {
+        if (changed && c.unrequestedAfter) {
+            Reply extra = *changed;
+            noxa::storeLE32(extra.body.data() + 4, 4);
+            setBlockData(extra, randomBytes(10, 9));
+            queue->receivePacket(extra.type, extra.body);
+            changed.reset();
+        }
+    }
+    EXPECT_EQ(element->State(), FTPQueueElement::kFailed);
+    EXPECT_FALSE(element->Completed());
+    EXPECT_LE(fs::file_size(local / "f.bin"), size);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, WrongBlocks,
+    testing::Values(WrongBlockCase{"LastBlockLonger", 2,
+                                   [](Reply& r) {
+                                       noxa::Bytes data(r.body.begin() + packets::kBlockReplyHeader, r.body.end());
+                                       data.resize(data.size() + 100, 0x55);
+                                       setBlockData(r, data);
+                                   }},
+                    WrongBlockCase{"FirstBlockShorter", 0,
+                                   [](Reply& r) {
+                                       noxa::Bytes data(r.body.begin() + packets::kBlockReplyHeader, r.body.end());
+                                       data.resize(data.size() - 100);
+                                       setBlockData(r, data);
+                                   }},
+                    WrongBlockCase{"UnrequestedBlock", 2, nullptr, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A disk that fills up: the write fails and the element ends.
