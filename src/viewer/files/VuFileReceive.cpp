@@ -13,6 +13,7 @@
 #include "noxautils/files/PeerPaths.h"
 #include "noxautils/log/Log.h"
 #include "noxautils/security/VuCRC32.h"
+#include "platform/MainQueue.h"
 #include "viewer/feature/SessionEventCodes.h"
 #include "viewer/files/FTPTransferPackets.h"
 #include "viewer/files/VuFtpFunctions.h"
@@ -40,7 +41,10 @@ timespec timespecOf(noxa::WallTime date) {
 
 }  // namespace
 
-VuFileReceive::~VuFileReceive() { closeLocalFile(); }
+VuFileReceive::~VuFileReceive() {
+    owedTimer_.cancel();
+    closeLocalFile();
+}
 
 uint64_t VuFileReceive::pendingBlockLimit() const {
     std::lock_guard lock(mutex_);
@@ -57,7 +61,56 @@ void VuFileReceive::fail(const char* why) {
     failed_ = true;
     stopProgressTimer();
     closeLocalFile();
+    // Blocks still in flight: the close request stops the agent, and their
+    // replies are owed to this transfer, not the next. Before the state, so
+    // that the queue sees the debt as soon as it sees the failure.
+    if (outstandingBlocks() != 0) sendClose();
+    settleReplies();
     setState(FTPQueueElement::kFailed);
+}
+
+void VuFileReceive::settleReplies() {
+    owedTimer_.cancel();
+    if (!closeDue_) {
+        stopOwing();
+        return;
+    }
+    owedBlocks_ = outstandingBlocks();
+    droppedReplies_ = 0;
+    owesReplies_ = true;
+    if (const auto main = platform::MainQueue::current()) {
+        const std::weak_ptr<FTPTransferEngine> weak = weak_from_this();
+        owedTimer_ = main->after(kOwedRepliesLimit, [weak] {
+            const auto engine = std::static_pointer_cast<VuFileReceive>(weak.lock());
+            if (!engine) return;
+            std::lock_guard lock(engine->mutex_);
+            if (!engine->owesReplies_) return;
+            noxa::log::warning("[FTP File Receive] - no close reply after {} s - {}", kOwedRepliesLimit.count(),
+                               engine->fullFileName);
+            engine->closeDue_ = false;
+            engine->stopOwing();
+        });
+    }
+}
+
+void VuFileReceive::stopOwing() {
+    owedTimer_.cancel();
+    const bool owed = owesReplies_.exchange(false);
+    if (owed)
+        if (const auto queue = delegate()) queue->RepliesSettled();
+}
+
+void VuFileReceive::drainReply(int32_t state) {
+    if (state != 2) {
+        ++droppedReplies_;
+        return;
+    }
+    // Every reply to a request sent before the close comes before its
+    // reply.
+    noxa::log::info("[FTP File Receive] - {} late replies dropped ({} blocks were in flight) - {}", droppedReplies_,
+                    owedBlocks_, fullFileName);
+    closeDue_ = false;
+    stopOwing();
 }
 
 void VuFileReceive::ProcessFileInitialize(const std::shared_ptr<FTPQueueElement>& element,
@@ -71,6 +124,8 @@ void VuFileReceive::ProcessFileInitialize(const std::shared_ptr<FTPQueueElement>
     cancel = false;
     failed_ = false;
     wroteFile_ = false;
+    closeDue_ = false;
+    stopOwing();
     nextBlockToSend = 1;
     lastBlockReceived = 0;
     PendingBlockLimit = 1;
@@ -113,6 +168,10 @@ void VuFileReceive::ProcessFileInitialize(const std::shared_ptr<FTPQueueElement>
 void VuFileReceive::ProcessReceivedPacket(noxa::ByteView packet, int32_t state, uint32_t size) {
     std::lock_guard lock(mutex_);
     const auto body = packet.first(std::min<size_t>(packet.size(), size));
+    if (owesReplies_) {
+        drainReply(state);
+        return;
+    }
     switch (state) {
     case 0: processDownloadReply(body); break;
     case 1: processBlockReply(body); break;
@@ -288,9 +347,14 @@ void VuFileReceive::processBlockReply(noxa::ByteView packet) {
 
 uint32_t VuFileReceive::outstandingBlocks() const { return nextBlockToSend - 1 - lastBlockReceived; }
 
-void VuFileReceive::sendClose() { send(packets::kDownloadClose, packets::closeRequest(MagicID)); }
+void VuFileReceive::sendClose() {
+    if (closeDue_) return;
+    closeDue_ = true;
+    send(packets::kDownloadClose, packets::closeRequest(MagicID));
+}
 
 void VuFileReceive::processCloseReply(noxa::ByteView packet) {
+    closeDue_ = false;
     if (failed_) {
         // The close of a failed download: the element keeps its failure.
         noxa::log::info("[FTP File Receive] - close reply after a failure - {}", fullFileName);
@@ -384,6 +448,7 @@ void VuFileReceive::Pause() {
     pauseDownload = true;
     stopProgressTimer();
     sendClose();
+    settleReplies();
 }
 
 void VuFileReceive::Cancel() {
@@ -408,6 +473,7 @@ void VuFileReceive::cleanUpCancel() {
     cancel = false;
     // A late block must not create the file again.
     failed_ = true;
+    settleReplies();
 }
 
 }  // namespace viewer

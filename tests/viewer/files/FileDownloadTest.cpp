@@ -130,6 +130,29 @@ TEST_F(FileDownloadTest, RestartAfterPauseResumesWithoutAsking) {
     EXPECT_EQ(readFile(local / "f.bin"), readFile(remote / "f.bin"));
 }
 
+TEST_F(FileDownloadTest, RepliesOwedAfterAPauseHoldTheQueueForALimitedTime) {
+    const auto first = queueDownload(remoteFile("a.bin", 3 * kBlock));
+    const auto second = queueDownload(remoteFile("b.bin", 5));
+    queue->DispatchPass();
+    answerOne();  // the download reply; block 1 is in flight
+    queue->PauseElementOnQueue(first);
+    EXPECT_FALSE(queue->DispatchPass()) << "the paused download is still owed its replies";
+    {
+        // An agent that never answers them.
+        std::lock_guard lock(session->mutex);
+        session->unanswered.clear();
+    }
+    clock->advance(FTPTransferEngine::kOwedRepliesLimit - std::chrono::milliseconds(1));
+    main->drain();
+    EXPECT_FALSE(queue->DispatchPass());
+    clock->advance(std::chrono::milliseconds(1));
+    main->drain();
+    EXPECT_TRUE(queue->DispatchPass());
+    answerAll();
+    EXPECT_EQ(second->State(), FTPQueueElement::kFinished);
+    EXPECT_EQ(readFile(local / "b.bin"), readFile(remote / "b.bin"));
+}
+
 TEST_F(FileDownloadTest, CancelClosesAtOnceAndRemovesThePartialFile) {
     const auto element = queueDownload(remoteFile("f.bin", 3 * kBlock));
     queue->DispatchPass();
