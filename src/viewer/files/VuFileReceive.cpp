@@ -30,12 +30,9 @@ std::string folderOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
-timespec timespecOf(noxa::WallTime date) {
-    const auto since = date.time_since_epoch();
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since);
+timespec timespecOf(noxa::FileDate date) {
     timespec value{};
-    value.tv_sec = static_cast<time_t>(seconds.count());
-    value.tv_nsec = static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(since - seconds).count());
+    value.tv_sec = static_cast<time_t>(date.time_since_epoch().count());
     return value;
 }
 
@@ -154,7 +151,7 @@ void VuFileReceive::ProcessFileInitialize(const std::shared_ptr<FTPQueueElement>
     LocalFileExists = exists;
     LocalFileSize = exists ? static_cast<uint64_t>(info.st_size) : 0;
     LocalFilePos = RemoteFileReqPos = RemoteFileReqvPos = LocalFileSize;
-    LocalFileModifiedDate = exists ? std::optional(noxa::WallTime(std::chrono::seconds(info.st_mtim.tv_sec)))
+    LocalFileModifiedDate = exists ? std::optional(noxa::FileDate(std::chrono::seconds(info.st_mtim.tv_sec)))
                                    : std::nullopt;
 
     const auto request = packets::downloadRequest(LocalFileSize, RemoteFilePath, name);

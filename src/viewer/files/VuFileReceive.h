@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "noxautils/dates/DateFormatter.h"
+#include "noxautils/dates/Dates.h"
 #include "platform/Timer.h"
 #include "viewer/files/FTPTransferEngine.h"
 
@@ -88,7 +88,7 @@ private:
     uint32_t RemoteFileAttributes = 0;
     bool LocalFileExists = false;
     uint64_t LocalFileSize = 0;
-    std::optional<noxa::WallTime> LocalFileModifiedDate;
+    std::optional<noxa::FileDate> LocalFileModifiedDate;
     std::string LocalFileName;
     std::string RemoteFilePath;
     std::string LocalPath;

@@ -33,7 +33,7 @@ uint32_t attributeValue(const std::string& text) {
 }
 
 uint64_t fileTimeOf(const timespec& time) {
-    return noxa::convertToFILETIME(noxa::WallTime(std::chrono::seconds(time.tv_sec)));
+    return noxa::convertToFILETIME(noxa::FileDate(std::chrono::seconds(time.tv_sec)));
 }
 
 }  // namespace
@@ -101,7 +101,7 @@ void VuFileSend::initialize(bool restarted) {
         return;
     }
     overwrite = false;
-    LocalFileModifiedDate = noxa::WallTime(std::chrono::seconds(info.st_mtim.tv_sec));
+    LocalFileModifiedDate = noxa::FileDate(std::chrono::seconds(info.st_mtim.tv_sec));
     currentFileSize = static_cast<uint64_t>(info.st_size);
     resetSpeed(static_cast<int64_t>(currentFileSize), 0);
     // Linux keeps no creation time that every file system reports: the
