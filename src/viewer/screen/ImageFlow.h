@@ -24,6 +24,8 @@
 
 namespace viewer {
 
+class ServerSessionData;
+
 // The session's side of the remote screen: it makes the screen decoder on
 // the first image packet, hands it every image packet and the block
 // cache's replies, answers what the decoder asks of the session (the time
@@ -88,6 +90,12 @@ public:
         std::weak_ptr<ImageFlowWindow> window;
         // The processor-use source; /proc/self/stat when none is given.
         std::shared_ptr<ProcessorUse> processorUse;
+        // When the first-image delay is measured from: the end of the login
+        // (the connection's `firstImageDateTime`). While it answers none,
+        // the flow's creation.
+        std::function<std::optional<platform::WallTime>()> firstImageStart;
+        // The session record that keeps the first-image delay.
+        std::weak_ptr<ServerSessionData> session;
     };
 
     // `supportsBitmapCache` answers whether the agent announced block-cache
@@ -103,9 +111,6 @@ public:
     std::shared_ptr<ImgDecode> createImageDecoder();
     // When the decoder last accepted a block.
     std::optional<platform::SteadyTime> LastImageReceivedTime() const { return lastImageReceivedTime_.get(); }
-    // The time the first-image delay is measured from; the flow's creation
-    // until set.
-    void setFirstImageDateTime(platform::SteadyTime time) { firstImageDateTime_.set(time); }
 
     // ScreenReceiver
     void ProcessImagePacket(uint32_t type, noxa::ByteView data) override;
@@ -161,6 +166,8 @@ private:
     void processFormatRecord(noxa::ByteView data, const std::shared_ptr<ImageFlowWindow>& window);
     void afterImagePacket(const std::shared_ptr<ImgDecode>& decoder, bool accepted,
                           const std::shared_ptr<ImageFlowWindow>& window);
+    // Milliseconds from the end of the login (or the flow's creation) to now.
+    int64_t firstImageDelay() const;
     // Runs `task` with the window on the main queue, if both exist.
     void toWindow(std::function<void(ImageFlowWindow&)> task);
 
@@ -188,11 +195,13 @@ private:
     const std::function<bool()> supportsBitmapCache_;
     const std::weak_ptr<ImageFlowWindow> window_;
     const std::shared_ptr<ProcessorUse> processorUse_;
+    const std::function<std::optional<platform::WallTime>()> firstImageStart_;
+    const std::weak_ptr<ServerSessionData> session_;
 
     mutable std::mutex mutex_;  // guards imgDecoder_
     std::shared_ptr<ImgDecode> imgDecoder_;
     platform::Locked<std::optional<platform::SteadyTime>> lastImageReceivedTime_;
-    platform::Locked<platform::SteadyTime> firstImageDateTime_;
+    const platform::SteadyTime createdAt_;
 
     // "rd"'s, read elsewhere.
     std::atomic<uint32_t> currentImgW_{0};

@@ -12,6 +12,7 @@
 #include "viewer/screen/ImageFlow.h"
 #include "noxautils/ByteOrder.h"
 #include "platform/MainQueue.h"
+#include "viewer/session/ServerSessionData.h"
 
 namespace {
 
@@ -161,7 +162,7 @@ public:
     FlowOnClock() {
         platform::Clock::setShared(clock);
         platform::MainQueue::install(main);
-        flow = viewer::ImageFlow::create(sender, [] { return true; }, {window, processor});
+        flow = viewer::ImageFlow::create(sender, [] { return true; }, {window, processor, nullptr, {}});
     }
     ~FlowOnClock() {
         flow->stopCpuControllerTimer();
@@ -326,6 +327,34 @@ TEST(ImageFlowDraw, TickBetweenDecoderResizeAndWindowResetKeepsTheLoopGoing) {
     ASSERT_TRUE(f.waitFrames(2)) << "the draw loop ended at the size change";
     EXPECT_TRUE(test::screen::samePicture(green, f.frameOf(1)));
     EXPECT_EQ(f.window->resets, (std::vector<std::pair<uint32_t, uint32_t>>{{16, 8}, {32, 8}}));
+}
+
+TEST(ImageFlowDraw, FirstImageDelayCountsFromTheEndOfTheLoginIntoTheSessionRecord) {
+    FlowOnClock f;
+    const auto session = std::make_shared<viewer::ServerSessionData>();
+    std::optional<platform::WallTime> loginEnd;
+    auto flow = viewer::ImageFlow::create(f.sender, [] { return true; },
+                                          {.window = f.window,
+                                           .processorUse = f.processor,
+                                           .firstImageStart = [&] { return loginEnd; },
+                                           .session = session});
+    // The connection stands 5 s before the login ends; the first image
+    // comes 1.234 s after that.
+    f.advance(std::chrono::seconds(5));
+    loginEnd = f.clock->wallNow();
+    f.advance(std::chrono::milliseconds(1234));
+    test::screen::ImageStream stream(16, 8);
+    flow->ProcessImagePacket(1, stream.packet(0, 0, 16, 8, image::kFormatRaw332, true, Bytes(128, 0xE0)));
+    EXPECT_EQ(session->FirstImageTime.load(), 1234.0);
+    ASSERT_EQ(f.sender->events.size(), 1u);
+    EXPECT_EQ(f.sender->events[0].number, 1234);
+
+    // Measured once: later blocks leave it.
+    f.advance(std::chrono::seconds(1));
+    flow->ProcessImagePacket(1, stream.packet(0, 0, 16, 8, image::kFormatRaw332, true, Bytes(128, 0xE0)));
+    EXPECT_EQ(session->FirstImageTime.load(), 1234.0);
+    flow->stopDrawThread();
+    f.main->drain();
 }
 
 struct RateCase {
