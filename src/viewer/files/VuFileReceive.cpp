@@ -48,6 +48,11 @@ uint64_t VuFileReceive::pendingBlockLimit() const {
     return PendingBlockLimit;
 }
 
+int64_t VuFileReceive::remoteFileSize() const {
+    std::lock_guard lock(mutex_);
+    return RemoteFileSize;
+}
+
 std::string VuFileReceive::fileName() const {
     std::lock_guard lock(mutex_);
     return fullFileName;
@@ -351,6 +356,12 @@ void VuFileReceive::sendClose() {
 }
 
 void VuFileReceive::processCloseReply(noxa::ByteView packet) {
+    if (!closeDue_) {
+        // The agent closes when asked to: a close reply before the request
+        // would end as done a download whose blocks have not all come.
+        noxa::log::warning("[FTP File Receive] - close reply that was not asked for - {}", fullFileName);
+        return;
+    }
     closeDue_ = false;
     if (failed_) {
         // The close of a failed download: the element keeps its failure.

@@ -39,6 +39,7 @@ public:
     // Figures for tests.
     uint64_t pendingBlockLimit() const;
     std::string fileName() const;
+    int64_t remoteFileSize() const;
 
     ~VuFileReceive() override;
 

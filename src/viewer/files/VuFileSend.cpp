@@ -255,6 +255,12 @@ void VuFileSend::processAck(noxa::ByteView packet) {
 }
 
 void VuFileSend::processCloseReply(noxa::ByteView packet) {
+    if (!closeSent_) {
+        // The agent closes when asked to: a close reply before the request
+        // would end as done an upload whose blocks have not all gone.
+        noxa::log::warning("[FTP File Send] - close reply that was not asked for - {}", fullFileName);
+        return;
+    }
     const auto reply = packets::decodeCloseReply(packet);
     if (!reply || reply->magicId != MagicID || reply->resultCode != 0) {
         noxa::log::warning("[FTP File Send] - close reply of {} bytes refused or failed", packet.size());

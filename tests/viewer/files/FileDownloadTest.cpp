@@ -368,6 +368,27 @@ INSTANTIATE_TEST_SUITE_P(
                     WrongBlockCase{"UnrequestedBlock", 2, nullptr, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(FileDownloadTest, ACloseReplyThatWasNotAskedForEndsNoTransfer) {
+    const auto download = queueDownload(remoteFile("d.bin", 3 * kBlock));
+    const auto upload = queueUpload("u.bin", randomBytes(3 * kBlock, 3));
+    for (const auto& [element, closeType] : {std::pair{download, packets::kDownloadClose},
+                                             std::pair{upload, packets::kUploadClose}}) {
+        ASSERT_TRUE(queue->DispatchPass());
+        uint32_t magic = 0;
+        answerOne([&](Reply& reply) { magic = noxa::loadLE32(reply.body.data()); });
+        noxa::Bytes close(packets::kCloseSize, 0);
+        noxa::storeLE32(close.data(), magic);
+        queue->receivePacket(closeType, close);
+        EXPECT_EQ(element->State(), FTPQueueElement::kActive) << closeType;
+        answerAll();
+        EXPECT_EQ(element->State(), FTPQueueElement::kFinished) << closeType;
+        EXPECT_TRUE(element->Completed()) << closeType;
+        queue->CleanUpOldElements();
+    }
+    EXPECT_EQ(readFile(local / "d.bin"), readFile(remote / "d.bin"));
+    EXPECT_EQ(readFile(remote / "in" / "u.bin"), readFile(local / "u.bin"));
+}
+
 // A disk that fills up: the write fails and the element ends.
 class FullDisk : public VuFileReceive {
 protected:
