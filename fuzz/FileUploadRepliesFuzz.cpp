@@ -25,5 +25,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
 std::vector<fuzz::Seed> fuzz::seeds() {
     return recordedSeeds(kUpload, folder(kUpload, "seed-remote"), folder(kUpload, "seed-local"),
-                         "open-and-first-ack");
+                         "open-and-first-ack", 1);
 }

@@ -10,12 +10,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "FuzzTarget.h"
 #include "fixtures/files/RemoteFileSystem.h"
@@ -74,10 +76,11 @@ struct Run {
 };
 
 // Feeds the input's replies to a transfer run by `Engine`, checking after
-// each that the element's state is one of the table's and the engine's
-// window holds at most four blocks.
+// each that the element's state is one of the table's, the engine's window
+// holds at most four blocks, and what `check` checks of the engine.
 template <class Engine>
-void feed(const Direction& direction, const fs::path& local, const uint8_t* data, size_t size) {
+void feed(const Direction& direction, const fs::path& local, const uint8_t* data, size_t size,
+          const std::function<void(const viewer::FTPQueueElement&, Engine&)>& check = nullptr) {
     fuzz::mainQueue();
     {
         Run run(direction, local);
@@ -88,22 +91,53 @@ void feed(const Direction& direction, const fs::path& local, const uint8_t* data
             run.queue->receivePacket(type, record.rest());
             const int32_t state = run.element->State();
             fuzz::check(state >= 0 && state <= 4, "a state outside the table");
-            if (const auto engine = std::dynamic_pointer_cast<Engine>(run.queue->engineOf(run.element)))
+            if (const auto engine = std::dynamic_pointer_cast<Engine>(run.queue->engineOf(run.element))) {
                 fuzz::check(engine->pendingBlockLimit() <= 4, "a window over four blocks");
+                if (check) check(*run.element, *engine);
+            }
         }
         run.queue->CancelAllElementsOnQueue();
     }
     fuzz::mainQueue().drain();
 }
 
-// A whole transfer against the simulated agent serving `remote`, and its
-// first two replies alone.
-inline std::vector<fuzz::Seed> recordedSeeds(const Direction& direction, const fs::path& remote,
-                                             const fs::path& local, const char* firstTwoName) {
+// One reply of a seed: its type's index among the direction's three, then
+// the body.
+using Reply = noxa::Bytes;
+
+inline noxa::Bytes recordsOf(const std::vector<Reply>& replies) {
+    fuzz::Records records;
+    for (const auto& reply : replies) records.record(reply);
+    return records.take();
+}
+
+// Variants of a recorded transfer that an agent gone wrong would send:
+// every reply twice, and each reply of `type` (its index) cut by one byte
+// or grown by one.
+inline std::vector<fuzz::Seed> wrongCountAndLength(const std::vector<Reply>& replies, uint8_t typeIndex) {
+    std::vector<Reply> twice;
+    std::vector<Reply> shorter;
+    std::vector<Reply> longer;
+    for (const auto& reply : replies) {
+        twice.push_back(reply);
+        twice.push_back(reply);
+        shorter.push_back(reply);
+        longer.push_back(reply);
+        if (reply.size() > 1 && reply[0] == typeIndex) {
+            shorter.back().pop_back();
+            longer.back().push_back(0);
+        }
+    }
+    return {{"every-reply-twice", recordsOf(twice)},
+            {"replies-one-byte-short", recordsOf(shorter)},
+            {"replies-one-byte-long", recordsOf(longer)}};
+}
+
+// The replies of a whole transfer against the simulated agent serving
+// `remote`, in the order they came.
+inline std::vector<Reply> recordedReplies(const Direction& direction, const fs::path& remote, const fs::path& local) {
     fixtures::RemoteFileSystem agent(remote.string());
-    fuzz::Records whole;
-    fuzz::Records firstTwo;
-    size_t count = 0;
+    std::vector<Reply> replies;
     {
         fuzz::mainQueue();
         Run run(direction, local);
@@ -114,15 +148,26 @@ inline std::vector<fuzz::Seed> recordedSeeds(const Direction& direction, const f
             if (!reply) continue;
             noxa::Bytes record{static_cast<uint8_t>(reply->type - direction.firstReplyType)};
             record.insert(record.end(), reply->body.begin(), reply->body.end());
-            whole.record(record);
-            if (count++ < 2) firstTwo.record(record);
+            replies.push_back(std::move(record));
             run.queue->receivePacket(reply->type, reply->body);
         }
     }
     fuzz::mainQueue().drain();
     std::error_code error;
     fs::remove_all(remote.parent_path(), error);
-    return {{direction.name, whole.take()}, {firstTwoName, firstTwo.take()}};
+    return replies;
+}
+
+// A whole transfer, its first two replies alone, and the variants of wrong
+// count and length of the replies of `typeIndex`.
+inline std::vector<fuzz::Seed> recordedSeeds(const Direction& direction, const fs::path& remote,
+                                             const fs::path& local, const char* firstTwoName, uint8_t typeIndex) {
+    const auto replies = recordedReplies(direction, remote, local);
+    std::vector<fuzz::Seed> seeds = {
+        {direction.name, recordsOf(replies)},
+        {firstTwoName, recordsOf(std::vector<Reply>(replies.begin(), replies.begin() + std::min<size_t>(2, replies.size())))}};
+    for (auto& seed : wrongCountAndLength(replies, typeIndex)) seeds.push_back(std::move(seed));
+    return seeds;
 }
 
 }  // namespace transfer_fuzz

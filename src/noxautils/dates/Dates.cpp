@@ -4,7 +4,6 @@
 #include <ctime>
 #include <utility>
 
-#include "noxautils/log/Log.h"
 #include "noxautils/strings/TextUtils.h"
 #include "platform/Clock.h"
 
@@ -37,20 +36,22 @@ bool isFutureDate(WallTime date) { return date > platform::Clock::shared()->wall
 
 bool isPastDate(WallTime date) { return date < platform::Clock::shared()->wallNow(); }
 
-WallTime dateWithFILETIME(uint64_t fileTime) {
+FileDate dateWithFILETIME(uint64_t fileTime) {
     // Signed, so that file times before 1970 give dates before 1970.
-    const auto secondsSinceEpoch = static_cast<int64_t>(fileTime / kFileTimeTicksPerSecond) - kFileTimeEpochToUnixSeconds;
-    if (const auto date = wallTimeFromSeconds(secondsSinceEpoch)) return *date;
-    log::info("Dates::dateWithFILETIME - Exception - file time {} lies outside the dates this system holds", fileTime);
-    return platform::Clock::shared()->wallNow();
+    return FileDate(seconds(static_cast<int64_t>(fileTime / kFileTimeTicksPerSecond) - kFileTimeEpochToUnixSeconds));
+}
+
+uint64_t convertToFILETIME(FileDate date) {
+    constexpr int64_t latest = static_cast<int64_t>(UINT64_MAX / kFileTimeTicksPerSecond) - kFileTimeEpochToUnixSeconds;
+    const int64_t secondsSinceEpoch = date.time_since_epoch().count();
+    if (secondsSinceEpoch <= -kFileTimeEpochToUnixSeconds) return 0;
+    if (secondsSinceEpoch > latest) return UINT64_MAX / kFileTimeTicksPerSecond * kFileTimeTicksPerSecond;
+    return static_cast<uint64_t>(secondsSinceEpoch + kFileTimeEpochToUnixSeconds) * kFileTimeTicksPerSecond;
 }
 
 uint64_t convertToFILETIME(WallTime date) {
-    // Truncated toward zero; every WallTime lies after 1601, so the sum is
-    // never negative.
-    const int64_t secondsSinceEpoch = duration_cast<seconds>(date.time_since_epoch()).count();
-    return static_cast<uint64_t>((secondsSinceEpoch + kFileTimeEpochToUnixSeconds) *
-                                 static_cast<int64_t>(kFileTimeTicksPerSecond));
+    // Truncated toward zero; every WallTime lies after 1601.
+    return convertToFILETIME(FileDate(duration_cast<seconds>(date.time_since_epoch())));
 }
 
 year_month_day localDay(WallTime date) {

@@ -18,11 +18,15 @@ std::optional<WallTime> wallTimeFromSeconds(int64_t secondsSinceEpoch);
 bool isFutureDate(WallTime date);
 bool isPastDate(WallTime date);
 
+// A date at whole-second precision that holds every Windows file time
+// (1601 to 30828), where a WallTime's nanoseconds reach only 1678 to 2262.
+using FileDate = std::chrono::sys_seconds;
+
 // Windows file times: 100-nanosecond intervals since 1601-01-01 UTC.
-// Fractions of a second are dropped both ways. A file time that lies
-// outside the dates a WallTime can hold gives the current date, with an
-// info line.
-WallTime dateWithFILETIME(uint64_t fileTime);
+// Fractions of a second are dropped both ways (toward zero). Every file time
+// has its date; a date outside the file times' range gives the nearest end.
+FileDate dateWithFILETIME(uint64_t fileTime);
+uint64_t convertToFILETIME(FileDate date);
 uint64_t convertToFILETIME(WallTime date);
 
 // Calendar of the local time zone.

@@ -422,6 +422,11 @@ void NoxaLogFileManager::deleteOldLogFiles() {
 
 void NoxaLogFileManager::scheduleOnMain(platform::Timer& slot, seconds delay, void (NoxaLogFileManager::*operation)()) {
     std::weak_ptr<NoxaLogFileManager> weak = weak_from_this();
+    // A compression's result can still arrive while the manager is being
+    // destroyed (the destructor drains the queue, possibly on the
+    // compression's thread once that held the last reference): its owner,
+    // and with it the main queue, may be gone by then.
+    if (weak.expired()) return;
     std::lock_guard lock(timersMutex_);
     slot.cancel();
     slot = mainQueue_.after(delay, [weak, operation] {

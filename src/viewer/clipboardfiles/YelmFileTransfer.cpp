@@ -59,12 +59,8 @@ bool createEmptyFile(const fs::path& path) {
     return true;
 }
 
-void setModificationDate(const fs::path& path, noxa::WallTime date) {
-    const auto since = date.time_since_epoch();
-    const auto seconds = std::chrono::floor<std::chrono::seconds>(since);
-    const timespec times[2] = {
-        {0, UTIME_OMIT},
-        {time_t(seconds.count()), long(std::chrono::duration_cast<std::chrono::nanoseconds>(since - seconds).count())}};
+void setModificationDate(const fs::path& path, noxa::FileDate date) {
+    const timespec times[2] = {{0, UTIME_OMIT}, {time_t(date.time_since_epoch().count()), 0}};
     if (::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) {
         log::error("YelmFileTransfer - Unable to set the date of {}: {}", path.string(), std::strerror(errno));
     }

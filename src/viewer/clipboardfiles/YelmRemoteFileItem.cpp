@@ -119,7 +119,7 @@ int64_t YelmRemoteFileItem::size() const {
     return int64_t((sizeH_ & 0xFFFFFFFFu) << 32 | (sizeL_ & 0xFFFFFFFFu));
 }
 
-noxa::WallTime YelmRemoteFileItem::date() const {
+noxa::FileDate YelmRemoteFileItem::date() const {
     return noxa::dateWithFILETIME((dateH_ & 0xFFFFFFFFu) << 32 | (dateL_ & 0xFFFFFFFFu));
 }
 

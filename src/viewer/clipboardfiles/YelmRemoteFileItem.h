@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "noxautils/dates/DateFormatter.h"
+#include "noxautils/dates/Dates.h"
 #include "viewer/clipboard/ClipboardFiles.h"
 
 namespace viewer {
@@ -53,7 +53,7 @@ public:
 
     // sizeH << 32 | sizeL; negative for a high word of 2^31 or more.
     int64_t size() const;
-    noxa::WallTime date() const;
+    noxa::FileDate date() const;
     // The relative path split at every "\"; none for an empty one.
     std::vector<std::string> relativePaths() const;
 

@@ -33,8 +33,8 @@ std::string FTPElement::Name() const { return read(&Values::Name); }
 void FTPElement::setName(std::string value) { write(&Values::Name, std::move(value)); }
 std::string FTPElement::Size() const { return read(&Values::Size); }
 void FTPElement::setSize(std::string value) { write(&Values::Size, std::move(value)); }
-std::optional<noxa::WallTime> FTPElement::Modified() const { return read(&Values::Modified); }
-void FTPElement::setModified(std::optional<noxa::WallTime> value) { write(&Values::Modified, value); }
+std::optional<noxa::FileDate> FTPElement::Modified() const { return read(&Values::Modified); }
+void FTPElement::setModified(std::optional<noxa::FileDate> value) { write(&Values::Modified, value); }
 std::string FTPElement::Attributes() const { return read(&Values::Attributes); }
 void FTPElement::setAttributes(std::string value) { write(&Values::Attributes, std::move(value)); }
 std::string FTPElement::Path() const { return read(&Values::Path); }

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "noxautils/dates/DateFormatter.h"
+#include "noxautils/dates/Dates.h"
 
 namespace viewer {
 
@@ -35,8 +35,8 @@ public:
     // Decimal byte count, files only.
     std::string Size() const;
     void setSize(std::string value);
-    std::optional<noxa::WallTime> Modified() const;
-    void setModified(std::optional<noxa::WallTime> value);
+    std::optional<noxa::FileDate> Modified() const;
+    void setModified(std::optional<noxa::FileDate> value);
     // Windows attribute bits as hexadecimal text (read-only 1, hidden 2,
     // system 4, directory 16); other bits are carried along.
     std::string Attributes() const;
@@ -66,7 +66,7 @@ private:
     struct Values {
         std::string Name;
         std::string Size;
-        std::optional<noxa::WallTime> Modified;
+        std::optional<noxa::FileDate> Modified;
         std::string Attributes;
         std::string Path;
         bool isFolder = false;

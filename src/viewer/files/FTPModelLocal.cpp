@@ -50,9 +50,8 @@ std::shared_ptr<FTPElement> localDrive(const std::string& name, const std::strin
     return drive;
 }
 
-noxa::WallTime modificationDate(const struct stat& info) {
-    return std::chrono::time_point_cast<noxa::WallTime::duration>(
-        std::chrono::system_clock::from_time_t(info.st_mtim.tv_sec) + std::chrono::nanoseconds(info.st_mtim.tv_nsec));
+noxa::FileDate modificationDate(const struct stat& info) {
+    return noxa::FileDate(std::chrono::seconds(info.st_mtim.tv_sec));
 }
 
 // The folder path that a listing reads: ends with "/", also when it was

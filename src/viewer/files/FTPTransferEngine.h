@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -30,6 +32,8 @@ public:
     // The transfer put its element into state 3 or 4: the queue may start
     // the next one.
     virtual void TransferEnded(const std::shared_ptr<FTPQueueElement>& /*element*/) {}
+    // A transfer no longer owes replies: the queue may start the next one.
+    virtual void RepliesSettled() {}
 };
 
 // "%02d:%02d:%02d" of a count of seconds.
@@ -70,6 +74,20 @@ public:
     // Whether the 1-second timer runs (tests).
     bool progressTimerRunning() const;
 
+    // Replies carry no transfer of their own: those still on their way when
+    // a transfer ended early (a close request sent after requests in
+    // flight) would reach the next one. While an engine owes replies the
+    // queue hands them to it and starts no other transfer, until they have
+    // come or `kOwedRepliesLimit` has passed. Lock-free, so that the queue
+    // may ask under its own lock.
+    static constexpr std::chrono::seconds kOwedRepliesLimit{10};
+    bool owesReplies() const { return owesReplies_; }
+    // Called by the queue, under its lock, before it ends the element of an
+    // engine it is about to pause or cancel, so that its worker starts
+    // nothing in between; the pause or cancel then settles it. Engines
+    // that never owe replies leave it.
+    virtual void holdReplies() {}
+
 protected:
     std::shared_ptr<PacketSender> connection() const { return connection_.get().lock(); }
     std::shared_ptr<FTPTransferDelegate> delegate() const { return delegate_.get().lock(); }
@@ -106,6 +124,7 @@ protected:
     std::shared_ptr<FTPQueueElement> queueItem;
     platform::SteadyTime TransferStartTime{};
     bool cancel = false;
+    std::atomic<bool> owesReplies_{false};
 
 private:
     virtual int64_t speedRestart() const = 0;

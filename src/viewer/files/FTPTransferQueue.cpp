@@ -79,7 +79,7 @@ bool FTPTransferQueue::DispatchPass() {
         empty = ftpQueue.empty();
         const bool active = std::any_of(ftpQueue.begin(), ftpQueue.end(),
                                         [](const auto& e) { return e->State() == FTPQueueElement::kActive; });
-        if (!empty && !active) {
+        if (!empty && !active && !anyOwedRepliesLocked()) {
             for (const auto& element : ftpQueue) {
                 if (element->State() == FTPQueueElement::kQueued) {
                     next = element;
@@ -298,8 +298,21 @@ std::shared_ptr<FTPTransferEngine> FTPTransferQueue::engineOf(const std::shared_
     return engineLocked(element);
 }
 
+bool FTPTransferQueue::anyOwedRepliesLocked() const {
+    return std::any_of(VuReceivedQueue.begin(), VuReceivedQueue.end(), [](auto& e) { return e->owesReplies(); }) ||
+           std::any_of(VuSendQueue.begin(), VuSendQueue.end(), [](auto& e) { return e->owesReplies(); });
+}
+
 std::shared_ptr<FTPTransferEngine> FTPTransferQueue::itemInTransfer(int32_t operation) const {
     std::lock_guard lock(mutex_);
+    // Replies still owed to an ended transfer come before any of the next.
+    if (operation == FTPQueueElement::kDownload) {
+        for (const auto& engine : VuReceivedQueue)
+            if (engine->owesReplies()) return engine;
+    } else {
+        for (const auto& engine : VuSendQueue)
+            if (engine->owesReplies()) return engine;
+    }
     for (const auto& element : ftpQueue)
         if (element->OperationType() == operation && element->State() == FTPQueueElement::kActive)
             return engineLocked(element);
@@ -318,8 +331,8 @@ void FTPTransferQueue::receivePacket(uint32_t type, noxa::ByteView data) {
     case packets::kDownloadClose: operation = FTPQueueElement::kDownload, step = 2; break;
     default: return;
     }
-    // Only the element in transfer gets replies: those of a paused or
-    // cancelled one are dropped.
+    // Only the element in transfer gets replies, and the engine that is
+    // still owed some: others of a paused or cancelled one are dropped.
     if (const auto engine = itemInTransfer(operation))
         engine->ProcessReceivedPacket(data, step, static_cast<uint32_t>(data.size()));
 }
@@ -340,12 +353,14 @@ void FTPTransferQueue::PauseElementOnQueue(const std::shared_ptr<FTPQueueElement
                 e->setState(FTPQueueElement::kQueued);
                 continue;
             }
-            e->setState(FTPQueueElement::kPaused);
             if (auto engine = engineLocked(e)) {
+                engine->holdReplies();
+                e->setState(FTPQueueElement::kPaused);
                 noxa::log::info("FTPModel::PauseElementOnQueue - Element found on Queue - Pausing it...");
                 toPause = std::move(engine);
                 break;
             }
+            e->setState(FTPQueueElement::kPaused);
         }
     }
     if (toPause) toPause->Pause();
@@ -378,7 +393,10 @@ void FTPTransferQueue::CancelElementOnQueue(const std::shared_ptr<FTPQueueElemen
         for (const auto& e : ftpQueue) {
             const auto entry = e->Element();
             if (!entry || entry->Path() != path || e->State() == FTPQueueElement::kFinished) continue;
-            if (auto engine = engineLocked(e)) engines.push_back(std::move(engine));
+            if (auto engine = engineLocked(e)) {
+                engine->holdReplies();
+                engines.push_back(std::move(engine));
+            }
             e->setState(FTPQueueElement::kFinished);
         }
     }
@@ -396,7 +414,10 @@ void FTPTransferQueue::CancelAllElementsOnQueue() {
         std::lock_guard lock(mutex_);
         for (const auto& e : ftpQueue) {
             if (e->State() != FTPQueueElement::kFinished)
-                if (auto engine = engineLocked(e)) engines.push_back(std::move(engine));
+                if (auto engine = engineLocked(e)) {
+                    engine->holdReplies();
+                    engines.push_back(std::move(engine));
+                }
             e->setState(FTPQueueElement::kFinished);
         }
     }
@@ -433,5 +454,7 @@ void FTPTransferQueue::UpdateProgressQueueItem(const std::shared_ptr<FTPQueueEle
 }
 
 void FTPTransferQueue::TransferEnded(const std::shared_ptr<FTPQueueElement>& /*element*/) { wake(); }
+
+void FTPTransferQueue::RepliesSettled() { wake(); }
 
 }  // namespace viewer

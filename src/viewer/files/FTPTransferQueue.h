@@ -53,7 +53,8 @@ public:
 // Element states: 0 paused, 1 in transfer, 2 waiting, 3 done (also after a
 // cancel), 4 failed. Elements in 3 or 4 are removed by the worker's
 // clean-up; the finishing actions of a download (open, reveal, its entry's
-// `onFinish`) run only when it completed.
+// `onFinish`) run only when it completed. While a transfer that ended early
+// still owes replies, they go to its engine and nothing new starts.
 //
 // Threads: the queue and the engine lists are guarded by `mutex_`; element
 // fields are indivisible by themselves. Engines are called without
@@ -120,6 +121,7 @@ public:
     void ShowErrorMsg(const FTPAlert& alert) override;
     void UpdateProgressQueueItem(const std::shared_ptr<FTPQueueElement>& element) override;
     void TransferEnded(const std::shared_ptr<FTPQueueElement>& element) override;
+    void RepliesSettled() override;
 
 private:
     std::shared_ptr<FTPTransferQueueDelegate> view() const { return view_.lock(); }
@@ -127,6 +129,8 @@ private:
     void wake();
     std::shared_ptr<FTPTransferEngine> engineLocked(const std::shared_ptr<FTPQueueElement>& element) const;
     std::shared_ptr<FTPTransferEngine> itemInTransfer(int32_t operation) const;
+    // An engine still owed replies of an ended transfer; under `mutex_`.
+    bool anyOwedRepliesLocked() const;
     void startElement(const std::shared_ptr<FTPQueueElement>& element);
     bool startTransfer(const std::shared_ptr<FTPQueueElement>& element);
 

@@ -13,6 +13,7 @@
 #include "noxautils/files/PeerPaths.h"
 #include "noxautils/log/Log.h"
 #include "noxautils/security/VuCRC32.h"
+#include "platform/MainQueue.h"
 #include "viewer/feature/SessionEventCodes.h"
 #include "viewer/files/FTPTransferPackets.h"
 #include "noxautils/files/VuFtpFunctions.h"
@@ -31,22 +32,27 @@ std::string folderOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
-timespec timespecOf(noxa::WallTime date) {
-    const auto since = date.time_since_epoch();
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since);
+timespec timespecOf(noxa::FileDate date) {
     timespec value{};
-    value.tv_sec = static_cast<time_t>(seconds.count());
-    value.tv_nsec = static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(since - seconds).count());
+    value.tv_sec = static_cast<time_t>(date.time_since_epoch().count());
     return value;
 }
 
 }  // namespace
 
-VuFileReceive::~VuFileReceive() { closeLocalFile(); }
+VuFileReceive::~VuFileReceive() {
+    owedTimer_.cancel();
+    closeLocalFile();
+}
 
 uint64_t VuFileReceive::pendingBlockLimit() const {
     std::lock_guard lock(mutex_);
     return PendingBlockLimit;
+}
+
+int64_t VuFileReceive::remoteFileSize() const {
+    std::lock_guard lock(mutex_);
+    return RemoteFileSize;
 }
 
 std::string VuFileReceive::fileName() const {
@@ -59,7 +65,56 @@ void VuFileReceive::fail(const char* why) {
     failed_ = true;
     stopProgressTimer();
     closeLocalFile();
+    // Blocks still in flight: the close request stops the agent, and their
+    // replies are owed to this transfer, not the next. Before the state, so
+    // that the queue sees the debt as soon as it sees the failure.
+    if (outstandingBlocks() != 0) sendClose();
+    settleReplies();
     setState(FTPQueueElement::kFailed);
+}
+
+void VuFileReceive::settleReplies() {
+    owedTimer_.cancel();
+    if (!closeDue_) {
+        stopOwing();
+        return;
+    }
+    owedBlocks_ = outstandingBlocks();
+    droppedReplies_ = 0;
+    owesReplies_ = true;
+    if (const auto main = platform::MainQueue::current()) {
+        const std::weak_ptr<FTPTransferEngine> weak = weak_from_this();
+        owedTimer_ = main->after(kOwedRepliesLimit, [weak] {
+            const auto engine = std::static_pointer_cast<VuFileReceive>(weak.lock());
+            if (!engine) return;
+            std::lock_guard lock(engine->mutex_);
+            if (!engine->owesReplies_) return;
+            noxa::log::warning("[FTP File Receive] - no close reply after {} s - {}", kOwedRepliesLimit.count(),
+                               engine->fullFileName);
+            engine->closeDue_ = false;
+            engine->stopOwing();
+        });
+    }
+}
+
+void VuFileReceive::stopOwing() {
+    owedTimer_.cancel();
+    const bool owed = owesReplies_.exchange(false);
+    if (owed)
+        if (const auto queue = delegate()) queue->RepliesSettled();
+}
+
+void VuFileReceive::drainReply(int32_t state) {
+    if (state != 2) {
+        ++droppedReplies_;
+        return;
+    }
+    // Every reply to a request sent before the close comes before its
+    // reply.
+    noxa::log::info("[FTP File Receive] - {} late replies dropped ({} blocks were in flight) - {}", droppedReplies_,
+                    owedBlocks_, fullFileName);
+    closeDue_ = false;
+    stopOwing();
 }
 
 void VuFileReceive::ProcessFileInitialize(const std::shared_ptr<FTPQueueElement>& element,
@@ -73,6 +128,8 @@ void VuFileReceive::ProcessFileInitialize(const std::shared_ptr<FTPQueueElement>
     cancel = false;
     failed_ = false;
     wroteFile_ = false;
+    closeDue_ = false;
+    stopOwing();
     nextBlockToSend = 1;
     lastBlockReceived = 0;
     PendingBlockLimit = 1;
@@ -101,7 +158,7 @@ void VuFileReceive::ProcessFileInitialize(const std::shared_ptr<FTPQueueElement>
     LocalFileExists = exists;
     LocalFileSize = exists ? static_cast<uint64_t>(info.st_size) : 0;
     LocalFilePos = RemoteFileReqPos = RemoteFileReqvPos = LocalFileSize;
-    LocalFileModifiedDate = exists ? std::optional(noxa::WallTime(std::chrono::seconds(info.st_mtim.tv_sec)))
+    LocalFileModifiedDate = exists ? std::optional(noxa::FileDate(std::chrono::seconds(info.st_mtim.tv_sec)))
                                    : std::nullopt;
 
     const auto request = packets::downloadRequest(LocalFileSize, RemoteFilePath, name);
@@ -115,6 +172,10 @@ void VuFileReceive::ProcessFileInitialize(const std::shared_ptr<FTPQueueElement>
 void VuFileReceive::ProcessReceivedPacket(noxa::ByteView packet, int32_t state, uint32_t size) {
     std::lock_guard lock(mutex_);
     const auto body = packet.first(std::min<size_t>(packet.size(), size));
+    if (owesReplies_) {
+        drainReply(state);
+        return;
+    }
     switch (state) {
     case 0: processDownloadReply(body); break;
     case 1: processBlockReply(body); break;
@@ -254,6 +315,20 @@ void VuFileReceive::processBlockReply(noxa::ByteView packet) {
         fail("unexpected block");
         return;
     }
+    // Only a block that was asked for, with the length asked for: anything
+    // else would make the local file differ from the remote one while the
+    // download still ends as done.
+    if (outstandingBlocks() == 0) {
+        fail("block that was not requested");
+        return;
+    }
+    const auto size = static_cast<uint64_t>(std::max<int64_t>(RemoteFileSize, 0));
+    const uint64_t expected =
+        size > RemoteFileReqvPos ? std::min<uint64_t>(size - RemoteFileReqvPos, packets::kBlockSize) : 0;
+    if (block->data.size() != expected) {
+        fail("block of another length than requested");
+        return;
+    }
     if (file_ < 0 && !openLocalFile(true)) {
         fail("local file cannot be reopened");
         return;
@@ -270,14 +345,31 @@ void VuFileReceive::processBlockReply(noxa::ByteView packet) {
         cleanUpCancel();
         return;
     }
-    const auto size = static_cast<uint64_t>(std::max<int64_t>(RemoteFileSize, 0));
     if (RemoteFileSize > 0 && size >= LocalFilePos && size - LocalFilePos != 0) requestBlocks();
     else sendClose();
 }
 
-void VuFileReceive::sendClose() { send(packets::kDownloadClose, packets::closeRequest(MagicID)); }
+uint32_t VuFileReceive::outstandingBlocks() const { return nextBlockToSend - 1 - lastBlockReceived; }
+
+void VuFileReceive::sendClose() {
+    if (closeDue_) return;
+    closeDue_ = true;
+    send(packets::kDownloadClose, packets::closeRequest(MagicID));
+}
 
 void VuFileReceive::processCloseReply(noxa::ByteView packet) {
+    if (!closeDue_) {
+        // The agent closes when asked to: a close reply before the request
+        // would end as done a download whose blocks have not all come.
+        noxa::log::warning("[FTP File Receive] - close reply that was not asked for - {}", fullFileName);
+        return;
+    }
+    closeDue_ = false;
+    if (failed_) {
+        // The close of a failed download: the element keeps its failure.
+        noxa::log::info("[FTP File Receive] - close reply after a failure - {}", fullFileName);
+        return;
+    }
     const auto reply = packets::decodeCloseReply(packet);
     if (!reply || reply->magicId != MagicID) {
         noxa::log::warning("[FTP File Receive] - close reply of {} bytes not for this transfer", packet.size());
@@ -366,6 +458,7 @@ void VuFileReceive::Pause() {
     pauseDownload = true;
     stopProgressTimer();
     sendClose();
+    settleReplies();
 }
 
 void VuFileReceive::Cancel() {
@@ -390,6 +483,7 @@ void VuFileReceive::cleanUpCancel() {
     cancel = false;
     // A late block must not create the file again.
     failed_ = true;
+    settleReplies();
 }
 
 }  // namespace viewer

@@ -5,7 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "noxautils/dates/DateFormatter.h"
+#include "noxautils/dates/Dates.h"
+#include "platform/Timer.h"
 #include "viewer/files/FTPTransferEngine.h"
 
 namespace viewer {
@@ -33,10 +34,12 @@ public:
     void Rename(const std::string& newName) override { RenameLocalFile(newName); }
     void Pause() override;
     void Cancel() override;
+    void holdReplies() override { owesReplies_ = true; }
 
     // Figures for tests.
     uint64_t pendingBlockLimit() const;
     std::string fileName() const;
+    int64_t remoteFileSize() const;
 
     ~VuFileReceive() override;
 
@@ -56,7 +59,17 @@ private:
     void closeLocalFile();
     void startBlockTransfer();
     void requestBlocks();
+    // Sends the close request, unless one is already waiting for its reply.
     void sendClose();
+    // After an early end: owes the replies still on their way when a close
+    // request is waiting for its reply, else nothing.
+    void settleReplies();
+    // A reply that reached the transfer while it owes replies: the close
+    // reply settles them, the others are dropped.
+    void drainReply(int32_t state);
+    void stopOwing();
+    // Blocks requested and not yet received.
+    uint32_t outstandingBlocks() const;
     void cleanUpCancel();
     void fail(const char* why);
     void applyFileDates();
@@ -76,7 +89,7 @@ private:
     uint32_t RemoteFileAttributes = 0;
     bool LocalFileExists = false;
     uint64_t LocalFileSize = 0;
-    std::optional<noxa::WallTime> LocalFileModifiedDate;
+    std::optional<noxa::FileDate> LocalFileModifiedDate;
     std::string LocalFileName;
     std::string RemoteFilePath;
     std::string LocalPath;
@@ -88,6 +101,13 @@ private:
     bool failed_ = false;
     // This transfer opened the local file for writing.
     bool wroteFile_ = false;
+    // A close request was sent and its reply has not come.
+    bool closeDue_ = false;
+    // Blocks in flight when the transfer ended early, and replies dropped
+    // since.
+    uint32_t owedBlocks_ = 0;
+    uint32_t droppedReplies_ = 0;
+    platform::Timer owedTimer_;  // the main queue's
 };
 
 }  // namespace viewer

@@ -35,7 +35,7 @@ uint32_t attributeValue(const std::string& text) {
 }
 
 uint64_t fileTimeOf(const timespec& time) {
-    return noxa::convertToFILETIME(noxa::WallTime(std::chrono::seconds(time.tv_sec)));
+    return noxa::convertToFILETIME(noxa::FileDate(std::chrono::seconds(time.tv_sec)));
 }
 
 }  // namespace
@@ -103,7 +103,7 @@ void VuFileSend::initialize(bool restarted) {
         return;
     }
     overwrite = false;
-    LocalFileModifiedDate = noxa::WallTime(std::chrono::seconds(info.st_mtim.tv_sec));
+    LocalFileModifiedDate = noxa::FileDate(std::chrono::seconds(info.st_mtim.tv_sec));
     currentFileSize = static_cast<uint64_t>(info.st_size);
     resetSpeed(static_cast<int64_t>(currentFileSize), 0);
     // Linux keeps no creation time that every file system reports: the
@@ -257,6 +257,12 @@ void VuFileSend::processAck(noxa::ByteView packet) {
 }
 
 void VuFileSend::processCloseReply(noxa::ByteView packet) {
+    if (!closeSent_) {
+        // The agent closes when asked to: a close reply before the request
+        // would end as done an upload whose blocks have not all gone.
+        noxa::log::warning("[FTP File Send] - close reply that was not asked for - {}", fullFileName);
+        return;
+    }
     const auto reply = packets::decodeCloseReply(packet);
     if (!reply || reply->magicId != MagicID || reply->resultCode != 0) {
         noxa::log::warning("[FTP File Send] - close reply of {} bytes refused or failed", packet.size());

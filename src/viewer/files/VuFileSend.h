@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "noxautils/dates/DateFormatter.h"
+#include "noxautils/dates/Dates.h"
 #include "viewer/files/FTPTransferEngine.h"
 #include "viewer/files/FTPTransferPackets.h"
 
@@ -60,7 +60,7 @@ private:
     int file_ = -1;
     int64_t currentPosition = 0;
     uint64_t currentFileSize = 0;
-    std::optional<noxa::WallTime> LocalFileModifiedDate;
+    std::optional<noxa::FileDate> LocalFileModifiedDate;
     std::string RemoteFilePath;
     std::string LocalFileName;
     int64_t RemoteFileSize = 0;

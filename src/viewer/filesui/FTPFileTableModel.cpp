@@ -60,11 +60,14 @@ QString FTPFileTableModel::typeText(const FTPElement& element, bool local) {
     return capitalised(type.comment());
 }
 
-QString FTPFileTableModel::dateText(const noxa::WallTime& date) {
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(date.time_since_epoch()).count();
-    const QDateTime when = QDateTime::fromSecsSinceEpoch(seconds);
+QString FTPFileTableModel::dateText(const noxa::FileDate& date) {
+    const QDateTime when = QDateTime::fromSecsSinceEpoch(date.time_since_epoch().count());
     const QLocale locale;
-    return locale.toString(when.date(), QLocale::ShortFormat) + " " + locale.toString(when.time(), "HH:mm:ss");
+    QString format = locale.dateFormat(QLocale::ShortFormat);
+    // A two-digit year would pass 1601 off as 2001: far dates get all four.
+    if (const int year = when.date().year(); (year < 1950 || year >= 2050) && !format.contains("yyyy"))
+        format.replace("yy", "yyyy");
+    return locale.toString(when.date(), format) + " " + locale.toString(when.time(), "HH:mm:ss");
 }
 
 QVariant FTPFileTableModel::data(const QModelIndex& index, int role) const {

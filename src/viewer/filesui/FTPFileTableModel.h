@@ -42,7 +42,7 @@ public:
     // capitalised, empty when unknown.
     static QString typeText(const FTPElement& element, bool local);
     // Short date, time with seconds, in the user's locale.
-    static QString dateText(const noxa::WallTime& date);
+    static QString dateText(const noxa::FileDate& date);
 
 private:
     FTPTableView& table_;

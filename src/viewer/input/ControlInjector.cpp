@@ -68,6 +68,20 @@ constexpr std::array<std::pair<int16_t, int16_t>, 256> buildKeyTable() {
 
 constexpr auto kKeyTable = buildKeyTable();
 
+// The key table turns the remote Control into Command, the key that copies
+// and pastes on a Mac, and the Windows keys into Control. On this desktop
+// Control does that work and the Windows keys are Super: the two trade
+// places on their way to the display.
+uint16_t onThisDesktop(uint16_t macCode) {
+    switch (macCode) {
+    case keys::kCommandKey: return keys::kControlKey;
+    case keys::kRightCommand: return keys::kRightControl;
+    case keys::kControlKey: return keys::kCommandKey;
+    case keys::kRightControl: return keys::kRightCommand;
+    default: return macCode;
+    }
+}
+
 // A button state from its down and up flags; other combinations keep it.
 void updateButton(uint32_t flags, uint32_t mask, uint32_t down, uint32_t up, bool& state) {
     const uint32_t bits = flags & mask;
@@ -132,7 +146,7 @@ void ControlInjector::ProcessControlPacket(noxa::ByteView payload) {
 }
 
 void ControlInjector::postMacKey(uint16_t macCode, bool pressed) {
-    if (const auto x11 = keys::x11KeycodeForMac(macCode)) injector_->postKey(*x11, pressed);
+    if (const auto x11 = keys::x11KeycodeForMac(onThisDesktop(macCode))) injector_->postKey(*x11, pressed);
 }
 
 void ControlInjector::injectCapsState(bool on) {

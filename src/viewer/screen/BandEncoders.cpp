@@ -103,10 +103,9 @@ Bytes EncodeRaw15(std::span<const uint16_t> current) {
 }
 
 Bytes EncodePlanar12(std::span<const uint16_t> current) {
-    const size_t n = current.size();
-    const size_t plane = (n + 1) / 2;
+    const size_t plane = current.size() / 2;
     Bytes out(plane * 3, 0);
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = 0; i < 2 * plane; ++i) {
         const uint16_t w = current[i];
         const unsigned shift = (i % 2) * 4;
         out[i / 2] |= uint8_t(((w >> 1) & 0xF) << shift);

@@ -31,8 +31,10 @@ inline constexpr uint32_t kMaxRunPixels = 0x7FFF;
 // Complete (self-contained) bands.
 // Format 1: the words as they are.
 noxa::Bytes EncodeRaw15(std::span<const uint16_t> current);
-// Format 2: three planes (blue, green, red) of ceil(N / 2) bytes, pixel 2i
-// in the low and 2i + 1 in the high nibble of byte i.
+// Format 2: three planes (blue, green, red) of N / 2 bytes, pixel 2i in the
+// low and 2i + 1 in the high nibble of byte i. The agent reads planes of
+// that size: the last pixel of an odd band has no place and keeps what the
+// agent shows there.
 noxa::Bytes EncodePlanar12(std::span<const uint16_t> current);
 // Format 3: one 3-3-2 byte a pixel.
 noxa::Bytes EncodeRaw332(std::span<const uint16_t> current);

@@ -10,6 +10,7 @@
 #include "noxautils/dates/DateFormatter.h"
 #include "noxautils/log/Log.h"
 #include "platform/MainQueue.h"
+#include "viewer/session/ServerSessionData.h"
 
 namespace viewer {
 
@@ -43,7 +44,9 @@ ImageFlow::ImageFlow(std::weak_ptr<PacketSender> sender, std::function<bool()> s
       supportsBitmapCache_(std::move(supportsBitmapCache)),
       window_(std::move(peers.window)),
       processorUse_(peers.processorUse ? std::move(peers.processorUse) : std::make_shared<ProcStatProcessorUse>()),
-      firstImageDateTime_(now()) {}
+      firstImageStart_(std::move(peers.firstImageStart)),
+      session_(std::move(peers.session)),
+      createdAt_(now()) {}
 
 ImageFlow::~ImageFlow() {
     flvRecorderTimer.cancel();
@@ -137,12 +140,22 @@ void ImageFlow::afterImagePacket(const std::shared_ptr<ImgDecode>& decoder, bool
     if (decoder->ImgFormat() != currentImgFormat_ && !sharing) currentImgFormat_ = decoder->ImgFormat();
     if (accepted && firstBlock_) {
         timeToDie_ = false;
-        const auto delay = std::chrono::duration_cast<std::chrono::milliseconds>(now() - firstImageDateTime_.get());
-        if (const auto sender = sender_.lock()) sender->addSessionEvent(kFirstImageEvent, "", delay.count());
+        const int64_t delay = firstImageDelay();
+        if (const auto session = session_.lock()) session->FirstImageTime = static_cast<double>(delay);
+        if (const auto sender = sender_.lock()) sender->addSessionEvent(kFirstImageEvent, "", delay);
         resumeDrawThread();
         toWindow([](ImageFlowWindow& w) { w.HandleShowRemoteCursor(); });
         firstBlock_ = false;
     }
+}
+
+int64_t ImageFlow::firstImageDelay() const {
+    using std::chrono::duration_cast;
+    using std::chrono::milliseconds;
+    const auto start = firstImageStart_ ? firstImageStart_() : std::nullopt;
+    const auto delay = start ? duration_cast<milliseconds>(platform::Clock::shared()->wallNow() - *start)
+                             : duration_cast<milliseconds>(now() - createdAt_);
+    return std::max<int64_t>(delay.count(), 0);
 }
 
 std::string ImageFlow::defaultMonitorsXML(uint32_t width, uint32_t height) {
@@ -246,9 +259,18 @@ void ImageFlow::scheduleImageDrawTimer(uint64_t loop) {
 
 void ImageFlow::handleDrawImageTimer(uint64_t loop) {
     const auto decoder = ImgDecoder();
-    // Until the window has been reset to the image size there is nothing
-    // it could show: the loop ends, the next start runs it again.
-    if (!decoder || uint64_t(decoder->ImgWidth()) * decoder->ImgHeight() != uint64_t(currentImgW_) * currentImgH_) {
+    if (!decoder) {
+        // Before the first image there is nothing to draw; the first block
+        // starts the loop.
+        ++drawTicks_;
+        return;
+    }
+    // The decoder takes a new size on "rd" before the window is reset to it;
+    // a tick that lands in between has nothing it could show. It skips the
+    // frame but keeps the loop going, or the new size would never be drawn.
+    if (uint64_t(decoder->ImgWidth()) * decoder->ImgHeight() != uint64_t(currentImgW_) * currentImgH_) {
+        rearmDrawTimer(loop);
+        ++drawTicks_;
         return;
     }
     const auto last = LastImageReceivedTime();
@@ -258,6 +280,20 @@ void ImageFlow::handleDrawImageTimer(uint64_t loop) {
                                std::chrono::duration<double>(1.0 / std::max(1, dynamicFPS_.load())))));
     UpdateRDImage(loop, *decoder);
     startRecorderIfAllowed();
+    ++drawTicks_;
+}
+
+void ImageFlow::rearmDrawTimer(uint64_t loop) {
+    const auto queue = platform::MainQueue::current();
+    if (!queue) return;
+    queue->async([weak = weak_from_this(), loop] {
+        const auto flow = weak.lock();
+        const auto next = platform::MainQueue::current();
+        if (!flow || !next) return;
+        next->after(flow->SleepTimer(), [weak, loop] {
+            if (const auto held = weak.lock()) held->scheduleImageDrawTimer(loop);
+        });
+    });
 }
 
 void ImageFlow::UpdateRDImage(uint64_t loop, const ImgDecode& decoder) {

@@ -24,6 +24,8 @@
 
 namespace viewer {
 
+class ServerSessionData;
+
 // The session's side of the remote screen: it makes the screen decoder on
 // the first image packet, hands it every image packet and the block
 // cache's replies, answers what the decoder asks of the session (the time
@@ -35,9 +37,9 @@ namespace viewer {
 // Draw loop: the first accepted block starts it after 0.1 s; a frame then
 // follows every 1 / `dynamicFPS` seconds, or every 0.25 s once no block
 // came for 0.9 s. Frames are copied on one draw worker and handed to the
-// window on the main queue. The loop stops when told to or when a frame
-// finds the window not yet reset to the image size; the next start begins
-// a new loop and ends any older one.
+// window on the main queue. A tick that finds the window not yet reset to
+// the image size draws nothing and waits for the next one. The loop stops
+// when told to; the next start begins a new loop and ends any older one.
 //
 // Recording: while the window allows it, the draw loop starts a recorder
 // (one per recording, of the image size the window was last reset to) and a
@@ -88,6 +90,12 @@ public:
         std::weak_ptr<ImageFlowWindow> window;
         // The processor-use source; /proc/self/stat when none is given.
         std::shared_ptr<ProcessorUse> processorUse;
+        // When the first-image delay is measured from: the end of the login
+        // (the connection's `firstImageDateTime`). While it answers none,
+        // the flow's creation.
+        std::function<std::optional<platform::WallTime>()> firstImageStart;
+        // The session record that keeps the first-image delay.
+        std::weak_ptr<ServerSessionData> session;
     };
 
     // `supportsBitmapCache` answers whether the agent announced block-cache
@@ -103,9 +111,6 @@ public:
     std::shared_ptr<ImgDecode> createImageDecoder();
     // When the decoder last accepted a block.
     std::optional<platform::SteadyTime> LastImageReceivedTime() const { return lastImageReceivedTime_.get(); }
-    // The time the first-image delay is measured from; the flow's creation
-    // until set.
-    void setFirstImageDateTime(platform::SteadyTime time) { firstImageDateTime_.set(time); }
 
     // ScreenReceiver
     void ProcessImagePacket(uint32_t type, noxa::ByteView data) override;
@@ -152,6 +157,8 @@ public:
     uint32_t captureImgHeight() const { return captureImgHeight_; }
     // Controller ticks done (measured or not), for those who wait on them.
     uint64_t cpuControllerTicks() const { return cpuControllerTicks_; }
+    // Draw ticks done (drawn or not), for those who wait on them.
+    uint64_t drawTicks() const { return drawTicks_; }
 
 private:
     ImageFlow(std::weak_ptr<PacketSender> sender, std::function<bool()> supportsBitmapCache, Peers peers);
@@ -159,12 +166,16 @@ private:
     void processFormatRecord(noxa::ByteView data, const std::shared_ptr<ImageFlowWindow>& window);
     void afterImagePacket(const std::shared_ptr<ImgDecode>& decoder, bool accepted,
                           const std::shared_ptr<ImageFlowWindow>& window);
+    // Milliseconds from the end of the login (or the flow's creation) to now.
+    int64_t firstImageDelay() const;
     // Runs `task` with the window on the main queue, if both exist.
     void toWindow(std::function<void(ImageFlowWindow&)> task);
 
     void scheduleImageDrawTimer(uint64_t loop);
     void handleDrawImageTimer(uint64_t loop);
     void UpdateRDImage(uint64_t loop, const ImgDecode& decoder);
+    // The next tick of `loop` after `SleepTimer`, without a frame.
+    void rearmDrawTimer(uint64_t loop);
 
     // Starts or stops the recorder's frame timer as the window allows;
     // main queue.
@@ -184,11 +195,13 @@ private:
     const std::function<bool()> supportsBitmapCache_;
     const std::weak_ptr<ImageFlowWindow> window_;
     const std::shared_ptr<ProcessorUse> processorUse_;
+    const std::function<std::optional<platform::WallTime>()> firstImageStart_;
+    const std::weak_ptr<ServerSessionData> session_;
 
     mutable std::mutex mutex_;  // guards imgDecoder_
     std::shared_ptr<ImgDecode> imgDecoder_;
     platform::Locked<std::optional<platform::SteadyTime>> lastImageReceivedTime_;
-    platform::Locked<platform::SteadyTime> firstImageDateTime_;
+    const platform::SteadyTime createdAt_;
 
     // "rd"'s, read elsewhere.
     std::atomic<uint32_t> currentImgW_{0};
@@ -205,6 +218,7 @@ private:
     // ends it, so one timer or one frame copy is under way at a time.
     std::atomic<bool> timeToDie_{false};
     std::atomic<uint64_t> drawLoop_{0};
+    std::atomic<uint64_t> drawTicks_{0};
     platform::Locked<platform::Duration> sleepTimer_{std::chrono::nanoseconds(std::chrono::seconds(1)) / kInitialFPS};
 
     // The frame-rate controller.

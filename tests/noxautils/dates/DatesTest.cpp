@@ -41,14 +41,27 @@ TEST(Dates, FileTimesConvertBothWays) {
     EXPECT_EQ(noxa::convertToFILETIME(utc(1969, 12, 31, 23, 59, 59, 500)), 116444736000000000ULL);
 }
 
-TEST(Dates, FileTimesOutsideTheHeldRangeGiveNow) {
-    auto clock = std::make_shared<platform::FakeClock>();
-    platform::Clock::setShared(clock);
-    LogCapture log;
-    EXPECT_EQ(noxa::dateWithFILETIME(0), clock->wallNow());
-    EXPECT_EQ(noxa::dateWithFILETIME(UINT64_MAX), clock->wallNow());
-    EXPECT_TRUE(log.contains("Exception - "));
-    platform::Clock::setShared(nullptr);
+TEST(Dates, EveryFileTimeHasItsDate) {
+    using noxa::FileDate;
+    // Dates a nanosecond clock cannot hold: the listings' "no date" of 0,
+    // one before 1678, and the largest signed file time.
+    struct Case {
+        uint64_t fileTime;
+        FileDate date;
+    };
+    const Case cases[] = {
+        {0, sys_days(year(1601) / 1 / 1)},
+        {864'000'000'000ULL + 9'999'999, sys_days(year(1601) / 1 / 2)},
+        {15'606'000'001'234'567ULL, sys_days(year(1650) / 6 / 15) + hours(12)},
+        {0x7FFFFFFFFFFFFFFFULL, sys_days(year(30828) / 9 / 14) + hours(2) + minutes(48) + seconds(5)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(noxa::dateWithFILETIME(c.fileTime), c.date) << c.fileTime;
+        EXPECT_EQ(noxa::convertToFILETIME(c.date), c.fileTime - c.fileTime % 10'000'000) << c.fileTime;
+    }
+    // Dates outside the file times' range give the nearest end.
+    EXPECT_EQ(noxa::convertToFILETIME(FileDate(sys_days(year(1500) / 1 / 1))), 0u);
+    EXPECT_EQ(noxa::convertToFILETIME(FileDate(seconds(int64_t(1) << 50))), UINT64_MAX - UINT64_MAX % 10'000'000);
 }
 
 TEST_F(LocalDates, SharedFormattersWriteTheirZones) {

@@ -39,10 +39,13 @@
 #include "viewer/app/ViewerTestSupport.h"
 #include "viewer/appui/SessionWindowFixture.h"
 #include "viewer/app/sessionwindow/ViewerWindow.h"
+#include "viewer/app/hub/Viewer.h"
 #include "viewer/app/config/VuLanguage.h"
+#include "viewer/connection/VuConnection.h"
 #include "viewer/input/ControlRecords.h"
 #include "viewer/screen/ImageFlow.h"
 #include "viewer/screen/MonitorsModel.h"
+#include "viewer/session/ServerSessionData.h"
 #include "viewer/screenui/AdvancedOptionsWindowController.h"
 #include "viewer/screenui/MappingWindowsWarningController.h"
 #include "viewer/screenui/MonitorsViewController.h"
@@ -115,12 +118,23 @@ TEST_F(SessionWindowTest, TheReadySessionShowsTheAgentsScreenAndCursor) {
     EXPECT_EQ(controller->sessionStatus(), ViewerController::kStatusConnected);
     EXPECT_TRUE(window->tabButton(ViewerController::Tab::RemoteDesktop)->isEnabled());
 
-    // A picture from the agent reaches the view, pixel for pixel.
+    // A picture from the agent reaches the view, pixel for pixel; its delay
+    // after the end of the login goes into the session record.
+    const auto connection = controller->viewer()->vuConnection();
+    ASSERT_TRUE(connection && connection->firstImageDateTime());
+    const auto loginEnd = *connection->firstImageDateTime();
+    clock->advance(std::chrono::milliseconds(1234));
+    const auto sent = clock->wallNow();
     test::screen::ImageStream stream(64, 32);
     auto picture = test::screen::desktopPicture(64, 32, 7);
     ASSERT_TRUE(agent->send(kImagePacket, stream.packet(0, 0, 64, 32, viewer::image::kFormatRLE24, true,
                                                         test::screen::encodeRLE24(picture))));
     ASSERT_TRUE(running([&] { return !window->remoteDesktop()->currentImage().isNull(); }));
+    const auto milliseconds = [&](platform::WallTime to) {
+        return static_cast<double>(std::chrono::duration_cast<std::chrono::milliseconds>(to - loginEnd).count());
+    };
+    EXPECT_GE(controller->sessionData()->FirstImageTime.load(), milliseconds(sent));
+    EXPECT_LE(controller->sessionData()->FirstImageTime.load(), milliseconds(clock->wallNow()));
     const QImage shown = window->remoteDesktop()->currentImage().convertToFormat(QImage::Format_RGBA8888);
     ASSERT_EQ(shown.width(), 64);
     ASSERT_EQ(shown.height(), 32);

@@ -47,6 +47,8 @@ TEST(FTPListingReply, FieldsAndOrder) {
     EXPECT_FALSE(files[1]->isFolder());
     EXPECT_EQ(files[1]->Modified(),
               noxa::dateWithFILETIME(uint64_t(30459821) << 32 | uint32_t(-1282762496)));
+    // A file time of 0 is the first day file times hold, not today.
+    EXPECT_EQ(files[0]->Modified(), noxa::FileDate(std::chrono::sys_days(std::chrono::year(1601) / 1 / 1)));
     const auto folders = FTPListingReply::folders(reply, "/d", '/');
     ASSERT_EQ(folders.size(), 2u);
     EXPECT_EQ(folders[0]->Name(), "alpha");

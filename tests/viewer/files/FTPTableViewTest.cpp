@@ -108,7 +108,7 @@ TEST(FTPTableView, Sorting) {
 
     // Dates run against the flag too; a row's element is the one shown there.
     using namespace std::chrono;
-    const auto day = [](int n) { return std::optional<noxa::WallTime>(noxa::WallTime(hours(24 * n))); };
+    const auto day = [](int n) { return std::optional<noxa::FileDate>(noxa::FileDate(hours(24 * n))); };
     auto older = tableFile("older", "1"), newer = tableFile("newer", "1"), none = tableFile("none", "1");
     older->setModified(day(1));
     newer->setModified(day(2));

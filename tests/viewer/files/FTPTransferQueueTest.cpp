@@ -135,6 +135,46 @@ TEST_F(FTPTransferQueueTest, ADownloadedFolderIsListedIntoANewLocalFolder) {
     EXPECT_EQ(session->count(6), 1u);
 }
 
+// The model hands a listed folder's entries to the queue, as the screen does.
+class ListingToQueue : public FTPModelDelegate {
+public:
+    void AddElementsToDownload(const FTPElementList& elements, const std::string& localPath) override {
+        if (const auto held = queue.lock()) held->AddElementsToDownload(elements, localPath, false, false);
+    }
+    std::weak_ptr<FTPTransferQueue> queue;
+};
+
+TEST_F(FTPTransferQueueTest, AFailedDownloadsLateRepliesDoNotReachTheNextFile) {
+    const auto listing = std::make_shared<ListingToQueue>();
+    model = std::make_shared<FTPModel>(session, listing);
+    model->setRemotePlatform(kRemoteLinux, true);
+    queue = std::make_shared<FTPTransferQueue>(session, model, screen);
+    listing->queue = queue;
+    const std::vector<std::string> names = {"a", "b", "c"};
+    for (size_t i = 0; i < names.size(); ++i)
+        writeFile(remote / "docs" / names[i], randomBytes(3 * 65536 + 10, static_cast<uint32_t>(i + 1)));
+    queue->AddElementsToDownload({FTPElement::CreateFolderElement("docs", "/docs")}, local.string(), false, false);
+
+    // The second block reply of the first file is damaged while the third
+    // block is still in flight. The worker gets a pass after every reply,
+    // as it does when an ended transfer wakes it.
+    size_t blocks = 0;
+    queue->DispatchPass();
+    for (int replies = 0; replies < 200; ++replies) {
+        const uint32_t type = answerOne([&](auto& reply) {
+            if (reply.type == 33 && blocks++ == 1) reply.body.back() ^= 1;
+        });
+        queue->DispatchPass();
+        if (type == 0 && !queue->HasPendingElementsOnQueue()) break;
+    }
+    EXPECT_TRUE(queue->GetCurrentItemsOnList().empty());
+    size_t whole = 0;
+    for (const auto& name : names)
+        if (readFile(local / "docs" / name) == readFile(remote / "docs" / name)) ++whole;
+    EXPECT_EQ(whole, 2u) << "one file failed, the others arrive whole";
+    EXPECT_EQ(session->count(34), 3u) << "the failed download is closed too";
+}
+
 TEST_F(FTPTransferQueueTest, FinishingActionsOnlyForACompletedDownload) {
     const auto done = remoteFile("done", 3);
     std::vector<std::string> finished;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <optional>
 
 #include "TransferHarness.h"
 #include "viewer/feature/SessionEventCodes.h"
@@ -128,6 +129,29 @@ TEST_F(FileDownloadTest, RestartAfterPauseResumesWithoutAsking) {
     EXPECT_FALSE(screen->saw("conflict f.bin"));
     EXPECT_EQ(element->State(), FTPQueueElement::kFinished);
     EXPECT_EQ(readFile(local / "f.bin"), readFile(remote / "f.bin"));
+}
+
+TEST_F(FileDownloadTest, RepliesOwedAfterAPauseHoldTheQueueForALimitedTime) {
+    const auto first = queueDownload(remoteFile("a.bin", 3 * kBlock));
+    const auto second = queueDownload(remoteFile("b.bin", 5));
+    queue->DispatchPass();
+    answerOne();  // the download reply; block 1 is in flight
+    queue->PauseElementOnQueue(first);
+    EXPECT_FALSE(queue->DispatchPass()) << "the paused download is still owed its replies";
+    {
+        // An agent that never answers them.
+        std::lock_guard lock(session->mutex);
+        session->unanswered.clear();
+    }
+    clock->advance(FTPTransferEngine::kOwedRepliesLimit - std::chrono::milliseconds(1));
+    main->drain();
+    EXPECT_FALSE(queue->DispatchPass());
+    clock->advance(std::chrono::milliseconds(1));
+    main->drain();
+    EXPECT_TRUE(queue->DispatchPass());
+    answerAll();
+    EXPECT_EQ(second->State(), FTPQueueElement::kFinished);
+    EXPECT_EQ(readFile(local / "b.bin"), readFile(remote / "b.bin"));
 }
 
 TEST_F(FileDownloadTest, CancelClosesAtOnceAndRemovesThePartialFile) {
@@ -281,6 +305,90 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"OtherMagic", packets::kDownloadBlock, 1, [](Reply& r) { r.body[0] ^= 1; }},
         HostileCase{"ResultCode", packets::kDownloadBlock, 1, [](Reply& r) { r.body[16] = 0x16, r.body[17] = 0x80; }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A block reply with other data: its length and checksum follow the data.
+void setBlockData(Reply& reply, noxa::ByteView data) {
+    reply.body.resize(packets::kBlockReplyHeader);
+    reply.body.insert(reply.body.end(), data.begin(), data.end());
+    noxa::storeLE32(reply.body.data() + 8, static_cast<uint32_t>(data.size()));
+    noxa::storeLE32(reply.body.data() + 12, noxa::VuCRC32::CRC32(data));
+}
+
+// Blocks that are whole and well formed, but not the ones asked for: the
+// local file never grows past the remote one and the element fails.
+struct WrongBlockCase {
+    const char* name;
+    size_t nth;  // which block reply, from 0
+    std::function<void(Reply&)> change;
+    // A block numbered one past the last requested follows the reply.
+    bool unrequestedAfter = false;
+};
+
+class WrongBlocks : public TransferTest, public testing::WithParamInterface<WrongBlockCase> {};
+
+TEST_P(WrongBlocks, FailTheElementWithoutGrowingTheFile) {
+    const auto& c = GetParam();
+    const size_t size = 2 * kBlock + 1000;
+    const auto element = queueDownload(remoteFile("f.bin", size));
+    queue->DispatchPass();
+    size_t blocks = 0;
+    std::optional<Reply> changed;
+    while (answerOne([&](Reply& reply) {
+               if (reply.type == packets::kDownloadBlock && blocks++ == c.nth) {
+                   if (c.change) c.change(reply);
+                   changed = reply;
+               }
+           }) != 0) {
+        if (changed && c.unrequestedAfter) {
+            Reply extra = *changed;
+            noxa::storeLE32(extra.body.data() + 4, 4);
+            setBlockData(extra, randomBytes(10, 9));
+            queue->receivePacket(extra.type, extra.body);
+            changed.reset();
+        }
+    }
+    EXPECT_EQ(element->State(), FTPQueueElement::kFailed);
+    EXPECT_FALSE(element->Completed());
+    EXPECT_LE(fs::file_size(local / "f.bin"), size);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, WrongBlocks,
+    testing::Values(WrongBlockCase{"LastBlockLonger", 2,
+                                   [](Reply& r) {
+                                       noxa::Bytes data(r.body.begin() + packets::kBlockReplyHeader, r.body.end());
+                                       data.resize(data.size() + 100, 0x55);
+                                       setBlockData(r, data);
+                                   }},
+                    WrongBlockCase{"FirstBlockShorter", 0,
+                                   [](Reply& r) {
+                                       noxa::Bytes data(r.body.begin() + packets::kBlockReplyHeader, r.body.end());
+                                       data.resize(data.size() - 100);
+                                       setBlockData(r, data);
+                                   }},
+                    WrongBlockCase{"UnrequestedBlock", 2, nullptr, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FileDownloadTest, ACloseReplyThatWasNotAskedForEndsNoTransfer) {
+    const auto download = queueDownload(remoteFile("d.bin", 3 * kBlock));
+    const auto upload = queueUpload("u.bin", randomBytes(3 * kBlock, 3));
+    for (const auto& [element, closeType] : {std::pair{download, packets::kDownloadClose},
+                                             std::pair{upload, packets::kUploadClose}}) {
+        ASSERT_TRUE(queue->DispatchPass());
+        uint32_t magic = 0;
+        answerOne([&](Reply& reply) { magic = noxa::loadLE32(reply.body.data()); });
+        noxa::Bytes close(packets::kCloseSize, 0);
+        noxa::storeLE32(close.data(), magic);
+        queue->receivePacket(closeType, close);
+        EXPECT_EQ(element->State(), FTPQueueElement::kActive) << closeType;
+        answerAll();
+        EXPECT_EQ(element->State(), FTPQueueElement::kFinished) << closeType;
+        EXPECT_TRUE(element->Completed()) << closeType;
+        queue->CleanUpOldElements();
+    }
+    EXPECT_EQ(readFile(local / "d.bin"), readFile(remote / "d.bin"));
+    EXPECT_EQ(readFile(remote / "in" / "u.bin"), readFile(local / "u.bin"));
+}
 
 // A disk that fills up: the write fails and the element ends.
 class FullDisk : public VuFileReceive {

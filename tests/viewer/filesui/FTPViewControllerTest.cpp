@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QDateTime>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -246,6 +247,15 @@ TEST_F(FileTabTest, ListsTheRemoteRootAndItsFolder) {
     tab->InitializeDataSource(agent, *agent, 2, false);
     ASSERT_TRUE(pump([] { return true; }));
     EXPECT_EQ(agent->sentOfType(4), 1u);
+}
+
+TEST(FTPFileTableDates, FarDatesShowTheirWholeYear) {
+    using namespace std::chrono;
+    const QString first = FTPFileTableModel::dateText(noxa::FileDate(sys_days(year(1601) / 1 / 1) + hours(12)));
+    EXPECT_TRUE(first.contains("1601")) << first.toStdString();
+    const QString recent = FTPFileTableModel::dateText(noxa::FileDate(sys_days(year(2020) / 6 / 1) + hours(12)));
+    EXPECT_EQ(recent, QLocale().toString(QDate(2020, 6, 1), QLocale::ShortFormat) + " " +
+                          QLocale().toString(QDateTime::fromSecsSinceEpoch(1590969600 + 12 * 3600).time(), "HH:mm:ss"));
 }
 
 TEST_F(FileTabTest, Texts) {

@@ -95,8 +95,9 @@ TEST(ControlInjector, KeysTakeTheWindowsToMacMapThenTheLocalKeyTable) {
     };
     const Case cases[] = {
         {65, false, {"key 38 down"}},     // A > Mac 0 > a
-        {162, false, {"key 133 down"}},   // left Control > Command > left Super
-        {91, false, {"key 37 down"}},     // Windows > Control > left Ctrl
+        {162, false, {"key 37 down"}},    // left Control > Command > left Ctrl here
+        {163, false, {"key 105 down"}},   // right Control > right Command > right Ctrl
+        {91, false, {"key 133 down"}},    // Windows > Control > left Super here
         {121, false, {}},                 // F10 has no entry
         {16, false, {}},                  // nor the generic Shift
         {0x10041, false, {"key 38 down"}},  // only the low 16 bits count
@@ -119,8 +120,17 @@ TEST(ControlInjector, ControlThenAltReleasesCommandBeforeOption) {
     f.control.ProcessControlPacket(f.agent.key(164, true));
     f.control.ProcessControlPacket(f.agent.key(162, true));
     f.control.ProcessControlPacket(f.agent.key(165));
-    EXPECT_EQ(f.posted(), (Lines{"key 133 down", "key 133 up", "key 64 down", "key 133 up", "key 64 up",
-                                 "key 133 up", "key 108 down"}));
+    EXPECT_EQ(f.posted(), (Lines{"key 37 down", "key 37 up", "key 64 down", "key 37 up", "key 64 up",
+                                 "key 37 up", "key 108 down"}));
+}
+
+TEST(ControlInjector, TheRemoteCtrlCCopiesHere) {
+    Fixture f;
+    f.control.ProcessControlPacket(f.agent.key(162));
+    f.control.ProcessControlPacket(f.agent.key(67));
+    f.control.ProcessControlPacket(f.agent.key(67, true));
+    f.control.ProcessControlPacket(f.agent.key(162, true));
+    EXPECT_EQ(f.posted(), (Lines{"key 37 down", "key 54 down", "key 54 up", "key 37 up"}));
 }
 
 TEST(ControlInjector, CapsLockFollowsTheRemoteState) {

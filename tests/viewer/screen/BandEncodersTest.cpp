@@ -122,8 +122,9 @@ TEST(BandEncoders, CompleteBandsOfOddLengthStayInsideTheBand) {
     const std::span<const uint16_t> band(buffer.data(), 3);
     EXPECT_EQ(viewer::EncodeRaw332(band), (Bytes{0xE0, 0x1C, 0x07}));
     EXPECT_EQ(viewer::EncodeRaw15(band), (Bytes{0x02, 0x7C, 0xE4, 0x03, 0x9F, 0x08}));
-    // Blue, green and red planes of two bytes, the last high nibble zero.
-    EXPECT_EQ(viewer::EncodePlanar12(band), (Bytes{0x21, 0x0F, 0xF0, 0x02, 0x0F, 0x01}));
+    // Blue, green and red planes of one byte: the agent reads planes of
+    // N / 2 bytes, so the odd last pixel has no place.
+    EXPECT_EQ(viewer::EncodePlanar12(band), (Bytes{0x21, 0xF0, 0x0F}));
     // One byte of grey nibbles, no whole bit-plane byte, zero-filled to 3.
     EXPECT_EQ(viewer::EncodePlanarGray5(band), (Bytes{0x21, 0x00, 0x00}));
     EXPECT_EQ(viewer::EncodePlanarGray5(band.first(1)), (Bytes{0x00}));
@@ -236,18 +237,29 @@ void decodeDelta(uint8_t format, noxa::ByteView payload, viewer::PixelBlock bloc
 }
 
 TEST(BandEncoders, EveryFormatDecodesToTheCapturedBand) {
-    // An odd width, so that pixel pairs and threes run across rows.
-    constexpr uint32_t kWidth = 47, kHeight = 6;
-    const Words previous = randomWords(kWidth * kHeight, 1);
-    const Words current = changedWords(previous, 2);
+    // An odd width, so that pixel pairs and threes run across rows; with an
+    // odd band height the band has an odd number of pixels too.
+    constexpr uint32_t kWidth = 47;
+    for (const uint32_t kHeight : {6u, 5u}) {
     for (const uint8_t format : {1, 2, 3, 4}) {
-        SCOPED_TRACE("format " + std::to_string(format));
+        SCOPED_TRACE("format " + std::to_string(format) + ", height " + std::to_string(kHeight));
+        const Words previous = randomWords(kWidth * kHeight, 1);
+        const Words current = changedWords(previous, 2);
         Block expected(kWidth, kHeight);
 
         Block complete(kWidth, kHeight);
         decodeComplete(format, viewer::encodeBand(format, true, {}, current).payload, complete.view());
         expected.paint(format, true, current);
-        EXPECT_EQ(complete.pixels, expected.pixels);
+        // Pixel pairs: the odd last pixel of a band is not sent, the agent
+        // keeps what it had there.
+        if (format == 2 && (kWidth * kHeight) % 2 != 0) {
+            std::fill(expected.pixels.end() - 4, expected.pixels.end(), 0);
+        }
+        // Grey nibbles come in pairs as well, and the bit plane in eights:
+        // an odd band's last pixel is not exact there either.
+        if (format != 4 || (kWidth * kHeight) % 2 == 0) {
+            EXPECT_EQ(complete.pixels, expected.pixels);
+        }
 
         // A delta over what the agent shows of the previous capture.
         Block delta(kWidth, kHeight);
@@ -258,6 +270,7 @@ TEST(BandEncoders, EveryFormatDecodesToTheCapturedBand) {
         Block expectedDelta(kWidth, kHeight);
         expectedDelta.paint(format, false, current);
         EXPECT_EQ(delta.pixels, expectedDelta.pixels);
+    }
     }
 }
 

@@ -44,7 +44,7 @@ public:
         platform::Clock::setShared(clock);
         platform::MainQueue::install(main);
         flow = viewer::ImageFlow::create(
-            std::weak_ptr<viewer::PacketSender>(), [] { return false; }, {window, nullptr});
+            std::weak_ptr<viewer::PacketSender>(), [] { return false; }, {window, nullptr, nullptr, {}});
         flow->setRecorderSink([this](std::shared_ptr<viewer::SessionRecorder> recorder) {
             std::lock_guard lock(mutex);
             handed.push_back(std::move(recorder));

@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "ScreenTestSupport.h"
@@ -10,6 +12,7 @@
 #include "viewer/screen/ImageFlow.h"
 #include "noxautils/ByteOrder.h"
 #include "platform/MainQueue.h"
+#include "viewer/session/ServerSessionData.h"
 
 namespace {
 
@@ -115,11 +118,17 @@ public:
     void HandleImageDraw(std::shared_ptr<const viewer::ScreenFrame> frame) override { frames.push_back(frame); }
     void HandleAdjustRemoteDesktopImageSize() override { ++adjusts; }
     void HandleShowRemoteCursor() override { ++cursorShown; }
-    bool needsDefaultMonitors() override { return wantsMonitors; }
+    bool needsDefaultMonitors() override {
+        // Asked on the image thread after each decode, before the size
+        // check: a hook there holds the image thread at that point.
+        if (afterDecode) afterDecode();
+        return wantsMonitors;
+    }
     void ProcessMonitorsXML(const std::string& text) override { monitors.push_back(text); }
 
     std::atomic<bool> sharing{false};
     std::atomic<bool> wantsMonitors{false};
+    std::function<void()> afterDecode;
     std::vector<std::array<uint32_t, 3>> shareRequests;
     std::vector<bool> captureStatus;
     std::vector<std::pair<uint32_t, uint32_t>> resets;
@@ -153,7 +162,7 @@ public:
     FlowOnClock() {
         platform::Clock::setShared(clock);
         platform::MainQueue::install(main);
-        flow = viewer::ImageFlow::create(sender, [] { return true; }, {window, processor});
+        flow = viewer::ImageFlow::create(sender, [] { return true; }, {window, processor, nullptr, {}});
     }
     ~FlowOnClock() {
         flow->stopCpuControllerTimer();
@@ -279,6 +288,73 @@ TEST(ImageFlowDraw, FirstBlockStartsTheLoopThatSlowsDownWhenImagesStop) {
     drawn = f.window->frames.size();
     f.advance(std::chrono::seconds(2));
     EXPECT_EQ(f.window->frames.size(), drawn);
+}
+
+TEST(ImageFlowDraw, TickBetweenDecoderResizeAndWindowResetKeepsTheLoopGoing) {
+    FlowOnClock f;
+    test::screen::ImageStream stream(16, 8);
+    f.flow->ProcessImagePacket(1, stream.packet(0, 0, 16, 8, image::kFormatRaw332, true, Bytes(128, 0xE0)));
+    f.advance(viewer::ImageFlow::kFirstDrawDelay);
+    ASSERT_TRUE(f.waitFrames(1));
+
+    // The image thread decodes a block of a new size and is held before it
+    // resets the window; a draw tick runs meanwhile.
+    std::atomic<bool> held{false};
+    std::atomic<bool> release{false};
+    f.window->afterDecode = [&] {
+        held = true;
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!release && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
+    };
+    stream.setImageSize(32, 8);
+    const auto green = test::screen::flatPicture(32, 8, 0, 255, 0);
+    const Bytes packet =
+        stream.packet(0, 0, 32, 8, image::kFormatRaw332, true, test::screen::encodeRaw332(green));
+    std::thread rd([&] { f.flow->ProcessImagePacket(1, packet); });
+    ASSERT_TRUE(f.main->runUntil([&] { return held.load(); }, std::chrono::seconds(10)));
+    const uint64_t ticks = f.flow->drawTicks();
+    f.clock->advance(f.flow->SleepTimer());
+    const bool ticked = f.main->runUntil([&] { return f.flow->drawTicks() > ticks; }, std::chrono::seconds(10));
+    release = true;
+    rd.join();
+    f.window->afterDecode = nullptr;
+    ASSERT_TRUE(ticked);
+    EXPECT_EQ(f.window->frames.size(), 1u) << "the tick in between draws nothing";
+
+    // The next tick draws the new size.
+    f.main->drain();
+    f.clock->advance(f.flow->SleepTimer());
+    ASSERT_TRUE(f.waitFrames(2)) << "the draw loop ended at the size change";
+    EXPECT_TRUE(test::screen::samePicture(green, f.frameOf(1)));
+    EXPECT_EQ(f.window->resets, (std::vector<std::pair<uint32_t, uint32_t>>{{16, 8}, {32, 8}}));
+}
+
+TEST(ImageFlowDraw, FirstImageDelayCountsFromTheEndOfTheLoginIntoTheSessionRecord) {
+    FlowOnClock f;
+    const auto session = std::make_shared<viewer::ServerSessionData>();
+    std::optional<platform::WallTime> loginEnd;
+    auto flow = viewer::ImageFlow::create(f.sender, [] { return true; },
+                                          {.window = f.window,
+                                           .processorUse = f.processor,
+                                           .firstImageStart = [&] { return loginEnd; },
+                                           .session = session});
+    // The connection stands 5 s before the login ends; the first image
+    // comes 1.234 s after that.
+    f.advance(std::chrono::seconds(5));
+    loginEnd = f.clock->wallNow();
+    f.advance(std::chrono::milliseconds(1234));
+    test::screen::ImageStream stream(16, 8);
+    flow->ProcessImagePacket(1, stream.packet(0, 0, 16, 8, image::kFormatRaw332, true, Bytes(128, 0xE0)));
+    EXPECT_EQ(session->FirstImageTime.load(), 1234.0);
+    ASSERT_EQ(f.sender->events.size(), 1u);
+    EXPECT_EQ(f.sender->events[0].number, 1234);
+
+    // Measured once: later blocks leave it.
+    f.advance(std::chrono::seconds(1));
+    flow->ProcessImagePacket(1, stream.packet(0, 0, 16, 8, image::kFormatRaw332, true, Bytes(128, 0xE0)));
+    EXPECT_EQ(session->FirstImageTime.load(), 1234.0);
+    flow->stopDrawThread();
+    f.main->drain();
 }
 
 struct RateCase {

@@ -70,6 +70,7 @@ std::vector<NoxaTimeSeriesEntry> NoxaByteSampleHistory::handOver() {
             folded_.back().rawValue += oldest.rawValue;
         } else {
             folded_.push_back(oldest);
+            if (folded_.size() > kMaxFoldedSeconds) folded_.pop_front();
         }
     }
     return handed;
@@ -122,6 +123,7 @@ void NoxaTickSampleHistory::append(NoxaTimeSeriesEntry entry) {
         } else {
             folded_.push_back(oldest);
             lastFoldedCount_ = 1;
+            if (folded_.size() > kMaxFoldedSeconds) folded_.pop_front();
         }
     }
 }

@@ -13,6 +13,7 @@
 #include "platform/SerialQueue.h"
 #include "platform/Timer.h"
 #include "viewer/charts/NoxaTimeSeries.h"
+#include "viewer/charts/NoxaTimeSeriesDataProcessor.h"
 #include "viewer/connection/Percentile.h"
 #include "viewer/session/ServerSessionData.h"
 #include "viewer/session/SessionEventSink.h"
@@ -84,14 +85,18 @@ public:
 // The socket samples of one direction. The samples not yet handed to the
 // listeners are kept apart; the handed ones keep their newest
 // `kMaxRecentSamples` as they came and fold older ones into one entry per
-// second (the first sample's time, the second's byte total), so a late
-// listener still gets the whole session while a busy socket cannot grow the
-// history without limit.
+// second (the first sample's time, the second's byte total), up to
+// `kMaxFoldedSeconds` of them, so a late listener gets all that a chart can
+// show while a busy socket or a long session cannot grow the history
+// without limit.
 //
 // Threads: none of its own; the model's queue owns it.
 class NoxaByteSampleHistory {
 public:
     static constexpr size_t kMaxRecentSamples = 4096;
+    // A chart keeps a day of one-second columns: older seconds could never
+    // be shown.
+    static constexpr size_t kMaxFoldedSeconds = NoxaTimeSeriesDataProcessor::kMaxEntries;
 
     void append(NoxaTimeSeriesEntry entry) { pending_.push_back(entry); }
     const std::vector<NoxaTimeSeriesEntry>& pending() const { return pending_; }
@@ -107,7 +112,7 @@ public:
     uint64_t recordsSum(double interval, double now) const;
 
 private:
-    std::vector<NoxaTimeSeriesEntry> folded_;
+    std::deque<NoxaTimeSeriesEntry> folded_;
     std::deque<NoxaTimeSeriesEntry> recent_;
     std::vector<NoxaTimeSeriesEntry> pending_;
 };
@@ -115,13 +120,15 @@ private:
 // One sample a tick (a round trip or a smoothed rate). The newest
 // `kMaxRecentSamples` (an hour of ticks) are kept as they came; older ones
 // fold into one entry per second, the first sample's time and the mean of
-// the second's values, so a long session cannot grow the history without
-// limit while a late listener still gets all of it.
+// the second's values, up to `kMaxFoldedSeconds` of them, so a long session
+// cannot grow the history without limit while a late listener still gets
+// all that a chart can show.
 //
 // Threads: none of its own; the model's queue owns it.
 class NoxaTickSampleHistory {
 public:
     static constexpr size_t kMaxRecentSamples = 4 * 3600;
+    static constexpr size_t kMaxFoldedSeconds = NoxaByteSampleHistory::kMaxFoldedSeconds;
 
     void append(NoxaTimeSeriesEntry entry);
     // The newest sample; the history must not be empty.
@@ -131,7 +138,7 @@ public:
     size_t size() const { return folded_.size() + recent_.size(); }
 
 private:
-    std::vector<NoxaTimeSeriesEntry> folded_;
+    std::deque<NoxaTimeSeriesEntry> folded_;
     // How many samples the newest folded entry holds.
     size_t lastFoldedCount_ = 0;
     std::deque<NoxaTimeSeriesEntry> recent_;

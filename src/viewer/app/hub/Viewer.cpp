@@ -500,7 +500,14 @@ void Viewer::onGatewayPeerConnectionEstablished(VuViewerGWTCPCom& client,
             const auto held = weak.lock();
             return held && held->SupportsBitmapCache();
         },
-        ImageFlow::Peers{.window = weak_from_this(), .processorUse = nullptr});
+        ImageFlow::Peers{.window = weak_from_this(),
+                         .processorUse = nullptr,
+                         .firstImageStart =
+                             [weak = std::weak_ptr<VuConnection>(connection)] {
+                                 const auto held = weak.lock();
+                                 return held ? held->firstImageDateTime() : std::nullopt;
+                             },
+                         .session = sessionData_});
     auto screen = ScreenSession::create(*connection, connection, images, weak_from_this());
     // The remote monitors: the model asks the agent for image sizes and
     // formats on the connection's behalf; the monitors document reaches it

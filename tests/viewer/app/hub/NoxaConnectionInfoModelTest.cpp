@@ -9,12 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/screen/ScreenBlockEncoder.h"
 #include "platform/Clock.h"
 #include "platform/MainQueue.h"
 #include "viewer/app/hub/NoxaConnectionInfoModel.h"
 #include "viewer/app/hub/NoxaNetworkStatisticsTexts.h"
 #include "viewer/app/config/VuLanguage.h"
 #include "viewer/feature/SessionEventCodes.h"
+#include "viewer/screen/ImageFlow.h"
 
 namespace {
 
@@ -86,6 +88,19 @@ public:
     std::optional<NoxaConnectionFacts> connection;
     bool remoteDesktopActive = true;
 };
+
+// The first image reaches the session record as in a session: the image flow
+// measures it from the end of the login, `milliseconds` before now.
+void showFirstImage(const std::shared_ptr<viewer::ServerSessionData>& session, int64_t milliseconds) {
+    const auto loginEnd = platform::Clock::shared()->wallNow() - std::chrono::milliseconds(milliseconds);
+    const auto flow = viewer::ImageFlow::create(
+        std::weak_ptr<viewer::PacketSender>(), [] { return false; },
+        {{}, nullptr, [loginEnd] { return std::optional(loginEnd); }, session});
+    test::screen::ImageStream stream(16, 8);
+    flow->ProcessImagePacket(viewer::ImageFlow::kImagePacket,
+                             stream.packet(0, 0, 16, 8, viewer::image::kFormatRaw332, true, noxa::Bytes(128, 0xE0)));
+    flow->stopDrawThread();
+}
 
 double rawSum(const std::vector<NoxaTimeSeriesEntry>& entries) {
     return std::accumulate(entries.begin(), entries.end(), 0.0,
@@ -181,7 +196,7 @@ struct IndexCase {
     const char* name;
     uint32_t ping;  // ms, every tick
     int64_t connectionTime;
-    double firstImageTime;
+    int64_t firstImageTime;
     std::optional<uint32_t> candidateKind;
     uint32_t drops;
     double index;
@@ -200,7 +215,7 @@ TEST_P(ConnectionQualityIndexTest, NineIntervalsGiveTheIndexItsEventAndTheSessio
     model->addDelegate(listener);
     model->ping = c.ping;
     source->data->connectionTime = c.connectionTime;
-    source->data->FirstImageTime = c.firstImageTime;
+    showFirstImage(source->data, c.firstImageTime);
     source->data->updateAgent([](viewer::AgentValues& agent) {
         agent.sessionECDHEKX = true;
         agent.sessionCipherAuth = true;
@@ -482,6 +497,37 @@ TEST(TickSampleHistory, AFullDayStaysBoundedWithOlderTicksAveragedPerSecond) {
     EXPECT_EQ(all[foldedSeconds].rawValue, 10.0);
     EXPECT_EQ(history.back().rawValue, 40.0);
     EXPECT_EQ(history.back().timestamp, (seconds * 4 - 1) * 0.25);
+}
+
+TEST(SampleHistories, ALongSessionHoldsAFlatAmountCoveringWhatAChartShows) {
+    NoxaByteSampleHistory bytes;
+    viewer::NoxaTickSampleHistory pings;
+    const int day = 24 * 3600;
+    size_t bytesAfterADay = 0;
+    size_t pingsAfterADay = 0;
+    for (int tickIndex = 0; tickIndex < 2 * day * 4; ++tickIndex) {
+        const double tickTime = tickIndex * 0.25;
+        bytes.append(NoxaTimeSeriesEntry::initWithTimestamp(tickTime, 1500));
+        bytes.append(NoxaTimeSeriesEntry::initWithTimestamp(tickTime + 0.01, 1500));
+        bytes.handOver();
+        pings.append(NoxaTimeSeriesEntry::initWithTimestamp(tickTime, 20));
+        if (tickIndex == (day + 3600) * 4) {
+            bytesAfterADay = bytes.entryCount();
+            pingsAfterADay = pings.size();
+        }
+    }
+    EXPECT_EQ(bytes.entryCount(), bytesAfterADay) << "a second day adds nothing";
+    EXPECT_EQ(pings.size(), pingsAfterADay);
+    EXPECT_LE(bytes.entryCount(), NoxaByteSampleHistory::kMaxRecentSamples + NoxaByteSampleHistory::kMaxFoldedSeconds);
+    EXPECT_LE(pings.size(), viewer::NoxaTickSampleHistory::kMaxRecentSamples +
+                                viewer::NoxaTickSampleHistory::kMaxFoldedSeconds);
+    // What stays is the newest, a day of seconds and more: all a chart keeps.
+    const double newest = (2 * day * 4 - 1) * 0.25;
+    for (const auto& all : {bytes.all(), pings.all()}) {
+        EXPECT_LE(newest - all.front().timestamp, day + 3600.0);
+        EXPECT_GE(newest - all.front().timestamp, double(viewer::NoxaTimeSeriesDataProcessor::kMaxEntries));
+        EXPECT_NEAR(all.back().timestamp, newest, 0.02);
+    }
 }
 
 }  // namespace
