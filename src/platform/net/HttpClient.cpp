@@ -454,4 +454,10 @@ std::optional<UrlOrigin> urlOrigin(const std::string& url) {
     return origin;
 }
 
+bool redirectStaysOnHostOverTls(const std::string& from, const std::string& to) {
+    const auto origin = urlOrigin(from);
+    const auto target = urlOrigin(to);
+    return origin && target && target->scheme == "https" && target->host == origin->host;
+}
+
 }  // namespace platform

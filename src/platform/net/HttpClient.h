@@ -169,4 +169,9 @@ struct UrlOrigin {
 };
 std::optional<UrlOrigin> urlOrigin(const std::string& url);
 
+// Whether a redirect from `from` to `to` keeps a request that carries
+// credentials safe: both absolute, the target over https and on the same
+// host.
+bool redirectStaysOnHostOverTls(const std::string& from, const std::string& to);
+
 }  // namespace platform

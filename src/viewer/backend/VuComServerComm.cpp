@@ -257,11 +257,9 @@ void VuComServerComm::onData(std::span<const uint8_t> data) {
 }
 
 bool VuComServerComm::onRedirect(const std::string& location) {
-    const auto from = platform::urlOrigin(currentURL_);
-    const auto to = platform::urlOrigin(location);
     // The request carries login keys and session data: it may move only to
     // another page of the same host, and never off TLS.
-    if (!from || !to || to->scheme != "https" || to->host != from->host) {
+    if (!platform::redirectStaysOnHostOverTls(currentURL_, location)) {
         noxa::log::error("VuComServerComm::willPerformHTTPRedirection - redirect to another host or scheme refused");
         redirectRefused_ = true;
         return false;

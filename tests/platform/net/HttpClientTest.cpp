@@ -223,4 +223,9 @@ TEST(UrlOrigin, SchemeAndHostLowerCased) {
     EXPECT_EQ(platform::urlOrigin("http://127.0.0.1/")->host, "127.0.0.1");
     EXPECT_FALSE(platform::urlOrigin("/relative/path"));
     EXPECT_FALSE(platform::urlOrigin(""));
+
+    EXPECT_TRUE(platform::redirectStaysOnHostOverTls("https://a.example.com/x", "HTTPS://A.example.com:8443/y"));
+    EXPECT_FALSE(platform::redirectStaysOnHostOverTls("https://a.example.com/x", "http://a.example.com/y"));
+    EXPECT_FALSE(platform::redirectStaysOnHostOverTls("https://a.example.com/x", "https://b.example.com/y"));
+    EXPECT_FALSE(platform::redirectStaysOnHostOverTls("https://a.example.com/x", "/relative"));
 }
