@@ -1,0 +1,175 @@
+#include "console/widgets/NoxaPopUpMenu.h"
+
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <vector>
+
+#include "console/widgets/KitAppearance.h"
+#include "console/widgets/PopUpRules.h"
+#include "console/widgets/PopoverPlacement.h"
+
+namespace console {
+
+namespace {
+
+constexpr int kPopUpRowPadding = 5;
+constexpr double kPopUpListRadius = 3;
+
+// The list window: the main background inside a thin rounded border.
+class PopUpListWindow : public QWidget {
+public:
+    PopUpListWindow() : QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint) {
+        setAttribute(Qt::WA_DeleteOnClose);
+        setAttribute(Qt::WA_TranslucentBackground);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        const Appearance appearance = appearanceOf(*this);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kPopUpListRadius, kPopUpListRadius);
+        painter.fillPath(path, namedColor("background_main", appearance, palette().color(QPalette::Base)));
+        painter.setPen(QPen(namedColor("popup_button_items_border", appearance, palette().color(QPalette::Mid)), 1));
+        painter.drawPath(path);
+    }
+};
+
+noxa::ui::Rect toPlainRect(const QRect& r) { return {double(r.x()), double(r.y()), double(r.width()), double(r.height())}; }
+
+}  // namespace
+
+NoxaPopUpButtonItem::NoxaPopUpButtonItem(const QString& title, int tag, QWidget* parent)
+    : NoxaBaseButton(parent), tag_(tag) {
+    setText(title);
+    setSupportHoverState(true);
+    setColors(popUpButtonItemColors());
+}
+
+void NoxaPopUpButtonItem::setSelected(bool selected) {
+    selected_ = selected;
+    update();
+}
+
+void NoxaPopUpButtonItem::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const std::optional<QColor> background =
+        selected_ ? namedColor("popup_button_item_selected", appearance()) : lookColor(currentLook().background);
+    if (background && background->isValid()) painter.fillRect(rect(), *background);
+    painter.setFont(titleFont());
+    painter.setPen(titleColor());
+    painter.drawText(rect().adjusted(kPopUpRowPadding, 0, -kPopUpRowPadding, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                     text());
+}
+
+NoxaPopUpMenu::NoxaPopUpMenu() = default;
+
+NoxaPopUpMenu::~NoxaPopUpMenu() {
+    if (window_) window_->deleteLater();
+}
+
+void NoxaPopUpMenu::addItemWithTitle(const QString& title, bool enabled) {
+    addItemWithTitle(title, enabled, static_cast<int>(specs_.size()));
+}
+
+void NoxaPopUpMenu::addItemWithTitle(const QString& title, bool enabled, int tag) {
+    const QFont systemFont = QApplication::font();
+    const double width = QFontMetricsF(systemFont).horizontalAdvance(title) * kPopUpTitleWidthFactor;
+    specs_.push_back({title, enabled, tag, width});
+    maxItemWidth_ = std::max(maxItemWidth_, width);
+}
+
+void NoxaPopUpMenu::addItems(const QStringList& titles) {
+    for (const QString& title : titles) addItemWithTitle(title);
+}
+
+void NoxaPopUpMenu::presentMenuFromPoint(QPoint point, Selection onSelection) {
+    presentMenuFromPoint(point, false, maxItemWidth_, std::move(onSelection));
+}
+
+void NoxaPopUpMenu::presentMenuFromPoint(QPoint point, double width, Selection onSelection) {
+    presentMenuFromPoint(point, true, width > 0 ? width : maxItemWidth_, std::move(onSelection));
+}
+
+void NoxaPopUpMenu::presentMenuFromPoint(QPoint point, bool alignLeft, double width, Selection onSelection) {
+    const int count = static_cast<int>(specs_.size());
+    if (count == 0) return;
+    if (window_) window_->close();
+    onSelection_ = std::move(onSelection);
+    const int listWidth = qRound(width);
+
+    auto* window = new PopUpListWindow;
+    window_ = window;
+    // A click outside closes and deletes the list on its own.
+    QObject::connect(window, &QObject::destroyed, this, [this] { rows_.clear(); });
+    auto* frame = new QVBoxLayout(window);
+    frame->setContentsMargins(1, 1, 1, 1);
+    auto* scroll = new QScrollArea(window);
+    scrollArea_ = scroll;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setFixedSize(listWidth, qRound(popUpListHeight(count)));
+    scroll->setStyleSheet("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }");
+    frame->addWidget(scroll);
+
+    auto* stack = new QWidget;
+    stack->setFixedSize(listWidth, qRound(count * kPopUpRowHeight));
+    auto* rows = new QVBoxLayout(stack);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    rows_.clear();
+    for (int position = 0; position < count; ++position) {
+        const RowSpec& spec = specs_[position];
+        auto* row = new NoxaPopUpButtonItem(spec.title, spec.tag, stack);
+        row->setFixedHeight(qRound(kPopUpRowHeight));
+        row->setControlEnabled(spec.enabled);
+        row->setSelected(position == selectedItemIndex_);
+        QObject::connect(row, &QAbstractButton::clicked, this, [this, tag = spec.tag] { itemAction(tag); });
+        rows->addWidget(row);
+        rows_.push_back(row);
+    }
+    scroll->setWidget(stack);
+    // The list's width and height, inside the one-point border.
+    window->setFixedSize(listWidth + 2, scroll->height() + 2);
+
+    QPoint topLeft = alignLeft ? point : point - QPoint(window->width(), 0);
+    std::vector<ScreenFrames> screens;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        screens.push_back({toPlainRect(screen->geometry()), toPlainRect(screen->availableGeometry())});
+    }
+    const auto fitted = fitTopLeftOnScreens({double(topLeft.x()), double(topLeft.y())},
+                                            {double(window->width()), double(window->height())}, screens);
+    window->move(qRound(fitted.x), qRound(fitted.y));
+    window->show();
+    const VisibleRows visible = visibleRange(count, selectedItemIndex_);
+    scroll->verticalScrollBar()->setValue(qRound(visible.first * kPopUpRowHeight));
+}
+
+void NoxaPopUpMenu::itemAction(int tag) {
+    selectedItemIndex_ = tag;
+    if (onSelection_) onSelection_(tag);
+    closeMenu();
+}
+
+void NoxaPopUpMenu::closeMenu() {
+    if (!window_) return;
+    // The row that was clicked is still inside its click.
+    QTimer::singleShot(0, window_.data(), &QWidget::close);
+    window_.clear();
+    scrollArea_.clear();
+    rows_.clear();
+}
+
+}  // namespace console
