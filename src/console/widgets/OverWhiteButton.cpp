@@ -3,6 +3,7 @@
 #include <QEvent>
 
 #include "console/widgets/HoverControlRules.h"
+#include "noxautils/strings/TextUtils.h"
 
 namespace console {
 
@@ -25,6 +26,12 @@ void OverWhiteButton::setMouseInside(bool inside) {
 void OverWhiteButton::Draw() {
     const auto colors = overWhiteButtonColors(isEnabled(), inside_);
     hoverApply(*this, hoverHex(colors.background), hoverHex(colors.title));
+}
+
+void OverWhiteButton::setTranslation(const QString& text) {
+    if (!noxa::hasContent(text.toStdString())) return;
+    setText(text);
+    Draw();
 }
 
 void OverWhiteButton::enterEvent(QEnterEvent* event) {

@@ -13,6 +13,8 @@ public:
     void setMouseInside(bool inside);
     // Applies the colours of the current state.
     void Draw();
+    // A title with content replaces the title; an empty one changes nothing.
+    void setTranslation(const QString& text);
 
 protected:
     void enterEvent(QEnterEvent* event) override;

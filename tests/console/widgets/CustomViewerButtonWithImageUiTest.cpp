@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "console/widgets/CustomViewerButtonWithImage.h"
+#include "console/widgets/OverWhiteButton.h"
+#include "console/widgets/ViewerOverButtonTabs.h"
 #include "support/QtApplication.h"
 
 namespace {
@@ -73,6 +75,28 @@ TEST(ImageControlsUiTest, ViewerButtonSwapsHoverAndClickedImages) {
     emit button.released();
     EXPECT_EQ(button.imageName(), "chat_hover");
     EXPECT_EQ(asked, (std::vector<QString>{"chat_hover", "chat_clicked", "chat_hover"}));
+}
+
+TEST(ImageControlsUiTest, TitleHelpersAndCentredTitle) {
+    farlink::test::qtApplication();
+    // The title is centred: a 10-high title in a 30-high button starts at 10.
+    EXPECT_EQ(console::CentralVerticalAlignmentButton::titleRect(QRect(0, 0, 80, 30), 10), QRect(0, 10, 80, 10));
+
+    auto* shown = console::autolayoutWrappingLabelWithText("", QString("Unknown"));
+    EXPECT_EQ(shown->text(), "Unknown");
+    EXPECT_EQ(shown->palette().color(QPalette::WindowText),
+              shown->palette().color(QPalette::Disabled, QPalette::WindowText));
+    delete shown;
+    auto* plain = console::autolayoutWrappingLabelWithText("Office");
+    EXPECT_EQ(plain->text(), "Office");
+    EXPECT_TRUE(plain->wordWrap());
+    delete plain;
+
+    console::OverWhiteButton button("Connect");
+    button.setTranslation("  ");
+    EXPECT_EQ(button.text(), "Connect");
+    button.setTranslation("Verbinden");
+    EXPECT_EQ(button.text(), "Verbinden");
 }
 
 }  // namespace
