@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "console/widgets/ButtonBlackOver.h"
 #include "console/widgets/MouseOverTextView.h"
 #include "console/widgets/OverWhiteButton.h"
 #include "support/QtApplication.h"
@@ -79,6 +80,25 @@ TEST(MouseOverTextViewUiTest, HoverControlsPicture) {
     const QString folder = QStringLiteral(FARLINK_GALLERY_DIR);
     QDir().mkpath(folder);
     EXPECT_TRUE(picture.save(folder + "/hover-controls.png"));
+}
+
+TEST(MouseOverTextViewUiTest, LegacyHighlightAndUnderline) {
+    farlink::test::qtApplication();
+    console::CustomCell cell("OK");
+    cell.setHighlighted(true);
+    EXPECT_EQ(cell.backgroundColor(), QColor("#E0E0E0"));
+    cell.setHighlighted(false);
+    EXPECT_EQ(cell.backgroundColor(), QColor("#0079a7"));
+    cell.setEnabled(false);
+    cell.setHighlighted(true);  // pressing it disabled changes nothing
+    EXPECT_EQ(cell.backgroundColor(), QColor("#0079a7"));
+
+    console::ButtonBlackOver link("More");
+    link.setMouseInside(true);
+    EXPECT_TRUE(link.font().underline());
+    link.setEnabled(false);
+    link.setMouseInside(false);  // leaving removes it even when disabled
+    EXPECT_FALSE(link.font().underline());
 }
 
 }  // namespace

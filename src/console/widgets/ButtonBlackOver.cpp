@@ -1,0 +1,59 @@
+#include "console/widgets/ButtonBlackOver.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "console/widgets/HoverControlRules.h"
+
+namespace console {
+
+ButtonBlackOver::ButtonBlackOver(const QString& title, QWidget* parent) : QPushButton(title, parent) { setFlat(true); }
+
+void ButtonBlackOver::setMouseInside(bool inside) {
+    if (inside && !isEnabled()) return;
+    QFont titleFont = font();
+    titleFont.setUnderline(inside);
+    setFont(titleFont);
+}
+
+void ButtonBlackOver::enterEvent(QEnterEvent* event) {
+    QPushButton::enterEvent(event);
+    setMouseInside(true);
+}
+
+void ButtonBlackOver::leaveEvent(QEvent* event) {
+    QPushButton::leaveEvent(event);
+    setMouseInside(false);
+}
+
+CustomCell::CustomCell(const QString& title, QWidget* parent) : QPushButton(title, parent) {
+    connect(this, &QAbstractButton::pressed, this, [this] { setHighlighted(true); });
+    connect(this, &QAbstractButton::released, this, [this] { setHighlighted(false); });
+}
+
+void CustomCell::setHighlighted(bool highlighted) {
+    if (highlighted && !isEnabled()) return;
+    background_ = QColor(QStringLiteral("#") + QString::fromLatin1(legacyHighlightCellColor(highlighted)));
+    update();
+}
+
+void CustomCell::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    if (background_.isValid()) painter.fillRect(rect(), background_);
+    painter.setPen(palette().color(QPalette::ButtonText));
+    painter.drawText(rect(), Qt::AlignCenter, text());
+}
+
+void CustomOutlineView::mousePressEvent(QMouseEvent* event) {
+    if (event->modifiers() & Qt::ControlModifier) return;
+    QTreeView::mousePressEvent(event);
+}
+
+WhiteNSView::WhiteNSView(QWidget* parent) : QWidget(parent) {
+    setAutoFillBackground(true);
+    QPalette white = palette();
+    white.setColor(QPalette::Window, Qt::white);
+    setPalette(white);
+}
+
+}  // namespace console
