@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QStandardItemModel>
 
+#include "console/widgets/CustomTableView.h"
 #include "console/widgets/NoxaTableView.h"
 #include "support/QtApplication.h"
 
@@ -60,6 +61,29 @@ TEST(NoxaTableViewUiTest, ClickBelowTheLastRowReportsMinusOneAfterTheTable) {
     ASSERT_EQ(clicks.size(), 2u);
     EXPECT_EQ(clicks[0], (std::pair{1, true}));
     EXPECT_EQ(clicks[1].first, -1);
+}
+
+TEST(NoxaTableViewUiTest, CustomTableHandsOverRightClicksWithoutSelecting) {
+    farlink::test::qtApplication();
+    CustomTableView table;
+    QStandardItemModel model(2, 1);
+    table.setModel(&model);
+    table.resize(200, 200);
+    table.show();
+    int rightClicks = 0;
+    auto send = [&](QEvent::Type type, Qt::MouseButton button) {
+        const QPoint point(10, table.rowViewportPosition(1) + 2);
+        QMouseEvent event(type, QPointF(point), table.viewport()->mapToGlobal(QPointF(point)), button, button,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(table.viewport(), &event);
+    };
+    send(QEvent::MouseButtonPress, Qt::RightButton);
+    send(QEvent::MouseButtonRelease, Qt::RightButton);  // no handler yet: ignored
+    table.rightClick = [&](QMouseEvent&, CustomTableView&) { ++rightClicks; };
+    send(QEvent::MouseButtonPress, Qt::RightButton);
+    send(QEvent::MouseButtonRelease, Qt::RightButton);
+    EXPECT_EQ(rightClicks, 1);
+    EXPECT_FALSE(table.selectionModel()->hasSelection());
 }
 
 TEST(NoxaTableViewUiTest, SelectedRowKeepsItsSeparatorAndGalleryPicture) {
