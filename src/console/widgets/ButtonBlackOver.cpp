@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "console/widgets/HoverControlRules.h"
+#include "noxautils/uiqt/UiExtensions.h"
 
 namespace console {
 
@@ -22,6 +23,48 @@ void ButtonBlackOver::enterEvent(QEnterEvent* event) {
 }
 
 void ButtonBlackOver::leaveEvent(QEvent* event) {
+    QPushButton::leaveEvent(event);
+    setMouseInside(false);
+}
+
+namespace {
+const QColor kOverButtonBrand(0xC0, 0x46, 0xFF);
+}  // namespace
+
+OverButton::OverButton(const QString& title, QWidget* parent) : QPushButton(title, parent) {
+    setFlat(true);
+}
+
+void OverButton::showImage(const QImage& image) {
+    shown_ = image;
+    setIcon(image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image)));
+}
+
+void OverButton::setImage(const QImage& image) {
+    originalImage_ = image;
+    showImage(image);
+}
+
+void OverButton::setMouseInside(bool inside) {
+    QFont titleFont = font();
+    titleFont.setUnderline(inside);
+    setFont(titleFont);
+    QPalette colors = palette();
+    colors.setColor(QPalette::ButtonText, inside ? kOverButtonBrand : QColor(Qt::white));
+    setPalette(colors);
+    if (inside) {
+        if (!shown_.isNull()) showImage(noxa::ui::imageTintedWithColor(shown_, kOverButtonBrand));
+    } else if (!originalImage_.isNull()) {
+        showImage(originalImage_);
+    }
+}
+
+void OverButton::enterEvent(QEnterEvent* event) {
+    QPushButton::enterEvent(event);
+    setMouseInside(true);
+}
+
+void OverButton::leaveEvent(QEvent* event) {
     QPushButton::leaveEvent(event);
     setMouseInside(false);
 }

@@ -17,6 +17,26 @@ protected:
     void leaveEvent(QEvent* event) override;
 };
 
+// The older windows' image button: under the pointer its title turns the
+// brand colour, underlined, and its image is tinted with it; away from the
+// pointer the title is white and the image it was given shows again.
+class OverButton : public QPushButton {
+public:
+    explicit OverButton(const QString& title = {}, QWidget* parent = nullptr);
+    void setImage(const QImage& image);
+    const QImage& originalImage() const { return originalImage_; }
+    const QImage& shownImage() const { return shown_; }
+    void setMouseInside(bool inside);
+
+protected:
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    void showImage(const QImage& image);
+    QImage originalImage_, shown_;
+};
+
 // A button with its own highlight colours: "E0E0E0" while pressed and
 // enabled, "0079a7" after any release; pressing it disabled changes nothing.
 class CustomCell : public QPushButton {

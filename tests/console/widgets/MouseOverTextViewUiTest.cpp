@@ -101,4 +101,23 @@ TEST(MouseOverTextViewUiTest, LegacyHighlightAndUnderline) {
     EXPECT_FALSE(link.font().underline());
 }
 
+TEST(MouseOverTextViewUiTest, OverButtonTintsItsImageAndRestoresIt) {
+    farlink::test::qtApplication();
+    QImage black(8, 8, QImage::Format_ARGB32);
+    black.fill(Qt::black);
+    console::OverButton button("Open");
+    button.setImage(black);
+    button.setMouseInside(true);
+    EXPECT_NE(button.shownImage(), black);
+    EXPECT_TRUE(button.font().underline());
+    // A new image while the pointer is over it shows untinted and stays.
+    QImage red(8, 8, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    button.setImage(red);
+    EXPECT_EQ(button.shownImage(), red);
+    button.setMouseInside(false);
+    EXPECT_EQ(button.shownImage(), red);
+    EXPECT_FALSE(button.font().underline());
+}
+
 }  // namespace
