@@ -87,6 +87,44 @@ void CustomCell::paintEvent(QPaintEvent*) {
     painter.drawText(rect(), Qt::AlignCenter, text());
 }
 
+void CenteredTextCell::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const int titleHeight = fontMetrics().height();
+    const int standardTop = (height() - titleHeight) / 2;
+    const double top = legacyCellTitleTop(0, height(), standardTop, titleHeight);
+    painter.setPen(palette().color(QPalette::ButtonText));
+    painter.drawText(QRectF(0, top, width(), titleHeight), Qt::AlignCenter, text());
+}
+
+void DisabledSameCell::setImageName(const QString& name) {
+    imageName_ = name;
+    update();
+}
+
+QString DisabledSameCell::shownImageName() const {
+    if (isEnabled()) return imageName_;
+    return QString::fromStdString(disabledSameImageName(imageName_.toStdString()));
+}
+
+void DisabledSameCell::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QString name = shownImageName();
+    int x = 0;
+    if (!name.isEmpty() && imageForName) {
+        const QIcon image = imageForName(name);
+        const int side = std::min(height(), 16);
+        image.paint(&painter, QRect(2, (height() - side) / 2, side, side));
+        x = side + 4;
+    }
+    QFont titleFont = font();
+    if (!isEnabled()) titleFont.setUnderline(false);
+    painter.setFont(titleFont);
+    painter.setPen(isEnabled() ? palette().color(QPalette::ButtonText) : QColor(Qt::white));
+    // The title's text height centred in the bounds.
+    const int titleHeight = fontMetrics().height();
+    painter.drawText(QRect(x, (height() - titleHeight) / 2, width() - x, titleHeight), Qt::AlignCenter, text());
+}
+
 void CustomOutlineView::mousePressEvent(QMouseEvent* event) {
     if (event->modifiers() & Qt::ControlModifier) return;
     QTreeView::mousePressEvent(event);

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QIcon>
 #include <QPushButton>
+
+#include <functional>
 #include <QTreeView>
 
 namespace console {
@@ -50,6 +53,32 @@ protected:
 
 private:
     QColor background_;
+};
+
+// A button whose title keeps, from the far edge, the distance the standard
+// layout gives from the near one (see legacyCellTitleTop).
+class CenteredTextCell : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// A button that looks enabled when disabled: a white title without
+// underline, and its "_hover" image shown under the plain name.
+class DisabledSameCell : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+    std::function<QIcon(const QString& name)> imageForName;
+    void setImageName(const QString& name);
+    QString shownImageName() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString imageName_;
 };
 
 // An outline that ignores mouse presses made with the Control key held.

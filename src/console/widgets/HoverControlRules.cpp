@@ -34,6 +34,12 @@ const char* legacyHoverTitleColor(bool mouseInside) { return mouseInside ? "7070
 
 const char* legacyHighlightCellColor(bool highlighted) { return highlighted ? "E0E0E0" : "0079a7"; }
 
+double legacyCellTitleTop(double boundsY, double boundsHeight, double titleY, double titleHeight) {
+    return boundsY + boundsHeight - (titleY - boundsY + titleHeight) - 2;
+}
+
+std::string disabledSameImageName(std::string_view current) { return hoverReplaced(current, "_hover", ""); }
+
 int segmentCornerMask(int index, int count) {
     if (index == 0) return 5;
     if (index == count - 1) return 10;

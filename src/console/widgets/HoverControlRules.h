@@ -29,6 +29,12 @@ OverWhiteColors overWhiteButtonColors(bool enabled, bool mouseInside);
 const char* legacyHoverTitleColor(bool mouseInside);
 const char* legacyHighlightCellColor(bool highlighted);
 
+// The legacy cells' title top: the distance the standard layout leaves at
+// the near edge is kept from the far edge instead, shifted by 2 points.
+double legacyCellTitleTop(double boundsY, double boundsHeight, double titleY, double titleHeight);
+// The image a disabled look-alike button shows: its name without "_hover".
+std::string disabledSameImageName(std::string_view current);
+
 // The flat segmented control: which corners of a segment are rounded (bits
 // 1 and 4 at its left, 2 and 8 at its right) and on which side a line hides
 // the border that touches the selected segment.

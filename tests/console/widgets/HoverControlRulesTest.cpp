@@ -30,6 +30,10 @@ TEST(HoverControlRulesTest, ImageNamesAndColourTables) {
     EXPECT_STREQ(console::overWhiteButtonColors(false, true).title, "b7b7b7");
     EXPECT_STREQ(console::legacyHoverTitleColor(true), "707070");
     EXPECT_STREQ(console::legacyHighlightCellColor(false), "0079a7");
+    EXPECT_EQ(console::disabledSameImageName("stop_hover"), "stop");
+    EXPECT_EQ(console::disabledSameImageName(""), "");
+    // 4 points from the top in the standard layout: 4 + 2 from the bottom.
+    EXPECT_DOUBLE_EQ(console::legacyCellTitleTop(0, 30, 4, 12), 12);
 }
 
 TEST(HoverControlRulesTest, SegmentCornersAndSeparators) {
