@@ -49,6 +49,22 @@ TEST(SegmentedControlUiTest, RoundsTheOuterCornersAndFillsTheSelectedSegment) {
     EXPECT_EQ(QColor(image.pixel(30, 12)), control.backgroundColor);
     EXPECT_EQ(QColor(image.pixel(150, 12)), control.backgroundColor);
 
+    // A single segment: rounded on its left side only.
+    control.resize(60, 24);
+    control.setSegments({"Only"}, {60});
+    const QImage single = segmentedPicture(control);
+    EXPECT_EQ(single.pixel(0, 0), magenta);
+    EXPECT_NE(single.pixel(59, 0), magenta);
+    EXPECT_NE(single.pixel(59, 23), magenta);
+
+    // Nothing selected: every segment is filled with the background.
+    control.resize(120, 24);
+    control.setSegments({"", ""}, {60, 60});
+    control.setSelectedSegment(-1);
+    const QImage none = segmentedPicture(control);
+    EXPECT_EQ(QColor(none.pixel(30, 12)), control.backgroundColor);
+    EXPECT_EQ(QColor(none.pixel(90, 12)), control.backgroundColor);
+
     // A segment of width 0 draws nothing.
     control.setSegments({"A"}, {0});
     const QImage empty = segmentedPicture(control);
