@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStandardItemModel>
+
+#include "console/widgets/CustomTableView.h"
+#include "console/widgets/NoxaTableView.h"
+#include "support/QtApplication.h"
+
+namespace {
+
+using namespace console;
+
+QIcon tableTestIcon(QColor color) {
+    QPixmap pixmap(16, 16);
+    pixmap.fill(color);
+    return QIcon(pixmap);
+}
+
+void registerAllCells(NoxaTableView& table) {
+    table.registerTableCell(std::make_unique<NoxaTableTextCellDelegate>());
+    table.registerTableCell(std::make_unique<NoxaTableImageCellDelegate>());
+    table.registerTableCell(std::make_unique<NoxaTableImageTextCellDelegate>());
+    table.registerTableCell(std::make_unique<NoxaTableTextDetailsCellDelegate>());
+    table.registerTableCell(std::make_unique<NoxaTableAdvancedCellDelegate>());
+}
+
+TEST(NoxaTableViewUiTest, RegistersCellKindsUnderTheirIdentifiers) {
+    farlink::test::qtApplication();
+    NoxaTableView table;
+    EXPECT_FALSE(table.registerTableCell(std::make_unique<QStyledItemDelegate>()));
+    EXPECT_FALSE(table.registerTableCell(std::make_unique<NoxaBaseTableCellDelegate>()));
+    registerAllCells(table);
+    for (const char* id : {"noxa__textCell__", "noxa__imageCell__", "noxa__textImageCell__",
+                           "noxa__textDetailsCell__", "noxa__advancedCelll__"})
+        EXPECT_NE(table.cellDelegate(id), nullptr) << id;
+    EXPECT_EQ(table.cellDelegate("noxa__advancedCell__"), nullptr);
+    EXPECT_EQ(table.cellDelegate(""), nullptr);
+}
+
+TEST(NoxaTableViewUiTest, ClickBelowTheLastRowReportsMinusOneAfterTheTable) {
+    farlink::test::qtApplication();
+    NoxaTableView table;
+    QStandardItemModel model(2, 1);
+    table.setModel(&model);
+    table.resize(200, 300);
+    table.show();
+    std::vector<std::pair<int, bool>> clicks;  // row, whether the table had already selected it
+    table.didClickTableRow = [&](int row, int, QPoint) {
+        clicks.push_back({row, row >= 0 && table.selectionModel()->isRowSelected(row, {})});
+    };
+    auto press = [&](QPoint point) {
+        QMouseEvent event(QEvent::MouseButtonPress, QPointF(point), table.viewport()->mapToGlobal(QPointF(point)),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(table.viewport(), &event);
+    };
+    press({10, table.rowViewportPosition(1) + 2});
+    press({10, 280});
+    ASSERT_EQ(clicks.size(), 2u);
+    EXPECT_EQ(clicks[0], (std::pair{1, true}));
+    EXPECT_EQ(clicks[1].first, -1);
+}
+
+TEST(NoxaTableViewUiTest, CustomTableHandsOverRightClicksWithoutSelecting) {
+    farlink::test::qtApplication();
+    CustomTableView table;
+    QStandardItemModel model(2, 1);
+    table.setModel(&model);
+    table.resize(200, 200);
+    table.show();
+    int rightClicks = 0;
+    auto send = [&](QEvent::Type type, Qt::MouseButton button) {
+        const QPoint point(10, table.rowViewportPosition(1) + 2);
+        QMouseEvent event(type, QPointF(point), table.viewport()->mapToGlobal(QPointF(point)), button, button,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(table.viewport(), &event);
+    };
+    send(QEvent::MouseButtonPress, Qt::RightButton);
+    send(QEvent::MouseButtonRelease, Qt::RightButton);  // no handler yet: ignored
+    table.rightClick = [&](QMouseEvent&, CustomTableView&) { ++rightClicks; };
+    send(QEvent::MouseButtonPress, Qt::RightButton);
+    send(QEvent::MouseButtonRelease, Qt::RightButton);
+    EXPECT_EQ(rightClicks, 1);
+    EXPECT_FALSE(table.selectionModel()->hasSelection());
+}
+
+TEST(NoxaTableViewUiTest, SelectedRowKeepsItsSeparatorAndGalleryPicture) {
+    farlink::test::qtApplication();
+    NoxaTableView table;
+    registerAllCells(table);
+    QStandardItemModel model(2, 5);
+    model.setHorizontalHeaderLabels({"Text", "", "Image text", "Details", "Advanced"});
+    const QIcon icon = tableTestIcon(QColor(0x00, 0x79, 0xa7));
+    for (int r = 0; r < 2; ++r) {
+        model.setItem(r, 0, new QStandardItem(QString("Row %1").arg(r + 1)));
+        auto* image = new QStandardItem;
+        image->setIcon(icon);
+        model.setItem(r, 1, image);
+        model.setItem(r, 2, new QStandardItem(icon, "Office PC"));
+        auto* details = new QStandardItem("Berlin");
+        details->setData("3 devices", NoxaDetailsRole);
+        model.setItem(r, 3, details);
+        auto* advanced = new QStandardItem(icon, "Main");
+        if (r == 0) advanced->setData("Second line", NoxaSecondTextRole);
+        model.setItem(r, 4, advanced);
+    }
+    table.setModel(&model);
+    const char* kinds[] = {"noxa__textCell__", "noxa__imageCell__", "noxa__textImageCell__",
+                           "noxa__textDetailsCell__", "noxa__advancedCelll__"};
+    for (int c = 0; c < 5; ++c) table.setColumnCellKind(c, kinds[c]);
+    table.header()->setIcon(1, tableTestIcon(QColor(0xC0, 0x46, 0xFF)), QSize(16, 16));
+    table.header()->setIcon(0, tableTestIcon(QColor(0xC0, 0x46, 0xFF)), QSize(16, 16));
+    table.verticalHeader()->setDefaultSectionSize(40);
+    table.resize(620, 140);
+    table.selectRow(0);
+    table.show();
+    const QImage picture = table.grab().toImage();
+    // The last line of the selected row is the separator, not the selection.
+    const QPoint origin = table.viewport()->mapTo(&table, QPoint(0, 0));
+    const int bottom = origin.y() + table.rowViewportPosition(0) + table.rowHeight(0) - 1;
+    EXPECT_NE(picture.pixelColor(origin.x() + 100, bottom), picture.pixelColor(origin.x() + 100, bottom - 5));
+    EXPECT_EQ(picture.pixelColor(origin.x() + 100, bottom),
+              picture.pixelColor(origin.x() + 100, bottom + table.rowHeight(1)));
+    const QString folder = QStringLiteral(FARLINK_GALLERY_DIR);
+    QDir().mkpath(folder);
+    EXPECT_TRUE(picture.save(folder + "/table.png"));
+}
+
+}  // namespace
