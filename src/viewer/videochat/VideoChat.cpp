@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "noxautils/config/Configuration.h"
 #include "noxautils/log/Log.h"
 #include "noxautils/security/RandomText.h"
 #include "platform/Paths.h"
@@ -18,6 +19,15 @@ namespace {
 constexpr std::string_view kCloseModuleText = "<CLOSE_MODULE/>";
 constexpr std::string_view kHelperProgramName = "farlink-video-call";
 }  // namespace
+
+VideoChatHelperSetup VideoChatHelperSetup::standard(std::string language) {
+    std::string program = noxa::Configuration::shared().get("viewer.video_call_helper");
+    if (program.empty() || program.front() != '/') {
+        if (!program.empty()) log::error("VideoChat - viewer.video_call_helper is not an absolute path; ignored");
+        program = defaultProgram();
+    }
+    return {std::move(program), defaultLogFolder(), std::move(language), defaultConfigFile()};
+}
 
 std::string VideoChatHelperSetup::defaultProgram() {
     std::error_code error;

@@ -48,6 +48,10 @@ struct VideoChatHelperSetup {
     std::string language;    // the viewer's language code
     std::string configFile;  // the helper's own configuration file
 
+    // The helper named in the configuration ("viewer.video_call_helper",
+    // used when it is an absolute path), else `defaultProgram`; the standard
+    // log folder and configuration file.
+    static VideoChatHelperSetup standard(std::string language);
     // "farlink-video-call" beside the running executable.
     static std::string defaultProgram();
     // The logs folder + "/Farlink/Viewer Noxa Standalone/".

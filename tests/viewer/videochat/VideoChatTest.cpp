@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "noxautils/config/Configuration.h"
 #include "platform/Paths.h"
 #include "viewer/videochat/HelperProcess.h"
 
@@ -149,6 +150,23 @@ TEST(VideoChatHelperProcess, LaunchesOnlyAnAbsolutePathAndReapsIt) {
     ASSERT_TRUE(helper);
     EXPECT_TRUE(WaitUntil([&] { return helper->hasTerminated(); }));
     EXPECT_TRUE(helper->hasTerminated());
+}
+
+TEST_F(VideoChatTest, TheConfiguredHelperReplacesTheOneBesideTheViewer) {
+    const std::string self = fs::read_symlink("/proc/self/exe").parent_path().string();
+    const std::pair<std::string, std::string> cases[] = {
+        {"", self + "/farlink-video-call"},
+        {"relative/helper", self + "/farlink-video-call"},
+        {IPC_HELPER_PROGRAM, IPC_HELPER_PROGRAM},
+    };
+    for (const auto& [configured, expected] : cases) {
+        noxa::Configuration::setShared(noxa::Configuration::fromText("viewer.video_call_helper = " + configured));
+        const auto setup = viewer::VideoChatHelperSetup::standard("fr");
+        EXPECT_EQ(setup.program, expected) << configured;
+        EXPECT_EQ(setup.language, "fr");
+        EXPECT_EQ(setup.configFile, (home_ / ".video_chat.cfg").string());
+    }
+    noxa::Configuration::setShared(noxa::Configuration());
 }
 
 TEST_F(VideoChatTest, HelperGetsExactlyTheTenArgumentsAndAFreshLinkPerCall) {
