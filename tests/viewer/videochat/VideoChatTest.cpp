@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -294,6 +295,22 @@ TEST_F(VideoChatTest, StopWhileTheHelperNeverConnectsAndDestructionEndTheLink) {
     // Still waiting for the helper: the call ends with the link, not the stop.
     EXPECT_TRUE(chat_->isRunning());
     chat_.reset();  // joins the link's thread
+}
+
+}  // namespace
+
+namespace {
+
+// The helper as `make run` starts it: no script of its own.
+TEST_F(VideoChatTest, WithoutAScriptTheStandInHelperSendsNumberedFrames) {
+    Make();
+    Remote(391);
+    ASSERT_TRUE(sender_->waitFor(386, "<LOAD/>"));
+    Remote(387);
+    ASSERT_TRUE(WaitUntil([&] {
+        const auto packets = sender_->packets();
+        return std::count_if(packets.begin(), packets.end(), [](const SentPacket& p) { return p.type == 384; }) == 10;
+    }));
 }
 
 }  // namespace
