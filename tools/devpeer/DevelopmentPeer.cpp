@@ -192,6 +192,25 @@ void say(const std::string& line) {
 
 }  // namespace
 
+namespace {
+
+// The agent's side of a video chat: it accepts every call, answers the
+// helper's start with its own, and sends the helper's media back unchanged.
+void answerVideoChat(fixtures::FakeAgent& agent, const viewer::VuPacket& packet) {
+    switch (packet.type) {
+    case 390: agent.send(391, {}); break;  // the call request: accepted
+    case 386: agent.send(387, {}); break;  // the helper is loaded: so is the agent
+    case 384:
+    case 385:
+    case 393:
+    case 400:
+    case 401: agent.send(packet.type, packet.data); break;
+    default: break;
+    }
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s <path of farlink-viewer>\n", argv[0]);
@@ -217,6 +236,7 @@ int main(int argc, char* argv[]) {
     const fixtures::FakeAgentSystemInfo systemInfo;
     login.otherPackets = [&agent = *agent, &systemInfo](const viewer::VuPacket& packet) {
         for (const auto& [type, body] : systemInfo.answer(packet.type, packet.data)) agent.send(type, body);
+        answerVideoChat(agent, packet);
     };
     const std::string serverPassword = login.password;
     fixtures::FakeAgentLogin agentLogin(agent, login);
@@ -265,7 +285,8 @@ int main(int argc, char* argv[]) {
                                               << "realtime.base_url = https://127.0.0.1:" << pushServer.port()
                                               << "/\n"
                                               << "endpoints.legacy_vault_host = " << host << "\n"
-                                              << "endpoints.vault_host = " << host << "\n";
+                                              << "endpoints.vault_host = " << host << "\n"
+                                              << "viewer.video_call_helper = " << FARLINK_VIDEO_CALL_HELPER << "\n";
     setenv("FARLINK_CONFIG", (runFolder / "farlink.conf").c_str(), 1);
     say("back end https://" + host + ", gateway 127.0.0.1:" + std::to_string(gateway->port()) +
         ", agent 127.0.0.1:" + std::to_string(agent->port()));

@@ -90,6 +90,9 @@ constexpr std::array kEntries = {
     ConfigEntry{"viewer.server_password_key_suffix", "Farlink-server-password-key-suffix-01234567", true,
                 "last part (43 printable ASCII characters) of the key that deciphers a server entry's smp "
                 "password; shared with the back end"},
+    ConfigEntry{"viewer.video_call_helper", "", false,
+                "absolute path of the video-call helper program that the viewer starts for a video chat; "
+                "empty uses \"farlink-video-call\" in the viewer program's own folder"},
 };
 
 std::string_view trim(std::string_view text) {

@@ -527,7 +527,12 @@ void Viewer::onGatewayPeerConnectionEstablished(VuViewerGWTCPCom& client,
                           .monitors = std::move(monitors),
                           .monitorsOwner = std::move(monitorsOwner),
                           .monitorsDocument = std::move(monitorsDocument),
-                          .systemInfo = SystemInfoChannel::create(*connection, connection)});
+                          .systemInfo = SystemInfoChannel::create(*connection, connection),
+                          .videoChat = VideoChat::create(
+                              *connection, connection,
+                              [session = sessionData_] { return session->launch()->TechName.value_or(""); },
+                              getSettingsWithKey("videochat_loglevel"), getSettingsWithKey("videochat_bitrate"),
+                              VideoChatHelperSetup::standard(VuLanguage::GetLanguage()))});
     if (const auto sharing = shareScreen_.get().lock()) setShareScreenSession(sharing);
     registerMouseFeedback(*connection);
     // Frames are read on this thread after this notice returns: the new

@@ -46,6 +46,7 @@
 #include "viewer/session/SessionCloseReceiver.h"
 #include "viewer/session/SessionWindowReceiver.h"
 #include "viewer/sysinfo/SystemInfoChannel.h"
+#include "viewer/videochat/VideoChat.h"
 #include "viewer/vault/ProviderStatusReceiver.h"
 
 namespace viewer {
@@ -355,6 +356,7 @@ public:
     std::shared_ptr<ClipboardManager> clipboardManager() const { return sessionFeatures_.get().clipboard; }
     // The system-information requests of the current connection; none before one.
     std::shared_ptr<SystemInfoChannel> systemInfo() const { return sessionFeatures_.get().systemInfo; }
+    std::shared_ptr<VideoChat> videoChat() const { return sessionFeatures_.get().videoChat; }
     // The screen decoder's last image format; none without a decoder.
     std::optional<uint8_t> screenImageFormat() const;
     // Starts the screen's processor-load controller afresh, in its saving
@@ -506,6 +508,7 @@ private:
         std::shared_ptr<ClipboardManager> clipboard{};
         std::shared_ptr<PacketReceiver> clipboardPackets{};
         std::shared_ptr<SystemInfoChannel> systemInfo{};
+        std::shared_ptr<VideoChat> videoChat{};
     };
 
     platform::Locked<std::shared_ptr<VuConnection>> vuConnection_;

@@ -64,10 +64,25 @@ std::optional<int64_t> ConfigFileMenuPreferences::readClearClipboardOnEndModeFor
     return settings_ ? stored(settings_->readClearClipboardOnEndModeForUID(uid)) : std::nullopt;
 }
 
+namespace {
+
+// The connection as the menu entries see it: the states of the session's
+// features.
+class MainMenuSessionConnection final : public YelmMenuConnection {
+public:
+    explicit MainMenuSessionConnection(const ViewerController& controller) : controller_(controller) {}
+    bool videoChatIsRunning() const override { return controller_.videoChatIsRunning(); }
+
+private:
+    const ViewerController& controller_;
+};
+
+}  // namespace
+
 MainMenuHost::MainMenuHost(ViewerController& controller)
     : controller_(controller),
       preferences_(std::make_shared<ConfigFileMenuPreferences>(controller.services_.viewerSettings)),
-      connection_(std::make_shared<YelmMenuConnection>()) {}
+      connection_(std::make_shared<MainMenuSessionConnection>(controller)) {}
 
 int64_t MainMenuHost::sessionType() const { return controller_.flavour(); }
 
@@ -183,9 +198,11 @@ void MainMenuHost::mainMenuViewControllerDidSelectAction(int64_t type) {
             return;
         // Calls, chat, audio and the port forwarding list come with their
         // features.
+        case H::VideoChat:
+            controller_.handleVideoChatClick();
+            return;
         case H::VoipCall:
         case H::PortForwardList:
-        case H::VideoChat:
         case H::RemoteAudio:
         case H::RemoteAudioEndpoint:
             notAvailableYet(type, handler);

@@ -126,9 +126,8 @@ private:
 
     ViewerController& controller_;
     std::shared_ptr<const YelmMenuPreferences> preferences_;
-    // The connection as the entries see it; none of the running states it
-    // reports (voice, video, remote audio, registry) is known to the session
-    // yet, so each reads "no".
+    // The connection as the entries see it: the video chat's state comes
+    // from the session; voice, remote audio and registry still read "no".
     std::shared_ptr<const YelmMenuConnection> connection_;
     YelmActionDispatcher actionDispatcher_;
 };

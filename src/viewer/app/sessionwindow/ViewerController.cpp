@@ -974,4 +974,21 @@ void ViewerController::handleAddToMyPcs() {
     });
 }
 
+void ViewerController::handleVideoChatClick() {
+    const auto owner = viewer();
+    const auto chat = owner ? owner->videoChat() : nullptr;
+    if (!chat) return;
+    if (chat->isRunning()) {
+        chat->stop();
+    } else {
+        chat->start();
+    }
+}
+
+bool ViewerController::videoChatIsRunning() const {
+    const auto owner = viewer();
+    const auto chat = owner ? owner->videoChat() : nullptr;
+    return chat && chat->isRunning();
+}
+
 }  // namespace viewer

@@ -846,6 +846,10 @@ public:
     // state turns once the dispatcher reports the action performed.
     void toggleBlankScreen();
     void toggleRemotePrinting();
+    // The session-options video item: asks the agent for a video call, or
+    // ends the running one.
+    void handleVideoChatClick();
+    bool videoChatIsRunning() const;
     bool isBlankScreenEnabled() const { return blankScreenEnabled_; }
     bool remotePrintingEnabled() const { return remotePrintingEnabled_; }
     // Blocks or unblocks the remote user's keyboard and mouse; without the
