@@ -1,6 +1,8 @@
 #include "console/widgets/NoxaTableView.h"
 
+#include <QApplication>
 #include <QMouseEvent>
+#include <QStyleOptionButton>
 #include <QPainter>
 
 #include "console/widgets/KitAppearance.h"
@@ -80,12 +82,77 @@ void NoxaTableTextDetailsCellDelegate::paintContent(QPainter& painter, const QRe
               tableColor(option.widget, "table_cell_text", kTableText), Qt::AlignTop | Qt::AlignLeft);
 }
 
+namespace {
+
+struct AdvancedCellButtonLook {
+    QString title;
+    QIcon image;
+};
+
+AdvancedCellButtonLook advancedCellButton(const QModelIndex& index, NoxaTableAdvancedCellDelegate::Button button) {
+    const bool left = button == NoxaTableAdvancedCellDelegate::Button::left;
+    return {index.data(left ? NoxaLeftButtonTitleRole : NoxaRightButtonTitleRole).toString(),
+            index.data(left ? NoxaLeftButtonImageRole : NoxaRightButtonImageRole).value<QIcon>()};
+}
+
+constexpr int kCellButtonGap = 6;
+constexpr int kCellButtonIcon = 16;
+
+}  // namespace
+
+QRect NoxaTableAdvancedCellDelegate::buttonRect(const QRect& cell, const QModelIndex& index, Button button,
+                                                const QFontMetrics& metrics) {
+    const auto width = [&](Button which) {
+        const AdvancedCellButtonLook look = advancedCellButton(index, which);
+        if (look.title.isEmpty() && look.image.isNull()) return 0;
+        int result = 16;
+        if (!look.image.isNull()) result += kCellButtonIcon + (look.title.isEmpty() ? 0 : 4);
+        return result + metrics.horizontalAdvance(look.title);
+    };
+    const int own = button == Button::none ? 0 : width(button);
+    if (own == 0) return {};
+    const int height = std::min(cell.height() - 8, 24);
+    const int top = cell.top() + (cell.height() - height) / 2;
+    int right = cell.right() - kCellButtonGap;
+    if (button == Button::left) {
+        const int rightWidth = width(Button::right);
+        if (rightWidth) right -= rightWidth + kCellButtonGap;
+    }
+    return QRect(right - own + 1, top, own, height);
+}
+
+NoxaTableAdvancedCellDelegate::Button NoxaTableAdvancedCellDelegate::buttonAt(const QRect& cell,
+                                                                              const QModelIndex& index, QPoint point,
+                                                                              const QFontMetrics& metrics) {
+    for (const Button button : {Button::left, Button::right}) {
+        if (buttonRect(cell, index, button, metrics).contains(point)) return button;
+    }
+    return Button::none;
+}
+
 void NoxaTableAdvancedCellDelegate::paintContent(QPainter& painter, const QRect& rect, const QModelIndex& index,
                                                  const QStyleOptionViewItem& option) const {
     const QIcon icon = index.data(Qt::DecorationRole).value<QIcon>();
     const int side = icon.isNull() ? 0 : std::min(rect.height() - 4, 20);
     if (side) icon.paint(&painter, tableImageRect(rect, side));
-    const QRect inner = rect.adjusted(6 + (side ? side + 6 : 0), 2, -6, -2);
+    int textRight = -6;
+    QStyle* const style = option.widget ? option.widget->style() : QApplication::style();
+    for (const Button button : {Button::left, Button::right}) {
+        const QRect place = buttonRect(rect, index, button, painter.fontMetrics());
+        if (place.isEmpty()) continue;
+        textRight = std::min(textRight, place.left() - rect.right() - kCellButtonGap);
+        const AdvancedCellButtonLook look = advancedCellButton(index, button);
+        QStyleOptionButton face;
+        face.rect = place;
+        face.text = look.title;
+        face.icon = look.image;
+        face.iconSize = QSize(kCellButtonIcon, kCellButtonIcon);
+        face.state = QStyle::State_Enabled | QStyle::State_Raised;
+        face.fontMetrics = painter.fontMetrics();
+        face.palette = option.palette;
+        style->drawControl(QStyle::CE_PushButton, &face, &painter, option.widget);
+    }
+    const QRect inner = rect.adjusted(6 + (side ? side + 6 : 0), 2, textRight, -2);
     const QString second = index.data(NoxaSecondTextRole).toString();
     const QColor color = tableColor(option.widget, "table_cell_text", kTableText);
     if (second.isEmpty()) {  // no second line: the main text takes the whole height
@@ -96,6 +163,24 @@ void NoxaTableAdvancedCellDelegate::paintContent(QPainter& painter, const QRect&
     tableText(painter, top, index.data().toString(), color, Qt::AlignBottom | Qt::AlignLeft);
     tableText(painter, QRect(inner.left(), top.bottom() + 1, inner.width(), inner.height() - top.height()), second,
               color, Qt::AlignTop | Qt::AlignLeft);
+}
+
+bool NoxaTableAdvancedCellDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
+                                                const QStyleOptionViewItem& option, const QModelIndex& index) {
+    const bool press = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
+    if (press || event->type() == QEvent::MouseButtonRelease) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        const QRect cell = option.rect.adjusted(0, 0, 0, -1);
+        const Button button = mouse->button() == Qt::LeftButton
+                                  ? buttonAt(cell, index, mouse->position().toPoint(), option.fontMetrics)
+                                  : Button::none;
+        if (button != Button::none) {
+            // The press belongs to the button: the row stays as it was.
+            if (!press && buttonAction_) buttonAction_(button, index);
+            return true;
+        }
+    }
+    return NoxaBaseTableCellDelegate::editorEvent(event, model, option, index);
 }
 
 NoxaTableHeaderView::NoxaTableHeaderView(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
@@ -157,7 +242,13 @@ void NoxaTableView::mousePressEvent(QMouseEvent* event) {
     const int row = rowAt(point.y());
     const int column = columnAt(point.x());
     const Qt::MouseButton button = event->button();
+    const QModelIndex index = indexAt(point);
+    const auto* advanced = dynamic_cast<NoxaTableAdvancedCellDelegate*>(itemDelegateForIndex(index));
+    const bool onCellButton =
+        advanced && NoxaTableAdvancedCellDelegate::buttonAt(visualRect(index).adjusted(0, 0, 0, -1), index, point,
+                                                            fontMetrics()) != NoxaTableAdvancedCellDelegate::Button::none;
     QTableView::mousePressEvent(event);
+    if (onCellButton) return;  // the cell's button took the click
     if (button == Qt::LeftButton && didClickTableRow) didClickTableRow(row, column, point);
     if (button == Qt::RightButton && didRightClickTableRow) didRightClickTableRow(row, column, point);
 }

@@ -16,6 +16,12 @@ namespace console {
 enum NoxaTableRole : int {
     NoxaDetailsRole = Qt::UserRole + 40,     // the details line of a text-details cell
     NoxaSecondTextRole = Qt::UserRole + 41,  // the second line of an advanced cell
+    // An advanced cell's two buttons: each shows when it has a title or an
+    // image (QString and QIcon).
+    NoxaLeftButtonTitleRole = Qt::UserRole + 42,
+    NoxaLeftButtonImageRole = Qt::UserRole + 43,
+    NoxaRightButtonTitleRole = Qt::UserRole + 44,
+    NoxaRightButtonImageRole = Qt::UserRole + 45,
 };
 
 // The base of every cell kind: it draws the row's background (the selected
@@ -67,13 +73,28 @@ protected:
     void paintContent(QPainter&, const QRect&, const QModelIndex&, const QStyleOptionViewItem&) const override;
 };
 
+// Main and second text, an image, and a left and a right button at the
+// cell's right end. Pressing a shown button runs the button action with the
+// button and the cell it belongs to; the row is not selected by it.
 class NoxaTableAdvancedCellDelegate : public NoxaBaseTableCellDelegate {
 public:
+    enum class Button { none, left, right };
+    using ButtonAction = std::function<void(Button, const QModelIndex&)>;
+
     using NoxaBaseTableCellDelegate::NoxaBaseTableCellDelegate;
     std::string defaultId() const override { return "noxa__advancedCelll__"; }
+    void setButtonAction(ButtonAction action) { buttonAction_ = std::move(action); }
+    // Where a button of the cell at `cell` is drawn (empty when hidden).
+    static QRect buttonRect(const QRect& cell, const QModelIndex& index, Button button, const QFontMetrics& metrics);
+    static Button buttonAt(const QRect& cell, const QModelIndex& index, QPoint point, const QFontMetrics& metrics);
 
 protected:
     void paintContent(QPainter&, const QRect&, const QModelIndex&, const QStyleOptionViewItem&) const override;
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+
+private:
+    ButtonAction buttonAction_;
 };
 
 // A column header that draws an icon before its text, or centred without

@@ -89,7 +89,10 @@ TEST(NamedColorsTest, EveryColourOfTheControlsHasALightAndADarkValue) {
     collect(console::actionButtonColors());
     collect(console::textFieldColors());
     for (const char* name : {"label_color", "outline_view_background", "outline_view_disclosure",
-                             "text_field_accessory", "text_field_placeholder", "secure_text_field_accessory"}) {
+                             "text_field_accessory", "text_field_placeholder", "secure_text_field_accessory",
+                             "table_view_background", "table_header_text", "table_row_separator",
+                             "table_row_selected", "table_cell_text", "table_cell_title_text",
+                             "datepicker_controller_text_selected", "datepicker_controller_background"}) {
         names.insert(name);
     }
     for (const auto& name : names) {
@@ -100,6 +103,11 @@ TEST(NamedColorsTest, EveryColourOfTheControlsHasALightAndADarkValue) {
     // Text on the primary button must stand out in both appearances.
     EXPECT_NE(console::colorNamed("button_text", Appearance::dark),
               console::colorNamed("button_background", Appearance::dark));
+    // The ring around the chosen day is drawn on the calendar's background.
+    for (const auto appearance : {Appearance::light, Appearance::dark}) {
+        EXPECT_NE(console::colorNamed("datepicker_controller_text_selected", appearance),
+                  console::colorNamed("datepicker_controller_background", appearance));
+    }
     EXPECT_FALSE(console::colorNamed("no_such_colour", Appearance::light));
     EXPECT_FALSE(console::resolve(console::KitColor::named("no_such_colour"), Appearance::dark));
     EXPECT_EQ(console::resolve(console::KitColor::clear(), Appearance::dark), (Color{0, 0, 0, 0}));

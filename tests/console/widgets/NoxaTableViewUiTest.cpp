@@ -103,7 +103,11 @@ TEST(NoxaTableViewUiTest, SelectedRowKeepsItsSeparatorAndGalleryPicture) {
         details->setData("3 devices", NoxaDetailsRole);
         model.setItem(r, 3, details);
         auto* advanced = new QStandardItem(icon, "Main");
-        if (r == 0) advanced->setData("Second line", NoxaSecondTextRole);
+        if (r == 0) {
+            advanced->setData("Second line", NoxaSecondTextRole);
+            advanced->setData(tableTestIcon(QColor(0x2E, 0x9E, 0x5B)), NoxaLeftButtonImageRole);
+            advanced->setData("Connect", NoxaRightButtonTitleRole);
+        }
         model.setItem(r, 4, advanced);
     }
     table.setModel(&model);
@@ -113,7 +117,8 @@ TEST(NoxaTableViewUiTest, SelectedRowKeepsItsSeparatorAndGalleryPicture) {
     table.header()->setIcon(1, tableTestIcon(QColor(0xC0, 0x46, 0xFF)), QSize(16, 16));
     table.header()->setIcon(0, tableTestIcon(QColor(0xC0, 0x46, 0xFF)), QSize(16, 16));
     table.verticalHeader()->setDefaultSectionSize(40);
-    table.resize(620, 140);
+    table.setColumnWidth(4, 260);
+    table.resize(820, 140);
     table.selectRow(0);
     table.show();
     const QImage picture = table.grab().toImage();
@@ -126,6 +131,57 @@ TEST(NoxaTableViewUiTest, SelectedRowKeepsItsSeparatorAndGalleryPicture) {
     const QString folder = QStringLiteral(FARLINK_GALLERY_DIR);
     QDir().mkpath(folder);
     EXPECT_TRUE(picture.save(folder + "/table.png"));
+}
+
+TEST(NoxaTableViewUiTest, AdvancedCellButtonsRunTheActionInsteadOfSelecting) {
+    farlink::test::qtApplication();
+    NoxaTableView table;
+    auto advanced = std::make_unique<NoxaTableAdvancedCellDelegate>();
+    auto* cell = advanced.get();
+    table.registerTableCell(std::move(advanced));
+    QStandardItemModel model(2, 1);
+    model.setItem(0, 0, new QStandardItem("With buttons"));
+    model.item(0, 0)->setData("Chat", NoxaLeftButtonTitleRole);
+    model.item(0, 0)->setData(tableTestIcon(Qt::red), NoxaRightButtonImageRole);
+    model.setItem(1, 0, new QStandardItem("Without"));
+    table.setModel(&model);
+    table.setColumnCellKind(0, "noxa__advancedCelll__");
+    table.setColumnWidth(0, 300);
+    table.resize(320, 200);
+    table.show();
+    std::vector<std::pair<NoxaTableAdvancedCellDelegate::Button, int>> pressed;
+    cell->setButtonAction([&](NoxaTableAdvancedCellDelegate::Button button, const QModelIndex& index) {
+        pressed.push_back({button, index.row()});
+    });
+    int rowClicks = 0;
+    table.didClickTableRow = [&](int, int, QPoint) { ++rowClicks; };
+    const auto click = [&](QPoint point) {
+        for (const auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, QPointF(point), table.viewport()->mapToGlobal(QPointF(point)), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(table.viewport(), &event);
+        }
+    };
+    using Button = NoxaTableAdvancedCellDelegate::Button;
+    const auto rectOf = [&](int row, Button button) {
+        const QModelIndex index = model.index(row, 0);
+        return NoxaTableAdvancedCellDelegate::buttonRect(table.visualRect(index).adjusted(0, 0, 0, -1), index, button,
+                                                         table.fontMetrics());
+    };
+    ASSERT_FALSE(rectOf(0, Button::left).isEmpty());
+    ASSERT_FALSE(rectOf(0, Button::right).isEmpty());
+    EXPECT_LT(rectOf(0, Button::left).right(), rectOf(0, Button::right).left());
+    EXPECT_TRUE(rectOf(1, Button::left).isEmpty());  // neither title nor image: hidden
+    EXPECT_TRUE(rectOf(1, Button::right).isEmpty());
+
+    click(rectOf(0, Button::right).center());
+    click(rectOf(0, Button::left).center());
+    EXPECT_EQ(pressed, (std::vector<std::pair<Button, int>>{{Button::right, 0}, {Button::left, 0}}));
+    EXPECT_EQ(rowClicks, 0);
+    EXPECT_FALSE(table.selectionModel()->isRowSelected(0, {}));
+    click(QPoint(20, table.rowViewportPosition(0) + 5));  // the text, not a button: an ordinary row click
+    EXPECT_EQ(rowClicks, 1);
+    EXPECT_EQ(pressed.size(), 2u);
 }
 
 }  // namespace
