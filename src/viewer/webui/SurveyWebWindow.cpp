@@ -13,13 +13,13 @@ namespace {
 class SurveyWindowAnswers final : public NoxaWebWindowLegacyDelegate {
 public:
     explicit SurveyWindowAnswers(ViewerController::View::SurveyWindowEvents events) : events_(std::move(events)) {}
-    void webWindowFailToNavigate(NoxaWebWindowLegacy&) override {
+    void webWindowFailToNavigate(noxa::WebWindow&) override {
         if (events_.didFailToNavigate) events_.didFailToNavigate();
     }
-    void webWindowSuccessToNavigate(NoxaWebWindowLegacy&, const std::string& url) override {
+    void webWindowSuccessToNavigate(noxa::WebWindow&, const std::string& url) override {
         if (events_.didNavigate) events_.didNavigate(url);
     }
-    void webWindowWillClose(NoxaWebWindowLegacy&) override {
+    void webWindowWillClose(noxa::WebWindow&) override {
         if (events_.willClose) events_.willClose();
     }
 

@@ -5,12 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QDesktopServices>
-#include <QOpenGLContext>
 #include <QUrl>
 #include <QWebEngineView>
 #include <QWidget>
 
-#include <cstdlib>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,44 +17,21 @@
 #include "fixtures/https/HttpsTestServer.h"
 #include "fixtures/https/TestCertificateAuthority.h"
 #include "platform/MainQueue.h"
+#include "noxautils/webqt/WebWindow.h"
+#include "support/LogCapture.h"
 #include "support/QtApplication.h"
-#include "viewer/webui/NoxaWebWindowLegacy.h"
-#include "viewer/webui/NoxaWindowManager.h"
-
-// The web engine's own objects trip the sanitizers in ways none of our
-// code takes part in: a delete of a mismatched size inside the engine, and
-// allocations it keeps for the life of the process. Once the engine has
-// run, the main thread's font cache is no longer released at exit either.
-extern "C" const char* __asan_default_options() { return "new_delete_type_mismatch=0"; }
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libQt6WebEngineCore.so\nleak:libfontconfig.so\nleak:libudev.so\n"
-           "leak:libQt6Gui.so\nleak:libharfbuzz.so\n";
-}
 
 namespace {
 
-// The engine's renderer runs without its sandbox (tests may run as root),
-// on the software path of the offscreen platform, and trusts the test
-// server's certificate authority only through this switch.
-// The engine's shared GL context goes at the application's end, and the
-// thread storage that the context reads must still be there: made before
-// the application, it goes after it.
-const bool kEngineSettings = [] {
-    setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
-    setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox --ignore-certificate-errors", 0);
-    (void)QOpenGLContext::currentContext();
-    return true;
-}();
+using noxa::WebWindow;
 
-using viewer::NoxaWebWindowLegacy;
-
-struct RecordingDelegate final : viewer::NoxaWebWindowLegacyDelegate {
-    void webWindowFailToNavigate(NoxaWebWindowLegacy&) override { events.push_back("fail"); }
-    void webWindowSuccessToNavigate(NoxaWebWindowLegacy&, const std::string& url) override {
+struct RecordingDelegate final : noxa::WebWindowDelegate {
+    void webWindowFailToNavigate(WebWindow&) override { events.push_back("fail"); }
+    void webWindowSuccessToNavigate(WebWindow&, const std::string& url) override {
         events.push_back("success " + url);
     }
-    void webWindowWillClose(NoxaWebWindowLegacy&) override { events.push_back("close"); }
-    void webWindowWillRedirectTo(NoxaWebWindowLegacy&, const std::string& url) override {
+    void webWindowWillClose(WebWindow&) override { events.push_back("close"); }
+    void webWindowWillRedirectTo(WebWindow&, const std::string& url) override {
         events.push_back("redirect " + url);
     }
     bool has(const std::string& event) const { return std::find(events.begin(), events.end(), event) != events.end(); }
@@ -74,7 +50,6 @@ public slots:
 class WebWindowTest : public testing::Test {
 protected:
     void SetUp() override {
-        (void)kEngineSettings;
         farlink::test::qtApplication();
         platform::MainQueue::install(main);
         QDesktopServices::setUrlHandler("https", &browser, "open");
@@ -104,7 +79,7 @@ protected:
     std::shared_ptr<platform::HeadlessMainQueue> main = std::make_shared<platform::HeadlessMainQueue>();
     BrowserStandIn browser;
     std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
-    std::unique_ptr<NoxaWebWindowLegacy> window = std::make_unique<NoxaWebWindowLegacy>();
+    std::unique_ptr<WebWindow> window = std::make_unique<WebWindow>("WebWindowTest");
 };
 
 const char* const kPage =
@@ -127,12 +102,23 @@ TEST_F(WebWindowTest, ClickedLinksGoToTheBrowserOrCloseTheWindow) {
     click("file");
     click("close");
     ASSERT_TRUE(pumping([&] { return delegate->has("close"); }));
+    EXPECT_EQ(std::count(delegate->events.begin(), delegate->events.end(), "close"), 1);
     EXPECT_FALSE(window->window()->isVisible());
     // The page stayed: the clicked link was never asked for in the window,
     // and only the web address went to the browser.
     for (const auto& request : server.requests()) EXPECT_NE(request.target, "/help");
     EXPECT_EQ(browser.opened.size(), 1u);
     EXPECT_EQ(window->webView()->url().adjusted(QUrl::RemoveFragment).toString().toStdString(), page("/survey"));
+}
+
+TEST_F(WebWindowTest, LogsAddressesWithoutTheirQueryOrFragment) {
+    server.setDefaultAnswer(fixtures::answer(kPage));
+    LogCapture capture;
+    window->setBaseUrl(page("/chat?token=s3cret#frag"));
+    window->window();
+    ASSERT_TRUE(pumping([&] { return delegate->has("success " + page("/chat?token=s3cret#frag")); }));
+    EXPECT_TRUE(capture.contains("WebWindowTest::navigateTo - Navigating to URL: " + page("/chat")));
+    for (const auto& line : capture.lines()) EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
 }
 
 TEST_F(WebWindowTest, ReportsRedirectsAndFailures) {
@@ -155,24 +141,6 @@ TEST_F(WebWindowTest, ReportsRedirectsAndFailures) {
     EXPECT_NE(window->webView()->url().scheme(), "file");
 }
 
-TEST_F(WebWindowTest, TheManagerHoldsAWindowUntilItCloses) {
-    auto& manager = viewer::NoxaWindowManager::defaultManager();
-    auto shared = std::shared_ptr<NoxaWebWindowLegacy>(window.release());
-    const std::weak_ptr<NoxaWebWindowLegacy> held = shared;
-    QWidget other;
-    other.show();
-    manager.presentWindowController(std::move(shared));
-    ASSERT_EQ(manager.controllersArray().size(), 1u);
-    EXPECT_TRUE(held.lock()->window()->isVisible());
-    other.close();
-    main->drain();
-    EXPECT_EQ(manager.controllersArray().size(), 1u);
-    held.lock()->window()->close();
-    main->drain();
-    EXPECT_TRUE(manager.controllersArray().empty());
-    EXPECT_TRUE(held.expired());
-}
-
 }  // namespace
 
-#include "NoxaWebWindowTest.moc"
+#include "WebWindowTest.moc"

@@ -1,8 +1,8 @@
-#include "viewer/app/sessionwindow/WebNavigationPolicy.h"
+#include "noxautils/ui/WebNavigationPolicy.h"
 
 #include "noxautils/strings/Util.h"
 
-namespace viewer {
+namespace noxa::ui {
 
 WebNavigationPolicy::Action WebNavigationPolicy::decide(bool clickedLink, std::string_view url) {
     if (fragment(url) == kCloseFragment) return Action::Close;
@@ -15,4 +15,4 @@ std::string_view WebNavigationPolicy::fragment(std::string_view url) {
     return hash == std::string_view::npos ? std::string_view{} : url.substr(hash + 1);
 }
 
-}  // namespace viewer
+}  // namespace noxa::ui

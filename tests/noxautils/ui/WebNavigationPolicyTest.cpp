@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include "viewer/app/sessionwindow/WebNavigationPolicy.h"
+#include "noxautils/ui/WebNavigationPolicy.h"
 
 namespace {
 
-using viewer::WebNavigationPolicy;
+using noxa::ui::WebNavigationPolicy;
 using Action = WebNavigationPolicy::Action;
 
 TEST(WebNavigationPolicy, LoadsWebPagesInPlaceAndSendsClickedLinksOut) {

@@ -1,4 +1,4 @@
-#include "viewer/webui/NoxaWebWindowLegacy.h"
+#include "noxautils/webqt/WebWindow.h"
 
 #include <QDesktopServices>
 #include <QEvent>
@@ -7,25 +7,35 @@
 #include <QWidget>
 
 #include "noxautils/log/Log.h"
-#include "viewer/app/sessionwindow/WebNavigationPolicy.h"
+#include "noxautils/ui/WebNavigationPolicy.h"
 
-namespace viewer {
+namespace noxa {
 
 namespace {
 
 std::string text(const QUrl& url) { return url.toString(QUrl::FullyEncoded).toStdString(); }
 
+// What a log line may show of an address: a query or a fragment can carry
+// a sign-in token.
+std::string loggable(const QUrl& url) {
+    return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo)
+        .toString(QUrl::FullyEncoded)
+        .toStdString();
+}
+
+using ui::WebNavigationPolicy;
+
 }  // namespace
 
-NoxaWebPage::NoxaWebPage(NoxaWebWindowLegacy& owner, QObject* parent) : QWebEnginePage(parent), owner_(owner) {}
+WebWindowPage::WebWindowPage(WebWindow& owner, QObject* parent) : QWebEnginePage(parent), owner_(owner) {}
 
-bool NoxaWebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
+bool WebWindowPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
     return owner_.decideNavigation(url, type, isMainFrame);
 }
 
-NoxaWebWindowLegacy::NoxaWebWindowLegacy() = default;
+WebWindow::WebWindow(std::string logName) : logName_(std::move(logName)) {}
 
-NoxaWebWindowLegacy::~NoxaWebWindowLegacy() {
+WebWindow::~WebWindow() {
     // The window hides while the page is whole: hiding moves the keyboard
     // focus, and the page's inner widgets must not receive that half gone.
     if (window_) {
@@ -35,13 +45,13 @@ NoxaWebWindowLegacy::~NoxaWebWindowLegacy() {
     delete webView_;
 }
 
-QWidget* NoxaWebWindowLegacy::window() {
+QWidget* WebWindow::window() {
     if (!window_) createWindow();
     return window_.get();
 }
 
-void NoxaWebWindowLegacy::createWindow() {
-    noxa::log::info("NoxaWebWindowLegacy::createWindow - Creating Web window");
+void WebWindow::createWindow() {
+    noxa::log::info("{}::createWindow - Creating Web window", logName_);
     window_ = std::make_unique<QWidget>(nullptr, Qt::Window);
     window_->resize(kDefaultWidth, kDefaultHeight);
     window_->move(0, 0);
@@ -49,11 +59,11 @@ void NoxaWebWindowLegacy::createWindow() {
     windowDidLoad();
 }
 
-void NoxaWebWindowLegacy::windowDidLoad() {
+void WebWindow::windowDidLoad() {
     auto* layout = new QVBoxLayout(window_.get());
     layout->setContentsMargins(0, 0, 0, 0);
     webView_ = new QWebEngineView(window_.get());
-    auto* page = new NoxaWebPage(*this, webView_);
+    auto* page = new WebWindowPage(*this, webView_);
     webView_->setPage(page);
     layout->addWidget(webView_);
     connect(page, &QWebEnginePage::urlChanged, this, [this] { didCommit(); });
@@ -61,18 +71,19 @@ void NoxaWebWindowLegacy::windowDidLoad() {
     navigateTo(baseUrl_);
 }
 
-void NoxaWebWindowLegacy::setBaseUrl(const std::string& url) {
+void WebWindow::setBaseUrl(const std::string& url) {
     baseUrl_ = url;
     if (webView_) navigateTo(url);
 }
 
-void NoxaWebWindowLegacy::navigateTo(const std::string& url) {
+void WebWindow::navigateTo(const std::string& url) {
     if (url.empty() || !webView_) return;
-    noxa::log::info("NoxaWebWindowLegacy::navigateTo - Navigating to URL: {}", url);
-    webView_->load(QUrl(QString::fromStdString(url)));
+    const QUrl address(QString::fromStdString(url));
+    noxa::log::info("{}::navigateTo - Navigating to URL: {}", logName_, loggable(address));
+    webView_->load(address);
 }
 
-bool NoxaWebWindowLegacy::decideNavigation(const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame) {
+bool WebWindow::decideNavigation(const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame) {
     const std::string address = text(url);
     switch (WebNavigationPolicy::decide(type == QWebEnginePage::NavigationTypeLinkClicked, address)) {
         case WebNavigationPolicy::Action::Allow:
@@ -87,22 +98,22 @@ bool NoxaWebWindowLegacy::decideNavigation(const QUrl& url, QWebEnginePage::Navi
             QDesktopServices::openUrl(url);
             return false;
         case WebNavigationPolicy::Action::Refuse:
-            noxa::log::info("NoxaWebWindowLegacy::decideNavigation - Refused URL: {}", address);
+            noxa::log::info("{}::decideNavigation - Refused URL: {}", logName_, loggable(url));
             return false;
     }
     return false;
 }
 
-bool NoxaWebWindowLegacy::eventFilter(QObject* watched, QEvent* event) {
+bool WebWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == window_.get() && event->type() == QEvent::Close) windowWillClose();
     return QObject::eventFilter(watched, event);
 }
 
-void NoxaWebWindowLegacy::windowWillClose() {
+void WebWindow::windowWillClose() {
     if (const auto delegate = delegate_.lock()) delegate->webWindowWillClose(*this);
 }
 
-void NoxaWebWindowLegacy::didCommit() {
+void WebWindow::didCommit() {
     // A link to "#close" within the page moves there without a navigation
     // request: the arrival closes the window.
     if (WebNavigationPolicy::decide(true, text(webView_->url())) == WebNavigationPolicy::Action::Close) {
@@ -110,18 +121,23 @@ void NoxaWebWindowLegacy::didCommit() {
         return;
     }
     const QString title = webView_->title();
-    noxa::log::info("NoxaWebWindowLegacy::didCommit - Navigating did commit. Title: {}", title.toStdString());
+    // A page without a title yet shows its address as the title.
+    const QUrl url = webView_->url();
+    const std::string logged = title == url.toString() || title == url.toString(QUrl::FullyEncoded)
+                                   ? loggable(url)
+                                   : title.toStdString();
+    noxa::log::info("{}::didCommit - Navigating did commit. Title: {}", logName_, logged);
     window_->setWindowTitle(title);
 }
 
-void NoxaWebWindowLegacy::didFinish(bool ok) {
+void WebWindow::didFinish(bool ok) {
     if (!ok) {
         if (const auto delegate = delegate_.lock()) delegate->webWindowFailToNavigate(*this);
         return;
     }
-    noxa::log::info("NoxaWebWindowLegacy::didFinish - Navigating did Finish Navigation");
+    noxa::log::info("{}::didFinish - Navigating did Finish Navigation", logName_);
     if (const auto delegate = delegate_.lock()) delegate->webWindowSuccessToNavigate(*this, text(webView_->url()));
     window_->setWindowTitle(webView_->title());
 }
 
-}  // namespace viewer
+}  // namespace noxa

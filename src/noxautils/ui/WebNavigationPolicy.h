@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace viewer {
+namespace noxa::ui {
 
 // What the embedded web window does with a navigation its page asks for.
 // An address with the fragment "close" closes the window (a jump within
@@ -33,4 +33,4 @@ public:
     static std::string_view fragment(std::string_view url);
 };
 
-}  // namespace viewer
+}  // namespace noxa::ui
