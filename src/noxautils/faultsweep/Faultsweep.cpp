@@ -184,16 +184,23 @@ bool Faultsweep::SendCrash(const Crash& crash) {
         return false;
     }
     log::info("Faultsweep::SendCrash - Response Received - Valid response");
-    std::string success;
-    if (!VuSimpleXML::FindVariableString(*answer, "success", success, "", false)) {
-        log::error("Faultsweep::SendCrash - Invalid response -  {}", *answer);
-        return false;
-    }
-    if (success != "1") {
-        log::error("Faultsweep::SendCrash - Unsuccessfull response -  {}", *answer);
-        return false;
+    switch (judgeAnswer(*answer)) {
+        case Answer::invalid:
+            log::error("Faultsweep::SendCrash - Invalid response -  {}", *answer);
+            return false;
+        case Answer::refused:
+            log::error("Faultsweep::SendCrash - Unsuccessfull response -  {}", *answer);
+            return false;
+        case Answer::accepted:
+            break;
     }
     return true;
+}
+
+Faultsweep::Answer Faultsweep::judgeAnswer(std::string_view answer) {
+    std::string success;
+    if (!VuSimpleXML::FindVariableString(answer, "success", success, "", false)) return Answer::invalid;
+    return success == "1" ? Answer::accepted : Answer::refused;
 }
 
 std::optional<std::string> Faultsweep::callFullURLSynchronous(const std::string& url, const Pairs& params) {

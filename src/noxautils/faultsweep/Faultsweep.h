@@ -73,6 +73,10 @@ public:
     bool SendCrash(const Crash& crash);
     // The 18 pairs of a crash report.
     static Pairs reportPairs(const Crash& crash);
+    // What the report service's answer says of one report: its "success"
+    // element missing, other than "1", or "1".
+    enum class Answer { invalid, refused, accepted };
+    static Answer judgeAnswer(std::string_view answer);
     // Posts the pairs as a form; the answer text, or nothing on failure.
     std::optional<std::string> callFullURLSynchronous(const std::string& url, const Pairs& params);
 

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "noxautils/faultsweep/CrashTable.h"
 #include "noxautils/log/Log.h"
 #include "platform/Paths.h"
 
@@ -15,45 +16,12 @@ namespace noxa {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr std::string_view kTable = "crashes";
-constexpr std::string_view kIdColumn = "crashid";
-// The table's text columns and the record fields they hold, in table order.
-constexpr std::array<std::string_view, 16> kTextColumns = {
-    "os_name",      "app_version", "tech_id",   "tech_name", "server_id",    "sessionid",
-    "error_description", "error_reason", "line", "local_date", "free_ram", "free_disk",
-    "cpu_usage",    "screen_width", "screen_height", "model"};
-constexpr std::array<std::string Crash::*, 16> kTextFields = {
-    &Crash::os_name,         &Crash::app_version,  &Crash::tech_id,    &Crash::tech_name,
-    &Crash::server_id,       &Crash::session_id,   &Crash::error_description, &Crash::error_reason,
-    &Crash::error_line,      &Crash::local_date,   &Crash::free_ram,   &Crash::free_disk,
-    &Crash::cpu_used,        &Crash::screen_resolution_w, &Crash::screen_resolution_h, &Crash::model};
+using namespace crashtable;
 
 // Failed report attempts per crash row, so that a report the service never
 // takes is given up after a few starts.
 constexpr std::string_view kAttemptsTableQuery =
     "create table if not exists crash_attempts (crashid integer primary key, attempts integer not null)";
-
-struct CloseDatabase {
-    void operator()(sqlite3* database) const { sqlite3_close(database); }
-};
-using Database = std::unique_ptr<sqlite3, CloseDatabase>;
-
-struct FinalizeStatement {
-    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
-};
-using Statement = std::unique_ptr<sqlite3_stmt, FinalizeStatement>;
-
-// Opens the file; the result code of the attempt. A helper without a path
-// (its folders could not be made) opens nothing.
-int openDatabase(const fs::path& path, Database& database) {
-    if (path.empty()) return SQLITE_CANTOPEN;
-    sqlite3* raw = nullptr;
-    const int result = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    database.reset(raw);
-    if (result == SQLITE_OK) sqlite3_busy_timeout(raw, 5000);
-    return result;
-}
 
 // Opens the file for one operation, with the operation's log lines;
 // nothing when it cannot be opened.
@@ -68,21 +36,8 @@ Database openFor(const fs::path& path, std::string_view operation) {
     return database;
 }
 
-int prepare(sqlite3* database, std::string_view query, Statement& statement) {
-    sqlite3_stmt* raw = nullptr;
-    const int result = sqlite3_prepare_v2(database, query.data(), static_cast<int>(query.size()), &raw, nullptr);
-    statement.reset(raw);
-    return result;
-}
-
 void bindText(sqlite3_stmt* statement, int index, std::string_view text) {
     sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-}
-
-std::string columnText(sqlite3_stmt* statement, int column) {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-    return text == nullptr ? std::string()
-                           : std::string(text, static_cast<size_t>(sqlite3_column_bytes(statement, column)));
 }
 
 // Runs one statement whose only parameter is a crash id; SQLite's result.
@@ -110,36 +65,14 @@ int dropOldRows(sqlite3* database) {
 }  // namespace
 
 bool SQLiteHelper::CheckIfAllFoldersExists() {
-    const fs::path files = platform::Paths::documents() / "Farlink Files";
-    const fs::path folder = files / "Faultsweep";
-    for (const fs::path& path : {files, folder}) {
-        std::error_code error;
-        if (fs::is_directory(path, error)) {
-            log::info("SQLiteHelper::CheckIfAllFoldersExists - Folder already exists: {}", path.string());
-            continue;
-        }
-        log::info("SQLiteHelper::CheckIfAllFoldersExists - Folder: {} does not exists...creating it...", path.string());
-        fs::create_directories(path, error);
-        if (error || !fs::is_directory(path, error)) {
-            log::error("SQLiteHelper::CheckIfAllFoldersExists - Folder: {} wasn't created!!! Something failed",
-                       path.string());
-            return false;
-        }
-        log::info("SQLiteHelper::CheckIfAllFoldersExists - Folder: {} was created successfully", path.string());
-    }
+    const fs::path folder = crashFolder();
+    if (folder.empty()) return false;
     databasePath_ = folder / "faultsweep_agent.db";
     log::info("SQLiteHelper::CheckIfAllFoldersExists - Database Path: {}", databasePath_.string());
     return true;
 }
 
-std::string SQLiteHelper::getCreationSQLQuery() {
-    std::string query = fmt::format("create table if not exists {} ({} integer primary key autoincrement, ", kTable,
-                                    kIdColumn);
-    for (size_t i = 0; i < kTextColumns.size(); ++i) {
-        query += fmt::format("{}{} text", i == 0 ? "" : (i + 1 == kTextColumns.size() ? ", " : ","), kTextColumns[i]);
-    }
-    return query + ")";
-}
+std::string SQLiteHelper::getCreationSQLQuery() { return creationQuery(); }
 
 bool SQLiteHelper::CreateDB() {
     if (!CheckIfAllFoldersExists()) {
@@ -171,23 +104,10 @@ bool SQLiteHelper::CreateDB() {
 bool SQLiteHelper::AddNewCrash(const Crash& crash) {
     const Database database = openFor(databasePath_, "AddNewCrash");
     if (!database) return false;
-    std::string columns;
-    std::string placeholders;
-    for (const auto& column : kTextColumns) {
-        columns += (columns.empty() ? "" : ",") + std::string(column);
-        placeholders += placeholders.empty() ? "?" : ",?";
-    }
-    const std::string query = fmt::format("insert into {} ({}) values ({})", kTable, columns, placeholders);
-    log::debug("SQLiteHelper::AddNewCrash - Query: {}\n", query);
-    Statement statement;
-    int result = prepare(database.get(), query, statement);
-    if (result != SQLITE_OK) {
+    log::debug("SQLiteHelper::AddNewCrash - Query: {}\n", insertQuery());
+    const int result = insertCrash(database.get(), crash);
+    if (result != SQLITE_DONE && result != SQLITE_ROW) {
         log::error("SQLiteHelper::AddNewCrash - Error inserting new crash on DB: {}", sqlite3_errmsg(database.get()));
-    } else {
-        for (size_t i = 0; i < kTextFields.size(); ++i) {
-            bindText(statement.get(), static_cast<int>(i + 1), crash.*kTextFields[i]);
-        }
-        result = sqlite3_step(statement.get());
     }
     if (result != SQLITE_DONE) {
         log::error("SQLiteHelper::AddNewCrash - Unable to insert new crash on DB - result: {}", result);
@@ -215,10 +135,7 @@ std::vector<Crash> SQLiteHelper::ReadAllElementsFromDB() {
         Crash crash;
         crash.LOGS_ENABLED = LOGS_ENABLED;
         crash.InitializeCrash();
-        crash.crash_id = columnText(statement.get(), 0);
-        for (size_t i = 0; i < kTextFields.size(); ++i) {
-            crash.*kTextFields[i] = columnText(statement.get(), static_cast<int>(i + 1));
-        }
+        readCrash(statement.get(), crash);
         crashes.push_back(std::move(crash));
     }
     log::info("SQLiteHelper::ReadAllElementsFromDB - Get {} crashes from DB", crashes.size());
@@ -228,8 +145,7 @@ std::vector<Crash> SQLiteHelper::ReadAllElementsFromDB() {
 bool SQLiteHelper::DeleteCrash(std::string_view crashId) {
     const Database database = openFor(databasePath_, "DeleteCrash");
     if (!database) return false;
-    const int result =
-        runWithId(database.get(), fmt::format("DELETE FROM {} WHERE {} = ?", kTable, kIdColumn), crashId);
+    const int result = deleteCrash(database.get(), crashId);
     if (result != SQLITE_DONE) {
         log::error("SQLiteHelper::DeleteCrash - Error deleting crash on DB: {}", sqlite3_errmsg(database.get()));
         log::error("SQLiteHelper::DeleteCrash - Unable to delete crash from DB - {}", result);
