@@ -27,6 +27,8 @@ pkg_check_modules(XTest REQUIRED IMPORTED_TARGET xtst)
 # Session recording: H.264 in MPEG-4, PNG previews and the pixel conversion
 # to the encoder's format (FFmpeg's libraries; ship pkg-config files only).
 pkg_check_modules(FFmpeg REQUIRED IMPORTED_TARGET libavformat libavcodec libswscale libavutil)
+# The console's self-update unpacks zip archives (libarchive-dev).
+pkg_check_modules(LibArchive REQUIRED IMPORTED_TARGET libarchive)
 
 # PAM (libpam0g-dev) ships no CMake package either.
 find_path(PAM_INCLUDE_DIR security/pam_appl.h REQUIRED)

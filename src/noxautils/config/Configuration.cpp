@@ -80,6 +80,9 @@ constexpr std::array kEntries = {
                 "queue; empty runs the requests feed on its timed polls alone"},
     ConfigEntry{"tls.ca_file", "", false,
                 "PEM file of certificate authorities trusted for HTTPS; empty uses the system's store"},
+    ConfigEntry{"update.install_dir", "", false,
+                "folder the console's self-update replaces with a newer console (it holds bin/farlink-console); "
+                "empty: the console cannot install updates"},
     ConfigEntry{"viewer.launch_key_prefix", "Fl1nkVw8", true,
                 "first half (8 printable ASCII characters) of the one-time key under which the console "
                 "enciphers a viewer's launch values; the key file holds the other half. The console and the "
