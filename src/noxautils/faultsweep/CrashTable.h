@@ -42,6 +42,7 @@ using Statement = std::unique_ptr<sqlite3_stmt, FinalizeStatement>;
 // folders could not be made) opens nothing.
 int openDatabase(const std::filesystem::path& path, Database& database);
 int prepare(sqlite3* database, std::string_view query, Statement& statement);
+void bindText(sqlite3_stmt* statement, int index, std::string_view text);
 
 // Documents/"Farlink Files"/"Faultsweep", each folder made when missing,
 // with the log lines of SQLiteHelper::CheckIfAllFoldersExists; empty when

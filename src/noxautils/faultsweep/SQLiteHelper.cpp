@@ -36,10 +36,6 @@ Database openFor(const fs::path& path, std::string_view operation) {
     return database;
 }
 
-void bindText(sqlite3_stmt* statement, int index, std::string_view text) {
-    sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-}
-
 // Runs one statement whose only parameter is a crash id; SQLite's result.
 int runWithId(sqlite3* database, std::string_view query, std::string_view crashId) {
     Statement statement;

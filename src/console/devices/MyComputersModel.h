@@ -1,0 +1,139 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/backend/VuComServerComm.h"
+#include "console/devices/DeviceRecords.h"
+#include "platform/Timer.h"
+
+namespace noxa {
+class NoxaXMLReader;
+}
+
+namespace console {
+
+struct UserData;
+
+// What the device model tells its screen.
+class MyComputersModelDelegate {
+public:
+    virtual ~MyComputersModelDelegate() = default;
+    // The tree may have changed.
+    virtual void computersModelChanged() = 0;
+    virtual void handleRestartRemoteServiceSuccess() = 0;
+    virtual void handleWOLSentSuccess() = 0;
+    virtual void handleSavePCDetails() = 0;
+    virtual void computersModelError(const std::string& message) = 0;
+    virtual void computerWasAddedWithPin(const std::string& pin, const std::string& installLink,
+                                         const std::string& mailtoSubject, const std::string& mailtoBody) = 0;
+    virtual void newChatRequestForURL(const std::string& url, const std::string& serverName,
+                                      const std::string& chatToken) = 0;
+};
+
+// One pending back-end request of the model, matched to its answer by the
+// client that carries it.
+struct NoxaComServerCommInfo {
+    using Block = std::function<void(const noxa::NoxaXMLReader& reader)>;
+
+    static std::shared_ptr<NoxaComServerCommInfo> serverCommInfoWithKey(std::string key,
+                                                                        std::shared_ptr<VuComServerComm> comm,
+                                                                        Block successBlock);
+
+    std::string key;
+    std::shared_ptr<VuComServerComm> comm;
+    Block successBlock;
+    Block failedBlock;
+    std::function<void()> finalBlock;
+};
+
+// The console's device model: the tree of groups and devices from the
+// technician web service, kept current by a one-shot poll 45 s after each
+// answer (full lists, or the differences since the hash it last got), and
+// the lookups the device screens ask of it. Every device screen owns one.
+//
+// Threads: main thread only (answers and the timer arrive there).
+class MyComputersModel final : public VuComServerCommDelegate,
+                               public std::enable_shared_from_this<MyComputersModel> {
+public:
+    static constexpr auto kPollInterval = std::chrono::seconds(45);
+    static constexpr const char* kListAction = "0x00000102";
+    static constexpr const char* kListVersion = "6.77.46";
+    static constexpr const char* kRootNameKey = "MIVO_CONSOLE_TEXT_MY_COMPUTERS_ROOT_GROUP_NAME";
+
+    // The model, whose first list request leaves at once.
+    static std::shared_ptr<MyComputersModel> initWithData(std::shared_ptr<UserData> userData,
+                                                          std::weak_ptr<MyComputersModelDelegate> delegate);
+    ~MyComputersModel() override;
+
+    void getPCList(bool force = false);
+    void resumeGetPcsList();
+    void stopGetPcsList();
+    bool isPolling() const { return getPcListTimer_.isValid(); }
+
+    std::shared_ptr<ComputerGroup> root() const { return root_; }
+    const OptionalText& hashOfCurrentList() const { return hashOfCurrentList_; }
+    const std::shared_ptr<UserData>& userData() const { return userData_; }
+    std::weak_ptr<MyComputersModelDelegate> delegate() const { return delegate_; }
+
+    // A pending request for the action with its success block; the author
+    // adds parameters and blocks, then posts it with `post`.
+    std::shared_ptr<NoxaComServerCommInfo> createBaseComServerWithAction(const std::string& action,
+                                                                         NoxaComServerCommInfo::Block successBlock);
+    void post(const std::shared_ptr<NoxaComServerCommInfo>& info);
+    // The failed block of every action: the back end's message to the
+    // delegate, and the poll re-armed.
+    void onPostError(const noxa::NoxaXMLReader& reader);
+    size_t pendingRequests() const { return commSenders_.size(); }
+
+    void VuComServerCommResponseReceived(VuComServerComm& call, const std::string& response) override;
+    void VuComServerCommRequestFailed(VuComServerComm& call, const ComServerError& error) override;
+
+    // Lookups on the current tree.
+    std::vector<std::shared_ptr<NoxaServerBase>> getSearchResult(const std::string& text) const;
+    std::vector<std::shared_ptr<ComputerGroup>> getAllGroups() const;
+    std::shared_ptr<ComputerGroup> getGroupDataByID(const OptionalText& id);
+    std::shared_ptr<ComputerGroup> searchGroupByID(const OptionalText& id, const std::shared_ptr<ComputerGroup>& group);
+    std::string getParentIDOfGroup(const OptionalText& id) const;
+    std::string searchForParentIdOfGroup(const OptionalText& id, const std::shared_ptr<ComputerGroup>& group) const;
+    std::string getGroupNamePath() const;
+    std::vector<std::shared_ptr<ComputerGroup>> getGroupPath() const;
+    const std::shared_ptr<ComputerGroup>& foundGroupObject() const { return foundGroupObject_; }
+    // The classic list's rows of a group: "[To Parent Group]" (ID "-1")
+    // unless the group's ID is "0", its subgroups by name, then its devices
+    // online first and by name. Sorts the group's own lists.
+    std::optional<std::vector<std::shared_ptr<NoxaServerBase>>> getGroupByID(const OptionalText& id);
+    std::optional<std::vector<std::shared_ptr<NoxaServerBase>>> getListToDraw(
+        const std::shared_ptr<ComputerGroup>& group) const;
+
+    // The device with this ID (or UID) in the tree, depth first, a group's
+    // own devices before its subgroups'.
+    std::shared_ptr<Computer> editDeviceOnGroup(const std::string& id, const std::shared_ptr<ComputerGroup>& group) const;
+    std::shared_ptr<Computer> editDeviceOnGroupByUID(const std::string& uid,
+                                                     const std::shared_ptr<ComputerGroup>& group) const;
+    // Merges a device's new values into the record the tree holds.
+    static void editComputer(Computer& existing, const Computer& update);
+    // A group and its content from a group element; `isRoot` lets the root
+    // take its name and ID from the content's "parent".
+    static std::shared_ptr<ComputerGroup> parseFullPCListXML(const platform::XmlElement& element, bool isRoot);
+
+private:
+    MyComputersModel(std::shared_ptr<UserData> userData, std::weak_ptr<MyComputersModelDelegate> delegate);
+    void processGetPCListResponse(const noxa::NoxaXMLReader& reader, const std::string& answer);
+    void parseDifferencesXML(const platform::XmlElement& top);
+    std::shared_ptr<NoxaComServerCommInfo> takeEntry(const VuComServerComm& call);
+
+    OptionalText hashOfCurrentList_;
+    std::shared_ptr<ComputerGroup> foundGroupObject_;
+    std::shared_ptr<UserData> userData_;
+    platform::Timer getPcListTimer_;
+    std::shared_ptr<ComputerGroup> root_;
+    std::weak_ptr<MyComputersModelDelegate> delegate_;
+    std::vector<std::shared_ptr<NoxaComServerCommInfo>> commSenders_;
+};
+
+}  // namespace console
