@@ -23,6 +23,7 @@
 #include "viewer/filesui/FTPFolderTreeModel.h"
 #include "viewer/filesui/FTPViewController.h"
 #include "viewer/input/ControlRecords.h"
+#include "viewer/screen/MonitorsModel.h"
 #include "viewer/screen/ScreenSession.h"
 #include "viewer/screenui/RemoteDesktop.h"
 
@@ -159,6 +160,25 @@ TEST_F(DevelopmentPeerSessionTest, AClickShowsWhereItLanded) {
                qGreen(image.pixel(landed.x() + 10, landed.y())) < 80;
     }));
     grab("devpeer-session.png");
+}
+
+TEST_F(DevelopmentPeerSessionTest, TheSecondMonitorCanBePicked) {
+    ASSERT_TRUE(running([&] {
+        const auto monitors = controller->monitorsModel()->getMonitorsInformation();
+        return monitors && monitors->size() == 2;
+    }));
+    const QImage first = desktop->picture();
+    controller->SelectedMonitor2(1);
+    ASSERT_TRUE(running([&] { return desktop->currentMonitor() == 1; }));
+    EXPECT_EQ(controller->monitorsModel()->SelectedMonitorID(), "1");
+    // The view shows the other monitor's picture.
+    ASSERT_TRUE(running([&] { return shown() == desktop->picture(); }));
+    const QImage second = shown();
+    int differing = 0;
+    for (int y = 0; y < second.height(); y += 4) {
+        for (int x = 0; x < second.width(); x += 4) differing += second.pixel(x, y) != first.pixel(x, y) ? 1 : 0;
+    }
+    EXPECT_GT(differing, 10000);  // of 25,000 probed, the square's few aside
 }
 
 TEST_F(DevelopmentPeerSessionTest, TheFileTabListsAndDownloadsThePeersFolder) {
