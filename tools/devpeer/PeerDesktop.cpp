@@ -184,6 +184,8 @@ void PeerDesktop::clipboardRecord(const noxa::Bytes& data) {
 }
 
 void PeerDesktop::sendClipboard() {
+    // Nothing copied here yet: the technician's clipboard stays as it is.
+    if (clipboard_.empty()) return;
     agent_->send(viewer::ClipboardManager::kRequestPacket,
                  viewer::encodeClipboardRecord(uint32_t(viewer::ClipboardType::Text), noxa::bytesOf(clipboard_), true));
 }
