@@ -1,6 +1,7 @@
-# The install step: `cmake --install <build folder>` installs the viewer for
-# the user who runs it, into ~/.local unless CMAKE_INSTALL_PREFIX says
-# otherwise:
+# The install step: `cmake --install <build folder>` installs the viewer
+# under the standard prefix (/usr/local) unless CMAKE_INSTALL_PREFIX or
+# `--prefix` says otherwise; `make run` installs it for the user who runs it
+# with `--prefix ~/.local`:
 #   <prefix>/bin/farlink-viewer
 #   <prefix>/share/farlink/languages/<code>.json         language tables
 #   <prefix>/share/farlink/languages/console/<code>.json the console's tables
@@ -20,10 +21,6 @@
 #     system-wide install leaves each user's choice alone.
 # Either tool may be missing (xdg-utils, desktop-file-utils); the step then
 # says what to run and goes on.
-
-if(CMAKE_INSTALL_PREFIX_INITIALIZED_TO_DEFAULT AND DEFINED ENV{HOME} AND NOT "$ENV{HOME}" STREQUAL "")
-  set(CMAKE_INSTALL_PREFIX "$ENV{HOME}/.local" CACHE PATH "Install prefix: the user's own by default" FORCE)
-endif()
 
 install(TARGETS farlink-viewer RUNTIME DESTINATION bin)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/languages/ DESTINATION share/farlink/languages

@@ -31,16 +31,19 @@
 
 #include <openssl/rand.h>
 
+#include <QGuiApplication>
+
 #include "fixtures/FakeAgent.h"
 #include "fixtures/FakeAgentLogin.h"
 #include "fixtures/FakeAgentSystemInfo.h"
 #include "fixtures/gateway/FakeGateway.h"
 #include "fixtures/https/HttpsTestServer.h"
-#include "fixtures/screen/ScreenBlockEncoder.h"
 #include "fixtures/techws/FakePushService.h"
 #include "fixtures/techws/FakeTechWebService.h"
 #include "fixtures/vault/VaultBackEnd.h"
 #include "noxautils/strings/Base64.h"
+#include "PeerDesktop.h"
+#include "PeerFolder.h"
 #include "platform/MainQueue.h"
 #include "platform/Paths.h"
 #include "platform/net/NetworkThread.h"
@@ -134,48 +137,6 @@ void addSampleVault(fixtures::VaultBackEnd& vaults, const std::string& password)
                      "<masterpasswd>" + b64("Devpeer-Master-1") + "</masterpasswd>");
 }
 
-// The agent's remote screen: a desktop-like picture, then a small square
-// that walks along its bottom edge twice a second, so that the view is seen
-// to follow the agent.
-class ScreenStream {
-public:
-    static constexpr uint32_t kWidth = 800;
-    static constexpr uint32_t kHeight = 500;
-    static constexpr uint32_t kSquare = 16;
-    static constexpr uint32_t kImagePacket = 1;
-
-    explicit ScreenStream(fixtures::FakeAgent& agent) : agent_(agent) {}
-
-    void start(platform::HeadlessMainQueue& main) {
-        sendWholePicture();
-        timer_ = main.every(500ms, [this] { step(); });
-    }
-    void stop() { timer_.cancel(); }
-
-private:
-    void sendWholePicture() {
-        agent_.send(kImagePacket, stream_.packet(0, 0, kWidth, kHeight, viewer::image::kFormatRLE24, true,
-                                                 test::screen::encodeRLE24(picture_)));
-        x_ = 0;
-    }
-    void step() {
-        if (x_ + kSquare > kWidth) {
-            sendWholePicture();
-            return;
-        }
-        const auto square = test::screen::flatPicture(kSquare, kSquare, 0x2f, 0x80, 0xed);
-        agent_.send(kImagePacket, stream_.packet(x_, kHeight - 2 * kSquare, kSquare, kSquare,
-                                                 viewer::image::kFormatRLE24, true, test::screen::encodeRLE24(square)));
-        x_ += kSquare;
-    }
-
-    fixtures::FakeAgent& agent_;
-    test::screen::ImageStream stream_{kWidth, kHeight};
-    test::screen::Picture picture_ = test::screen::desktopPicture(kWidth, kHeight, 1);
-    uint32_t x_ = 0;
-    platform::Timer timer_;
-};
-
 // The viewer ends with the peer it depends on; the peer then cleans up.
 volatile sig_atomic_t gViewer = 0;
 volatile sig_atomic_t gStopSignal = 0;
@@ -217,6 +178,11 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     const std::string viewerProgram = argv[1];
+    // The agent draws its desktop with Qt's painter (text included); it
+    // shows no window of its own.
+    std::array<char*, 3> guiArguments{argv[0], const_cast<char*>("-platform"), const_cast<char*>("offscreen")};
+    int guiArgumentCount = int(guiArguments.size());
+    QGuiApplication gui(guiArgumentCount, guiArguments.data());
 
     auto main = std::make_shared<platform::HeadlessMainQueue>();
     platform::MainQueue::install(main);
@@ -234,9 +200,23 @@ int main(int argc, char* argv[]) {
     // The System tab's categories and commands, answered from the test
     // fixtures' replies.
     const fixtures::FakeAgentSystemInfo systemInfo;
-    login.otherPackets = [&agent = *agent, &systemInfo](const viewer::VuPacket& packet) {
+    // The remote computer runs Linux, as the served folder's paths do.
+    login.sessionInfoExtra = "<is_linux>true</is_linux>";
+    // The agent's desktop and its files; the folder lives in the run folder.
+    std::string pattern = (fs::temp_directory_path() / "farlink-devpeer-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        say("could not make a run folder");
+        return 1;
+    }
+    const fs::path runFolder = pattern;
+    devpeer::PeerDesktop desktop(agent);
+    devpeer::PeerFolder folder(runFolder / "remote");
+    login.otherPackets = [&agent = *agent, &systemInfo, &desktop, &folder,
+                          &main = *main](const viewer::VuPacket& packet) {
         for (const auto& [type, body] : systemInfo.answer(packet.type, packet.data)) agent.send(type, body);
         answerVideoChat(agent, packet);
+        if (const auto reply = folder.answer(packet.type, packet.data)) agent.send(reply->type, reply->body);
+        main.async([&desktop, type = packet.type, data = packet.data] { desktop.receive(type, data); });
     };
     const std::string serverPassword = login.password;
     fixtures::FakeAgentLogin agentLogin(agent, login);
@@ -247,6 +227,11 @@ int main(int argc, char* argv[]) {
     // Every request gets the lookup answer: the lookup itself, a
     // reconnection's, and the close report, which needs nothing of it.
     backEnd.setDefaultAnswer({200, {}, lookupAnswer(gateway->port(), serverPassword)});
+    // The session's event batches are taken, as the back end confirms them.
+    backEnd.addResponder([](const fixtures::ReceivedRequest& request) -> std::optional<fixtures::ScriptedAnswer> {
+        if (request.target.find("save_session_info") == std::string::npos) return std::nullopt;
+        return fixtures::ScriptedAnswer{200, {}, "<response><result>1</result></response>"};
+    });
     // The console's technician web service on the same back end, and the
     // push service of its requests feed on a server of its own.
     fixtures::FakeTechWebService techws(backEnd);
@@ -269,12 +254,6 @@ int main(int argc, char* argv[]) {
     addSampleVault(vaults, vaultPassword);
     vaults.serveOn(backEnd);
 
-    std::string pattern = (fs::temp_directory_path() / "farlink-devpeer-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        say("could not make a run folder");
-        return 1;
-    }
-    const fs::path runFolder = pattern;
     const std::string host = "127.0.0.1:" + std::to_string(backEnd.port());
     std::ofstream(runFolder / "farlink.conf") << "# The development peer's back end.\n"
                                               << "tls.ca_file = " << authority.caFile().string() << "\n"
@@ -312,7 +291,6 @@ int main(int argc, char* argv[]) {
         say("no display: the viewer draws offscreen; Ctrl-C ends it");
     }
 
-    ScreenStream screen(*agent);
     bool lookedUp = false;
     bool ready = false;
     size_t logins = 0;
@@ -346,10 +324,12 @@ int main(int argc, char* argv[]) {
         if (!ready && agentLogin.clientReady()) {
             ready = true;
             say("the session is live: the viewer shows the agent's screen; close its window to end it");
-            screen.start(*main);
+            desktop.start(*main);
+            say("the agent's desktop draws the pointer, clicks, typed text and its clipboard; the file tab "
+                "serves " + folder.root().string());
         }
     }
-    screen.stop();
+    desktop.stop();
     notices.cancel();
     agent->setPacketHandler({});
     network->sync([] {});

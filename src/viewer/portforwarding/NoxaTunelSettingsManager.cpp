@@ -37,7 +37,7 @@ void NoxaTunelSettingsManager::loadSettings() {
     NoxaTunelSettingItems loaded;
     const auto storage = this->storage();
     const std::optional<std::string> text = storage ? storage->readTunelSettingsFromSettings() : std::nullopt;
-    std::string problem = "(null)";
+    std::string problem = "not a list of rules";
     nlohmann::json stored;
     if (text) {
         try {
@@ -50,6 +50,9 @@ void NoxaTunelSettingsManager::loadSettings() {
         for (const auto& element : stored) {
             if (auto rule = NoxaTunelSettingItem::initWithObject(element)) loaded.push_back(std::move(rule));
         }
+    } else if (!text) {
+        // Nothing stored for this computer yet: no rules, and nothing wrong.
+        noxa::log::info("NoxaTunelSettingsManager::loadSettings - No port forwarding settings stored");
     } else {
         noxa::log::error("NoxaTunelSettingsManager::loadSettings - Error deserialization settings to JSON: {}",
                          problem);

@@ -7,6 +7,7 @@
 #include "noxautils/tcptunnel/NoxaTcpTunelServer.h"
 #include "platform/net/NetworkThread.h"
 #include "platform/UserDefaults.h"
+#include "support/LogCapture.h"
 #include "viewer/portforwarding/NoxaTunelSettingItem.h"
 #include "viewer/portforwarding/NoxaTunelSettingsManager.h"
 #include "viewer/portforwarding/TunelSettingsStorage.h"
@@ -173,6 +174,9 @@ struct StoredCase {
     const char* name;
     std::optional<std::string> stored;
     size_t rules;
+    // A stored text that is no list of rules is logged as an error;
+    // nothing stored is not.
+    bool error = false;
 };
 
 void PrintTo(const StoredCase& c, std::ostream* os) { *os << c.name; }
@@ -184,14 +188,16 @@ class StoredRules : public TunelSettingsManagerTest, public testing::WithParamIn
 TEST_P(StoredRules, LoadingKeepsOnlyDictionariesOfAStoredArray) {
     manager.setPortFowardItems({rule(1, 1, "old", 1, false)});
     storage->text = GetParam().stored;
+    LogCapture log;
     manager.loadSettings();
     EXPECT_EQ(manager.portFowardItems().size(), GetParam().rules);
+    EXPECT_EQ(log.contains("Error deserialization settings to JSON"), GetParam().error);
 }
 
 INSTANTIATE_TEST_SUITE_P(StoredTexts, StoredRules,
                          testing::Values(StoredCase{"NothingStored", std::nullopt, 0}, StoredCase{"EmptyArray", "[]", 0},
-                                         StoredCase{"NotJson", "[{", 0},
-                                         StoredCase{"NotAnArray", R"({"remember":true})", 0},
+                                         StoredCase{"NotJson", "[{", 0, true},
+                                         StoredCase{"NotAnArray", R"({"remember":true})", 0, true},
                                          StoredCase{"OtherElementsSkipped",
                                                     R"([1,"x",{"remoteHost":"h"},null,{}])", 2}),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -85,8 +85,16 @@ bool ProcessCommSQLiteHelper::UpdateSpecificRow(const std::string& sessionId, co
     }
     query += " where session_id = ?";
 
+    // The console creates the file for the viewers it starts and follows;
+    // without one no console follows this session, which is no failure. A
+    // missing file is not made here.
+    std::error_code missing;
+    if (!databasePath_.empty() && !fs::exists(databasePath_, missing) && !missing) {
+        log::info("ProcessCommSQLiteHelper::UpdateSpecificRow - No session DB at {}: no console follows this session",
+                  databasePath_.string());
+        return false;
+    }
     sqlite3* rawDatabase = nullptr;
-    // The console creates the file; a missing one is not made here.
     const int opened = databasePath_.empty()
                            ? SQLITE_CANTOPEN
                            : sqlite3_open_v2(databasePath_.c_str(), &rawDatabase, SQLITE_OPEN_READWRITE, nullptr);

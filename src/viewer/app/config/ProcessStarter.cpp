@@ -28,9 +28,16 @@ struct Prepared {
 
 // In the grandchild: becomes the program.
 [[noreturn]] void execProgram(const Prepared& prepared, int reportEnd) {
-    const int null = open("/dev/null", O_RDONLY);
-    if (null < 0 || dup2(null, STDIN_FILENO) < 0) reportAndExit(reportEnd, errno);
-    if (null != STDIN_FILENO) close(null);
+    // The program lives on after this process and keeps none of its
+    // standard streams: a terminal or pipe that this process writes to
+    // would otherwise stay open (`farlink-viewer link | cat` would wait for
+    // the program to end). It logs to its own files.
+    const int null = open("/dev/null", O_RDWR);
+    if (null < 0) reportAndExit(reportEnd, errno);
+    for (const int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (dup2(null, stream) < 0) reportAndExit(reportEnd, errno);
+    }
+    if (null > STDERR_FILENO) close(null);
     // Everything above standard error closes at exec, the report pipe among
     // them, whose closing tells the parent that the exec succeeded.
     if (close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {

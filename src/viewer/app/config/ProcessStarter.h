@@ -26,9 +26,10 @@ public:
 
 // The real starter. The program runs in a session of its own, is not this
 // process's child (nobody need wait for it, and it lives on when this
-// process ends), reads standard input from /dev/null, shares standard
-// output and error, and inherits no other open descriptor, so that sockets
-// and files of this process stay closed to it.
+// process ends), has its standard input, output and error on /dev/null
+// (a pipe or terminal of this process's is not held open by it), and
+// inherits no other open descriptor, so that sockets and files of this
+// process stay closed to it.
 //
 // Threads: stateless; may be called from any thread. It blocks until the
 // program has been executed or has failed to start.

@@ -86,11 +86,19 @@ TEST(ProcessCommSQLiteHelperFolders, TheDatabaseLivesInFarlinkDataOfTheUsersLibr
     EXPECT_EQ(helper.databasePath(), data / "processes.db");
     EXPECT_TRUE(log.contains("Folder: " + data.string() + " was created successfully"));
 
-    // The console creates the file; the viewer never does.
+    // The console creates the file; the viewer never does. Without one no
+    // console follows the session: nothing is written, and that is no error.
     EXPECT_FALSE(helper.UpdateSpecificRow("1", {"status"}, {"2"}));
-    EXPECT_TRUE(log.contains("ProcessCommSQLiteHelper::UpdateSpecificRow - Unable to open session DB: 14"));
+    EXPECT_FALSE(log.contains("Unable to open session DB"));
+    EXPECT_TRUE(log.contains("No session DB at " + helper.databasePath().string()));
     EXPECT_FALSE(fs::exists(helper.databasePath()));
     EXPECT_FALSE(ProcessCommSQLiteHelper().UpdateSpecificRow("1", {"status"}, {"2"}));
+
+    // A database that is there but cannot be opened is a failure.
+    fs::create_directory(helper.databasePath());
+    EXPECT_FALSE(helper.UpdateSpecificRow("1", {"status"}, {"2"}));
+    EXPECT_TRUE(log.contains("ProcessCommSQLiteHelper::UpdateSpecificRow - Unable to open session DB: 14"));
+    fs::remove_all(platform::Paths::userLibrary() / "Farlink");
 }
 
 TEST_F(ProcessCommSQLiteHelperTest, TheViewerUpdatesItsOwnRowAsTexts) {

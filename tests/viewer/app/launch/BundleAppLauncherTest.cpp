@@ -327,3 +327,17 @@ TEST_F(DetachedProcessStarterTest, TheProgramInheritsNoDescriptorButTheStandardO
     EXPECT_NE(text.find("/proc/self/fd/0\n"), std::string::npos) << text;
     EXPECT_EQ(text.find("/proc/self/fd/250\n"), std::string::npos) << text;
 }
+
+// A terminal or pipe on this process's standard output must not stay open
+// in the program: `farlink-viewer link | cat` ends when this process does.
+TEST_F(DetachedProcessStarterTest, TheProgramKeepsNoneOfTheStandardStreams) {
+    const fs::path listing = folder / "streams";
+    pipeAt(listing);
+    std::string error;
+    ASSERT_TRUE(starter.startDetached("/usr/bin/find",
+                                      {"/proc/self/fd/0", "/proc/self/fd/1", "/proc/self/fd/2", "-fprintf",
+                                       listing.string(), "%l\\n"},
+                                      error))
+        << error;
+    EXPECT_EQ(written(), "/dev/null\n/dev/null\n/dev/null\n");
+}
