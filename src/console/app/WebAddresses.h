@@ -28,4 +28,20 @@ std::string withoutQuery(std::string_view address);
 // "scheme://host" of an address for logs: links may carry keys.
 std::string schemeAndHost(std::string_view address);
 
+// The application switcher's navigations: the switcher page and its own
+// redirects load inside it until it has finished loading once; every
+// navigation after that goes to the browser instead.
+class AppSwitcherNavigation {
+public:
+    enum class Decision { allow, openInBrowser };
+
+    void pageStarted() { switcherPageLoaded_ = false; }
+    void pageFinished() { switcherPageLoaded_ = true; }
+    bool switcherPageLoaded() const { return switcherPageLoaded_; }
+    Decision decide() const { return switcherPageLoaded_ ? Decision::openInBrowser : Decision::allow; }
+
+private:
+    bool switcherPageLoaded_ = false;
+};
+
 }  // namespace console
