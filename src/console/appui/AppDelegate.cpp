@@ -12,9 +12,7 @@
 
 #include "console/app/WebAddresses.h"
 #include "console/appui/ConsoleAlerts.h"
-#include "console/appui/NoxaApplicationsViewController.h"
 #include "console/appui/NoxaMainWindowController.h"
-#include "console/appui/NoxaWebTabController.h"
 #include "console/appui/SignInUnavailableWindow.h"
 #include "console/appui/SingleInstanceGuard.h"
 #include "console/common/ConfigIniManager.h"
@@ -49,17 +47,9 @@ std::vector<std::string> linksIn(int argc, char* argv[]) {
     return links;
 }
 
-// The switcher's popover under the title bar's buttons, as tall as the main
-// window.
-void presentSwitcher(NoxaMainWindowController& owner, QWidget* button) {
-    auto switcher = NoxaApplicationsViewController::create(owner.appController().sessionData());
-    const QPoint point = button->mapToGlobal(QPoint(button->width(), button->height()));
-    switcher->presentAtPoint(point, QSize(0, owner.window()->frameGeometry().height()));
-}
-
 }  // namespace
 
-int AppDelegate::runApplication(int argc, char* argv[]) {
+int AppDelegate::runApplication(int argc, char* argv[], NoxaMainWindowController::TabFactories tabs) {
     QApplication application(argc, argv);
     QApplication::setApplicationName("farlink-console");
     QApplication::setQuitOnLastWindowClosed(true);
@@ -78,8 +68,8 @@ int AppDelegate::runApplication(int argc, char* argv[]) {
 
     NoxaConsoleAppController::Services services;
     services.loginWindows = [] { return std::make_shared<SignInUnavailableWindow>(); };
-    services.mainWindows = [&settings](NoxaConsoleAppController& controller) {
-        return NoxaMainWindowController::create(controller, settings, {nullptr, makeWebTab, presentSwitcher});
+    services.mainWindows = [&settings, tabs](NoxaConsoleAppController& controller) {
+        return NoxaMainWindowController::create(controller, settings, tabs);
     };
     services.alerts = std::make_shared<ConsoleAlerts>([] { return QApplication::activeWindow(); });
     services.settings = &settings;

@@ -9,6 +9,7 @@
 
 #include "console/app/ConsoleStartup.h"
 #include "console/app/NoxaConsoleAppController.h"
+#include "console/appui/NoxaMainWindowController.h"
 
 namespace console {
 
@@ -27,8 +28,9 @@ public:
     using VideoUploaderFactory = std::function<std::unique_ptr<VideoUploaderControl>()>;
 
     // The program: the single-instance hand-over, start-up, the event loop
-    // and the end. Answers the exit status.
-    static int runApplication(int argc, char* argv[]);
+    // and the end, the main window's tabs made by `tabs`. Answers the exit
+    // status.
+    static int runApplication(int argc, char* argv[], NoxaMainWindowController::TabFactories tabs);
 
     AppDelegate(ConfigIniManager& settings, NoxaConsoleAppController::Services services,
                 VideoUploaderFactory uploaders = {});

@@ -109,6 +109,12 @@ class ControllerTest : public BackendTest {
 protected:
     ControllerTest() {
         std::filesystem::create_directories(folder);
+        controller = NoxaConsoleAppController::create(fakeServices());
+        service.setDefault("0x00000001", fixtures::answer(fixtures::keepAliveAnswer("30000")));
+    }
+
+    // The fakes, the simulated service and the test's settings and folder.
+    NoxaConsoleAppController::Services fakeServices() {
         NoxaConsoleAppController::Services services;
         services.loginWindows = [this] {
             logins.push_back(std::make_shared<FakeLoginWindow>());
@@ -127,8 +133,7 @@ protected:
         services.webServiceURL = kTechURL;
         services.settings = &settings;
         services.logsFolder = folder / "logs";
-        controller = NoxaConsoleAppController::create(std::move(services));
-        service.setDefault("0x00000001", fixtures::answer(fixtures::keepAliveAnswer("30000")));
+        return services;
     }
     ~ControllerTest() override {
         controller.reset();
