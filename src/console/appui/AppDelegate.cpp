@@ -78,7 +78,10 @@ int AppDelegate::runApplication(int argc, char* argv[], NoxaMainWindowController
     {
         AppDelegate delegate(settings, std::move(services));
         delegate.applicationDidFinishLaunching();
-        guard.listen({[&delegate] { delegate.activate(); }, [&delegate](const std::string& url) { delegate.getUrl(url); }});
+        if (guard.listen({[&delegate] { delegate.activate(); },
+                          [&delegate](const std::string& url) { delegate.getUrl(url); }})) {
+            noxa::log::info("Listening for other starts of the console");
+        }
         for (const auto& link : links) delegate.getUrl(link);
         status = QApplication::exec();
         delegate.applicationWillTerminate();

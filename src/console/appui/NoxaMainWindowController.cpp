@@ -22,7 +22,7 @@ namespace console {
 
 namespace {
 
-constexpr int kTabIconSide = 20;
+constexpr int kTabIconSide = 48;
 constexpr int kTitleIconSide = 12;
 
 // The window's dark look: the kit reads its appearance from the window
@@ -105,6 +105,7 @@ void NoxaMainWindowController::windowDidLoad() {
     row->setSpacing(0);
     leftTabView_ = new NoxaTabView;
     leftTabView_->setFixedWidth(kTabBarWidth);
+    leftTabView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     row->addWidget(leftTabView_);
 
     auto* column = new QVBoxLayout;
@@ -143,8 +144,9 @@ void NoxaMainWindowController::createTabsWithSelectesTab(int64_t tag) {
     const Appearance appearance = appearanceOf(*window_);
     leftTabView_->setSelectionBarColor(namedColor("selection", appearance, QColor(0x2f, 0x80, 0xed)));
     leftTabView_->setOrientation(TabOrientation::vertical);
-    leftTabView_->setTabWidth(kTabSide);
-    leftTabView_->setTabHeight(kTabSide);
+    // Across a vertical bar the kit's "height" is the buttons' width.
+    leftTabView_->setTabWidth(kTabButtonHeight);
+    leftTabView_->setTabHeight(kTabButtonWidth);
     leftTabView_->setDelegate(this);
     leftTabView_->removeAllButtons();
 

@@ -64,8 +64,10 @@ public:
         std::function<void(NoxaMainWindowController& owner, QWidget* button)> switcher;
     };
 
-    static constexpr int kTabBarWidth = 64;
-    static constexpr int kTabSide = 48;
+    // The kit draws tab images at 48 points with 14 points around them.
+    static constexpr int kTabButtonWidth = 76;
+    static constexpr int kTabButtonHeight = 64;
+    static constexpr int kTabBarWidth = kTabButtonWidth + 16;
 
     // Makes the window and loads it: registers as observer, builds the tabs
     // with the stored default tab selected and the title-bar buttons.
