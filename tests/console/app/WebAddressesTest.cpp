@@ -63,6 +63,17 @@ TEST(WebAddress, LogFormsHideQueriesAndCredentials) {
     EXPECT_EQ(schemeAndHost("not a link"), "(not an address)");
 }
 
+TEST(SwitcherNavigation, OnlyTheSwitcherPageLoadsInside) {
+    AppSwitcherNavigation navigation;
+    navigation.pageStarted();
+    // The page and its redirects, until it has loaded.
+    EXPECT_EQ(navigation.decide(), AppSwitcherNavigation::Decision::allow);
+    EXPECT_EQ(navigation.decide(), AppSwitcherNavigation::Decision::allow);
+    navigation.pageFinished();
+    EXPECT_EQ(navigation.decide(), AppSwitcherNavigation::Decision::openInBrowser);
+    EXPECT_EQ(navigation.decide(), AppSwitcherNavigation::Decision::openInBrowser);
+}
+
 TEST(TabPlan, ShowsTheWebTabsOnlyWithTheirPages) {
     UserData none;
     UserData all;

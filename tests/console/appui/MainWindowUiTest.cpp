@@ -189,5 +189,13 @@ TEST_F(MainWindowUiTest, CloseButtonAsksToQuitAndQuitClosesEverything) {
     EXPECT_EQ(service.calls(NoxaConsoleAppController::kLogoutAction).size(), 1u);
 }
 
+TEST(HistoryNewWindows, OnlyRecordingDownloadsGoToTheBrowser) {
+    platform::RecordingURLOpener urls;
+    EXPECT_TRUE(::console::NoxaHistoryTabController::openNewWindowRequest("https://h.example/api/download_video?id=3"));
+    EXPECT_FALSE(::console::NoxaHistoryTabController::openNewWindowRequest("https://h.example/session/3"));
+    EXPECT_FALSE(::console::NoxaHistoryTabController::openNewWindowRequest("file:///tmp/api/download_video"));
+    EXPECT_EQ(urls.opened(), std::vector<std::string>{"https://h.example/api/download_video?id=3"});
+}
+
 }  // namespace
 }  // namespace test::console
