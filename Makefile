@@ -1,7 +1,8 @@
 # Entry points. Each installs what is missing first (scripts/install-deps).
 #   make run    build, install for the current user (~/.local, with the
-#               noxasvp link handler) and start the viewer, in a session
-#               with a simulated peer
+#               noxasvp link handler) and start the console, signed in to a
+#               simulated back end whose request launches the viewer into a
+#               simulated agent
 #   make test   build the test configuration (sanitizers on) and run every test
 #   make bench  build optimised and run every benchmark
 #   make fuzz   build the fuzz targets with clang and fuzz each for FUZZ_TIME
@@ -21,14 +22,16 @@ deps:
 $(BUILD)/release/build.ninja: | deps
 	cmake -S . -B $(BUILD)/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFARLINK_BUILD_TESTS=OFF
 
-# The viewer runs a session with the development peer of tools/devpeer (a
-# simulated back end, gateway and agent on loopback), which starts it. The
-# viewer is first installed for the current user (~/.local), which makes it
-# the handler of noxasvp links for that user.
+# The console runs against the development peer of tools/devpeer (a
+# simulated back end, gateway and agent on loopback), which starts it with
+# settings of its own; the viewer alone is `farlink-devpeer <viewer>`. The
+# programs are first installed for the current user (~/.local), which makes
+# the viewer the handler of noxasvp links for that user.
 run: deps $(BUILD)/release/build.ninja
 	cmake --build $(BUILD)/release -j $(JOBS) --target farlink-viewer farlink-console farlink-devpeer
 	cmake --install $(BUILD)/release --prefix $(HOME)/.local
-	scripts/run-viewer $(BUILD)/release/tools/devpeer/farlink-devpeer $(BUILD)/release/apps/farlink-viewer/farlink-viewer
+	scripts/run-console $(BUILD)/release/tools/devpeer/farlink-devpeer $(BUILD)/release/apps/farlink-console/farlink-console \
+	  $(BUILD)/release/apps/farlink-viewer/farlink-viewer
 
 # The test build keeps line tables only (-g1): sanitizer reports still name
 # file and line, and it compiles about a quarter faster than full debug

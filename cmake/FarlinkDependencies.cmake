@@ -11,7 +11,7 @@ find_package(spdlog REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)
 # Unicode character classes (digits, spaces, letters of every script).
 find_package(ICU REQUIRED COMPONENTS uc)
-find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets DBus)
+find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets DBus Network)
 find_package(Qt6Keychain REQUIRED)
 # The embedded web window of the session survey (qt6-webengine-dev).
 find_package(Qt6 REQUIRED COMPONENTS WebEngineWidgets)

@@ -9,6 +9,10 @@
 // push service of its requests feed, announcing a new request now and then.
 //
 //   farlink-devpeer <path of farlink-viewer>
+//       the viewer alone, started as the console starts a standalone session
+//   farlink-devpeer --console <path of farlink-console> <path of farlink-viewer>
+//       the console, with settings, key ring and run folder of its own; it
+//       launches the viewer when the waiting request is accepted
 //
 // A development tool only: it is never installed with the products.
 
@@ -18,6 +22,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -26,6 +31,7 @@
 #include <map>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -137,6 +143,62 @@ void addSampleVault(fixtures::VaultBackEnd& vaults, const std::string& password)
                      "<masterpasswd>" + b64("Devpeer-Master-1") + "</masterpasswd>");
 }
 
+// The development technician with its pages on this run's back end.
+fixtures::TechAccount consoleTechnician(const std::string& host) {
+    fixtures::TechAccount account = fixtures::developmentTechnician(kChannel, kSubscribeKey);
+    const std::string loopback = "https://127.0.0.1/";
+    for (size_t at = account.sessionElements.find(loopback); at != std::string::npos;
+         at = account.sessionElements.find(loopback, at)) {
+        account.sessionElements.replace(at, loopback.size(), "https://" + host + "/");
+        at += host.size();
+    }
+    account.sessionElements += "<online_techs_url>https://" + host + "/techs</online_techs_url>"
+                               "<app_switcher_url>https://" + host + "/apps?tech=1&amp;</app_switcher_url>";
+    return account;
+}
+
+// The pages that the console's web tabs and switcher show.
+std::optional<fixtures::ScriptedAnswer> consolePage(const fixtures::ReceivedRequest& request) {
+    const std::string path = request.target.substr(0, request.target.find('?'));
+    const auto page = [](const std::string& title, const std::string& body) {
+        return fixtures::ScriptedAnswer{200, {{"Content-Type", "text/html; charset=utf-8"}},
+                                        "<!doctype html><html><head><title>" + title + "</title></head>"
+                                        "<body style=\"font-family:sans-serif;background:#1f2227;color:#e6e8eb\">"
+                                        "<h2>" + title + "</h2>" + body + "</body></html>"};
+    };
+    if (path == "/history") {
+        return page("Session history", "<p>Dana Developer, DEVPEER-PC: 12 minutes, yesterday.</p>");
+    }
+    if (path == "/inbox") return page("Ticket inbox", "<p>No tickets.</p>");
+    if (path == "/techs") return page("Online technicians", "<p>Developer, Sam Support.</p>");
+    if (path == "/apps") return page("Applications", "<p><a href=\"https://example.com/\">Example</a></p>");
+    return std::nullopt;
+}
+
+// The environment of the console: the run folder's own settings, data,
+// logs and temporary files, and the key ring in a file there.
+std::vector<std::string> consoleEnvironment(const fs::path& runFolder) {
+    std::vector<std::string> environment;
+    const std::vector<std::pair<std::string, fs::path>> own{
+        {"XDG_CONFIG_HOME", runFolder / "config"}, {"XDG_DATA_HOME", runFolder / "data"},
+        {"XDG_STATE_HOME", runFolder / "state"},   {"XDG_CACHE_HOME", runFolder / "cache"},
+        {"TMPDIR", runFolder / "tmp"}};
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string text = *entry;
+        const std::string name = text.substr(0, text.find('='));
+        const bool replaced = name == "FARLINK_SECRET_STORE" ||
+                              std::any_of(own.begin(), own.end(), [&](const auto& pair) { return pair.first == name; });
+        if (!replaced) environment.push_back(text);
+    }
+    for (const auto& [name, folder] : own) {
+        std::error_code ignored;
+        fs::create_directories(folder, ignored);
+        environment.push_back(name + "=" + folder.string());
+    }
+    environment.push_back("FARLINK_SECRET_STORE=file");
+    return environment;
+}
+
 // The viewer ends with the peer it depends on; the peer then cleans up.
 volatile sig_atomic_t gViewer = 0;
 volatile sig_atomic_t gStopSignal = 0;
@@ -173,11 +235,14 @@ void answerVideoChat(fixtures::FakeAgent& agent, const viewer::VuPacket& packet)
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <path of farlink-viewer>\n", argv[0]);
+    const bool consoleMode = argc == 4 && std::string(argv[1]) == "--console";
+    if (argc != 2 && !consoleMode) {
+        std::fprintf(stderr, "usage: %s <path of farlink-viewer>\n       %s --console <path of farlink-console> "
+                     "<path of farlink-viewer>\n", argv[0], argv[0]);
         return 2;
     }
-    const std::string viewerProgram = argv[1];
+    const std::string consoleProgram = consoleMode ? argv[2] : "";
+    const std::string viewerProgram = consoleMode ? argv[3] : argv[1];
     // The agent draws its desktop with Qt's painter (text included); it
     // shows no window of its own.
     std::array<char*, 3> guiArguments{argv[0], const_cast<char*>("-platform"), const_cast<char*>("offscreen")};
@@ -235,13 +300,20 @@ int main(int argc, char* argv[]) {
     // The console's technician web service on the same back end, and the
     // push service of its requests feed on a server of its own.
     fixtures::FakeTechWebService techws(backEnd);
-    techws.setDefault("0x00000001", fixtures::answer(fixtures::keepAliveAnswer("60000", "<ntickets>0</ntickets>")));
+    techws.setDefault("0x00000001", fixtures::answer(fixtures::keepAliveAnswer(consoleMode ? "30000" : "60000",
+                                                                               "<ntickets>0</ntickets>")));
     techws.setDefault("0x00000010", fixtures::answer(requestList()));
     // The console signs in as the development technician: every permission,
     // this run's requests feed, and a device token that later sign-ins send
     // back. Any other login token is refused.
-    const fixtures::TechAccount developer = fixtures::developmentTechnician(kChannel, kSubscribeKey);
+    const std::string host = "127.0.0.1:" + std::to_string(backEnd.port());
+    const fixtures::TechAccount developer =
+        consoleMode ? consoleTechnician(host) : fixtures::developmentTechnician(kChannel, kSubscribeKey);
     techws.addAccount(developer);
+    // Logout and quit; the web tabs' pages.
+    techws.setDefault("0x00000002", fixtures::answer("<?xml version=\"1.0\" encoding=\"windows-1252\"?><response>"
+                                                     "<retcode>0x00000001</retcode></response>"));
+    backEnd.addResponder(consolePage);
     for (const auto& [action, body] : requestRoutineAnswers()) techws.setDefault(action, fixtures::answer(body));
     fixtures::HttpsTestServer pushServer(authority);
     fixtures::FakePushService push(pushServer, kSubscribeKey, kChannel);
@@ -254,7 +326,6 @@ int main(int argc, char* argv[]) {
     addSampleVault(vaults, vaultPassword);
     vaults.serveOn(backEnd);
 
-    const std::string host = "127.0.0.1:" + std::to_string(backEnd.port());
     std::ofstream(runFolder / "farlink.conf") << "# The development peer's back end.\n"
                                               << "tls.ca_file = " << authority.caFile().string() << "\n"
                                               << "endpoints.legacy_comserver_host = " << host << "\n"
@@ -266,6 +337,8 @@ int main(int argc, char* argv[]) {
                                               << "endpoints.legacy_vault_host = " << host << "\n"
                                               << "endpoints.vault_host = " << host << "\n"
                                               << "viewer.video_call_helper = " << FARLINK_VIDEO_CALL_HELPER << "\n";
+    if (consoleMode) std::ofstream(runFolder / "farlink.conf", std::ios::app) << "console.viewer_program = "
+                                                                              << viewerProgram << "\n";
     setenv("FARLINK_CONFIG", (runFolder / "farlink.conf").c_str(), 1);
     say("back end https://" + host + ", gateway 127.0.0.1:" + std::to_string(gateway->port()) +
         ", agent 127.0.0.1:" + std::to_string(agent->port()));
@@ -274,21 +347,39 @@ int main(int argc, char* argv[]) {
     say("the back end's vault service holds \"Sample vault\" (a credential, a note and a master password); "
         "its vault password for this run is " + vaultPassword);
 
-    std::vector<std::string> arguments{viewerProgram, "-is_noxa", "-cd", launchData()};
+    // The viewer alone as a standalone launch, or the console, which
+    // launches the viewer itself.
+    const std::string program = consoleMode ? consoleProgram : viewerProgram;
+    std::vector<std::string> arguments =
+        consoleMode ? std::vector<std::string>{consoleProgram}
+                    : std::vector<std::string>{viewerProgram, "-is_noxa", "-cd", launchData()};
     std::vector<char*> argvPointers;
     for (auto& argument : arguments) argvPointers.push_back(argument.data());
     argvPointers.push_back(nullptr);
+    std::vector<std::string> environment;
+    if (consoleMode) environment = consoleEnvironment(runFolder);
+    std::vector<char*> environmentPointers;
+    for (auto& entry : environment) environmentPointers.push_back(entry.data());
+    environmentPointers.push_back(nullptr);
     pid_t viewer = -1;
-    if (posix_spawn(&viewer, viewerProgram.c_str(), nullptr, nullptr, argvPointers.data(), environ) != 0) {
-        say("could not start " + viewerProgram);
+    if (posix_spawn(&viewer, program.c_str(), nullptr, nullptr, argvPointers.data(),
+                    consoleMode ? environmentPointers.data() : environ) != 0) {
+        say("could not start " + program);
         return 1;
     }
     gViewer = viewer;
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::signal(signal, endViewerToo);
-    say("started the viewer (standalone launch); its log is in " +
-        (platform::Paths::logs() / "Farlink" / "Viewer Noxa Standalone").string());
+    if (consoleMode) {
+        say("started the console with settings and key ring of its own in " + runFolder.string() +
+            "; it signs in as \"" + developer.userName + "\" with the login token \"" + developer.loginToken +
+            "\"; its log is in " + (platform::Paths::logs() / "Farlink" / "YelmConsole").string());
+    } else {
+        say("started the viewer (standalone launch); its log is in " +
+            (platform::Paths::logs() / "Farlink" / "Viewer Noxa Standalone").string());
+    }
     if (std::getenv("QT_QPA_PLATFORM") != nullptr && std::string(std::getenv("QT_QPA_PLATFORM")) == "offscreen") {
-        say("no display: the viewer draws offscreen; Ctrl-C ends it");
+        say(std::string("no display: the ") + (consoleMode ? "console and the viewer draw" : "viewer draws") +
+            " offscreen; Ctrl-C ends it");
     }
 
     bool lookedUp = false;
@@ -337,8 +428,8 @@ int main(int argc, char* argv[]) {
     std::error_code ignored;
     fs::remove_all(runFolder, ignored);
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 1;
-    say(gStopSignal != 0 ? std::string("stopped, and the viewer with it")
-                         : "the viewer ended with status " + std::to_string(code));
+    const std::string ended = consoleMode ? "the console" : "the viewer";
+    say(gStopSignal != 0 ? "stopped, and " + ended + " with it" : ended + " ended with status " + std::to_string(code));
     platform::MainQueue::install(nullptr);
     return gStopSignal != 0 ? 128 + gStopSignal : code;
 }

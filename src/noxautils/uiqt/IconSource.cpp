@@ -18,7 +18,7 @@ namespace {
 
 // Kit icon names and the theme icons that carry the same meaning. Names not
 // listed here fall through to the icon font.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 16> kThemeIcons{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 25> kThemeIcons{{
     {"checkbox", "checkbox-symbolic"},
     {"checkbox_partial", "checkbox-mixed-symbolic"},
     {"checkbox_checked", "checkbox-checked-symbolic"},
@@ -35,6 +35,16 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 16> kThemeIc
     {"message_ok", "emblem-ok-symbolic"},
     {"message_warning", "dialog-warning-symbolic"},
     {"message_critical", "dialog-error-symbolic"},
+    // The console's main window: its tabs and title-bar buttons.
+    {"remote_session_20", "user-available-symbolic"},
+    {"workstation_20", "computer-symbolic"},
+    {"history_20", "document-open-recent-symbolic"},
+    {"email_20", "mail-unread-symbolic"},
+    {"section_support_20", "system-users-symbolic"},
+    {"section_settings_20", "preferences-system-symbolic"},
+    {"section_help_12", "help-browser-symbolic"},
+    {"logout_12", "system-log-out-symbolic"},
+    {"switcher_12", "view-app-grid-symbolic"},
 }};
 
 // The theme shipped with the program's dependencies, used when the desktop

@@ -14,6 +14,7 @@
 #include "noxautils/uiqt/QtText.h"
 #include "noxautils/uiqt/UiExtensions.h"
 #include "platform/Locked.h"
+#include "platform/URLOpener.h"
 
 namespace viewer {
 
@@ -26,11 +27,6 @@ std::atomic<bool> dialogIsShowing{false};
 platform::Locked<VuDialog::TextLookup>& textLookup() {
     static platform::Locked<VuDialog::TextLookup> lookup;
     return lookup;
-}
-
-platform::Locked<VuDialog::URLOpener>& urlOpener() {
-    static platform::Locked<VuDialog::URLOpener> opener;
-    return opener;
 }
 
 std::string translate(const std::string& key) {
@@ -77,7 +73,6 @@ QMessageBox* beginSheet(const std::string& message, const std::optional<std::str
 }  // namespace
 
 void VuDialog::installTextLookup(TextLookup lookup) { textLookup().set(std::move(lookup)); }
-void VuDialog::installURLOpener(URLOpener opener) { urlOpener().set(std::move(opener)); }
 
 QMessageBox* VuDialog::ShowDialogOneButton(const std::string& message, const std::optional<std::string>& informative,
                                            const std::string& button, QWidget* window, Completion completion) {
@@ -110,11 +105,7 @@ QMessageBox* VuDialog::ShowDialog(const SessionErrorTexts* error, QWidget* windo
         for (const auto& key : plan.buttonKeys()) titles.push_back(translate(key));
         auto answer = [plan, closeSession = std::move(closeSession), closeOnClick](int64_t response) {
             if (const auto address = plan.addressForResponse(response)) {
-                if (const auto opener = urlOpener().get()) {
-                    opener(*address);
-                } else {
-                    QDesktopServices::openUrl(QUrl(toQString(*address)));
-                }
+                if (!platform::URLOpener::open(*address)) QDesktopServices::openUrl(QUrl(toQString(*address)));
             }
             if (closeOnClick && closeSession) closeSession();
         };

@@ -24,12 +24,11 @@ public:
     using Completion = std::function<void(int64_t response)>;
     // Looks a language key up; the kit does not know the language table.
     using TextLookup = std::function<std::string(const std::string& key)>;
-    using URLOpener = std::function<void(const std::string& url)>;
 
     // Process-wide: the language lookup (the key itself until one is
-    // installed) and the opener of web addresses (the desktop's browser).
+    // installed). Web addresses open through `platform::URLOpener`, or the
+    // desktop's browser when none is installed.
     static void installTextLookup(TextLookup lookup);
-    static void installURLOpener(URLOpener opener);
 
     static QMessageBox* ShowDialogOneButton(const std::string& message, const std::optional<std::string>& informative,
                                             const std::string& button, QWidget* window, Completion completion);

@@ -17,6 +17,7 @@
 #include "viewer/widgets/NoxaButton.h"
 #include "viewer/widgets/NoxaCustomMessageController.h"
 #include "viewer/widgets/NoxaPopowerWindowConttoller.h"
+#include "platform/URLOpener.h"
 #include "viewer/widgets/VuDialog.h"
 
 namespace {
@@ -81,11 +82,9 @@ protected:
         WidgetWindowTest::SetUp();
         window->show();
         VuDialog::installTextLookup([](const std::string& key) { return "[" + key + "]"; });
-        VuDialog::installURLOpener([this](const std::string& url) { opened.push_back(url); });
     }
     void TearDown() override {
         VuDialog::installTextLookup(nullptr);
-        VuDialog::installURLOpener(nullptr);
         window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -100,7 +99,7 @@ protected:
         FAIL() << "no button " << title.toStdString();
     }
 
-    std::vector<std::string> opened;
+    platform::RecordingURLOpener urls;
 };
 
 TEST_F(DialogWidgetTest, TwoButtonAlertAnswers1000And1001) {
@@ -134,7 +133,7 @@ TEST_F(DialogWidgetTest, ErrorDialogOpensTheChosenAddressAndClosesTheSessionOnAn
     EXPECT_EQ(alert->buttons().size(), 2);
     press(alert, "[no]");
     ASSERT_TRUE(pumpUntil([&] { return closed == 1; }));
-    EXPECT_EQ(opened, std::vector<std::string>{kNo});
+    EXPECT_EQ(urls.opened(), std::vector<std::string>{kNo});
 
     const SessionErrorTexts unsafe{"", "file:///etc/passwd", "", ""};
     alert = VuDialog::ShowDialog(&unsafe, window.get(), [&] { ++closed; }, false);
@@ -142,7 +141,7 @@ TEST_F(DialogWidgetTest, ErrorDialogOpensTheChosenAddressAndClosesTheSessionOnAn
     ASSERT_TRUE(pumpUntil([&] { return !alert->isVisible(); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(closed, 1);
-    EXPECT_EQ(opened.size(), 1u);
+    EXPECT_EQ(urls.opened().size(), 1u);
 }
 
 class RecordingMessageDelegate : public NoxaCustomMessageDelegate {

@@ -1,0 +1,185 @@
+#include "console/appui/AppDelegate.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QHostInfo>
+#include <QSysInfo>
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "console/app/WebAddresses.h"
+#include "console/appui/ConsoleAlerts.h"
+#include "console/appui/NoxaMainWindowController.h"
+#include "console/appui/SignInUnavailableWindow.h"
+#include "console/appui/SingleInstanceGuard.h"
+#include "console/common/ConfigIniManager.h"
+#include "noxautils/config/Configuration.h"
+#include "noxautils/endpoints/NoxaEndpointsManager.h"
+#include "noxautils/files/Bundle.h"
+#include "noxautils/log/Log.h"
+#include "noxautils/logger/NoxaLogger.h"
+#include "noxautils/utils/NoxaVersionUtils.h"
+#include "platform/URLOpener.h"
+#include "platform/UserDefaults.h"
+#include "platform/qt/DesktopURLOpener.h"
+#include "platform/qt/KeychainSecretStore.h"
+#include "platform/qt/QtMainQueue.h"
+
+namespace console {
+
+namespace {
+
+std::string loginName() {
+    if (const passwd* entry = ::getpwuid(::getuid())) return entry->pw_name;
+    return std::to_string(::getuid());
+}
+
+// Links handed over on the command line.
+std::vector<std::string> linksIn(int argc, char* argv[]) {
+    std::vector<std::string> links;
+    for (int index = 1; index < argc; ++index) {
+        const std::string argument = argv[index];
+        if (argument.find("://") != std::string::npos) links.push_back(argument);
+    }
+    return links;
+}
+
+}  // namespace
+
+int AppDelegate::runApplication(int argc, char* argv[], NoxaMainWindowController::TabFactories tabs) {
+    QApplication application(argc, argv);
+    QApplication::setApplicationName("farlink-console");
+    QApplication::setQuitOnLastWindowClosed(true);
+    const std::vector<std::string> links = linksIn(argc, argv);
+
+    // Another instance of this user takes the links and comes to the front;
+    // this start ends without a window or a log line.
+    SingleInstanceGuard guard;
+    if (guard.handOverToRunningInstance(links)) return 0;
+
+    platform::UserDefaults::setApplicationName("farlink-console");
+    platform::MainQueue::install(std::make_shared<platform::QtMainQueue>(&application));
+    platform::installDesktopURLOpener();
+    ConfigIniManager::install({platform::openSecretStore("farlink-console"), nullptr, nullptr});
+    ConfigIniManager& settings = ConfigIniManager::shared();
+
+    NoxaConsoleAppController::Services services;
+    services.loginWindows = [] { return std::make_shared<SignInUnavailableWindow>(); };
+    services.mainWindows = [&settings, tabs](NoxaConsoleAppController& controller) {
+        return NoxaMainWindowController::create(controller, settings, tabs);
+    };
+    services.alerts = std::make_shared<ConsoleAlerts>([] { return QApplication::activeWindow(); });
+    services.settings = &settings;
+
+    int status = 0;
+    {
+        AppDelegate delegate(settings, std::move(services));
+        delegate.applicationDidFinishLaunching();
+        if (guard.listen({[&delegate] { delegate.activate(); },
+                          [&delegate](const std::string& url) { delegate.getUrl(url); }})) {
+            noxa::log::info("Listening for other starts of the console");
+        }
+        for (const auto& link : links) delegate.getUrl(link);
+        status = QApplication::exec();
+        delegate.applicationWillTerminate();
+    }
+    NoxaConsoleAppController::install(nullptr);
+    platform::URLOpener::install(nullptr);
+    platform::MainQueue::install(nullptr);
+    return status;
+}
+
+AppDelegate::AppDelegate(ConfigIniManager& settings, NoxaConsoleAppController::Services services,
+                         VideoUploaderFactory uploaders)
+    : settings_(settings), services_(std::move(services)), uploaders_(std::move(uploaders)) {}
+
+AppDelegate::~AppDelegate() = default;
+
+void AppDelegate::applicationDidFinishLaunching() {
+    isShutingDown_ = false;
+    startLogger();
+    logInitialInfo();
+    if (stagingRequested(std::getenv("USE_STAGING"))) {
+        noxa::NoxaEndpointsManager::sharedInstance().setIsStaging(true);
+        noxa::log::info("Using staging environment");
+    }
+    consoleAppController_ = NoxaConsoleAppController::create(services_);
+    NoxaConsoleAppController::install(consoleAppController_);
+    consoleAppController_->showLoginWindowMinimized(settings_.startMinimized(), false);
+    fileNotifications();
+    if (settings_.videoUploaderEnabled()) startVideoUploader();
+}
+
+void AppDelegate::startLogger() {
+    noxa::initDefaultNoxaLoggerForAppPath(ConfigIniManager::logsFolder(), "Farlink_Console");
+}
+
+void AppDelegate::logInitialInfo() {
+    StartupFacts facts;
+    facts.fullVersion = noxa::Bundle::appFullVersion();
+    facts.userName = loginName();
+    facts.systemVersion = noxa::NoxaVersionUtils::OSVersion();
+    facts.computerName = QSysInfo::machineHostName().toStdString();
+    for (const auto& line : startupBannerLines(facts)) noxa::log::info("{}", line);
+    noxa::log::info("Configuration:\n{}", noxa::Configuration::shared().describe());
+}
+
+void AppDelegate::fileNotifications() {
+    // logind tells every listener before the computer powers off.
+    const bool connected = QDBusConnection::systemBus().connect(
+        QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+        QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForShutdown"), this,
+        SLOT(receivePowerOffNotification(bool)));
+    if (!connected) noxa::log::info("No power-off notices: the system bus does not answer");
+    isShutingDown_ = false;
+}
+
+void AppDelegate::receivePowerOffNotification(bool start) {
+    if (!start) return;
+    noxa::log::info("receiveShutdownNote: {}", "PrepareForShutdown");
+    isShutingDown_ = true;
+}
+
+void AppDelegate::getUrl(const std::string& url) { noxa::log::info("Called for URL: {}", schemeAndHost(url)); }
+
+void AppDelegate::activate() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && window->isWindow() && window->windowType() != Qt::Popup) {
+            if (window->isMinimized()) window->showNormal();
+            window->raise();
+            window->activateWindow();
+        }
+    }
+}
+
+void AppDelegate::applicationWillTerminate() {
+    noxa::log::info("Called....");
+    isShutingDown_ = false;
+    stopVideoUploader();
+}
+
+void AppDelegate::startVideoUploader() {
+    if (videoUploader_ || !uploaders_) return;
+    videoUploader_ = uploaders_();
+    if (videoUploader_) videoUploader_->start();
+}
+
+void AppDelegate::stopVideoUploader() {
+    if (!videoUploader_) return;
+    videoUploader_->stop();
+    videoUploader_.reset();
+}
+
+void AppDelegate::launchedApplicationsNotification(const std::any& count) {
+    if (!videoUploader_) return;
+    switch (uploaderActionForLaunchedCount(count)) {
+        case UploaderAction::pause: videoUploader_->pause(); break;
+        case UploaderAction::resume: videoUploader_->resume(); break;
+        case UploaderAction::none: break;
+    }
+}
+
+}  // namespace console
