@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -110,6 +111,27 @@ public:
     std::optional<std::vector<std::shared_ptr<NoxaServerBase>>> getListToDraw(
         const std::shared_ptr<ComputerGroup>& group) const;
 
+    // The device and group actions: each checks its arguments, posts one
+    // request and, after a success answer, updates the tree and tells the
+    // delegate (failures go to `onPostError`).
+    using Details = std::map<std::string, std::string>;
+    void createNewGroup(const OptionalText& parentId, const OptionalText& name);
+    void deleteGroup(const OptionalText& groupId);
+    void renameGroup(const OptionalText& groupId, const OptionalText& name);
+    void moveGroup(const OptionalText& groupId, const OptionalText& newParentId);
+    void deleteServer(const OptionalText& uid);
+    void renameServer(const OptionalText& uid, const OptionalText& name);
+    void moveServer(const OptionalText& uid, const OptionalText& groupId);
+    void savePCDetails(const Details& details, const OptionalText& uid);
+    void addServerWithParams(const Details& params);
+    void restartRemoteService(const OptionalText& uid);
+    void sendWakeOnLan(const OptionalText& hostUid, const OptionalText& targetUid);
+    void createTicketLinkForServerUID(const OptionalText& uid);
+    // The wake-on-LAN windows' hosts: a copy of the tree with every group
+    // and only the online devices other than the target, each carrying
+    // its name, ID and UID alone.
+    std::shared_ptr<ComputerGroup> getGroupsAndOnlinePCsAndExcludeServerWithUID(const OptionalText& targetUid) const;
+
     // The device with this ID (or UID) in the tree, depth first, a group's
     // own devices before its subgroups'.
     std::shared_ptr<Computer> editDeviceOnGroup(const std::string& id, const std::shared_ptr<ComputerGroup>& group) const;
@@ -126,6 +148,10 @@ private:
     void processGetPCListResponse(const noxa::NoxaXMLReader& reader, const std::string& answer);
     void parseDifferencesXML(const platform::XmlElement& top);
     std::shared_ptr<NoxaComServerCommInfo> takeEntry(const VuComServerComm& call);
+    // Builds an action's request with `onPostError` as its failed block.
+    std::shared_ptr<NoxaComServerCommInfo> action(const std::string& code,
+                                                  std::function<void(MyComputersModel&, const noxa::NoxaXMLReader&)> done);
+    void notifyChanged();
 
     OptionalText hashOfCurrentList_;
     std::shared_ptr<ComputerGroup> foundGroupObject_;
