@@ -34,6 +34,7 @@
 #include "fixtures/FakeAgent.h"
 #include "fixtures/FakeAgentLogin.h"
 #include "fixtures/FakeAgentSystemInfo.h"
+#include "fixtures/admin/SimulatedRegistry.h"
 #include "fixtures/gateway/FakeGateway.h"
 #include "fixtures/https/HttpsTestServer.h"
 #include "fixtures/screen/ScreenBlockEncoder.h"
@@ -234,8 +235,12 @@ int main(int argc, char* argv[]) {
     // The System tab's categories and commands, answered from the test
     // fixtures' replies.
     const fixtures::FakeAgentSystemInfo systemInfo;
-    login.otherPackets = [&agent = *agent, &systemInfo](const viewer::VuPacket& packet) {
+    // The registry tab's keys and values: a small registry in memory that
+    // keeps the session's edits.
+    fixtures::SimulatedRegistry registry;
+    login.otherPackets = [&agent = *agent, &systemInfo, &registry](const viewer::VuPacket& packet) {
         for (const auto& [type, body] : systemInfo.answer(packet.type, packet.data)) agent.send(type, body);
+        for (const auto& [type, body] : registry.answer(packet.type, packet.data)) agent.send(type, body);
         answerVideoChat(agent, packet);
     };
     const std::string serverPassword = login.password;
