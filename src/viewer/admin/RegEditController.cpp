@@ -11,13 +11,13 @@ namespace viewer {
 
 namespace {
 
-void replaceAll(std::string& text, std::string_view what, std::string_view with) {
+void replaceEvery(std::string& text, std::string_view what, std::string_view with) {
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size())) {
         text.replace(at, what.size(), with);
     }
 }
 
-std::string joined(const std::vector<std::string>& parts) {
+std::string joinedWithSeparators(const std::vector<std::string>& parts) {
     std::string text;
     for (size_t i = 0; i < parts.size(); ++i) {
         if (i > 0) text += '\\';
@@ -45,7 +45,7 @@ RegEditController::~RegEditController() {
 std::string RegEditController::pathLabelText(const YelmRegistryKey& key) {
     std::vector<std::string> parts;
     for (const auto& part : key.fullKeyPath()) parts.push_back(YelmRegEditDataSource::userFriendlyKeyName(part));
-    return joined(parts);
+    return joinedWithSeparators(parts);
 }
 
 void RegEditController::progressIndicator(bool on) {
@@ -91,7 +91,7 @@ void RegEditController::setSelectedKey(RegEditNode node) {
 platform::AsyncTask<RegEditNode> RegEditController::reloadItem(const RegEditNode& node) {
     clearValuesScreen();
     if (!node) return platform::AsyncTask<RegEditNode>::cancelled();
-    const std::string path = joined(node->key.fullKeyPath());
+    const std::string path = joinedWithSeparators(node->key.fullKeyPath());
     progressIndicator(true);
     platform::AsyncSource<RegEditNode> source;
     model_->loadDetails(node->key).then(main_, [weak = weak_from_this(), node, path, source](
@@ -151,8 +151,8 @@ bool RegEditController::handleError(const std::optional<platform::AsyncError>& e
 
 std::string RegEditController::fillPlaceholders(std::string text, const std::string& keyName,
                                                 const std::string& valueName) const {
-    replaceAll(text, "#KEYNAME#", keyName);
-    replaceAll(text, "#VALUENAME#", valueName);
+    replaceEvery(text, "#KEYNAME#", keyName);
+    replaceEvery(text, "#VALUENAME#", valueName);
     return text;
 }
 
@@ -193,7 +193,7 @@ RegEditValueMenuState RegEditController::valueMenuState(bool rowSelected) const 
 void RegEditController::runOperation(const std::function<NodeTask()>& request, const std::string& successKey,
                                      Reload reload, const std::string& valueName) {
     const RegEditNode key = selectedKey_;
-    const std::string keyPath = joined(key->key.fullKeyPath());
+    const std::string keyPath = joinedWithSeparators(key->key.fullKeyPath());
     progressIndicator(true);
     request().then(main_, [weak = weak_from_this(), key, keyPath, successKey, reload,
                            valueName](const NodeTask::Outcome& outcome) {

@@ -99,11 +99,13 @@ std::string YelmRegistryDefinitions::regEditErrorToString(uint32_t code, const R
         {0x8000000D, "Rask_TEXT_REGISTRY_EDITOR_ERROR_VALUE_ALREADY_EXISTS"},
     }};
     if (code == 0x80000002) return "A value was missed in the request";
-    for (const auto& [known, key] : kKeys) {
-        if (known == code) return translate(key);
-    }
-    // Every other code shares one text, which names the code.
+    // Every other code shares the last text, which names the code; a
+    // table text of a known code that names it gets it too, so that no
+    // placeholder is ever shown.
     std::string text = translate("Rask_TEXT_REGISTRY_EDITOR_ERROR_VALUE_ALREADY_EXISTS");
+    for (const auto& [known, key] : kKeys) {
+        if (known == code) text = translate(key);
+    }
     replaceAll(text, "#ERROR_CODE#", fmt::format("{:x}", code));
     return text;
 }

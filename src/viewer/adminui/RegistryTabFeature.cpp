@@ -59,6 +59,9 @@ void RegistryTabFeature::pageShown() {
     if (!editor_) {
         editor_ = new YelmRegEditViewController(translate_, page_);
         page_->layout()->addWidget(editor_);
+        // Added to a page already on screen: shown at once, not on a later
+        // turn of the layout.
+        editor_->QWidget::show();
     }
     opened_ = true;
     editor_->show(context_.sender, context_.packets);

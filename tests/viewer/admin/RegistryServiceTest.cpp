@@ -318,7 +318,7 @@ TEST(RegistryServiceTest, ResultCodesHaveTheirTexts) {
     EXPECT_EQ(YelmRegistryDefinitions::regEditErrorToString(0x80000002, translate), "A value was missed in the request");
     EXPECT_EQ(YelmRegistryDefinitions::regEditErrorToString(0x1234, translate), "Error 1234 (1234)");
     EXPECT_EQ(YelmRegistryDefinitions::regEditErrorToString(0, translate), "Error 0 (0)");
-    EXPECT_EQ(YelmRegistryDefinitions::regEditErrorToString(0x8000000D, translate), "Error #ERROR_CODE# (#ERROR_CODE#)");
+    EXPECT_EQ(YelmRegistryDefinitions::regEditErrorToString(0x8000000D, translate), "Error 8000000d (8000000d)");
 }
 
 }  // namespace
