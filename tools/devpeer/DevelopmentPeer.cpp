@@ -42,6 +42,7 @@
 #include "fixtures/FakeAgent.h"
 #include "fixtures/FakeAgentLogin.h"
 #include "fixtures/FakeAgentSystemInfo.h"
+#include "fixtures/admin/SimulatedRegistry.h"
 #include "fixtures/gateway/FakeGateway.h"
 #include "fixtures/https/HttpsTestServer.h"
 #include "fixtures/techws/FakePushService.h"
@@ -276,9 +277,13 @@ int main(int argc, char* argv[]) {
     const fs::path runFolder = pattern;
     devpeer::PeerDesktop desktop(agent);
     devpeer::PeerFolder folder(runFolder / "remote");
-    login.otherPackets = [&agent = *agent, &systemInfo, &desktop, &folder,
+    // The registry tab's keys and values: a small registry in memory that
+    // keeps the session's edits.
+    fixtures::SimulatedRegistry registry;
+    login.otherPackets = [&agent = *agent, &systemInfo, &registry, &desktop, &folder,
                           &main = *main](const viewer::VuPacket& packet) {
         for (const auto& [type, body] : systemInfo.answer(packet.type, packet.data)) agent.send(type, body);
+        for (const auto& [type, body] : registry.answer(packet.type, packet.data)) agent.send(type, body);
         answerVideoChat(agent, packet);
         if (const auto reply = folder.answer(packet.type, packet.data)) agent.send(reply->type, reply->body);
         main.async([&desktop, type = packet.type, data = packet.data] { desktop.receive(type, data); });

@@ -22,6 +22,7 @@
 #include "noxautils/xml/VuSimpleXML.h"
 #include "platform/MainQueue.h"
 #include "platform/UserDefaults.h"
+#include "viewer/admin/RegistryReceiver.h"
 #include "viewer/app/config/VuLanguage.h"
 #include "viewer/backend/LookupAnswer.h"
 #include "viewer/feature/SessionEventCodes.h"
@@ -535,6 +536,9 @@ void Viewer::onGatewayPeerConnectionEstablished(VuViewerGWTCPCom& client,
                               VideoChatHelperSetup::standard(VuLanguage::GetLanguage()))});
     if (const auto sharing = shareScreen_.get().lock()) setShareScreenSession(sharing);
     registerMouseFeedback(*connection);
+    // The registry tab registers its editor when it opens; until then its
+    // packets are dropped.
+    connection->registerPackets("registry", RegistryReceiver::kRoutes, {});
     // Frames are read on this thread after this notice returns: the new
     // connection meets the first of them.
     client.setFrameReceiver(connection);

@@ -9,7 +9,9 @@
 #include <spdlog/spdlog.h>
 
 #include "platform/MainQueue.h"
+#include "viewer/adminui/RegistryTabFeature.h"
 #include "viewer/app/config/ConfigFileModel.h"
+#include "viewer/app/config/VuLanguage.h"
 #include "viewer/app/sessionwindow/ViewerWindow.h"
 #include "viewer/clipboardfilesui/YelmFileTransferProgressWindow.h"
 #include "viewer/clipboardui/QtLocalClipboard.h"
@@ -59,6 +61,8 @@ std::shared_ptr<ViewerController> QtAppPlatform::makeViewerController(std::share
             .clipboardCopyPresenter = std::make_shared<QtYelmFileTransferPresenter>(
                 [] { return QApplication::activeWindow(); })});
     controller->setView(std::make_unique<ViewerWindow>(controller));
+    controller->windowFeatures().add(
+        std::make_shared<RegistryTabFeature>([](const std::string& key) { return VuLanguage::get(key); }));
     return controller;
 }
 

@@ -1,6 +1,7 @@
 #include "viewer/app/sessionwindow/SessionFeatureBar.h"
 
 #include <QBoxLayout>
+#include <QLayout>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -23,7 +24,16 @@ QPushButton* SessionFeatureBar::addButton(const std::string& title) {
 void SessionFeatureBar::offer(const std::vector<SessionTabEntry>& tabs,
                               const std::vector<SessionToolbarEntry>& toolbar) {
     for (const auto& entry : tabs) {
-        if (tabButtons_.count(entry.identifier) != 0 || !entry.makePage) continue;
+        if (tabButtons_.count(entry.identifier) != 0 || tabPages_.count(entry.identifier) != 0 || !entry.makePage) {
+            continue;
+        }
+        if (const auto host = hosts_.find(entry.identifier); host != hosts_.end()) {
+            QWidget* page = entry.makePage(host->second);
+            if (page == nullptr) continue;
+            host->second->layout()->addWidget(page);
+            tabPages_[entry.identifier] = page;
+            continue;
+        }
         QWidget* page = entry.makePage(tabs_);
         if (page == nullptr) continue;
         // After the built-in tabs, whose indices the controller selects by.
@@ -47,6 +57,8 @@ void SessionFeatureBar::offer(const std::vector<SessionTabEntry>& tabs,
         toolbarButtons_[entry.identifier] = button;
     }
 }
+
+void SessionFeatureBar::hostTab(const std::string& identifier, QWidget* container) { hosts_[identifier] = container; }
 
 void SessionFeatureBar::uncheckTabs() {
     for (const auto& [identifier, button] : tabButtons_) button->setChecked(false);

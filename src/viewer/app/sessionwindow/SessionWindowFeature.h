@@ -10,7 +10,12 @@ class QWidget;
 
 namespace viewer {
 
+class PacketRegistry;
 class PacketSender;
+
+// The built-in tab whose page a feature fills: its entry gets no button of
+// its own.
+inline constexpr const char* kRemoteRegistryTabIdentifier = "remote-registry";
 
 // A tab a feature adds to the session window: a button in the top bar
 // beside the built-in tabs, and the page it shows.
@@ -41,6 +46,8 @@ struct SessionWindowContext {
     int32_t platform = 0;
     // Where the feature's packets go; gone once the session ends.
     std::weak_ptr<PacketSender> sender;
+    // Where the feature registers the packets it receives.
+    std::weak_ptr<PacketRegistry> packets;
 };
 
 // One feature of the session window: a tab, a toolbar entry or a window of

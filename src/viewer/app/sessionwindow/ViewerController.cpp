@@ -467,7 +467,8 @@ void ViewerController::buildSessionInterface() {
     windowFeatures_.sessionInterfaceBuilt(SessionWindowContext{
         .flavour = static_cast<int32_t>(flavour()),
         .platform = static_cast<int32_t>(agent->sessionType),
-        .sender = std::weak_ptr<PacketSender>(getVuConn())});
+        .sender = std::weak_ptr<PacketSender>(getVuConn()),
+        .packets = std::weak_ptr<PacketRegistry>(getVuConn())});
     if (view_ && !windowFeatures_.empty()) {
         view_->offerFeatureEntries(windowFeatures_.tabEntries(), windowFeatures_.toolbarEntries());
     }

@@ -387,6 +387,8 @@ QWidget* ViewerWindow::buildSessionPage() {
     // The top bar's buttons choose the tab; the tab widget's own bar stays
     // hidden.
     tabView_->tabBar()->hide();
+    // The registry's page is filled by its feature.
+    QWidget* registryHost = nullptr;
     for (int i = 0; i < SessionWindowRules::kTabCount; ++i) {
         auto* button = new QPushButton(toQString(tabTitle(static_cast<ViewerController::Tab>(i))), topBar_);
         button->setCheckable(true);
@@ -415,6 +417,11 @@ QWidget* ViewerWindow::buildSessionPage() {
         } else {
             content = new QWidget(tabView_);
             blockedText = VuLanguage::get("feature_blocked_remotely");
+            if (static_cast<ViewerController::Tab>(i) == ViewerController::Tab::RemoteRegistry) {
+                registryHost = content;
+                new QVBoxLayout(registryHost);
+                registryHost->layout()->setContentsMargins(0, 0, 0, 0);
+            }
         }
         auto* tabPage = new BlockablePage(content, blockedText, tabView_);
         blockedOverlays_[size_t(i)] = tabPage->overlay();
@@ -460,6 +467,7 @@ QWidget* ViewerWindow::buildSessionPage() {
     featureBar_ = new SessionFeatureBar(tabView_, bar, sessionButton_, [this] {
         for (QPushButton* button : tabButtons_) button->setChecked(false);
     }, this);
+    featureBar_->hostTab(kRemoteRegistryTabIdentifier, registryHost);
     popovers_->actionHost().switchFullScreen = [this] { remoteDesktop_->FullScreenView(); };
     popovers_->actionHost().isFullScreen = [this] { return isFullScreen(); };
     popovers_->actionHost().fileTransferOperation = [this](std::string_view operation) {

@@ -1,0 +1,425 @@
+#include "viewer/admin/YelmRegistryEditService.h"
+
+#include <charconv>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "noxautils/ByteOrder.h"
+#include "noxautils/log/Log.h"
+#include "noxautils/strings/Base64.h"
+#include "noxautils/strings/TextEncoding.h"
+#include "noxautils/xml/XMLDictionary.h"
+#include "viewer/feature/SessionEventCodes.h"
+
+namespace viewer {
+
+namespace {
+
+using noxa::TextEncoding;
+
+std::string elementText(const noxa::ValueDictionary& reply, std::string_view name) {
+    const auto found = reply.find(name);
+    if (found == reply.end()) return {};
+    const auto* text = found->second.get<std::string>();
+    return text ? *text : std::string();
+}
+
+// The `k` or `v` records under `keys` or `values`: one record or a list.
+std::vector<noxa::Value> recordsUnder(const noxa::ValueDictionary& reply, std::string_view list,
+                                      std::string_view item) {
+    const auto found = reply.find(list);
+    if (found == reply.end()) return {};
+    const auto* children = found->second.get<noxa::ValueDictionary>();
+    if (children == nullptr) return {};
+    const auto records = children->find(item);
+    if (records == children->end()) return {};
+    if (const auto* many = records->second.get<noxa::ValueArray>()) return *many;
+    return {records->second};
+}
+
+std::vector<std::string> splitPath(const std::string& path) {
+    std::vector<std::string> parts;
+    if (path.empty()) return parts;
+    size_t start = 0;
+    while (true) {
+        const size_t end = path.find('\\', start);
+        parts.push_back(path.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return parts;
+}
+
+std::string joinPath(const std::vector<std::string>& parts) {
+    std::string joined;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) joined += '\\';
+        joined += parts[i];
+    }
+    return joined;
+}
+
+std::string keyElements(const YelmRegistryKey& key) {
+    return "<rootkey>" + key.rootKey + "</rootkey><keyname>" + key.joinedPath() + "</keyname>";
+}
+
+// The Windows-1252 text of bytes: every byte is one character.
+std::string latinText(noxa::ByteView bytes) {
+    return noxa::decodeText(bytes, TextEncoding::WindowsCP1252).value_or(std::string());
+}
+
+// Lines from a text in which one NUL ends a string and a second in a row
+// ends the list: the reading of multi-string data that is not whole UTF-16
+// code units. A NUL is one byte in UTF-8 and never part of another
+// character, so the text is walked byte by byte.
+std::string linesFromNulSeparated(std::string_view text) {
+    std::string lines;
+    int zeros = 0;
+    for (const char c : text) {
+        if (c != '\0') {
+            lines += c;
+            zeros = 0;
+        } else if (++zeros == 2) {
+            lines += '\n';
+        }
+    }
+    return lines;
+}
+
+}  // namespace
+
+YelmRegistryDataResponse YelmRegistryDataResponse::registryDataResponseWithRemoteDictionary(
+    const noxa::ValueDictionary& reply) {
+    return {elementText(reply, "retcode"),     elementText(reply, "rootkey"),
+            elementText(reply, "keyname"),     elementText(reply, "valuename"),
+            elementText(reply, "newkeyname"),  recordsUnder(reply, "keys", "k"),
+            recordsUnder(reply, "values", "v")};
+}
+
+YelmRegistryEditService::YelmRegistryEditService(std::weak_ptr<PacketSender> connection, RegEditTranslate translate)
+    : connection_(std::move(connection)), translate_(std::move(translate)) {}
+
+YelmRegistryEditService::OpenTask YelmRegistryEditService::openRegistry() {
+    platform::AsyncSource<platform::Done> source;
+    {
+        std::lock_guard lock(mutex_);
+        connectionTaskCompletionSource_ = source;
+    }
+    if (const auto connection = connection_.lock()) connection->sendPacketWithType(kOpenPacket, "<start/>");
+    return source.task();
+}
+
+YelmRegistryEditService::OpenTask YelmRegistryEditService::closeRegistry() {
+    platform::AsyncSource<platform::Done> source;
+    {
+        std::lock_guard lock(mutex_);
+        connectionTaskCompletionSource_ = source;
+    }
+    if (const auto connection = connection_.lock()) connection->sendPacketWithType(kClosePacket, "<close/>");
+    return source.task();
+}
+
+std::optional<YelmRegistryEditService::NodeTask> YelmRegistryEditService::keyValidation(
+    const YelmRegistryKey& key) const {
+    if (!key.rootKey.empty()) return std::nullopt;
+    noxa::log::error("YelmRegistryEditService::keyValidation - {}", kInvalidRootKey);
+    return NodeTask::fromError({kDomain, 0, kInvalidRootKey});
+}
+
+YelmRegistryEditService::NodeTask YelmRegistryEditService::loadKeys(const YelmRegistryKey& key) {
+    if (auto refused = keyValidation(key)) return *refused;
+    return sendRegEditRequestPacket(kLoadKeys, keyElements(key));
+}
+
+YelmRegistryEditService::NodeTask YelmRegistryEditService::loadKeysValues(const YelmRegistryKey& key) {
+    if (auto refused = keyValidation(key)) return *refused;
+    return sendRegEditRequestPacket(kLoadKeysValues, keyElements(key));
+}
+
+YelmRegistryEditService::NodeTask YelmRegistryEditService::addNewKeyUnder(const YelmRegistryKey& parent) {
+    if (auto refused = keyValidation(parent)) return *refused;
+    return sendRegEditRequestPacket(kNewKey, "<rootkey>" + parent.rootKey + "</rootkey><parentkeyname>" +
+                                                 parent.joinedPath() + "</parentkeyname><keyname></keyname>");
+}
+
+YelmRegistryEditService::NodeTask YelmRegistryEditService::rename(const YelmRegistryKey& key,
+                                                                  const std::string& newName) {
+    if (auto refused = keyValidation(key)) return *refused;
+    std::vector<std::string> path = key.keyPath;
+    if (path.empty()) {
+        path.push_back(newName);
+    } else {
+        path.back() = newName;
+    }
+    return sendRegEditRequestPacket(kRenameKey, keyElements(key) + "<newkeyname>" + joinPath(path) + "</newkeyname>");
+}
+
+YelmRegistryEditService::NodeTask YelmRegistryEditService::remove(const YelmRegistryKey& key) {
+    if (auto refused = keyValidation(key)) return *refused;
+    return sendRegEditRequestPacket(kDeleteKey, keyElements(key));
+}
+
+YelmRegistryEditService::NodeTask YelmRegistryEditService::addNewValue(uint32_t requestType,
+                                                                       const YelmRegistryKey& key) {
+    if (auto refused = keyValidation(key)) return *refused;
+    return sendRegEditRequestPacket(requestType, keyElements(key) + "<valuename></valuename><valuedata></valuedata>");
+}
+
+YelmRegistryEditService::NodeTask YelmRegistryEditService::modifyValue(const std::string& data,
+                                                                       const std::string& valueName,
+                                                                       uint32_t requestType,
+                                                                       const YelmRegistryKey& key) {
+    if (auto refused = keyValidation(key)) return *refused;
+    return sendRegEditRequestPacket(requestType, keyElements(key) + "<valuename>" + valueName +
+                                                     "</valuename><valuedata>" + changeData(requestType, data) +
+                                                     "</valuedata>");
+}
+
+YelmRegistryEditService::NodeTask YelmRegistryEditService::renameValue(const std::string& oldName,
+                                                                       const std::string& newName,
+                                                                       const YelmRegistryKey& key) {
+    if (auto refused = keyValidation(key)) return *refused;
+    return sendRegEditRequestPacket(kRenameValue, keyElements(key) + "<valuename>" + oldName +
+                                                      "</valuename><newvaluename>" + newName + "</newvaluename>");
+}
+
+YelmRegistryEditService::NodeTask YelmRegistryEditService::removeValue(const std::string& valueName,
+                                                                       const YelmRegistryKey& key) {
+    if (auto refused = keyValidation(key)) return *refused;
+    return sendRegEditRequestPacket(kDeleteValue, keyElements(key) + "<valuename>" + valueName + "</valuename>");
+}
+
+YelmRegistryEditService::NodeTask YelmRegistryEditService::sendRegEditRequestPacket(uint32_t requestType,
+                                                                                    const std::string& text) {
+    auto packet = encodeRequest(requestType, text);
+    if (!packet) {
+        const std::string reason = "RegEdit error: the request holds text that Windows-1252 cannot carry";
+        noxa::log::error("YelmRegistryEditService::sendRegEditRequestPacket - {}", reason);
+        return NodeTask::fromError({kDomain, 0, reason});
+    }
+    platform::AsyncSource<RegEditNode> source;
+    {
+        // In place before the packet leaves: its answer cannot overtake it.
+        std::lock_guard lock(mutex_);
+        dataTaskCompletionSource_ = source;
+    }
+    if (const auto connection = connection_.lock()) connection->sendPacketWithType(kRequestPacket, std::move(*packet));
+    return source.task();
+}
+
+std::optional<noxa::Bytes> YelmRegistryEditService::encodeRequest(uint32_t requestType, std::string_view text) {
+    auto bytes = noxa::encodeText(text, TextEncoding::WindowsCP1252);
+    if (!bytes) return std::nullopt;
+    noxa::Bytes packet(kHeaderSize);
+    noxa::storeLE32(packet.data(), requestType);
+    noxa::storeLE32(packet.data() + 4, static_cast<uint32_t>(bytes->size()));
+    noxa::storeLE32(packet.data() + 8, 0);
+    packet.insert(packet.end(), bytes->begin(), bytes->end());
+    return packet;
+}
+
+std::optional<YelmRegistryDataResponse> YelmRegistryEditService::decodeReply(noxa::ByteView packet) {
+    if (packet.size() < kHeaderSize) return std::nullopt;
+    const uint32_t textLength = noxa::loadLE32(packet.data() + 4);
+    if (textLength > kMaxReplyText || packet.size() - kHeaderSize != textLength) return std::nullopt;
+    const auto text = noxa::decodeText(packet.subspan(kHeaderSize), TextEncoding::WindowsCP1252);
+    if (!text) return std::nullopt;
+    const auto reply = noxa::dictionaryFromXMLString(*text);
+    // A text that is no document reads as an empty answer: its missing
+    // `retcode` makes it a failure.
+    return YelmRegistryDataResponse::registryDataResponseWithRemoteDictionary(reply ? *reply
+                                                                                    : noxa::ValueDictionary{});
+}
+
+uint32_t YelmRegistryEditService::retcodeValue(std::string_view text) {
+    if (text.empty()) return 0;
+    const bool negative = text.front() == '-';
+    if (text.front() == '-' || text.front() == '+') text.remove_prefix(1);
+    uint64_t magnitude = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), magnitude);
+    if (error != std::errc() || end == text.data()) return 0;
+    return static_cast<uint32_t>(negative ? (0 - magnitude) : magnitude);
+}
+
+RegEditNode YelmRegistryEditService::buildResultNode(const YelmRegistryDataResponse& reply) {
+    std::vector<RegEditNode> children;
+    const std::vector<std::string> base = splitPath(reply.keyname);
+    for (const auto& record : reply.keys) {
+        std::string name;
+        std::string userName;
+        if (const auto* fields = record.get<noxa::ValueDictionary>()) {
+            name = elementText(*fields, "n");
+            userName = elementText(*fields, "u");
+        } else if (const auto* text = record.get<std::string>()) {
+            name = *text;
+        }
+        if (const size_t slash = name.rfind('\\'); slash != std::string::npos) name = name.substr(slash + 1);
+        std::vector<std::string> components;
+        for (const auto& part : base) {
+            if (!part.empty()) components.push_back(part);
+        }
+        if (!name.empty()) components.push_back(name);
+        auto key = YelmRegistryKey::createWithRootKey(reply.rootkey.empty() ? reply.keyname : reply.rootkey, name,
+                                                      std::move(components));
+        key.userName = std::move(userName);
+        children.push_back(YelmRegEditEntity::initWithKey(std::move(key)));
+    }
+    std::vector<YelmRegEditValueEntity> values;
+    for (const auto& record : reply.values) {
+        auto value = YelmRegEditValueEntity::regEditValueEntityWithRemoteDictionary(record);
+        if (value.type == REG_BINARY || value.type == REG_MULTI_SZ) {
+            const auto bytes = noxa::base64Decode(value.data, noxa::Base64Padding::Equals).value_or(noxa::Bytes{});
+            value = value.update(value.type == REG_BINARY ? latinText(bytes) : multiStringFromBytes(bytes));
+        }
+        values.push_back(std::move(value));
+    }
+    const std::string& path = reply.newkeyname.empty() ? reply.keyname : reply.newkeyname;
+    std::vector<std::string> components = splitPath(path);
+    std::string keyName = components.empty() ? std::string() : components.back();
+    return YelmRegEditEntity::initWithKey(
+        YelmRegistryKey::createWithRootKey(reply.rootkey, std::move(keyName), std::move(components)),
+        std::move(values), std::move(children));
+}
+
+std::string YelmRegistryEditService::multiStringFromBytes(noxa::ByteView bytes) {
+    if (const auto text = noxa::decodeText(bytes, TextEncoding::UTF16LittleEndian)) {
+        // Each zero unit ends a string; a zero right after one ends the list.
+        std::string lines;
+        bool afterZero = true;
+        size_t start = 0;
+        for (size_t i = 0; i <= text->size(); ++i) {
+            const bool end = i == text->size();
+            if (!end && (*text)[i] != '\0') {
+                afterZero = false;
+                continue;
+            }
+            if (!afterZero) {
+                lines.append(*text, start, i - start);
+                lines += '\n';
+            }
+            afterZero = true;
+            start = i + 1;
+        }
+        return lines;
+    }
+    // Not whole UTF-16 units: read byte by byte as the code page holds them.
+    return linesFromNulSeparated(latinText(bytes));
+}
+
+noxa::Bytes YelmRegistryEditService::multiStringBytes(std::string_view text) {
+    std::string lines(text);
+    for (char& c : lines) {
+        if (c == '\r') c = '\n';
+    }
+    // Each pair of line feeds becomes one, in one pass from the left.
+    std::string folded;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        folded += lines[i];
+        if (lines[i] == '\n' && i + 1 < lines.size() && lines[i + 1] == '\n') ++i;
+    }
+    noxa::Bytes bytes;
+    size_t start = 0;
+    while (true) {
+        const size_t end = folded.find('\n', start);
+        const std::string_view line =
+            std::string_view(folded).substr(start, end == std::string::npos ? std::string::npos : end - start);
+        const auto units = noxa::encodeText(line, TextEncoding::UTF16LittleEndian).value_or(noxa::Bytes{});
+        bytes.insert(bytes.end(), units.begin(), units.end());
+        bytes.insert(bytes.end(), {0, 0});
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    bytes.insert(bytes.end(), {0, 0});
+    return bytes;
+}
+
+std::string YelmRegistryEditService::changeData(uint32_t requestType, const std::string& data) {
+    if (requestType == kChangeMultiString) {
+        if (data.empty()) return {};
+        return noxa::base64Encode(multiStringBytes(data), noxa::Base64Padding::Equals);
+    }
+    if (requestType == kChangeBinary) {
+        // The data text holds one Windows-1252 character per byte.
+        const auto bytes = noxa::encodeText(data, TextEncoding::WindowsCP1252).value_or(noxa::Bytes{});
+        return noxa::base64Encode(bytes, noxa::Base64Padding::Equals);
+    }
+    return data;
+}
+
+void YelmRegistryEditService::handleRegEditPacket(uint32_t type, noxa::ByteView data) {
+    if (type == kOpenPacket) {
+        noxa::log::info("YelmRegistryEditService::handleRegEditPacket: {}", latinText(data));
+        platform::AsyncSource<platform::Done> source;
+        {
+            std::lock_guard lock(mutex_);
+            source = connectionTaskCompletionSource_;
+        }
+        source.trySetValue({});
+        return;
+    }
+    if (type != kRequestPacket) return;
+    const auto reply = decodeReply(data);
+    if (!reply) {
+        noxa::log::error("YelmRegistryEditService::handleRegEditPacket - {}", kParseFailure);
+        fail({kDomain, 0, kParseFailure});
+        return;
+    }
+    const uint32_t code = retcodeValue(reply->retcode);
+    if (code != YelmRegistryDefinitions::kSuccess) {
+        noxa::log::error("YelmRegistryEditService::handleRegEditPacket - RegEdit error {}", reply->retcode);
+        fail({kDomain, static_cast<int64_t>(code), YelmRegistryDefinitions::regEditErrorToString(code, translate_)});
+        return;
+    }
+    auto node = buildResultNode(*reply);
+    sendSessionEvent(*reply, noxa::loadLE32(data.data()));
+    complete(node);
+}
+
+void YelmRegistryEditService::fail(const platform::AsyncError& error) {
+    platform::AsyncSource<RegEditNode> source;
+    {
+        std::lock_guard lock(mutex_);
+        source = dataTaskCompletionSource_;
+    }
+    source.trySetError(error);
+}
+
+void YelmRegistryEditService::complete(const RegEditNode& node) {
+    platform::AsyncSource<RegEditNode> source;
+    {
+        std::lock_guard lock(mutex_);
+        source = dataTaskCompletionSource_;
+    }
+    source.trySetValue(node);
+}
+
+void YelmRegistryEditService::sendSessionEvent(const YelmRegistryDataResponse& reply, uint32_t requestType) {
+    const std::string keyForm = "<root>" + reply.rootkey + "</root><key>" + reply.keyname + "</key>";
+    const std::string valueForm = keyForm + "<value>" + reply.valuename + "</value>";
+    uint32_t event = 0;
+    std::string text;
+    switch (requestType) {
+        case 0: event = SessionEventCodes::REGISTRY_ANSWER; break;
+        case kRenameKey: event = SessionEventCodes::REGISTRY_KEY_RENAMED, text = keyForm; break;
+        case kRenameValue: event = SessionEventCodes::REGISTRY_VALUE_RENAMED, text = valueForm; break;
+        case kDeleteKey: event = SessionEventCodes::REGISTRY_KEY_REMOVED, text = keyForm; break;
+        case kDeleteValue: event = SessionEventCodes::REGISTRY_VALUE_REMOVED, text = valueForm; break;
+        case kNewKey: event = SessionEventCodes::REGISTRY_KEY_CREATED, text = keyForm; break;
+        default:
+            if (requestType >= kNewValueString && requestType <= kNewValueExpandString) {
+                event = SessionEventCodes::REGISTRY_VALUE_CREATED, text = valueForm;
+            } else if (requestType >= kChangeString && requestType <= kChangeExpandString) {
+                // Every change counts, binary and DWORD ones included.
+                event = SessionEventCodes::REGISTRY_VALUE_MODIFIED, text = valueForm;
+            }
+            break;
+    }
+    if (event == 0) return;
+    const auto connection = connection_.lock();
+    if (!connection) return;
+    if (!text.empty()) noxa::log::info("YelmRegistryEditService::SendSessionEvent - EventType - {} | Data - {}", event, text);
+    connection->addSessionEvent(event, text, 0);
+}
+
+}  // namespace viewer
