@@ -18,7 +18,7 @@ namespace {
 
 // Kit icon names and the theme icons that carry the same meaning. Names not
 // listed here fall through to the icon font.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 16> kThemeIcons{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 18> kThemeIcons{{
     {"checkbox", "checkbox-symbolic"},
     {"checkbox_partial", "checkbox-mixed-symbolic"},
     {"checkbox_checked", "checkbox-checked-symbolic"},
@@ -35,6 +35,9 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 16> kThemeIc
     {"message_ok", "emblem-ok-symbolic"},
     {"message_warning", "dialog-warning-symbolic"},
     {"message_critical", "dialog-error-symbolic"},
+    // The console's launched sessions: a support request, a managed device.
+    {"session_applet", "help-faq-symbolic"},
+    {"computer_new", "computer-symbolic"},
 }};
 
 // The theme shipped with the program's dependencies, used when the desktop
