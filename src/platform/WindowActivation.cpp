@@ -21,8 +21,8 @@ private:
     bool logged_ = false;
 };
 
-std::mutex gMutex;
-std::shared_ptr<WindowActivation> gShared;
+std::mutex gActivationMutex;
+std::shared_ptr<WindowActivation> gSharedActivation;
 
 }  // namespace
 
@@ -31,14 +31,14 @@ std::shared_ptr<WindowActivation> WindowActivation::unavailable() {
 }
 
 std::shared_ptr<WindowActivation> WindowActivation::shared() {
-    std::lock_guard lock(gMutex);
-    if (!gShared) gShared = unavailable();
-    return gShared;
+    std::lock_guard lock(gActivationMutex);
+    if (!gSharedActivation) gSharedActivation = unavailable();
+    return gSharedActivation;
 }
 
 void WindowActivation::install(std::shared_ptr<WindowActivation> activation) {
-    std::lock_guard lock(gMutex);
-    gShared = std::move(activation);
+    std::lock_guard lock(gActivationMutex);
+    gSharedActivation = std::move(activation);
 }
 
 }  // namespace platform
