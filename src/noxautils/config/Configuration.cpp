@@ -18,6 +18,9 @@ namespace {
 // "example" domain and secrets to placeholders, so that an unconfigured
 // build talks to nobody real. Keep the table sorted by key.
 constexpr std::array kEntries = {
+    ConfigEntry{"console.viewer_program", "", false,
+                "absolute path of the viewer program that the console starts for a session; empty uses "
+                "\"farlink-viewer\" in the console program's own folder"},
     ConfigEntry{"endpoints.comserver_host", "comserver.{region}.example.com", false,
                 "comserver host of a region (remote-support); {region} stands for the region's label"},
     ConfigEntry{"endpoints.comserver_host.staging", "comserver.{region}.staging.example.com", false,

@@ -18,7 +18,7 @@ namespace {
 
 // Kit icon names and the theme icons that carry the same meaning. Names not
 // listed here fall through to the icon font.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 25> kThemeIcons{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 27> kThemeIcons{{
     {"checkbox", "checkbox-symbolic"},
     {"checkbox_partial", "checkbox-mixed-symbolic"},
     {"checkbox_checked", "checkbox-checked-symbolic"},
@@ -45,6 +45,9 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 25> kThemeIc
     {"section_help_12", "help-browser-symbolic"},
     {"logout_12", "system-log-out-symbolic"},
     {"switcher_12", "view-app-grid-symbolic"},
+    // The console's launched sessions: a support request, a managed device.
+    {"session_applet", "help-faq-symbolic"},
+    {"computer_new", "computer-symbolic"},
 }};
 
 // The theme shipped with the program's dependencies, used when the desktop

@@ -52,16 +52,16 @@ void TCPP2PDiscovery::SendDiscoveryPacketToIPAddress(const std::string& address)
         endDiscovery();
         return;
     }
-    const noxa::Bytes query = discoveryQuery(serverUID_);
+    const noxa::Bytes query = noxa::discoveryQuery(serverUID_);
     bool sent = false;
-    for (int k = 0; k < kDiscoveryPortCount; ++k) {
+    for (int k = 0; k < noxa::kDiscoveryPortCount; ++k) {
         std::string error;
         const auto socket = openBroadcastSocket(error);
         if (!socket) {
             noxa::log::error("TCPP2PDiscovery::SendDiscoveryPacketToIPAddress - Unable to activate broadcast...");
             continue;
         }
-        socket->sendTo(query, address, static_cast<uint16_t>(kDiscoveryFirstPort + k), kTcpProbeSendTimeout, 0);
+        socket->sendTo(query, address, static_cast<uint16_t>(noxa::kDiscoveryFirstPort + k), kTcpProbeSendTimeout, 0);
         sent = true;
     }
     if (!sent) {
@@ -69,7 +69,7 @@ void TCPP2PDiscovery::SendDiscoveryPacketToIPAddress(const std::string& address)
         return;
     }
     // Each queried address waits on its own; the first wait to pass ends it.
-    std::weak_ptr<P2PDiscoverySockets> weak = weak_from_this();
+    std::weak_ptr<noxa::P2PDiscoverySockets> weak = weak_from_this();
     const platform::Timer timer = mainQueue_.after(kTcpProbeAnswerWait, [weak] {
         if (auto self = weak.lock()) static_cast<TCPP2PDiscovery&>(*self).endDiscovery();
     });
@@ -87,10 +87,10 @@ void TCPP2PDiscovery::endDiscovery() {
 }
 
 void TCPP2PDiscovery::checkDiscoveryStatus() {
-    if (++responsesReceived_ == static_cast<uint32_t>(kDiscoveryPortCount)) endDiscovery();
+    if (++responsesReceived_ == static_cast<uint32_t>(noxa::kDiscoveryPortCount)) endDiscovery();
 }
 
-void TCPP2PDiscovery::answerReceived(const P2PDataInfo& answer, noxa::ByteView) {
+void TCPP2PDiscovery::answerReceived(const noxa::P2PDataInfo& answer, noxa::ByteView) {
     std::lock_guard lock(reportMutex_);
     if (endCalled_) {
         noxa::log::info("TCPP2PDiscovery::udpSocketDidReceive - Dropped answer from {} after the end",

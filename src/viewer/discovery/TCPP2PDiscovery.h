@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/MainQueue.h"
-#include "viewer/discovery/P2PDiscoverySockets.h"
+#include "noxautils/discovery/P2PDiscoverySockets.h"
 
 namespace viewer {
 
@@ -21,9 +21,9 @@ namespace viewer {
 // once on the caller's thread when nothing could be sent). The end is
 // reported once, and no answer is reported after it: the caller walks its
 // candidate list from the end on, and a late answer must not change it.
-class TCPP2PDiscovery final : public P2PDiscoverySockets {
+class TCPP2PDiscovery final : public noxa::P2PDiscoverySockets {
 public:
-    using FoundCallback = std::function<void(const P2PDataInfo&)>;
+    using FoundCallback = std::function<void(const noxa::P2PDataInfo&)>;
     using EndCallback = std::function<void()>;
 
     static std::shared_ptr<TCPP2PDiscovery> initWithServerUID(std::string serverUID,
@@ -48,8 +48,8 @@ public:
     ~TCPP2PDiscovery() override;
 
 protected:
-    void socketFailed() override { checkDiscoveryStatus(); }
-    void answerReceived(const P2PDataInfo& answer, noxa::ByteView data) override;
+    void socketFailed(const std::string&) override { checkDiscoveryStatus(); }
+    void answerReceived(const noxa::P2PDataInfo& answer, noxa::ByteView data) override;
 
 private:
     const std::string serverUID_;

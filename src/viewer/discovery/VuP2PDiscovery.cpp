@@ -47,8 +47,8 @@ void VuP2PDiscovery::sendDiscoveryPacket() {
         handleP2PFail();
         return;
     }
-    const noxa::Bytes query = discoveryQuery(serverUID_);
-    for (int k = 0; k < kDiscoveryPortCount; ++k) {
+    const noxa::Bytes query = noxa::discoveryQuery(serverUID_);
+    for (int k = 0; k < noxa::kDiscoveryPortCount; ++k) {
         std::string error;
         const auto socket = openBroadcastSocket(error);
         if (!socket) {
@@ -56,9 +56,9 @@ void VuP2PDiscovery::sendDiscoveryPacket() {
             handleP2PFail();
             return;
         }
-        socket->sendTo(query, address, static_cast<uint16_t>(kDiscoveryFirstPort + k), kProbeSendTimeout, 0);
+        socket->sendTo(query, address, static_cast<uint16_t>(noxa::kDiscoveryFirstPort + k), kProbeSendTimeout, 0);
     }
-    std::weak_ptr<P2PDiscoverySockets> weak = weak_from_this();
+    std::weak_ptr<noxa::P2PDiscoverySockets> weak = weak_from_this();
     std::lock_guard lock(timerMutex_);
     receiveTimeout_ = mainQueue_.after(kProbeAnswerWait, [weak] {
         if (auto self = weak.lock()) static_cast<VuP2PDiscovery&>(*self).handleP2PFail();
@@ -80,7 +80,7 @@ void VuP2PDiscovery::handleP2PFail() {
     if (auto delegate = delegate_.lock()) delegate->onDiscoveryP2PEndedAddress(std::nullopt, std::nullopt);
 }
 
-void VuP2PDiscovery::answerReceived(const P2PDataInfo& answer, noxa::ByteView data) {
+void VuP2PDiscovery::answerReceived(const noxa::P2PDataInfo& answer, noxa::ByteView data) {
     if (!finish()) return;
     noxa::log::info("VuP2PDiscovery::udpSocketDidReceive - Got response from address: {} Data: {} Port: {}",
                     answer.IPAddress, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()),

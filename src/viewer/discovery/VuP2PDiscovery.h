@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/MainQueue.h"
-#include "viewer/discovery/P2PDiscoverySockets.h"
+#include "noxautils/discovery/P2PDiscoverySockets.h"
 
 namespace viewer {
 
@@ -29,7 +29,7 @@ public:
 // The result comes on "delegateQueue" for an answer or a socket failure, on
 // the main queue when the wait passes, and at once on the caller's thread
 // when nothing can be sent. `receivedPacket` is tested and set in one step.
-class VuP2PDiscovery final : public P2PDiscoverySockets {
+class VuP2PDiscovery final : public noxa::P2PDiscoverySockets {
 public:
     using BroadcastAddressSource = std::function<std::string()>;
 
@@ -51,8 +51,8 @@ public:
     ~VuP2PDiscovery() override;
 
 protected:
-    void socketFailed() override { handleP2PFail(); }
-    void answerReceived(const P2PDataInfo& answer, noxa::ByteView data) override;
+    void socketFailed(const std::string&) override { handleP2PFail(); }
+    void answerReceived(const noxa::P2PDataInfo& answer, noxa::ByteView data) override;
 
 private:
     // Marks the end, stops the wait and closes the sockets; false when the

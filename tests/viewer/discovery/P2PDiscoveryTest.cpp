@@ -8,13 +8,13 @@
 #include "platform/MainQueue.h"
 #include "platform/net/NetworkThread.h"
 #include "support/LogCapture.h"
-#include "viewer/discovery/P2PDataInfo.h"
+#include "noxautils/discovery/P2PDataInfo.h"
 #include "viewer/discovery/TCPP2PDiscovery.h"
 #include "viewer/discovery/VuP2PDiscovery.h"
 
 using namespace std::chrono_literals;
 using fixtures::DiscoveryResponder;
-using viewer::P2PDataInfo;
+using noxa::P2PDataInfo;
 using viewer::TCPP2PDiscovery;
 using viewer::VuP2PDiscovery;
 
@@ -103,7 +103,7 @@ public:
 }  // namespace
 
 TEST(P2PDataInfo, QueryCarriesTheUpperCaseDigestOfTheWindows1252Bytes) {
-    const auto query = viewer::discoveryQuery(kServerUID);
+    const auto query = noxa::discoveryQuery(kServerUID);
     EXPECT_EQ(std::string(query.begin(), query.end()), kQuery);
     EXPECT_EQ(TCPP2PDiscovery::GetHashFor("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
     EXPECT_EQ(TCPP2PDiscovery::GetHashFor("caf\xC3\xA9"),
@@ -131,10 +131,10 @@ TEST(P2PDataInfo, AnswersAreCheckedBeforeUse) {
         {"<port>-1</port>", "192.168.1.20", ""},
         {"<port>5950</port>", "", ""},
         {"<port>5950</port>", "fe80::1", ""},
-        {"<port>5950</port>" + std::string(viewer::kMaxDiscoveryAnswerSize, ' '), "192.168.1.20", ""},
+        {"<port>5950</port>" + std::string(noxa::kMaxDiscoveryAnswerSize, ' '), "192.168.1.20", ""},
     };
     for (const auto& c : cases) {
-        const auto answer = viewer::readDiscoveryAnswer(
+        const auto answer = noxa::readDiscoveryAnswer(
             noxa::ByteView(reinterpret_cast<const uint8_t*>(c.answer.data()), c.answer.size()), c.from, "Test");
         EXPECT_EQ(answer ? answer->Port : "", c.port) << c.answer.substr(0, 60) << " from " << c.from;
         if (answer) {

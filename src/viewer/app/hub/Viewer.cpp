@@ -297,7 +297,7 @@ void Viewer::discoverOrConnect() {
     const std::weak_ptr<Viewer> weak = weak_from_this();
     auto discovery = TCPP2PDiscovery::initWithServerUID(
         session.launch()->serverUID.value_or(""), servers.front().AvailableIPAddresses,
-        [weak](const P2PDataInfo& peer) {
+        [weak](const noxa::P2PDataInfo& peer) {
             if (const auto self = weak.lock()) self->AddTCPP2PConnection(peer);
         },
         [weak] {
@@ -372,7 +372,7 @@ std::string Viewer::redactLookupAnswer(std::string answer) {
 
 // MARK: - Candidates
 
-void Viewer::AddTCPP2PConnection(const P2PDataInfo& peer) {
+void Viewer::AddTCPP2PConnection(const noxa::P2PDataInfo& peer) {
     {
         std::lock_guard lock(candidatesMutex_);
         if (candidatesHandedOver_) {

@@ -28,7 +28,7 @@
 #include "viewer/feature/SessionEventCodes.h"
 #include "viewer/feature/SystemCommandRecord.h"
 #include "viewer/connection/VuConnection.h"
-#include "viewer/discovery/P2PDataInfo.h"
+#include "noxautils/discovery/P2PDataInfo.h"
 #include "viewer/discovery/TCPP2PDiscovery.h"
 #include "viewer/gateway/VuViewerGWTCPCom.h"
 #include "viewer/gateway/VuViewerGWTCPComDelegate.h"
@@ -153,7 +153,7 @@ public:
     bool processGetServerByIdResponse(const std::string& answer);
     // A peer found by the discovery becomes a direct candidate, unless the
     // candidates were already handed to the gateway client.
-    void AddTCPP2PConnection(const P2PDataInfo& peer);
+    void AddTCPP2PConnection(const noxa::P2PDataInfo& peer);
     // Builds the candidate list and starts a new gateway client with a copy
     // of it.
     void startConnectionEstablishment();

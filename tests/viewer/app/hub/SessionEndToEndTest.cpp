@@ -21,7 +21,7 @@
 #include "noxautils/ByteOrder.h"
 #include "support/FormFields.h"
 #include "viewer/app/ViewerTestSupport.h"
-#include "viewer/discovery/P2PDataInfo.h"
+#include "noxautils/discovery/P2PDataInfo.h"
 #include "viewer/connection/VuConnection.h"
 #include "viewer/login/VuLoginHandshake.h"
 
@@ -204,7 +204,7 @@ TEST_F(SessionEndToEndTest, ADirectSessionReachesTheSessionThroughTheDiscoveredP
     // The agent's discovery listener on a loopback address of this test
     // names the agent's session port.
     auto& agent = startAgent();
-    fixtures::DiscoveryResponder discovery("127.0.52.9", {viewer::kDiscoveryFirstPort + 5});
+    fixtures::DiscoveryResponder discovery("127.0.52.9", {noxa::kDiscoveryFirstPort + 5});
     ASSERT_TRUE(discovery.bound());
     discovery.setAutoAnswer("<answer><port>" + std::to_string(agent.port()) + "</port></answer>");
     auto& gateway = gatewayTo(agent);

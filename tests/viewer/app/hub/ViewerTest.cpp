@@ -265,7 +265,7 @@ TEST_F(ViewerTest, TheCandidatesComeFromTheLaunchAddressAndTheFirstServer) {
 
 TEST_F(ViewerTest, TheDiscoveryRunsOnlyWithoutLaunchAddressForNonAppletSessions) {
     // The agent listens on one of the queried ports.
-    fixtures::DiscoveryResponder agent("127.0.41.7", {viewer::kDiscoveryFirstPort + 3});
+    fixtures::DiscoveryResponder agent("127.0.41.7", {noxa::kDiscoveryFirstPort + 3});
     ASSERT_TRUE(agent.bound());
     agent.setAutoAnswer("<answer><port>5950</port></answer>");
     const std::string answer = lookupAnswer(

@@ -22,7 +22,7 @@
 #include "support/LogCapture.h"
 #include "viewer/app/launch/BundleAppLauncher.h"
 #include "viewer/app/config/ProcessStarter.h"
-#include "viewer/discovery/P2PDataInfo.h"
+#include "noxautils/discovery/P2PDataInfo.h"
 
 using namespace std::chrono_literals;
 using fixtures::DiscoveryResponder;
@@ -119,7 +119,7 @@ TEST_F(BundleAppLauncherTest, AFoundComputerJoinsTheNewProcessAsPeerToPeerAddres
 
     ASSERT_TRUE(launched());
     // The query names the link's server UID only.
-    const auto query = viewer::discoveryQuery("11-22-eu-33");
+    const auto query = noxa::discoveryQuery("11-22-eu-33");
     EXPECT_EQ(agent.queriesOn(43212), std::vector<std::string>{std::string(query.begin(), query.end())});
     ASSERT_EQ(starter->all().size(), 1u);
     const auto start = starter->all().front();

@@ -1,10 +1,10 @@
-#include "viewer/discovery/P2PDiscoverySockets.h"
+#include "noxautils/discovery/P2PDiscoverySockets.h"
 
 #include <algorithm>
 
 #include "noxautils/log/Log.h"
 
-namespace viewer {
+namespace noxa {
 
 P2PDiscoverySockets::P2PDiscoverySockets(std::string className, platform::NetworkThread& network)
     : className_(std::move(className)), network_(network) {}
@@ -43,15 +43,15 @@ void P2PDiscoverySockets::udpSocketDidSend(platform::UdpSocket& socket, int64_t)
     onDelegateQueue([socket = owned(socket)](P2PDiscoverySockets& self) {
         std::string error;
         if (!socket || socket->beginReceiving(&error)) return;
-        noxa::log::error("{}::udpSocketDidSend - Error: {}", self.className_, error);
-        self.socketFailed();
+        log::error("{}::udpSocketDidSend - Error: {}", self.className_, error);
+        self.socketFailed(error);
     });
 }
 
 void P2PDiscoverySockets::udpSocketDidNotSend(platform::UdpSocket&, int64_t, const platform::SocketError& error) {
     onDelegateQueue([message = error.message](P2PDiscoverySockets& self) {
-        noxa::log::error("{}::udpSocketDidNotSend - Error sending packet -> {}", self.className_, message);
-        self.socketFailed();
+        log::error("{}::udpSocketDidNotSend - Error sending packet -> {}", self.className_, message);
+        self.socketFailed(message);
     });
 }
 
@@ -66,9 +66,9 @@ void P2PDiscoverySockets::udpSocketDidReceive(platform::UdpSocket&, std::vector<
 void P2PDiscoverySockets::udpSocketDidClose(platform::UdpSocket&, const platform::SocketError& error) {
     if (!error) return;  // closed by this discovery
     onDelegateQueue([message = error.message](P2PDiscoverySockets& self) {
-        noxa::log::error("{}::udpSocketDidClose - Closed with error: {}", self.className_, message);
-        self.socketFailed();
+        log::error("{}::udpSocketDidClose - Closed with error: {}", self.className_, message);
+        self.socketFailed(message);
     });
 }
 
-}  // namespace viewer
+}  // namespace noxa

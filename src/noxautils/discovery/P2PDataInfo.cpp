@@ -1,4 +1,4 @@
-#include "viewer/discovery/P2PDataInfo.h"
+#include "noxautils/discovery/P2PDataInfo.h"
 
 #include <arpa/inet.h>
 
@@ -9,7 +9,7 @@
 #include "noxautils/security/TextDigests.h"
 #include "noxautils/xml/VuSimpleXML.h"
 
-namespace viewer {
+namespace noxa {
 
 namespace {
 
@@ -30,33 +30,42 @@ bool isDottedIPv4(const std::string& text) {
 
 }  // namespace
 
-noxa::Bytes discoveryQuery(std::string_view serverUID) {
-    std::string hash = noxa::SHA256HexDigest(serverUID);
+Bytes discoveryQuery(std::string_view serverUID) {
+    std::string hash = SHA256HexDigest(serverUID);
     std::transform(hash.begin(), hash.end(), hash.begin(), 
                    [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); });
     const std::string text = "<query><cmd>tcp_p2p_discovery</cmd><shuid>" + hash + "</shuid></query>";
-    return noxa::Bytes(text.begin(), text.end());
+    return Bytes(text.begin(), text.end());
 }
 
-std::optional<P2PDataInfo> readDiscoveryAnswer(noxa::ByteView datagram, const std::string& fromHost,
+std::optional<P2PDataInfo> readDiscoveryAnswer(ByteView datagram, const std::string& fromHost,
                                                std::string_view caller) {
     if (datagram.size() > kMaxDiscoveryAnswerSize) {
-        noxa::log::error("{} - Dropped answer of {} bytes from {}: longer than {}", caller, datagram.size(), fromHost,
+        log::error("{} - Dropped answer of {} bytes from {}: longer than {}", caller, datagram.size(), fromHost,
                          kMaxDiscoveryAnswerSize);
         return std::nullopt;
     }
     if (!isDottedIPv4(fromHost)) {
-        noxa::log::error("{} - Dropped answer from a sender that is not an IPv4 address", caller);
+        log::error("{} - Dropped answer from a sender that is not an IPv4 address", caller);
         return std::nullopt;
     }
     const std::string_view text(reinterpret_cast<const char*>(datagram.data()), datagram.size());
     std::string port;
-    noxa::VuSimpleXML::FindVariableString(text, "port", port, "", false);
+    VuSimpleXML::FindVariableString(text, "port", port, "", false);
     if (!isTcpPort(port)) {
-        noxa::log::error("{} - Dropped answer from {}: no valid port", caller, fromHost);
+        log::error("{} - Dropped answer from {}: no valid port", caller, fromHost);
         return std::nullopt;
     }
     return P2PDataInfo{fromHost, port};
 }
 
-}  // namespace viewer
+bool isLocalNetworkAddress(const std::string& address) {
+    in_addr parsed{};
+    if (inet_pton(AF_INET, address.c_str(), &parsed) != 1) return false;
+    const uint32_t value = ntohl(parsed.s_addr);
+    const auto within = [value](uint32_t network, int bits) { return (value >> (32 - bits)) == (network >> (32 - bits)); };
+    return within(0x0A000000, 8) || within(0xAC100000, 12) || within(0xC0A80000, 16) || within(0xA9FE0000, 16) ||
+           within(0x7F000000, 8);
+}
+
+}  // namespace noxa

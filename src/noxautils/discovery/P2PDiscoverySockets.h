@@ -8,12 +8,12 @@
 #include "platform/SerialQueue.h"
 #include "platform/net/NetworkThread.h"
 #include "platform/net/UdpSocket.h"
-#include "viewer/discovery/P2PDataInfo.h"
+#include "noxautils/discovery/P2PDataInfo.h"
 
-namespace viewer {
+namespace noxa {
 
-// The sockets of one local discovery and their notices, shared by the two
-// discoveries: each query goes out from a socket of its own with broadcast
+// The sockets of one local discovery and their notices, shared by the
+// discoveries of the console and the viewer: each query goes out from a socket of its own with broadcast
 // permission, which then listens for the answer on its local port.
 //
 // Socket notices arrive on the network thread and are handed to the serial
@@ -41,10 +41,11 @@ protected:
     // the system's reason in `error`, when broadcast cannot be switched on.
     std::shared_ptr<platform::UdpSocket> openBroadcastSocket(std::string& error);
 
-    // On "delegateQueue": a socket failed (already logged as an error).
-    virtual void socketFailed() = 0;
+    // On "delegateQueue": a socket failed (already logged as an error), for
+    // the system's reason `error`.
+    virtual void socketFailed(const std::string& error) = 0;
     // On "delegateQueue": a datagram that passed the answer checks.
-    virtual void answerReceived(const P2PDataInfo& answer, noxa::ByteView data) = 0;
+    virtual void answerReceived(const P2PDataInfo& answer, ByteView data) = 0;
 
 private:
     // Runs `handler` on "delegateQueue" while this object lives.
@@ -60,4 +61,4 @@ private:
     platform::SerialQueue delegateQueue_{"delegateQueue"};
 };
 
-}  // namespace viewer
+}  // namespace noxa

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/launch/VornApplicationP2PInfo.h"
+#include "noxautils/discovery/P2PDiscoverySockets.h"
+#include "platform/MainQueue.h"
+#include "platform/net/NetworkInterfaces.h"
+
+namespace console {
+
+class VuP2PDiscovery;
+
+// A socket failure of a discovery, with the system's reason.
+struct DiscoveryError {
+    std::string localizedDescription;
+};
+
+class VuP2PDiscoveryDelegate {
+public:
+    virtual ~VuP2PDiscoveryDelegate() = default;
+    // The first answer: its address and port (none when it named no port).
+    virtual void p2pDiscovery(VuP2PDiscovery& discovery, const std::optional<VornApplicationP2PInfo>& result) = 0;
+    // No answer: with the error of a socket failure, or none when the wait
+    // passed or nothing could be sent.
+    virtual void p2pDiscovery(VuP2PDiscovery& discovery, const std::optional<DiscoveryError>& error) = 0;
+};
+
+// Asks the local network, before one viewer launch, whether the remote
+// device's agent answers directly: one query to each discovery port of the
+// broadcast address, then the first answer from a local-network address
+// wins. Exactly one outcome reaches the delegate: an answer, a socket
+// failure, a failure found while sending, or the 1 s give-up. The sockets
+// stay open, ignored, until the discovery goes.
+//
+// Threads: answers and socket failures are decided on "delegateQueue", the
+// give-up on the main queue (its timer follows the installed clock), and a
+// failure found while sending on the caller's thread; the delegate is
+// called there. `didReceivePacket` is tested and set in one atomic step.
+class VuP2PDiscovery final : public noxa::P2PDiscoverySockets {
+public:
+    using BroadcastAddressSource = std::function<std::string()>;
+
+    // Logs "Called...". `broadcastAddress` gives the local network's
+    // broadcast address; by default that of the first "en*" interface, else
+    // of any other non-loopback interface that has one.
+    static std::shared_ptr<VuP2PDiscovery> initWithServerUID(std::string serverUID,
+                                                             std::weak_ptr<VuP2PDiscoveryDelegate> delegate,
+                                                             platform::NetworkThread& network,
+                                                             platform::MainQueue& mainQueue,
+                                                             BroadcastAddressSource broadcastAddress = {});
+
+    // Sends the queries and arms the give-up.
+    void sendDiscoveryPacket();
+    // The outcome "no answer in time".
+    void fireTimeout();
+
+    // The broadcast address of the machine's interfaces, as chosen above;
+    // empty when none has one.
+    static std::string defaultBroadcastAddress();
+    static std::string broadcastAddressOf(const std::vector<platform::InterfaceAddress>& interfaces);
+
+    VuP2PDiscovery(std::string serverUID, std::weak_ptr<VuP2PDiscoveryDelegate> delegate,
+                   platform::NetworkThread& network, platform::MainQueue& mainQueue,
+                   BroadcastAddressSource broadcastAddress);
+    ~VuP2PDiscovery() override;
+
+protected:
+    void socketFailed(const std::string& error) override;
+    void answerReceived(const noxa::P2PDataInfo& answer, noxa::ByteView data) override;
+
+private:
+    // Delivers a failure once.
+    void handleP2PFailWithError(const std::optional<DiscoveryError>& error);
+    // Marks the outcome decided and stops the give-up; false when it was
+    // decided already.
+    bool decide();
+    void scheduleTimer();
+    void unscheduleTimer();
+
+    const std::string serverUID_;
+    const std::weak_ptr<VuP2PDiscoveryDelegate> delegate_;
+    platform::MainQueue& mainQueue_;
+    const BroadcastAddressSource broadcastAddress_;
+    std::atomic<bool> didReceivePacket_{false};
+    std::mutex timerMutex_;  // guards the two fields below
+    platform::Timer timeoutTimer_;
+    bool timerScheduled_ = false;
+};
+
+}  // namespace console
