@@ -92,7 +92,7 @@ using RequestsControllerFactory =
 class LaunchedApplicationsDelegate {
 public:
     virtual ~LaunchedApplicationsDelegate() = default;
-    virtual void updateApplicationsWithRequests(const std::vector<ConnectToPcRequest>& requests) = 0;
+    virtual void updateApplicationsWithRequests(const std::vector<LaunchRequest>& requests) = 0;
 };
 
 // The viewers launched for this sign-in.
@@ -100,10 +100,11 @@ class LaunchedApplications {
 public:
     virtual ~LaunchedApplications() = default;
     // Starts the viewer for the request, or brings its session to the front.
-    virtual void launchApplicationWithRequest(const ConnectToPcRequest& request) = 0;
-    virtual void closeApplicationsWithRequests(const std::vector<ConnectToPcRequest>& requests) = 0;
-    virtual std::vector<ConnectToPcRequest> activeConnections() = 0;
-    virtual std::optional<ConnectToPcRequest> selectedViewer() = 0;
+    virtual void launchApplicationWithRequest(const LaunchRequest& request) = 0;
+    virtual void closeApplicationsWithRequests(const std::vector<LaunchRequest>& requests) = 0;
+    virtual std::vector<LaunchRequest> activeConnections() = 0;
+    // None when no viewer is selected.
+    virtual LaunchRequest selectedViewer() = 0;
 };
 using LaunchedApplicationsFactory = std::function<std::shared_ptr<LaunchedApplications>(
     std::shared_ptr<UserData> userData, std::weak_ptr<LaunchedApplicationsDelegate> delegate)>;

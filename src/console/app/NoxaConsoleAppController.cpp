@@ -279,28 +279,29 @@ std::shared_ptr<VuComServerCommUserDataProtocol> NoxaConsoleAppController::userD
 
 // MARK: launched viewers
 
-void NoxaConsoleAppController::launchApplicationWithRequest(const ConnectToPcRequest& request) {
-    if (!launchedApplicationsController_) {
-        noxa::log::warning("No viewer launcher: request {} not launched", request._id.value_or("(none)"));
+void NoxaConsoleAppController::launchApplicationWithRequest(const LaunchRequest& request) {
+    if (!launchedApplicationsController_ || !request) {
+        noxa::log::warning("No viewer launcher: request {} not launched",
+                           request ? request->_id.value_or("(none)") : "(none)");
         return;
     }
     launchedApplicationsController_->launchApplicationWithRequest(request);
 }
 
-void NoxaConsoleAppController::closeApplicationsWithRequests(const std::vector<ConnectToPcRequest>& requests) {
+void NoxaConsoleAppController::closeApplicationsWithRequests(const std::vector<LaunchRequest>& requests) {
     if (launchedApplicationsController_) launchedApplicationsController_->closeApplicationsWithRequests(requests);
 }
 
-std::vector<ConnectToPcRequest> NoxaConsoleAppController::activeConnections() {
+std::vector<LaunchRequest> NoxaConsoleAppController::activeConnections() {
     return launchedApplicationsController_ ? launchedApplicationsController_->activeConnections()
-                                           : std::vector<ConnectToPcRequest>{};
+                                           : std::vector<LaunchRequest>{};
 }
 
-std::optional<ConnectToPcRequest> NoxaConsoleAppController::selectedViewer() {
-    return launchedApplicationsController_ ? launchedApplicationsController_->selectedViewer() : std::nullopt;
+LaunchRequest NoxaConsoleAppController::selectedViewer() {
+    return launchedApplicationsController_ ? launchedApplicationsController_->selectedViewer() : nullptr;
 }
 
-void NoxaConsoleAppController::updateApplicationsWithRequests(const std::vector<ConnectToPcRequest>&) {
+void NoxaConsoleAppController::updateApplicationsWithRequests(const std::vector<LaunchRequest>&) {
     notifyObserverWithBlock([](NoxaConsoleAppControllerObserver& observer) { observer.sessionListUpdated(); });
 }
 

@@ -125,12 +125,12 @@ public:
     void startLogoutTimer();
     const std::shared_ptr<RequestsController>& requestsController() const { return requestsController_; }
     // For the requests and devices tabs.
-    void launchApplicationWithRequest(const ConnectToPcRequest& request);
-    void closeApplicationsWithRequests(const std::vector<ConnectToPcRequest>& requests);
-    std::vector<ConnectToPcRequest> activeConnections();
-    std::optional<ConnectToPcRequest> selectedViewer();
+    void launchApplicationWithRequest(const LaunchRequest& request);
+    void closeApplicationsWithRequests(const std::vector<LaunchRequest>& requests);
+    std::vector<LaunchRequest> activeConnections();
+    LaunchRequest selectedViewer();
     const std::shared_ptr<UserData>& sessionData() const { return userData_; }
-    void updateApplicationsWithRequests(const std::vector<ConnectToPcRequest>& requests) override;
+    void updateApplicationsWithRequests(const std::vector<LaunchRequest>& requests) override;
 
     // The main window's title-bar buttons and close button.
     void doStartChatForWindow();

@@ -10,12 +10,14 @@
 
 #include <cstdlib>
 
+#include "console/app/LaunchedViewers.h"
 #include "console/app/WebAddresses.h"
 #include "console/appui/ConsoleAlerts.h"
 #include "console/appui/NoxaMainWindowController.h"
 #include "console/appui/SignInUnavailableWindow.h"
 #include "console/appui/SingleInstanceGuard.h"
 #include "console/common/ConfigIniManager.h"
+#include "console/widgets/NoxaAlertRules.h"
 #include "noxautils/config/Configuration.h"
 #include "noxautils/endpoints/NoxaEndpointsManager.h"
 #include "noxautils/files/Bundle.h"
@@ -24,9 +26,12 @@
 #include "noxautils/utils/NoxaVersionUtils.h"
 #include "platform/URLOpener.h"
 #include "platform/UserDefaults.h"
+#include "platform/WindowActivation.h"
+#include "platform/net/NetworkThread.h"
 #include "platform/qt/DesktopURLOpener.h"
 #include "platform/qt/KeychainSecretStore.h"
 #include "platform/qt/QtMainQueue.h"
+#include "platform/qt/X11WindowActivation.h"
 
 namespace console {
 
@@ -73,6 +78,23 @@ int AppDelegate::runApplication(int argc, char* argv[], NoxaMainWindowController
     };
     services.alerts = std::make_shared<ConsoleAlerts>([] { return QApplication::activeWindow(); });
     services.settings = &settings;
+    // Viewers are launched with the discovery's sockets on a network thread
+    // of their own; they are raised through the X server when there is one.
+    if (auto activation = platform::X11WindowActivation::create()) platform::WindowActivation::install(activation);
+    platform::NetworkThread launchNetwork;
+    services.launchedApplications = [&launchNetwork, alerts = services.alerts](
+                                        std::shared_ptr<UserData> userData,
+                                        std::weak_ptr<LaunchedApplicationsDelegate> delegate) {
+        return std::make_shared<LaunchedViewers>(
+            std::move(userData), std::move(delegate),
+            LauncherServices{.network = launchNetwork,
+                             .mainQueue = *platform::MainQueue::current(),
+                             .windowActivation = platform::WindowActivation::shared(),
+                             .endpoints = noxa::NoxaEndpointsManager::sharedInstance()},
+            [alerts](const std::string& title, const std::string& message, const std::string& button) {
+                alerts->showAlert(kNoxaAlertWarning, title, message, {button}, nullptr);
+            });
+    };
 
     int status = 0;
     {

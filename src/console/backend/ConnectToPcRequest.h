@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -26,5 +27,9 @@ struct ConnectToPcRequest {
     // managed device.
     bool IsApplet = false;
 };
+
+// A launch is known by its request object: the same object launched twice
+// is one viewer.
+using LaunchRequest = std::shared_ptr<ConnectToPcRequest>;
 
 }  // namespace console

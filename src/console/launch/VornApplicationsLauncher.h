@@ -28,8 +28,6 @@ namespace console {
 struct UserData;
 class VornApplicationsLauncher;
 
-using LaunchRequest = std::shared_ptr<ConnectToPcRequest>;
-
 // A failed launch, told to the technician; an empty description stands
 // for the general "Failed to launch an application.".
 struct LaunchError {
