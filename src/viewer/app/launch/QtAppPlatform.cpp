@@ -10,6 +10,7 @@
 
 #include "platform/MainQueue.h"
 #include "viewer/app/config/ConfigFileModel.h"
+#include "viewer/app/launch/SystemInfoTab.h"
 #include "viewer/app/sessionwindow/ViewerWindow.h"
 #include "viewer/clipboardfilesui/YelmFileTransferProgressWindow.h"
 #include "viewer/clipboardui/QtLocalClipboard.h"
@@ -59,6 +60,7 @@ std::shared_ptr<ViewerController> QtAppPlatform::makeViewerController(std::share
             .clipboardCopyPresenter = std::make_shared<QtYelmFileTransferPresenter>(
                 [] { return QApplication::activeWindow(); })});
     controller->setView(std::make_unique<ViewerWindow>(controller));
+    addSystemInfoTab(*controller);
     return controller;
 }
 

@@ -1,6 +1,7 @@
 #include "viewer/app/sessionwindow/SessionFeatureBar.h"
 
 #include <QBoxLayout>
+#include <QLayout>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -23,7 +24,20 @@ QPushButton* SessionFeatureBar::addButton(const std::string& title) {
 void SessionFeatureBar::offer(const std::vector<SessionTabEntry>& tabs,
                               const std::vector<SessionToolbarEntry>& toolbar) {
     for (const auto& entry : tabs) {
-        if (tabButtons_.count(entry.identifier) != 0 || !entry.makePage) continue;
+        if (tabButtons_.count(entry.identifier) != 0 || tabPages_.count(entry.identifier) != 0 || !entry.makePage) {
+            continue;
+        }
+        if (entry.builtInTab >= 0) {
+            // The built-in tab keeps its button; the page goes into its
+            // placeholder, once.
+            const auto host = builtInHosts_.find(entry.builtInTab);
+            if (host == builtInHosts_.end() || !host->second->layout() || host->second->layout()->count() > 0) continue;
+            QWidget* page = entry.makePage(host->second);
+            if (page == nullptr) continue;
+            host->second->layout()->addWidget(page);
+            tabPages_[entry.identifier] = page;
+            continue;
+        }
         QWidget* page = entry.makePage(tabs_);
         if (page == nullptr) continue;
         // After the built-in tabs, whose indices the controller selects by.

@@ -30,6 +30,9 @@ public:
                       QObject* parent);
 
     void offer(const std::vector<SessionTabEntry>& tabs, const std::vector<SessionToolbarEntry>& toolbar);
+    // The empty widget that holds the page of a built-in tab a feature
+    // fills (`SessionTabEntry::builtInTab`); it has a layout.
+    void setBuiltInHost(int32_t tab, QWidget* host) { builtInHosts_[tab] = host; }
     // A built-in tab was chosen: no feature tab button stays checked.
     void uncheckTabs();
 
@@ -48,6 +51,7 @@ private:
     std::map<std::string, QPushButton*> tabButtons_;
     std::map<std::string, QWidget*> tabPages_;
     std::map<std::string, QPushButton*> toolbarButtons_;
+    std::map<int32_t, QWidget*> builtInHosts_;
 };
 
 }  // namespace viewer

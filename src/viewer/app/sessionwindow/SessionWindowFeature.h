@@ -22,6 +22,10 @@ struct SessionTabEntry {
     // Makes the tab's page with `parent` as its parent; the window owns
     // it from then on. Called once per window.
     std::function<QWidget*(QWidget* parent)> makePage;
+    // The built-in tab (0-4, as the window numbers them) whose page this
+    // entry fills, keeping that tab's button, permissions and overlay; -1
+    // adds a tab of its own.
+    int32_t builtInTab = -1;
 };
 
 // A button a feature adds to the session window's top bar, which usually
@@ -61,6 +65,8 @@ public:
     // the main window.
     virtual void windowDidBecomeKey() {}
     virtual void windowDidBecomeMain() {}
+    // A tab of the window was chosen: 0-4 the built-in tabs, 256 the chat.
+    virtual void tabSelected(int32_t /*tab*/) {}
 
     // The tabs and toolbar buttons the feature offers; asked once the
     // session interface is built.

@@ -387,6 +387,7 @@ QWidget* ViewerWindow::buildSessionPage() {
     // The top bar's buttons choose the tab; the tab widget's own bar stays
     // hidden.
     tabView_->tabBar()->hide();
+    std::array<QWidget*, SessionWindowRules::kTabCount> featureHosts{};
     for (int i = 0; i < SessionWindowRules::kTabCount; ++i) {
         auto* button = new QPushButton(toQString(tabTitle(static_cast<ViewerController::Tab>(i))), topBar_);
         button->setCheckable(true);
@@ -414,6 +415,9 @@ QWidget* ViewerWindow::buildSessionPage() {
             blockedText = VuLanguage::get("feature_blocked_remotely");
         } else {
             content = new QWidget(tabView_);
+            // A feature may fill it (`SessionTabEntry::builtInTab`).
+            (new QVBoxLayout(content))->setContentsMargins(0, 0, 0, 0);
+            featureHosts[size_t(i)] = content;
             blockedText = VuLanguage::get("feature_blocked_remotely");
         }
         auto* tabPage = new BlockablePage(content, blockedText, tabView_);
@@ -460,6 +464,9 @@ QWidget* ViewerWindow::buildSessionPage() {
     featureBar_ = new SessionFeatureBar(tabView_, bar, sessionButton_, [this] {
         for (QPushButton* button : tabButtons_) button->setChecked(false);
     }, this);
+    for (int i = 0; i < SessionWindowRules::kTabCount; ++i) {
+        if (featureHosts[size_t(i)] != nullptr) featureBar_->setBuiltInHost(i, featureHosts[size_t(i)]);
+    }
     popovers_->actionHost().switchFullScreen = [this] { remoteDesktop_->FullScreenView(); };
     popovers_->actionHost().isFullScreen = [this] { return isFullScreen(); };
     popovers_->actionHost().fileTransferOperation = [this](std::string_view operation) {
