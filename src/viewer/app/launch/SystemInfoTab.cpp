@@ -1,11 +1,13 @@
 #include "viewer/app/launch/SystemInfoTab.h"
 
+#include "platform/Clock.h"
 #include "platform/SerialQueue.h"
 #include "viewer/app/config/VuLanguage.h"
 #include "viewer/app/dialogs/NoxaTxtExportController.h"
 #include "viewer/app/dialogs/TxtExportSaveDialog.h"
 #include "viewer/app/hub/Viewer.h"
 #include "viewer/app/sessionwindow/ViewerController.h"
+#include "viewer/connection/VuConnection.h"
 #include "viewer/sysinfoui/SystemInfoTabFeature.h"
 
 namespace viewer {
@@ -36,11 +38,13 @@ std::shared_ptr<SystemInfoTabFeature> addSystemInfoTab(ViewerController& control
         },
         .addCategoryEvent = [weak](const std::string& text) {
             const auto self = weak.lock();
-            const auto viewer = self ? self->viewer() : nullptr;
-            if (!viewer) return;
+            const auto connection = self ? self->getVuConn() : nullptr;
+            const auto events = connection ? connection->sessionEvents() : nullptr;
+            if (!events) return;
             // Recorded off the main thread.
-            platform::GlobalQueue::async([viewer, text] {
-                viewer->addSessionEvent(SystemInfoTabFeature::kCategoryViewedEvent, text);
+            platform::GlobalQueue::async([events, text] {
+                events->addEvent(SystemInfoTabFeature::kCategoryViewedEvent, text, 0, 0.0,
+                                 platform::Clock::shared()->wallNow());
             });
         },
         .exportText = [exporter](const SystemInfoExport& request, QWidget* window) {
