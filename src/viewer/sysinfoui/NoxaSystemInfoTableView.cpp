@@ -17,7 +17,8 @@ namespace {
 
 QString toQ(const std::string& text) { return QString::fromStdString(text); }
 
-// Text size of the tab, and two points more for the title.
+// Text size of the tab, in pixels (the points of the original
+// platform's screens), and two more for the title.
 constexpr int kTabFontSize = 13;
 
 }  // namespace
@@ -47,7 +48,7 @@ QVariant SystemInfoTableModel::data(const QModelIndex& index, int role) const {
             return cell.kind == SystemInfoCell::Kind::None ? QVariant() : QVariant(toQ(cell.text));
         case Qt::FontRole: {
             QFont font;
-            font.setPointSize(kTabFontSize);
+            font.setPixelSize(kTabFontSize);
             font.setBold(cell.group);
             return font;
         }
@@ -63,7 +64,7 @@ QVariant SystemInfoTableModel::headerData(int section, Qt::Orientation orientati
     if (role == Qt::DisplayRole) return toQ(columns_[size_t(section)].title);
     if (role == Qt::FontRole) {
         QFont font;
-        font.setPointSize(kTabFontSize);
+        font.setPixelSize(kTabFontSize);
         font.setBold(true);
         return font;
     }
@@ -85,23 +86,23 @@ void SystemInfoLevelBarDelegate::paint(QPainter* painter, const QStyleOptionView
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
     // Text in the upper part, the bar along the bottom.
-    const QRect area = option.rect.adjusted(4, 2, -4, -2);
-    const QRect bar(area.left(), area.bottom() - 4, area.width(), 4);
+    const QRect area = option.rect.adjusted(4, 1, -4, -1);
+    const QRect bar(area.left(), area.bottom() - 2, area.width(), 3);
     painter->save();
     if (option.state & QStyle::State_Selected) painter->fillRect(option.rect, option.palette.highlight());
     painter->setPen(Qt::NoPen);
     painter->setBrush(option.palette.color(QPalette::Midlight));
-    painter->drawRoundedRect(bar, 2, 2);
+    painter->drawRoundedRect(bar, 1.5, 1.5);
     const double fraction = std::clamp(level.toDouble(), 0.0, 100.0) / 100.0;
     QRect filled = bar;
     filled.setWidth(static_cast<int>(bar.width() * fraction));
     const QColor fill = fraction > 0.9 ? QColor(0xd9, 0x3b, 0x3b) : QColor(0x3b, 0x82, 0xd9);
     painter->setBrush(fill);
-    if (filled.width() > 0) painter->drawRoundedRect(filled, 2, 2);
+    if (filled.width() > 0) painter->drawRoundedRect(filled, 1.5, 1.5);
     painter->setFont(opt.font);
     painter->setPen(option.palette.color((option.state & QStyle::State_Selected) ? QPalette::HighlightedText
                                                                                  : QPalette::Text));
-    painter->drawText(area.adjusted(0, 0, 0, -5), Qt::AlignLeft | Qt::AlignVCenter, opt.text);
+    painter->drawText(area.adjusted(0, 0, 0, -3), Qt::AlignLeft | Qt::AlignVCenter, opt.text);
     painter->restore();
 }
 
@@ -128,18 +129,17 @@ void NoxaSystemInfoTableView::mousePressEvent(QMouseEvent* event) {
     const bool secondary = event->button() == Qt::RightButton;
     const bool controlPrimary =
         event->button() == Qt::LeftButton && (event->modifiers() & Qt::ControlModifier) != 0;
-    if (secondary || controlPrimary) {
-        const QModelIndex hit = indexAt(event->position().toPoint());
-        table_->didDetectLeftClickOnRow(hit.isValid() ? hit.row() : -1);
-    }
+    const QModelIndex hit = indexAt(event->position().toPoint());
     if (controlPrimary) {
-        // Control only reports the click: the row is selected as by a
+        // Control only adds the click report: the row is selected as by a
         // plain press, not toggled.
         QMouseEvent plain(event->type(), event->position(), event->scenePosition(), event->globalPosition(),
                           event->button(), event->buttons(), event->modifiers() & ~Qt::ControlModifier);
         QTableView::mousePressEvent(&plain);
+        table_->didDetectLeftClickOnRow(hit.isValid() ? hit.row() : -1);
         return;
     }
+    if (secondary) table_->didDetectLeftClickOnRow(hit.isValid() ? hit.row() : -1);
     QTableView::mousePressEvent(event);
 }
 
@@ -149,7 +149,7 @@ SystemInfoTablePage::SystemInfoTablePage(std::shared_ptr<NoxaSystemInfoTableView
     layout->setContentsMargins(0, 0, 0, 0);
     title_ = new QLabel(this);
     QFont titleFont = title_->font();
-    titleFont.setPointSize(kTabFontSize + 2);
+    titleFont.setPixelSize(kTabFontSize + 2);
     titleFont.setBold(true);
     title_->setFont(titleFont);
     layout->addWidget(title_);
@@ -178,7 +178,7 @@ SystemInfoTablePage::SystemInfoTablePage(std::shared_ptr<NoxaSystemInfoTableView
     table_->setReloadHandler([this] { reloaded(); });
     reloaded();
     // Room for the first columns; the last one takes the rest.
-    for (int i = 0; i + 1 < int(columns.size()); ++i) view_->setColumnWidth(i, columns.size() <= 2 ? 320 : 160);
+    for (int i = 0; i + 1 < int(columns.size()); ++i) view_->setColumnWidth(i, columns.size() <= 2 ? 320 : 130);
 }
 
 SystemInfoTablePage::~SystemInfoTablePage() { table_->setReloadHandler(nullptr); }

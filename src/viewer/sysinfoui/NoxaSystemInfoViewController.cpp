@@ -34,7 +34,7 @@ bool hiddenWhenDisabled(const std::string& name) { return name == "tovanprocchec
 
 QFont tabFont(bool bold) {
     QFont font;
-    font.setPointSize(kTabFontSize);
+    font.setPixelSize(kTabFontSize);
     font.setBold(bold);
     return font;
 }
@@ -71,6 +71,9 @@ NoxaSystemInfoViewController::NoxaSystemInfoViewController(std::shared_ptr<Syste
     refreshButton_->setToolTip(text("viewer.systeminfo.button.refresh"));
     exportButton_ = new QPushButton(QIcon::fromTheme("document-save-as"), QString(), left);
     exportButton_->setToolTip(text("viewer.systeminfo.button.export"));
+    // Where the desktop's theme has no such icons, the buttons say it.
+    if (refreshButton_->icon().isNull()) refreshButton_->setText(text("refresh"));
+    if (exportButton_->icon().isNull()) exportButton_->setText(text("export"));
     buttons->addWidget(refreshButton_);
     buttons->addWidget(exportButton_);
     buttons->addStretch();
