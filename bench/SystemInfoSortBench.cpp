@@ -23,7 +23,7 @@ using Clock = std::chrono::steady_clock;
 
 std::shared_ptr<const viewer::NoxaSystemInfoParsingResult> eventLog(int count) {
     std::mt19937 random(7);
-    std::vector<viewer::SystemInfoApplicationEvents> events(size_t(count));
+    std::vector<viewer::SystemInfoApplicationEvents> events(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
         auto& event = events[size_t(i)];
         const auto two = [](unsigned value) { return (value < 10 ? "0" : "") + std::to_string(value); };

@@ -21,12 +21,42 @@ std::vector<uint32_t> sortedOrder(const Rows& rows, const std::string& key, bool
     std::vector<SortedRows::Value> values;
     values.reserve(rows.size());
     for (const auto& row : rows) values.push_back(SortedRows::valueFor(row, key));
-    std::vector<uint32_t> order(rows.size());
-    std::iota(order.begin(), order.end(), 0u);
-    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-        const int compared = SortedRows::compareValues(values[a], values[b], numeric);
+    // Digit runs are turned into comparable bytes once per row, not once per
+    // comparison, all into one buffer.
+    std::string keys;
+    if (numeric) {
+        size_t room = 0;
+        for (const auto& value : values) {
+            if (const auto* text = std::get_if<std::string_view>(&value)) room += text->size() + text->size() / 2 + 4;
+        }
+        keys.reserve(room);
+        std::vector<std::pair<size_t, size_t>> spans(values.size(), {std::string::npos, 0});
+        for (size_t i = 0; i < values.size(); ++i) {
+            if (const auto* text = std::get_if<std::string_view>(&values[i])) {
+                const size_t start = keys.size();
+                SortedRows::appendNumericSortKey(keys, *text);
+                spans[i] = {start, keys.size() - start};
+            }
+        }
+        for (size_t i = 0; i < values.size(); ++i) {
+            if (spans[i].first != std::string::npos) values[i] = std::string_view(keys).substr(spans[i].first, spans[i].second);
+        }
+    }
+    // The values travel with their row numbers: no look-up per comparison.
+    struct Entry {
+        SortedRows::Value value;
+        uint32_t row;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(values.size());
+    for (size_t i = 0; i < values.size(); ++i) entries.push_back({values[i], static_cast<uint32_t>(i)});
+    std::stable_sort(entries.begin(), entries.end(), [descending](const Entry& a, const Entry& b) {
+        const int compared = SortedRows::compareValues(a.value, b.value, false);
         return descending ? compared > 0 : compared < 0;
     });
+    std::vector<uint32_t> order;
+    order.reserve(entries.size());
+    for (const auto& entry : entries) order.push_back(entry.row);
     return order;
 }
 
@@ -66,6 +96,11 @@ std::vector<uint32_t> SortedRows::order(const SystemInfoPayload& payload) const 
 }
 
 int SortedRows::compareTexts(std::string_view a, std::string_view b, bool numeric) {
+    if (!numeric) {
+        // Byte order, as unsigned characters.
+        const int compared = a.compare(b);
+        return compared < 0 ? -1 : (compared > 0 ? 1 : 0);
+    }
     size_t i = 0;
     size_t j = 0;
     while (i < a.size() && j < b.size()) {
@@ -95,6 +130,35 @@ int SortedRows::compareTexts(std::string_view a, std::string_view b, bool numeri
     if (i < a.size()) return 1;
     if (j < b.size()) return -1;
     return 0;
+}
+
+std::string SortedRows::numericSortKey(std::string_view text) {
+    std::string key;
+    appendNumericSortKey(key, text);
+    return key;
+}
+
+void SortedRows::appendNumericSortKey(std::string& key, std::string_view text) {
+    size_t i = 0;
+    while (i < text.size()) {
+        if (!isDigit(text[i])) {
+            key += text[i++];
+            continue;
+        }
+        while (i < text.size() && text[i] == '0') ++i;
+        size_t end = i;
+        while (end < text.size() && isDigit(text[end])) ++end;
+        const size_t length = end - i;
+        if (length < 9) {
+            key += char('0' + length);
+        } else {
+            // Longer runs: the top digit byte, then the length in four bytes.
+            key += '9';
+            for (int shift = 24; shift >= 0; shift -= 8) key += char((length >> shift) & 0xFF);
+        }
+        key.append(text.substr(i, length));
+        i = end;
+    }
 }
 
 int SortedRows::compareValues(const Value& a, const Value& b, bool numeric) {

@@ -44,6 +44,12 @@ public:
     // `numeric`, runs of digits compare as the numbers they spell, so "9"
     // comes before "10". Negative, zero or positive.
     static int compareTexts(std::string_view a, std::string_view b, bool numeric);
+    // A text whose plain byte order is the numeric order of
+    // `compareTexts`: each run of digits becomes its length (in the digits'
+    // byte range, so it orders against other characters as a digit does)
+    // followed by its digits without leading zeros.
+    static std::string numericSortKey(std::string_view text);
+    static void appendNumericSortKey(std::string& key, std::string_view text);
     // A missing value comes first; numbers by value in both modes.
     static int compareValues(const Value& a, const Value& b, bool numeric);
 

@@ -103,11 +103,16 @@ TEST(SystemInfoTable, TextsCompareByCharacterOrWithDigitRunsAsNumbers) {
         {"9", "10", true, -1},      {"9", "10", false, 1},       {"file9.txt", "file10.txt", true, -1},
         {"b", "B", false, 1},       {"007", "7", true, 0},       {"10.1", "9.5", true, 1},
         {"2026-12-14 07:58", "2026-12-14 7:59", true, -1},       {"abc", "abcd", true, -1},
-        {"", "", false, 0},
+        {"", "", false, 0},         {"12345678901", "9", true, 1},                        {"a1000000000b", "a999999999c", true, 1},
+        {"x-1", "x1", true, -1},    {"v9", "va", true, -1},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(SortedRows::compareTexts(c.a, c.b, c.numeric), c.expected) << c.a << " vs " << c.b;
         EXPECT_EQ(SortedRows::compareTexts(c.b, c.a, c.numeric), -c.expected) << c.b << " vs " << c.a;
+        if (!c.numeric) continue;
+        // The keys the sort builds order as the comparison does.
+        const int keys = SortedRows::compareTexts(SortedRows::numericSortKey(c.a), SortedRows::numericSortKey(c.b), false);
+        EXPECT_EQ(keys, c.expected) << "keys of " << c.a << " vs " << c.b;
     }
 }
 
