@@ -11,17 +11,10 @@
 
 #include <algorithm>
 
+#include "noxautils/uiqt/QtText.h"
+#include "viewer/sysinfoui/SystemInfoTabStyle.h"
+
 namespace viewer {
-
-namespace {
-
-QString toQ(const std::string& text) { return QString::fromStdString(text); }
-
-// Text size of the tab, in pixels (the points of the original
-// platform's screens), and two more for the title.
-constexpr int kTabFontSize = 13;
-
-}  // namespace
 
 SystemInfoTableModel::SystemInfoTableModel(std::shared_ptr<NoxaSystemInfoTableViewController> table, QObject* parent)
     : QAbstractTableModel(parent), table_(std::move(table)), columns_(table_->columns()) {}
@@ -45,10 +38,10 @@ QVariant SystemInfoTableModel::data(const QModelIndex& index, int role) const {
     switch (role) {
         case Qt::DisplayRole:
         case Qt::ToolTipRole:
-            return cell.kind == SystemInfoCell::Kind::None ? QVariant() : QVariant(toQ(cell.text));
+            return cell.kind == SystemInfoCell::Kind::None ? QVariant() : QVariant(noxa::ui::toQString(cell.text));
         case Qt::FontRole: {
             QFont font;
-            font.setPixelSize(kTabFontSize);
+            font.setPixelSize(kSystemInfoTabFontSize);
             font.setBold(cell.group);
             return font;
         }
@@ -61,10 +54,10 @@ QVariant SystemInfoTableModel::data(const QModelIndex& index, int role) const {
 
 QVariant SystemInfoTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || section < 0 || section >= int(columns_.size())) return {};
-    if (role == Qt::DisplayRole) return toQ(columns_[size_t(section)].title);
+    if (role == Qt::DisplayRole) return noxa::ui::toQString(columns_[size_t(section)].title);
     if (role == Qt::FontRole) {
         QFont font;
-        font.setPixelSize(kTabFontSize);
+        font.setPixelSize(kSystemInfoTabFontSize);
         font.setBold(true);
         return font;
     }
@@ -149,7 +142,7 @@ SystemInfoTablePage::SystemInfoTablePage(std::shared_ptr<NoxaSystemInfoTableView
     layout->setContentsMargins(0, 0, 0, 0);
     title_ = new QLabel(this);
     QFont titleFont = title_->font();
-    titleFont.setPixelSize(kTabFontSize + 2);
+    titleFont.setPixelSize(kSystemInfoTabFontSize + 2);
     titleFont.setBold(true);
     title_->setFont(titleFont);
     layout->addWidget(title_);
@@ -169,7 +162,7 @@ SystemInfoTablePage::SystemInfoTablePage(std::shared_ptr<NoxaSystemInfoTableView
         // new data leaves the last message in place.
         connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
                 [this](const QModelIndex& current) {
-                    if (current.isValid()) details_->setPlainText(toQ(table_->eventMessage(current.row())));
+                    if (current.isValid()) details_->setPlainText(noxa::ui::toQString(table_->eventMessage(current.row())));
                 });
     } else {
         layout->addWidget(view_);
@@ -192,7 +185,7 @@ void SystemInfoTablePage::reloaded() {
         if (table_->isGroupRow(row) && columns > 1) view_->setSpan(int(row), 0, 1, columns);
     }
     if (const auto& category = table_->category(); category && !category->name().empty()) {
-        title_->setText(toQ(category->name()));
+        title_->setText(noxa::ui::toQString(category->name()));
     }
 }
 

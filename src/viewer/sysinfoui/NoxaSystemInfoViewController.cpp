@@ -11,9 +11,11 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include "noxautils/uiqt/QtText.h"
 #include "noxautils/uiqt/UiExtensions.h"
 #include "viewer/sysinfo/NoxaSystemInfoDataTypeConverter.h"
 #include "viewer/sysinfoui/NoxaSystemInfoCategoryCell.h"
+#include "viewer/sysinfoui/SystemInfoTabStyle.h"
 #include "viewer/sysinfoui/NoxaSystemInfoTableView.h"
 #include "viewer/widgets/NoxaColor.h"
 #include "viewer/widgets/NoxaProgressIndicatorView.h"
@@ -24,9 +26,6 @@ namespace {
 
 constexpr int kCategoryIndexRole = Qt::UserRole + 60;
 constexpr int kOutlineWidth = 230;
-constexpr int kTabFontSize = 13;
-
-QString toQ(const std::string& text) { return QString::fromStdString(text); }
 
 // The monitoring-check items are hidden, not only greyed, when the session
 // does not permit them.
@@ -34,7 +33,7 @@ bool hiddenWhenDisabled(const std::string& name) { return name == "tovanprocchec
 
 QFont tabFont(bool bold) {
     QFont font;
-    font.setPixelSize(kTabFontSize);
+    font.setPixelSize(kSystemInfoTabFontSize);
     font.setBold(bold);
     return font;
 }
@@ -153,7 +152,7 @@ NoxaSystemInfoViewController::NoxaSystemInfoViewController(std::shared_ptr<Syste
 NoxaSystemInfoViewController::~NoxaSystemInfoViewController() { logic_->setView(nullptr); }
 
 QString NoxaSystemInfoViewController::text(const std::string& key) const {
-    return toQ(texts_ ? texts_(key) : key);
+    return noxa::ui::toQString(texts_ ? texts_(key) : key);
 }
 
 NoxaSystemInfoCategory::Ptr NoxaSystemInfoViewController::categoryAt(const QModelIndex& index) const {
@@ -164,9 +163,9 @@ NoxaSystemInfoCategory::Ptr NoxaSystemInfoViewController::categoryAt(const QMode
 }
 
 QStandardItem* NoxaSystemInfoViewController::itemFor(const NoxaSystemInfoCategory::Ptr& category, bool subcategory) {
-    auto* item = new QStandardItem(toQ(category->name()));
+    auto* item = new QStandardItem(noxa::ui::toQString(category->name()));
     item->setData(qulonglong(outlineCategories_.size()), kCategoryIndexRole);
-    item->setData(toQ(category->imageName().value_or("")), NoxaSystemInfoCategoryCell::kImageNameRole);
+    item->setData(noxa::ui::toQString(category->imageName().value_or("")), NoxaSystemInfoCategoryCell::kImageNameRole);
     item->setData(subcategory, NoxaSystemInfoCategoryCell::kSubcategoryRole);
     Qt::ItemFlags flags = Qt::ItemIsEnabled;
     // A group opens and closes; it is never the selection.
@@ -215,7 +214,7 @@ void NoxaSystemInfoViewController::showLoading(bool loading) {
 
 void NoxaSystemInfoViewController::showTable(size_t index, const std::string& title, const std::string& imageName) {
     pages_->setCurrentIndex(int(index) + 1);
-    selectedOptionLabel_->setText(toQ(title));
+    selectedOptionLabel_->setText(noxa::ui::toQString(title));
     const QIcon icon = NoxaSystemInfoCategoryCell::themeIcon(imageName);
     selectedOptionImageView_->setPixmap(icon.isNull() ? QPixmap() : icon.pixmap(20, 20));
 }
@@ -226,8 +225,8 @@ void NoxaSystemInfoViewController::hideAuditButton() { auditButton_->hide(); }
 
 void NoxaSystemInfoViewController::showWarning(const std::string& title, const std::string& message,
                                                const std::string& button) {
-    auto* box = new QMessageBox(QMessageBox::Warning, toQ(title), toQ(message), QMessageBox::NoButton, this);
-    box->addButton(toQ(button), QMessageBox::AcceptRole);
+    auto* box = new QMessageBox(QMessageBox::Warning, noxa::ui::toQString(title), noxa::ui::toQString(message), QMessageBox::NoButton, this);
+    box->addButton(noxa::ui::toQString(button), QMessageBox::AcceptRole);
     box->setWindowModality(Qt::WindowModal);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
@@ -250,7 +249,7 @@ QMenu* NoxaSystemInfoViewController::buildRowMenu(const SystemInfoRowMenu& spec,
     const auto add = [&spec](QMenu* into, const std::string& name, const QString& title,
                              std::function<void()> action) {
         QAction* item = into->addAction(title);
-        item->setObjectName(toQ(name));
+        item->setObjectName(noxa::ui::toQString(name));
         if (action) QObject::connect(item, &QAction::triggered, into, std::move(action));
         if (const auto found = spec.enabled.find(name); found != spec.enabled.end()) {
             item->setEnabled(found->second);
@@ -260,7 +259,7 @@ QMenu* NoxaSystemInfoViewController::buildRowMenu(const SystemInfoRowMenu& spec,
     };
     const auto submenu = [this](QMenu* into, const std::string& name, const std::string& key) {
         QMenu* sub = into->addMenu(text(key));
-        sub->menuAction()->setObjectName(toQ(name));
+        sub->menuAction()->setObjectName(noxa::ui::toQString(name));
         return sub;
     };
     const auto sortMenu = [&](const std::string& name, SystemInfoTableKind table,

@@ -20,7 +20,7 @@ namespace {
 using namespace viewer;
 using namespace std::chrono_literals;
 
-const SystemInfoTexts kKeys = [](const std::string& key) { return key; };
+const SystemInfoTexts kTableTexts = [](const std::string& key) { return key; };
 
 SystemInfoProcess process(const char* name, const char* cpu, const char* memory, const char* pid) {
     SystemInfoProcess p;
@@ -38,7 +38,7 @@ std::shared_ptr<const NoxaSystemInfoParsingResult> resultOf(SystemInfoPayload pa
 }
 
 std::shared_ptr<NoxaSystemInfoTableViewController> tableWith(SystemInfoTableKind kind, SystemInfoPayload payload) {
-    auto table = std::make_shared<NoxaSystemInfoTableViewController>(kind, kKeys);
+    auto table = std::make_shared<NoxaSystemInfoTableViewController>(kind, kTableTexts);
     table->didLoadFromNib();
     table->processResult(resultOf(std::move(payload)));
     return table;
@@ -219,7 +219,7 @@ TEST(SystemInfoTable, ThePeriodicRefreshRestartsOnlyForANewInterval) {
     auto main = std::make_shared<platform::HeadlessMainQueue>(clock);
     platform::MainQueue::install(main);
     auto requests = std::make_shared<Requests>();
-    auto table = std::make_shared<NoxaSystemInfoTableViewController>(SystemInfoTableKind::Processes, kKeys);
+    auto table = std::make_shared<NoxaSystemInfoTableViewController>(SystemInfoTableKind::Processes, kTableTexts);
     table->setDelegate(requests);
 
     table->setAutoUpdateInterval(5);

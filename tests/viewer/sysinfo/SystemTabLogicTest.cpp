@@ -20,7 +20,7 @@ namespace {
 using namespace viewer;
 using namespace std::chrono_literals;
 
-const SystemInfoTexts kKeys = [](const std::string& key) { return key; };
+const SystemInfoTexts kTabTexts = [](const std::string& key) { return key; };
 
 class FakeSessionWindow : public NoxaSystemInfoViewControllerDelegate {
 public:
@@ -107,7 +107,7 @@ protected:
     std::shared_ptr<platform::HeadlessMainQueue> main = std::make_shared<platform::HeadlessMainQueue>(clock);
     std::shared_ptr<platform::PriorityPool> pool = std::make_shared<platform::PriorityPool>(1);
     std::shared_ptr<SystemTabLogic> logic =
-        SystemTabLogic::create(kKeys, NoxaSystemInfoDataProcessor::create(kKeys, pool));
+        SystemTabLogic::create(kTabTexts, NoxaSystemInfoDataProcessor::create(kTabTexts, pool));
     std::shared_ptr<FakeSessionWindow> window = std::make_shared<FakeSessionWindow>();
     FakeTabView view;
 };

@@ -31,7 +31,7 @@ namespace {
 
 using namespace viewer;
 
-const SystemInfoTexts kKeys = [](const std::string& key) { return key; };
+const SystemInfoTexts kWidgetTexts = [](const std::string& key) { return key; };
 
 class WindowsSession : public NoxaSystemInfoViewControllerDelegate {
 public:
@@ -75,7 +75,7 @@ protected:
         farlink::test::qtApplication();
         platform::MainQueue::install(main);
         logic->setDelegate(session);
-        tab = std::make_unique<NoxaSystemInfoViewController>(logic, kKeys, nullptr, nullptr);
+        tab = std::make_unique<NoxaSystemInfoViewController>(logic, kWidgetTexts, nullptr, nullptr);
         tab->resize(1000, 520);
         tab->show();
     }
@@ -115,7 +115,7 @@ protected:
     std::shared_ptr<platform::HeadlessMainQueue> main = std::make_shared<platform::HeadlessMainQueue>();
     std::shared_ptr<platform::PriorityPool> pool = std::make_shared<platform::PriorityPool>(2);
     std::shared_ptr<SystemTabLogic> logic =
-        SystemTabLogic::create(kKeys, NoxaSystemInfoDataProcessor::create(kKeys, pool));
+        SystemTabLogic::create(kWidgetTexts, NoxaSystemInfoDataProcessor::create(kWidgetTexts, pool));
     std::shared_ptr<WindowsSession> session = std::make_shared<WindowsSession>();
     std::unique_ptr<NoxaSystemInfoViewController> tab;
 };
