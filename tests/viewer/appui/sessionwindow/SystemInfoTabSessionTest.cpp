@@ -6,12 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileDialog>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTreeView>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -68,6 +73,35 @@ TEST_F(SystemInfoTabSessionTest, TheAgentsCategoriesShowInTheSystemTab) {
     EXPECT_EQ(tab->tablePage(1)->tableView()->model()->rowCount(), 3);
     EXPECT_TRUE(tab->exportButton()->isEnabled());
     save("session-systemtab-processes.png");
+
+    // The export offers the table under its export name and the request
+    // id, and writes the chosen file.
+    tab->exportButton()->click();
+    auto* sheet = window->findChild<QFileDialog*>();
+    ASSERT_NE(sheet, nullptr);
+    const std::string proposed = sheet->selectedFiles().value(0).toStdString();
+    EXPECT_NE(proposed.find("processeslist_77_"), std::string::npos) << proposed;
+    const std::filesystem::path chosen = std::filesystem::path(testing::TempDir()) / "processes-export.txt";
+    std::filesystem::remove(chosen);
+    sheet->selectFile(QString::fromStdString(chosen.string()));
+    static_cast<QDialog*>(sheet)->accept();
+    const auto content = [&chosen] {
+        std::ifstream written(chosen);
+        return std::string(std::istreambuf_iterator<char>(written), {});
+    };
+    ASSERT_TRUE(running([&] {
+        const std::string text = content();
+        return std::count(text.begin(), text.end(), '\n') == 3;
+    }));
+    const std::string text = content();
+    EXPECT_EQ(text.substr(0, text.find('\n')),
+              "explorer.exe, 3, 4120, 88120, idle, 41, 2210, ACME\\jdoe, 2, ");
+
+    // While the remote user blocks the feature, the tab lies under the
+    // overlay.
+    controller->ChangeTabStatus(3, true);
+    ASSERT_TRUE(running([&] { return window->blockedOverlay(viewer::ViewerController::Tab::SystemInfo)->isVisible(); }));
+    controller->ChangeTabStatus(3, false);
 
     ASSERT_TRUE(choose(*tab, "system_options"));
     ASSERT_TRUE(running([&] { return tab->pages()->currentWidget() == tab->tablePage(0); }));
