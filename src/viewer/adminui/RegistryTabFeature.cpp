@@ -43,13 +43,14 @@ void RegistryTabFeature::connectionFlushed() {
 }
 
 std::vector<SessionTabEntry> RegistryTabFeature::tabEntries() const {
-    return {{.identifier = kRemoteRegistryTabIdentifier,
+    return {{.identifier = "remote-registry",
              .title = translate_("remote_registry"),
              .makePage = [this](QWidget* parent) -> QWidget* {
                  auto* page = new RegistryPage(const_cast<RegistryTabFeature&>(*this), parent);
                  page_ = page;
                  return page;
-             }}};
+             },
+             .builtInTab = SessionBuiltInTab::kRemoteRegistry}};
 }
 
 YelmRegEditViewController* RegistryTabFeature::editor() const { return editor_; }

@@ -43,7 +43,7 @@ protected:
 
 TEST_F(RegistryTabWindowTest, TheRegistryTabOpensTheEditorOnTheSession) {
     EXPECT_EQ(feature->editor(), nullptr) << "made on first use";
-    EXPECT_EQ(window->featureBar().tabButton(viewer::kRemoteRegistryTabIdentifier), nullptr)
+    EXPECT_EQ(window->featureBar().tabButton("remote-registry"), nullptr)
         << "the built-in button leads to the page: no second entry";
     QPushButton* button = window->tabButton(viewer::ViewerController::Tab::RemoteRegistry);
     ASSERT_TRUE(button->isEnabled());

@@ -12,6 +12,7 @@
 #include "viewer/adminui/RegistryTabFeature.h"
 #include "viewer/app/config/ConfigFileModel.h"
 #include "viewer/app/config/VuLanguage.h"
+#include "viewer/app/launch/SystemInfoTab.h"
 #include "viewer/app/sessionwindow/ViewerWindow.h"
 #include "viewer/clipboardfilesui/YelmFileTransferProgressWindow.h"
 #include "viewer/clipboardui/QtLocalClipboard.h"
@@ -63,6 +64,7 @@ std::shared_ptr<ViewerController> QtAppPlatform::makeViewerController(std::share
     controller->setView(std::make_unique<ViewerWindow>(controller));
     controller->windowFeatures().add(
         std::make_shared<RegistryTabFeature>([](const std::string& key) { return VuLanguage::get(key); }));
+    addSystemInfoTab(*controller);
     return controller;
 }
 

@@ -27,7 +27,11 @@ void SessionFeatureBar::offer(const std::vector<SessionTabEntry>& tabs,
         if (tabButtons_.count(entry.identifier) != 0 || tabPages_.count(entry.identifier) != 0 || !entry.makePage) {
             continue;
         }
-        if (const auto host = hosts_.find(entry.identifier); host != hosts_.end()) {
+        if (entry.builtInTab >= 0) {
+            // The built-in tab keeps its button; the page goes into its
+            // placeholder, once.
+            const auto host = builtInHosts_.find(entry.builtInTab);
+            if (host == builtInHosts_.end() || !host->second->layout() || host->second->layout()->count() > 0) continue;
             QWidget* page = entry.makePage(host->second);
             if (page == nullptr) continue;
             host->second->layout()->addWidget(page);
@@ -58,7 +62,6 @@ void SessionFeatureBar::offer(const std::vector<SessionTabEntry>& tabs,
     }
 }
 
-void SessionFeatureBar::hostTab(const std::string& identifier, QWidget* container) { hosts_[identifier] = container; }
 
 void SessionFeatureBar::uncheckTabs() {
     for (const auto& [identifier, button] : tabButtons_) button->setChecked(false);

@@ -30,9 +30,9 @@ public:
                       QObject* parent);
 
     void offer(const std::vector<SessionTabEntry>& tabs, const std::vector<SessionToolbarEntry>& toolbar);
-    // The tab entry `identifier` fills `container`, a built-in tab's page
-    // (which has a layout), instead of getting a button and page of its own.
-    void hostTab(const std::string& identifier, QWidget* container);
+    // The empty widget that holds the page of a built-in tab a feature
+    // fills (`SessionTabEntry::builtInTab`); it has a layout.
+    void setBuiltInHost(int32_t tab, QWidget* host) { builtInHosts_[tab] = host; }
     // A built-in tab was chosen: no feature tab button stays checked.
     void uncheckTabs();
 
@@ -50,8 +50,8 @@ private:
     const std::function<void()> onTabChosen_;
     std::map<std::string, QPushButton*> tabButtons_;
     std::map<std::string, QWidget*> tabPages_;
-    std::map<std::string, QWidget*> hosts_;
     std::map<std::string, QPushButton*> toolbarButtons_;
+    std::map<int32_t, QWidget*> builtInHosts_;
 };
 
 }  // namespace viewer

@@ -13,9 +13,15 @@ namespace viewer {
 class PacketRegistry;
 class PacketSender;
 
-// The built-in tab whose page a feature fills: its entry gets no button of
-// its own.
-inline constexpr const char* kRemoteRegistryTabIdentifier = "remote-registry";
+// The window's built-in tabs, as `SessionTabEntry::builtInTab` and
+// `SessionWindowFeature::tabSelected` number them.
+namespace SessionBuiltInTab {
+inline constexpr int32_t kRemoteDesktop = 0;
+inline constexpr int32_t kCommandLine = 1;
+inline constexpr int32_t kFileTransfer = 2;
+inline constexpr int32_t kSystemInfo = 3;
+inline constexpr int32_t kRemoteRegistry = 4;
+}  // namespace SessionBuiltInTab
 
 // A tab a feature adds to the session window: a button in the top bar
 // beside the built-in tabs, and the page it shows.
@@ -27,6 +33,10 @@ struct SessionTabEntry {
     // Makes the tab's page with `parent` as its parent; the window owns
     // it from then on. Called once per window.
     std::function<QWidget*(QWidget* parent)> makePage;
+    // The built-in tab (0-4, as the window numbers them) whose page this
+    // entry fills, keeping that tab's button, permissions and overlay; -1
+    // adds a tab of its own.
+    int32_t builtInTab = -1;
 };
 
 // A button a feature adds to the session window's top bar, which usually
@@ -68,6 +78,8 @@ public:
     // the main window.
     virtual void windowDidBecomeKey() {}
     virtual void windowDidBecomeMain() {}
+    // A tab of the window was chosen: 0-4 the built-in tabs, 256 the chat.
+    virtual void tabSelected(int32_t /*tab*/) {}
 
     // The tabs and toolbar buttons the feature offers; asked once the
     // session interface is built.

@@ -25,6 +25,10 @@ void SessionWindowFeatures::windowDidBecomeMain() const {
     for (const auto& feature : features_) feature->windowDidBecomeMain();
 }
 
+void SessionWindowFeatures::tabSelected(int32_t tab) const {
+    for (const auto& feature : features_) feature->tabSelected(tab);
+}
+
 std::vector<SessionTabEntry> SessionWindowFeatures::tabEntries() const {
     std::vector<SessionTabEntry> entries;
     for (const auto& feature : features_) {

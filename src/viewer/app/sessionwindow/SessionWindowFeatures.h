@@ -22,6 +22,7 @@ public:
     void connectionFlushed() const;
     void windowDidBecomeKey() const;
     void windowDidBecomeMain() const;
+    void tabSelected(int32_t tab) const;
 
     std::vector<SessionTabEntry> tabEntries() const;
     std::vector<SessionToolbarEntry> toolbarEntries() const;

@@ -558,6 +558,7 @@ void ViewerController::tabViewDidSelect(int32_t item) {
     if (const auto groups = MenuBarRules::groupsForTab(item); groups && view_) view_->setMenuBarGroups(*groups);
     if (const auto left = rules::endEventForTab(previous)) addSessionEvent(*left);
     if (const auto started = rules::startEventForTab(item)) addSessionEvent(*started);
+    windowFeatures_.tabSelected(item);
     if (item == rules::tabItemOf(Tab::RemoteDesktop)) {
         resumeRD();
         activateViewOnly();

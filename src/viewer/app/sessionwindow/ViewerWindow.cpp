@@ -387,8 +387,7 @@ QWidget* ViewerWindow::buildSessionPage() {
     // The top bar's buttons choose the tab; the tab widget's own bar stays
     // hidden.
     tabView_->tabBar()->hide();
-    // The registry's page is filled by its feature.
-    QWidget* registryHost = nullptr;
+    std::array<QWidget*, SessionWindowRules::kTabCount> featureHosts{};
     for (int i = 0; i < SessionWindowRules::kTabCount; ++i) {
         auto* button = new QPushButton(toQString(tabTitle(static_cast<ViewerController::Tab>(i))), topBar_);
         button->setCheckable(true);
@@ -416,12 +415,10 @@ QWidget* ViewerWindow::buildSessionPage() {
             blockedText = VuLanguage::get("feature_blocked_remotely");
         } else {
             content = new QWidget(tabView_);
+            // A feature may fill it (`SessionTabEntry::builtInTab`).
+            (new QVBoxLayout(content))->setContentsMargins(0, 0, 0, 0);
+            featureHosts[size_t(i)] = content;
             blockedText = VuLanguage::get("feature_blocked_remotely");
-            if (static_cast<ViewerController::Tab>(i) == ViewerController::Tab::RemoteRegistry) {
-                registryHost = content;
-                new QVBoxLayout(registryHost);
-                registryHost->layout()->setContentsMargins(0, 0, 0, 0);
-            }
         }
         auto* tabPage = new BlockablePage(content, blockedText, tabView_);
         blockedOverlays_[size_t(i)] = tabPage->overlay();
@@ -467,7 +464,9 @@ QWidget* ViewerWindow::buildSessionPage() {
     featureBar_ = new SessionFeatureBar(tabView_, bar, sessionButton_, [this] {
         for (QPushButton* button : tabButtons_) button->setChecked(false);
     }, this);
-    featureBar_->hostTab(kRemoteRegistryTabIdentifier, registryHost);
+    for (int i = 0; i < SessionWindowRules::kTabCount; ++i) {
+        if (featureHosts[size_t(i)] != nullptr) featureBar_->setBuiltInHost(i, featureHosts[size_t(i)]);
+    }
     popovers_->actionHost().switchFullScreen = [this] { remoteDesktop_->FullScreenView(); };
     popovers_->actionHost().isFullScreen = [this] { return isFullScreen(); };
     popovers_->actionHost().fileTransferOperation = [this](std::string_view operation) {
