@@ -32,6 +32,7 @@
 #include <openssl/rand.h>
 
 #include "fixtures/FakeAgent.h"
+#include "fixtures/FakeAgentAdminTools.h"
 #include "fixtures/FakeAgentLogin.h"
 #include "fixtures/FakeAgentSystemInfo.h"
 #include "fixtures/gateway/FakeGateway.h"
@@ -234,8 +235,21 @@ int main(int argc, char* argv[]) {
     // The System tab's categories and commands, answered from the test
     // fixtures' replies.
     const fixtures::FakeAgentSystemInfo systemInfo;
-    login.otherPackets = [&agent = *agent, &systemInfo](const viewer::VuPacket& packet) {
+    // A small command line and three terminal sessions: the list goes out
+    // once the session is live, and a switch is confirmed a moment later,
+    // so that its notice can be seen.
+    fixtures::FakeAgentAdminTools adminTools;
+    login.otherPackets = [&agent = *agent, &systemInfo, &adminTools, &main = *main](const viewer::VuPacket& packet) {
         for (const auto& [type, body] : systemInfo.answer(packet.type, packet.data)) agent.send(type, body);
+        for (auto& [type, body] : adminTools.answer(packet.type, packet.data)) {
+            if (type != 91) {
+                agent.send(type, body);
+                continue;
+            }
+            main.async([&main, &agent, body = std::move(body)] {
+                main.after(2s, [&agent, body] { agent.send(91, body); });
+            });
+        }
         answerVideoChat(agent, packet);
     };
     const std::string serverPassword = login.password;
@@ -347,6 +361,7 @@ int main(int argc, char* argv[]) {
             ready = true;
             say("the session is live: the viewer shows the agent's screen; close its window to end it");
             screen.start(*main);
+            for (const auto& [type, body] : adminTools.sessionList()) agent->send(type, body);
         }
     }
     screen.stop();

@@ -23,7 +23,19 @@ QPushButton* SessionFeatureBar::addButton(const std::string& title) {
 void SessionFeatureBar::offer(const std::vector<SessionTabEntry>& tabs,
                               const std::vector<SessionToolbarEntry>& toolbar) {
     for (const auto& entry : tabs) {
-        if (tabButtons_.count(entry.identifier) != 0 || !entry.makePage) continue;
+        if (tabButtons_.count(entry.identifier) != 0 || tabPages_.count(entry.identifier) != 0 || !entry.makePage) {
+            continue;
+        }
+        if (const auto reserved = reserved_.find(entry.identifier); reserved != reserved_.end()) {
+            QWidget* holder = reserved->second;
+            QWidget* page = entry.makePage(holder);
+            if (page == nullptr) continue;
+            auto* layout = holder->layout() ? holder->layout() : new QVBoxLayout(holder);
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->addWidget(page);
+            tabPages_[entry.identifier] = page;
+            continue;
+        }
         QWidget* page = entry.makePage(tabs_);
         if (page == nullptr) continue;
         // After the built-in tabs, whose indices the controller selects by.
@@ -46,6 +58,10 @@ void SessionFeatureBar::offer(const std::vector<SessionTabEntry>& tabs,
         });
         toolbarButtons_[entry.identifier] = button;
     }
+}
+
+void SessionFeatureBar::reserveTab(const std::string& identifier, QWidget* holder) {
+    if (holder != nullptr) reserved_[identifier] = holder;
 }
 
 void SessionFeatureBar::uncheckTabs() {

@@ -30,6 +30,10 @@ public:
                       QObject* parent);
 
     void offer(const std::vector<SessionTabEntry>& tabs, const std::vector<SessionToolbarEntry>& toolbar);
+    // One of the window's own tabs, whose page a feature's entry of that
+    // identifier fills: the entry's page goes into `holder`, and the
+    // window's button stays the tab's button.
+    void reserveTab(const std::string& identifier, QWidget* holder);
     // A built-in tab was chosen: no feature tab button stays checked.
     void uncheckTabs();
 
@@ -48,6 +52,7 @@ private:
     std::map<std::string, QPushButton*> tabButtons_;
     std::map<std::string, QWidget*> tabPages_;
     std::map<std::string, QPushButton*> toolbarButtons_;
+    std::map<std::string, QWidget*> reserved_;
 };
 
 }  // namespace viewer

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QWidget;
@@ -13,7 +14,8 @@ namespace viewer {
 class PacketSender;
 
 // A tab a feature adds to the session window: a button in the top bar
-// beside the built-in tabs, and the page it shows.
+// beside the built-in tabs, and the page it shows. An entry named after one
+// of the window's own tabs below fills that tab's page instead.
 struct SessionTabEntry {
     // Names the entry for the window and for tests; unique per window.
     std::string identifier;
@@ -23,6 +25,9 @@ struct SessionTabEntry {
     // it from then on. Called once per window.
     std::function<QWidget*(QWidget* parent)> makePage;
 };
+
+// The window's own tabs that a feature fills.
+inline constexpr std::string_view kCommandLineTabIdentifier = "commandline";
 
 // A button a feature adds to the session window's top bar, which usually
 // opens the feature's own window.
@@ -66,6 +71,9 @@ public:
     // session interface is built.
     virtual std::vector<SessionTabEntry> tabEntries() const { return {}; }
     virtual std::vector<SessionToolbarEntry> toolbarEntries() const { return {}; }
+    // An entry of the window's toolbar popovers that the feature carries
+    // out; false when the operation is not the feature's.
+    virtual bool popoverOperation(std::string_view /*operation*/, std::string_view /*argument*/) { return false; }
 };
 
 }  // namespace viewer

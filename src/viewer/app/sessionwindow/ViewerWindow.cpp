@@ -387,6 +387,8 @@ QWidget* ViewerWindow::buildSessionPage() {
     // The top bar's buttons choose the tab; the tab widget's own bar stays
     // hidden.
     tabView_->tabBar()->hide();
+    // The command line's page comes from its feature.
+    QWidget* commandLine = nullptr;
     for (int i = 0; i < SessionWindowRules::kTabCount; ++i) {
         auto* button = new QPushButton(toQString(tabTitle(static_cast<ViewerController::Tab>(i))), topBar_);
         button->setCheckable(true);
@@ -415,6 +417,7 @@ QWidget* ViewerWindow::buildSessionPage() {
         } else {
             content = new QWidget(tabView_);
             blockedText = VuLanguage::get("feature_blocked_remotely");
+            if (static_cast<ViewerController::Tab>(i) == ViewerController::Tab::CommandLine) commandLine = content;
         }
         auto* tabPage = new BlockablePage(content, blockedText, tabView_);
         blockedOverlays_[size_t(i)] = tabPage->overlay();
@@ -460,6 +463,7 @@ QWidget* ViewerWindow::buildSessionPage() {
     featureBar_ = new SessionFeatureBar(tabView_, bar, sessionButton_, [this] {
         for (QPushButton* button : tabButtons_) button->setChecked(false);
     }, this);
+    featureBar_->reserveTab(std::string(kCommandLineTabIdentifier), commandLine);
     popovers_->actionHost().switchFullScreen = [this] { remoteDesktop_->FullScreenView(); };
     popovers_->actionHost().isFullScreen = [this] { return isFullScreen(); };
     popovers_->actionHost().fileTransferOperation = [this](std::string_view operation) {
@@ -487,6 +491,9 @@ QWidget* ViewerWindow::buildSessionPage() {
     captureLostWarning_ = centredLabel(page);
     captureLostWarning_->setText(toQString(VuLanguage::get("capture_lost_warning")));
     captureLostWarning_->hide();
+    switchingSessionWarning_ = centredLabel(page);
+    switchingSessionWarning_->setText(toQString(VuLanguage::get("wts_switching_sessions")));
+    switchingSessionWarning_->hide();
 
     bottomBar_ = new QWidget(page);
     auto* bottom = new QHBoxLayout(bottomBar_);
@@ -547,6 +554,7 @@ QWidget* ViewerWindow::buildSessionPage() {
     layout->addWidget(mainMenu_);
     layout->addWidget(topBar_);
     layout->addWidget(captureLostWarning_);
+    layout->addWidget(switchingSessionWarning_);
     layout->addWidget(tabView_, 1);
     layout->addWidget(bottomBar_);
     return page;
@@ -705,6 +713,8 @@ void ViewerWindow::setRemoteCursorImage(noxa::Bytes pixels, int32_t width, int32
 void ViewerWindow::moveRemoteCursor(double x, double y) { remoteDesktop_->remoteMouseMovedToPosition(x, y); }
 
 void ViewerWindow::setCaptureLostWarningVisible(bool visible) { captureLostWarning_->setVisible(visible); }
+
+void ViewerWindow::setSwitchingSessionWarningVisible(bool visible) { switchingSessionWarning_->setVisible(visible); }
 
 void ViewerWindow::showAlert(const ViewerController::Alert& alert, std::function<void(int64_t)> onEnd) {
     endAlert();
