@@ -126,6 +126,9 @@ CommandLineViewController::CommandLineViewController(std::shared_ptr<CommandLine
     auto* close = new QToolButton(warning_);
     close->setIcon(QIcon::fromTheme("window-close"));
     close->setIconSize(QSize(12, 12));
+    // Without an icon theme the button still shows what it does.
+    if (close->icon().isNull()) close->setText(QString(QChar(0x00D7)));
+    close->setStyleSheet("QToolButton { color: white; }");
     close->setAutoRaise(true);
     connect(close, &QToolButton::clicked, this, [this] { model_->warningDismiss(); });
     warningRow->addWidget(warningText, 1, Qt::AlignVCenter);

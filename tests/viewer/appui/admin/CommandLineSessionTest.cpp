@@ -139,6 +139,14 @@ TEST_F(CommandLineSessionTest, TheCommandLineTabRunsAShellOnTheAgent) {
     if (const char* folder = std::getenv("FARLINK_GRAB_FOLDER")) {
         window->resize(1000, 640);
         window->grab().save(QString::fromStdString(std::string(folder) + "/command-line-tab.png"));
+        // The green theme, and the warning as an old PowerShell gives it.
+        feature_->model()->HandleThemeChange(2);
+        feature_->model()->setIsPowerShell5(false);
+        page()->powerShellButton()->click();
+        ASSERT_TRUE(running([&] { return feature_->model()->normalShell(); }));
+        page()->powerShellButton()->click();
+        ASSERT_TRUE(running([&] { return page()->warningStrip()->isVisibleTo(window); }));
+        window->grab().save(QString::fromStdString(std::string(folder) + "/command-line-warning.png"));
     }
 }
 
