@@ -40,6 +40,7 @@
 #include <QGuiApplication>
 
 #include "fixtures/FakeAgent.h"
+#include "fixtures/FakeAgentAdminTools.h"
 #include "fixtures/FakeAgentLogin.h"
 #include "fixtures/FakeAgentSystemInfo.h"
 #include "fixtures/admin/SimulatedRegistry.h"
@@ -266,8 +267,9 @@ int main(int argc, char* argv[]) {
     // The System tab's categories and commands, answered from the test
     // fixtures' replies.
     const fixtures::FakeAgentSystemInfo systemInfo;
-    // The remote computer runs Linux, as the served folder's paths do.
-    login.sessionInfoExtra = "<is_linux>true</is_linux>";
+    // The remote computer is a Windows one, so that the registry, the
+    // command line and every system-information category can be tried; the
+    // served folder keeps this machine's paths.
     // The agent's desktop and its files; the folder lives in the run folder.
     std::string pattern = (fs::temp_directory_path() / "farlink-devpeer-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {
@@ -280,10 +282,23 @@ int main(int argc, char* argv[]) {
     // The registry tab's keys and values: a small registry in memory that
     // keeps the session's edits.
     fixtures::SimulatedRegistry registry;
-    login.otherPackets = [&agent = *agent, &systemInfo, &registry, &desktop, &folder,
+    // A small command line and three terminal sessions: the list goes out
+    // once the session is live, and a switch is confirmed a moment later,
+    // so that its notice can be seen.
+    fixtures::FakeAgentAdminTools adminTools;
+    login.otherPackets = [&agent = *agent, &systemInfo, &registry, &adminTools, &desktop, &folder,
                           &main = *main](const viewer::VuPacket& packet) {
         for (const auto& [type, body] : systemInfo.answer(packet.type, packet.data)) agent.send(type, body);
         for (const auto& [type, body] : registry.answer(packet.type, packet.data)) agent.send(type, body);
+        for (auto& [type, body] : adminTools.answer(packet.type, packet.data)) {
+            if (type != 91) {
+                agent.send(type, body);
+                continue;
+            }
+            main.async([&main, &agent, body = std::move(body)] {
+                main.after(2s, [&agent, body] { agent.send(91, body); });
+            });
+        }
         answerVideoChat(agent, packet);
         if (const auto reply = folder.answer(packet.type, packet.data)) agent.send(reply->type, reply->body);
         main.async([&desktop, type = packet.type, data = packet.data] { desktop.receive(type, data); });
@@ -423,6 +438,7 @@ int main(int argc, char* argv[]) {
             desktop.start(*main);
             say("the agent's desktop draws the pointer, clicks, typed text and its clipboard; the file tab "
                 "serves " + folder.root().string());
+            for (const auto& [type, body] : adminTools.sessionList()) agent->send(type, body);
         }
     }
     desktop.stop();

@@ -46,6 +46,8 @@ public:
     // The remote computer's terminal sessions, in the terminal-session
     // controller's order.
     virtual std::vector<YelmTerminalSession> wtsSessions() const { return {}; }
+    // The session the menu ticks; by default the one the menu chose last.
+    virtual std::optional<uint32_t> wtsLastSelectedId(std::optional<uint32_t> chosen) const { return chosen; }
 };
 
 // Chooses the model class for each action code and presets its selected

@@ -447,7 +447,8 @@ void YelmMainMenuViewController::fillMenu(QMenu* menu, int64_t code, const YelmM
 void YelmMainMenuViewController::fillTerminalSessions(QMenu* menu) {
     const auto source = dataSource();
     if (!source) return;
-    for (const auto& entry : YelmMainMenuRules::terminalSessionEntries(source->wtsSessions(), lastSelectedSessionId_)) {
+    for (const auto& entry : YelmMainMenuRules::terminalSessionEntries(source->wtsSessions(),
+                                                                            source->wtsLastSelectedId(lastSelectedSessionId_))) {
         auto* action = menu->addAction(QString::fromStdString(entry.title));
         action->setData(QVariant::fromValue<qlonglong>(entry.sessionId));
         action->setEnabled(entry.enabled);

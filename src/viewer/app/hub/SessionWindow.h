@@ -106,6 +106,9 @@ public:
     // image size, a frame to draw, the view's size after a change, and the
     // remote cursor shown or hidden as the window's setting says.
     virtual void ChangeVisibleStatusCaptureLostWarning(bool /*visible*/) {}
+    // The "switching session" notice over the remote screen, while the
+    // agent switches it to another terminal session.
+    virtual void ChangeVisibleStatusSwitchingSession(bool /*visible*/) {}
     virtual void resetImage(uint32_t /*width*/, uint32_t /*height*/, uint32_t /*screenWidth*/,
                             uint32_t /*screenHeight*/, bool /*first*/) {}
     virtual void HandleImageDraw(std::shared_ptr<const ScreenFrame> /*frame*/) {}

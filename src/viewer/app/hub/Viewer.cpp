@@ -533,7 +533,17 @@ void Viewer::onGatewayPeerConnectionEstablished(VuViewerGWTCPCom& client,
                               *connection, connection,
                               [session = sessionData_] { return session->launch()->TechName.value_or(""); },
                               getSettingsWithKey("videochat_loglevel"), getSettingsWithKey("videochat_bitrate"),
-                              VideoChatHelperSetup::standard(VuLanguage::GetLanguage()))});
+                              VideoChatHelperSetup::standard(VuLanguage::GetLanguage())),
+                          .adminTools = AdminTools::create(
+                              *connection, connection,
+                              [session = sessionData_, launch = communicationManager_] {
+                                  return ShellWelcomeFacts{.flavour = launch ? launch->SessionType() : 0,
+                                                           .isQUIL = session->permissions().IsQUIL};
+                              },
+                              [](const std::string& key) { return VuLanguage::get(key); },
+                              [weak = weak_from_this()](uint32_t type, noxa::ByteView data) {
+                                  if (const auto self = weak.lock()) self->HandleWTSSessionPacket(type, data);
+                              })});
     if (const auto sharing = shareScreen_.get().lock()) setShareScreenSession(sharing);
     registerMouseFeedback(*connection);
     // The registry tab registers its editor when it opens; until then its
@@ -544,6 +554,46 @@ void Viewer::onGatewayPeerConnectionEstablished(VuViewerGWTCPCom& client,
     client.setFrameReceiver(connection);
     startLogin(connection);
     if (const auto window = GetViewController()) window->fillWithConnection(connection);
+}
+
+// MARK: - Terminal sessions
+
+namespace {
+
+// The session window as the terminal sessions reach it: the connection of
+// the moment, the switching notice and the console user's report.
+class HubTerminalSessionWindow final : public WTSSessionWindow {
+public:
+    explicit HubTerminalSessionWindow(std::weak_ptr<Viewer> hub) : hub_(std::move(hub)) {}
+    std::shared_ptr<PacketSender> getVuConn() override {
+        const auto hub = hub_.lock();
+        return hub ? hub->vuConnection() : nullptr;
+    }
+    void ChangeVisibleStatusSwitchingSession(bool visible) override {
+        const auto hub = hub_.lock();
+        if (const auto window = hub ? hub->GetViewController() : nullptr) {
+            window->ChangeVisibleStatusSwitchingSession(visible);
+        }
+    }
+    void HandleRemoteUserReceived(const std::string& name) override {
+        const auto hub = hub_.lock();
+        if (hub && !name.empty()) hub->SendUserLoggedIn(name);
+    }
+
+private:
+    const std::weak_ptr<Viewer> hub_;
+};
+
+}  // namespace
+
+void Viewer::HandleWTSSessionPacket(uint32_t type, noxa::ByteView data) {
+    if (!wtsController_) {
+        auto window = std::make_shared<HubTerminalSessionWindow>(weak_from_this());
+        // The controller holds the window weakly; the hub keeps both.
+        wtsController_ = std::make_shared<WTSController>(window);
+        terminalSessionWindow_ = std::move(window);
+    }
+    wtsController_->ProcessWTSPacket(type, data);
 }
 
 // MARK: - ImageFlowWindow

@@ -14,6 +14,8 @@
 #include "platform/Clock.h"
 #include "platform/Timer.h"
 #include "platform/net/NetworkThread.h"
+#include "viewer/admin/AdminTools.h"
+#include "viewer/admin/WTSController.h"
 #include "viewer/app/config/CmdLineArgs.h"
 #include "viewer/app/config/CommunicationManager.h"
 #include "viewer/app/config/ConfigFileManager.h"
@@ -357,6 +359,16 @@ public:
     // The system-information requests of the current connection; none before one.
     std::shared_ptr<SystemInfoChannel> systemInfo() const { return sessionFeatures_.get().systemInfo; }
     std::shared_ptr<VideoChat> videoChat() const { return sessionFeatures_.get().videoChat; }
+    // The command line of the current connection; none before one.
+    std::shared_ptr<ShellSession> shellSession() const {
+        const auto tools = sessionFeatures_.get().adminTools;
+        return tools ? tools->shellSession() : nullptr;
+    }
+    // The remote computer's terminal sessions, made at the first of their
+    // packets and kept for the window's life; main thread.
+    std::shared_ptr<WTSController> wtsController() const { return wtsController_; }
+    // A terminal-session packet, on the main thread.
+    void HandleWTSSessionPacket(uint32_t type, noxa::ByteView data);
     // The screen decoder's last image format; none without a decoder.
     std::optional<uint8_t> screenImageFormat() const;
     // Starts the screen's processor-load controller afresh, in its saving
@@ -509,7 +521,10 @@ private:
         std::shared_ptr<PacketReceiver> clipboardPackets{};
         std::shared_ptr<SystemInfoChannel> systemInfo{};
         std::shared_ptr<VideoChat> videoChat{};
+        std::shared_ptr<AdminTools> adminTools{};
     };
+    std::shared_ptr<WTSController> wtsController_;
+    std::shared_ptr<WTSSessionWindow> terminalSessionWindow_;
 
     platform::Locked<std::shared_ptr<VuConnection>> vuConnection_;
     platform::Locked<SessionFeatures> sessionFeatures_;

@@ -13,6 +13,8 @@
 #include "viewer/app/config/ConfigFileModel.h"
 #include "viewer/app/config/VuLanguage.h"
 #include "viewer/app/launch/SystemInfoTab.h"
+#include "viewer/adminui/CommandLineFeature.h"
+#include "viewer/app/dialogs/TxtExportSaveDialog.h"
 #include "viewer/app/sessionwindow/ViewerWindow.h"
 #include "viewer/clipboardfilesui/YelmFileTransferProgressWindow.h"
 #include "viewer/clipboardui/QtLocalClipboard.h"
@@ -61,6 +63,36 @@ std::shared_ptr<ViewerController> QtAppPlatform::makeViewerController(std::share
             .localClipboard = std::make_shared<QtLocalClipboard>(),
             .clipboardCopyPresenter = std::make_shared<QtYelmFileTransferPresenter>(
                 [] { return QApplication::activeWindow(); })});
+    // The command line's tab reaches the session through the hub of the
+    // moment, held weakly: the controller owns the features.
+    const std::weak_ptr<ViewerController> weak = controller;
+    const auto hub = [weak] {
+        const auto held = weak.lock();
+        return held ? held->viewer() : nullptr;
+    };
+    controller->windowFeatures().add(std::make_shared<CommandLineFeature>(CommandLineFeature::Services{
+        .shellSession = [hub] {
+            const auto session = hub();
+            return session ? session->shellSession() : nullptr;
+        },
+        .themeSetting = {.read = [hub] {
+                             const auto session = hub();
+                             return session ? session->getSettingsWithKey(
+                                                  std::string(CommandLineModel::kThemeSettingKey))
+                                            : std::string();
+                         },
+                         .write = [hub](const std::string& value) {
+                             if (const auto session = hub()) {
+                                 session->saveSettingsWithKey(std::string(CommandLineModel::kThemeSettingKey), value);
+                             }
+                         }},
+        .view = {.requestId = [weak] {
+                     const auto held = weak.lock();
+                     return held ? held->getRequestID() : std::string();
+                 },
+                 .makeSaveSheet = [](QWidget* window) -> std::unique_ptr<TxtExportSheet> {
+                     return std::make_unique<TxtExportSaveDialog>(window);
+                 }}}));
     controller->setView(std::make_unique<ViewerWindow>(controller));
     controller->windowFeatures().add(
         std::make_shared<RegistryTabFeature>([](const std::string& key) { return VuLanguage::get(key); }));

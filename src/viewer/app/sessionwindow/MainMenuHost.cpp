@@ -4,6 +4,7 @@
 
 #include "noxautils/log/Log.h"
 #include "viewer/app/config/ConfigFileModel.h"
+#include "viewer/app/config/VuLanguage.h"
 #include "viewer/app/sessionwindow/SessionWindowRules.h"
 #include "viewer/app/sessionwindow/ViewerController.h"
 #include "viewer/clipboard/ClipboardManager.h"
@@ -365,8 +366,53 @@ void MainMenuHost::mainMenuViewControllerDidSelectTab(int64_t index) {
     controller_.selectTab(static_cast<ViewerController::Tab>(index - 1));
 }
 
-void MainMenuHost::wtsSessionSelected(uint32_t sessionId) {
-    log::info("MainMenuHost::wtsSessionSelected - Switching to terminal session {} is not available yet", sessionId);
+void MainMenuHost::wtsSessionSelected(uint32_t chosen) {
+    const auto hub = controller_.viewer();
+    const auto sessions = hub ? hub->wtsController() : nullptr;
+    if (!sessions) return;
+    const auto sessionId = static_cast<int32_t>(chosen);
+    switch (sessions->menuChoice(sessionId)) {
+        case WTSController::MenuChoice::Nothing:
+            return;
+        case WTSController::MenuChoice::Switch:
+            sessions->HandleChangeWTSSession(sessionId);
+            return;
+        case WTSController::MenuChoice::AskToLogOff:
+            if (!controller_.view_) return;
+            controller_.view_->showAlert(
+                {.message = VuLanguage::get("event_warning"),
+                 .informativeText = VuLanguage::get("wts_disconnected_session_warning"),
+                 .buttons = {VuLanguage::get("yes"), VuLanguage::get("no")},
+                 .imageName = {}},
+                [weak = std::weak_ptr<WTSController>(sessions), sessionId](int64_t code) {
+                    const auto held = weak.lock();
+                    if (held && code == ViewerController::kFirstButton) held->LogoutSessionByID(sessionId);
+                });
+            return;
+    }
+}
+
+std::vector<YelmTerminalSession> MainMenuHost::wtsSessions() const {
+    const auto hub = controller_.viewer();
+    const auto sessions = hub ? hub->wtsController() : nullptr;
+    if (!sessions || !sessions->WTSSessions()) return {};
+    std::vector<YelmTerminalSession> listed;
+    for (const auto& session : *sessions->WTSSessions()) {
+        listed.push_back({.sessionId = static_cast<uint32_t>(WTSController::integerOf(session._id)),
+                          .prettyName = WTSController::getPrettyName(&session),
+                          .state = WTSController::integerOf(session.state)});
+    }
+    return listed;
+}
+
+std::optional<uint32_t> MainMenuHost::wtsLastSelectedId(std::optional<uint32_t> chosen) const {
+    const auto hub = controller_.viewer();
+    const auto sessions = hub ? hub->wtsController() : nullptr;
+    if (!sessions) return chosen;
+    // Ticked is what the agent confirmed, not what was chosen.
+    const int32_t selected = sessions->lastSelectedID();
+    if (selected == WTSController::kNoSelection) return std::nullopt;
+    return static_cast<uint32_t>(selected);
 }
 
 bool MainMenuHost::isAppletSession() const { return controller_.isApplet(); }

@@ -72,6 +72,9 @@ public:
     bool isWindowsSession() const override;
     bool isRemoteShowCursor() const override;
     bool isViewOnly() const override;
+    // The terminal sessions as the session's controller lists them.
+    std::vector<YelmTerminalSession> wtsSessions() const override;
+    std::optional<uint32_t> wtsLastSelectedId(std::optional<uint32_t> chosen) const override;
 
     // The handlers of the main menu's settings entries; each takes the
     // codes `MainMenuActions` gives it and ignores any other.

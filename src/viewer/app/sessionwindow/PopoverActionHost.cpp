@@ -25,6 +25,8 @@ void PopoverActionHost::popoverOperation(std::string_view operation, std::string
     if (!carriesOut(operation)) {
         // The file-transfer menus' entries are the file tab's.
         if (fileTransferOperation && fileTransferOperation(operation)) return;
+        const auto controller = controller_.lock();
+        if (controller && controller->windowFeatures().popoverOperation(operation, argument)) return;
         notAvailableYet(operation, argument);
         return;
     }

@@ -12,9 +12,9 @@ class ViewerController;
 
 // The session window's side of its toolbar popovers: the operations their
 // entries name, carried out on the window controller, the session
-// connection or the window itself. Operations whose feature this window
-// does not offer yet (the command line, file transfer, voice) all end in
-// `notAvailableYet`, which only logs.
+// connection or the window itself; the others go to the file tab and the
+// window's features. Operations that none of them carries out (voice) end
+// in `notAvailableYet`, which only logs.
 //
 // It holds the controller weakly: the controller owns the window, which
 // owns the popovers and this host.

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QWidget;
@@ -24,7 +25,8 @@ inline constexpr int32_t kRemoteRegistry = 4;
 }  // namespace SessionBuiltInTab
 
 // A tab a feature adds to the session window: a button in the top bar
-// beside the built-in tabs, and the page it shows.
+// beside the built-in tabs, and the page it shows. An entry named after one
+// of the window's own tabs below fills that tab's page instead.
 struct SessionTabEntry {
     // Names the entry for the window and for tests; unique per window.
     std::string identifier;
@@ -85,6 +87,9 @@ public:
     // session interface is built.
     virtual std::vector<SessionTabEntry> tabEntries() const { return {}; }
     virtual std::vector<SessionToolbarEntry> toolbarEntries() const { return {}; }
+    // An entry of the window's toolbar popovers that the feature carries
+    // out; false when the operation is not the feature's.
+    virtual bool popoverOperation(std::string_view /*operation*/, std::string_view /*argument*/) { return false; }
 };
 
 }  // namespace viewer

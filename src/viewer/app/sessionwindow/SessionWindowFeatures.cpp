@@ -45,4 +45,11 @@ std::vector<SessionToolbarEntry> SessionWindowFeatures::toolbarEntries() const {
     return entries;
 }
 
+bool SessionWindowFeatures::popoverOperation(std::string_view operation, std::string_view argument) const {
+    for (const auto& feature : features_) {
+        if (feature->popoverOperation(operation, argument)) return true;
+    }
+    return false;
+}
+
 }  // namespace viewer

@@ -26,6 +26,9 @@ public:
 
     std::vector<SessionTabEntry> tabEntries() const;
     std::vector<SessionToolbarEntry> toolbarEntries() const;
+    // The first feature that carries the popover entry out does; false
+    // when none does.
+    bool popoverOperation(std::string_view operation, std::string_view argument) const;
 
 private:
     std::vector<std::shared_ptr<SessionWindowFeature>> features_;

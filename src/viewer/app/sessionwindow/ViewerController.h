@@ -166,6 +166,7 @@ public:
                                           int32_t hotspotY) = 0;
         virtual void moveRemoteCursor(double x, double y) = 0;
         virtual void setCaptureLostWarningVisible(bool visible) = 0;
+        virtual void setSwitchingSessionWarningVisible(bool /*visible*/) {}
 
         // A sheet; `onEnd` gets the return code of the button that ended
         // it. One sheet at a time: a new one replaces an open one.
@@ -620,6 +621,9 @@ public:
         onView([shown](View& view) { view.setFileTransferProgressShown(shown); });
     }
     void ChangeVisibleStatusCaptureLostWarning(bool visible) override;
+    void ChangeVisibleStatusSwitchingSession(bool visible) override {
+        onView([visible](View& view) { view.setSwitchingSessionWarningVisible(visible); });
+    }
     void resetImage(uint32_t width, uint32_t height, uint32_t screenWidth, uint32_t screenHeight,
                     bool first) override;
     void HandleImageDraw(std::shared_ptr<const ScreenFrame> frame) override;

@@ -494,6 +494,9 @@ QWidget* ViewerWindow::buildSessionPage() {
     captureLostWarning_ = centredLabel(page);
     captureLostWarning_->setText(toQString(VuLanguage::get("capture_lost_warning")));
     captureLostWarning_->hide();
+    switchingSessionWarning_ = centredLabel(page);
+    switchingSessionWarning_->setText(toQString(VuLanguage::get("wts_switching_sessions")));
+    switchingSessionWarning_->hide();
 
     bottomBar_ = new QWidget(page);
     auto* bottom = new QHBoxLayout(bottomBar_);
@@ -554,6 +557,7 @@ QWidget* ViewerWindow::buildSessionPage() {
     layout->addWidget(mainMenu_);
     layout->addWidget(topBar_);
     layout->addWidget(captureLostWarning_);
+    layout->addWidget(switchingSessionWarning_);
     layout->addWidget(tabView_, 1);
     layout->addWidget(bottomBar_);
     return page;
@@ -712,6 +716,8 @@ void ViewerWindow::setRemoteCursorImage(noxa::Bytes pixels, int32_t width, int32
 void ViewerWindow::moveRemoteCursor(double x, double y) { remoteDesktop_->remoteMouseMovedToPosition(x, y); }
 
 void ViewerWindow::setCaptureLostWarningVisible(bool visible) { captureLostWarning_->setVisible(visible); }
+
+void ViewerWindow::setSwitchingSessionWarningVisible(bool visible) { switchingSessionWarning_->setVisible(visible); }
 
 void ViewerWindow::showAlert(const ViewerController::Alert& alert, std::function<void(int64_t)> onEnd) {
     endAlert();

@@ -85,6 +85,7 @@ public:
                               int32_t hotspotY) override;
     void moveRemoteCursor(double x, double y) override;
     void setCaptureLostWarningVisible(bool visible) override;
+    void setSwitchingSessionWarningVisible(bool visible) override;
     void showAlert(const ViewerController::Alert& alert, std::function<void(int64_t)> onEnd) override;
     void setAlertInformativeText(const std::string& text) override;
     void endAlert() override;
@@ -199,6 +200,7 @@ public:
     QPushButton* reconnectButton() const { return reconnectButton_; }
     NoxaReconnectViewController* reconnectView() const { return reconnectView_; }
     QTabWidget* tabView() const { return tabView_; }
+    QLabel* switchingSessionWarning() const { return switchingSessionWarning_; }
     // The file-transfer tab's content.
     FTPViewController* fileTransfer() const { return fileTransfer_; }
     QPushButton* tabButton(ViewerController::Tab tab) const { return tabButtons_[static_cast<size_t>(tab)]; }
@@ -359,6 +361,7 @@ private:
     bool fullScreenAnnounced_ = false;
     QLabel* computerLabel_ = nullptr;
     QLabel* captureLostWarning_ = nullptr;
+    QLabel* switchingSessionWarning_ = nullptr;
     QWidget* reconnectPage_ = nullptr;
     NoxaReconnectViewController* reconnectView_ = nullptr;
     QLabel* reconnectText_ = nullptr;
