@@ -14,8 +14,25 @@
 #include "viewer/clipboardfilesui/YelmFileTransferProgressWindow.h"
 #include "viewer/clipboardui/QtLocalClipboard.h"
 #include "viewer/screenui/QtLocalScreens.h"
+#include "viewer/videochatui/VideoChatSessionFeature.h"
 
 namespace viewer {
+
+namespace {
+
+// The features the session window composes: each adds its tabs, toolbar
+// buttons, menu items or windows through `SessionWindowFeature`. A new
+// feature of the session window is added here.
+void addSessionWindowFeatures(const std::shared_ptr<ViewerController>& controller) {
+    const std::weak_ptr<ViewerController> weak = controller;
+    controller->windowFeatures().add(std::make_shared<VideoChatSessionFeature>([weak] {
+        const auto held = weak.lock();
+        const auto hub = held ? held->viewer() : nullptr;
+        return hub ? hub->videoChat() : nullptr;
+    }));
+}
+
+}  // namespace
 
 void QtAppPlatform::showAlert(const std::string& buttonTitle, const std::string& message,
                               const std::string& informativeText, std::function<void(int64_t)> onEnd) {
@@ -59,6 +76,7 @@ std::shared_ptr<ViewerController> QtAppPlatform::makeViewerController(std::share
             .clipboardCopyPresenter = std::make_shared<QtYelmFileTransferPresenter>(
                 [] { return QApplication::activeWindow(); })});
     controller->setView(std::make_unique<ViewerWindow>(controller));
+    addSessionWindowFeatures(controller);
     return controller;
 }
 

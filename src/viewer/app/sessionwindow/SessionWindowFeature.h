@@ -32,6 +32,18 @@ struct SessionToolbarEntry {
     std::function<void()> onClick;
 };
 
+// An item of the session-options menu that a feature answers for. The menu
+// knows its items by identifier; choosing one runs `onChoose`, and `isOn`
+// tells which of its two titles it shows.
+struct SessionMenuEntry {
+    std::string identifier;
+    std::function<void()> onChoose;
+    std::function<bool()> isOn;
+};
+
+// The session-options items that features may answer for.
+inline constexpr const char* kVideoChatMenuEntry = "video_chat";
+
 // What the session window knows of the session when its interface is
 // built.
 struct SessionWindowContext {
@@ -66,6 +78,9 @@ public:
     // session interface is built.
     virtual std::vector<SessionTabEntry> tabEntries() const { return {}; }
     virtual std::vector<SessionToolbarEntry> toolbarEntries() const { return {}; }
+    // The session-options items the feature answers for; asked each time
+    // one is chosen or shown.
+    virtual std::vector<SessionMenuEntry> menuEntries() const { return {}; }
 };
 
 }  // namespace viewer

@@ -41,4 +41,25 @@ std::vector<SessionToolbarEntry> SessionWindowFeatures::toolbarEntries() const {
     return entries;
 }
 
+std::optional<SessionMenuEntry> SessionWindowFeatures::menuEntry(const std::string& identifier) const {
+    for (const auto& feature : features_) {
+        for (auto& entry : feature->menuEntries()) {
+            if (entry.identifier == identifier) return std::move(entry);
+        }
+    }
+    return std::nullopt;
+}
+
+bool SessionWindowFeatures::chooseMenuEntry(const std::string& identifier) const {
+    const auto entry = menuEntry(identifier);
+    if (!entry || !entry->onChoose) return false;
+    entry->onChoose();
+    return true;
+}
+
+bool SessionWindowFeatures::menuEntryOn(const std::string& identifier) const {
+    const auto entry = menuEntry(identifier);
+    return entry && entry->isOn && entry->isOn();
+}
+
 }  // namespace viewer

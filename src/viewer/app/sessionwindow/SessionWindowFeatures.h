@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "viewer/app/sessionwindow/SessionWindowFeature.h"
@@ -25,8 +27,14 @@ public:
 
     std::vector<SessionTabEntry> tabEntries() const;
     std::vector<SessionToolbarEntry> toolbarEntries() const;
+    // The session-options item `identifier`: chosen (false when no feature
+    // answers for it), and whether it reads as on.
+    bool chooseMenuEntry(const std::string& identifier) const;
+    bool menuEntryOn(const std::string& identifier) const;
 
 private:
+    std::optional<SessionMenuEntry> menuEntry(const std::string& identifier) const;
+
     std::vector<std::shared_ptr<SessionWindowFeature>> features_;
 };
 

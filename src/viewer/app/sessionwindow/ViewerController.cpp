@@ -111,6 +111,7 @@ ViewerController::ViewerController(std::shared_ptr<CommunicationManager> communi
       services_(std::move(services)),
       recordingHost_(std::make_unique<RecordingHost>(*this)),
       recording_(*recordingHost_),
+      notices_(startupNoticePeers()),
       topBar_([this](bool show, bool animate) { showMainMenuBar(show, animate); }) {}
 
 ViewerController::~ViewerController() {
@@ -473,7 +474,7 @@ void ViewerController::buildSessionInterface() {
     }
     selectFirstAvailableTab();
     startConnectionInfoModel();
-    showNextWarning();
+    notices_.showNext();
     log::info("ViewerController::buildSessionInterface - SessionType: {}", flavour());
     log::info("ViewerController::buildSessionInterface - The session is ready (request {})", getRequestID());
 }
@@ -543,6 +544,11 @@ void ViewerController::selectTab(Tab tab) {
     // comes, decides by itself.
     if (!isApplet_) checkForExtendedPrevilegesAndRequest();
     showKeyboardMappingWarning();
+}
+
+void ViewerController::selectFeatureTab() {
+    remoteDesktopActive_ = false;
+    tabViewDidSelect(rules::kFeatureTabItem);
 }
 
 void ViewerController::tabViewDidSelect(int32_t item) {
@@ -974,21 +980,6 @@ void ViewerController::handleAddToMyPcs() {
     });
 }
 
-void ViewerController::handleVideoChatClick() {
-    const auto owner = viewer();
-    const auto chat = owner ? owner->videoChat() : nullptr;
-    if (!chat) return;
-    if (chat->isRunning()) {
-        chat->stop();
-    } else {
-        chat->start();
-    }
-}
-
-bool ViewerController::videoChatIsRunning() const {
-    const auto owner = viewer();
-    const auto chat = owner ? owner->videoChat() : nullptr;
-    return chat && chat->isRunning();
-}
+void ViewerController::handleVideoChatClick() { windowFeatures_.chooseMenuEntry(kVideoChatMenuEntry); }
 
 }  // namespace viewer

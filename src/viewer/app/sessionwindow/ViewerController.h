@@ -32,6 +32,7 @@
 #include "viewer/app/hub/SessionWindow.h"
 #include "viewer/app/dialogs/SecureLoginRules.h"
 #include "viewer/app/sessionwindow/SessionWindowRules.h"
+#include "viewer/app/sessionwindow/StartupNotices.h"
 #include "viewer/app/sessionwindow/SystemCommandRules.h"
 #include "viewer/app/hub/Viewer.h"
 #include "viewer/app/sessionwindow/WindowBarsRules.h"
@@ -452,6 +453,7 @@ public:
     // toolbar button or a window of its own registers here, before the
     // session interface is built. Main thread.
     SessionWindowFeatures& windowFeatures() { return windowFeatures_; }
+    const SessionWindowFeatures& windowFeatures() const { return windowFeatures_; }
     std::shared_ptr<VuConnection> getVuConn() const;
     uint64_t sessionStatus() const { return sessionStatus_; }
     uint64_t SessionDurationCount() const { return SessionDurationCount_; }
@@ -479,8 +481,12 @@ public:
     // Opens the tab when its button is offered; while the agent runs as an
     // applet, a tab the remote user blocks shows the block warning instead.
     void selectTab(Tab tab);
-    // The tab last selected (0-4 by `Tab`, 256 the chat); -1 before the
-    // first.
+    // A feature's tab was chosen: the built-in tabs were left as for a
+    // built-in tab other than the remote desktop, whose screen pauses until
+    // that tab is chosen again. Main thread.
+    void selectFeatureTab();
+    // The tab last selected (0-4 by `Tab`, 256 the chat, 512 a feature's
+    // tab); -1 before the first.
     int32_t previous_tab() const { return previous_tab_; }
     bool tabBlocked(Tab tab) const { return blocking_.get().tabBlocked(tab); }
 
@@ -662,29 +668,15 @@ public:
     void receivedDontShowAgain(bool ticked);
     void showRequireAccessibilityForControlMode() override;
 
-    // The start-up notices, after each build of the session interface:
-    // the background-session notice (`isQUIL`, after the monitors and
-    // chat buttons are disabled), the Option-key notice, and for a
-    // background session the shortcuts help. One notice at a time: the
-    // series stops at the first one shown, its OK moves `warningType` on,
-    // and the next build goes on from there. A notice whose "don't show
-    // again" setting is on counts as not shown. Main thread.
-    static constexpr uint64_t kQuilWarning = 0;
-    static constexpr uint64_t kOptionKeyInfo = 1;
-    static constexpr uint64_t kShortcutsHelp = 2;
-    static constexpr uint64_t kWarningsDone = 3;
-    void showNextWarning();
-    bool showQUILWarning();
-    bool showOptionKeyInfo();
-    // Shows `text` unless the setting `settingsKey` reads as YES.
-    bool showWarningMessage(const std::string& text, const std::string& settingsKey);
-    // The OK of notice number `message` (as `showWarningMessage` counted
-    // them): only the notice shown last stores its "don't show again".
-    void onDidSelectedAffirmativeButton(uint64_t message, bool dontShowAgain);
-    uint64_t warningType() const { return warningType_; }
-    // The shortcuts help at start, unless its setting says "0"; counts as
-    // shown in either case.
-    bool showShortcutsMessage();
+    // The start-up notices (`StartupNotices`), after each build of the
+    // session interface. Main thread.
+    static constexpr uint64_t kQuilWarning = StartupNotices::kQuilWarning;
+    static constexpr uint64_t kOptionKeyInfo = StartupNotices::kOptionKeyInfo;
+    static constexpr uint64_t kShortcutsHelp = StartupNotices::kShortcutsHelp;
+    static constexpr uint64_t kWarningsDone = StartupNotices::kWarningsDone;
+    void showNextWarning() { notices_.showNext(); }
+    bool showOptionKeyInfo() { return notices_.showOptionKeyInfo(); }
+    uint64_t warningType() const { return notices_.warningType(); }
 
     // The menu bar. Its view ticks follow this computer's saved size and
     // colour; its switch takes every key equivalent away so that keys go
@@ -846,10 +838,9 @@ public:
     // state turns once the dispatcher reports the action performed.
     void toggleBlankScreen();
     void toggleRemotePrinting();
-    // The session-options video item: asks the agent for a video call, or
-    // ends the running one.
+    // The session-options video item, which the video-chat feature
+    // answers for.
     void handleVideoChatClick();
-    bool videoChatIsRunning() const;
     bool isBlankScreenEnabled() const { return blankScreenEnabled_; }
     bool remotePrintingEnabled() const { return remotePrintingEnabled_; }
     // Blocks or unblocks the remote user's keyboard and mouse; without the
@@ -1017,10 +1008,9 @@ private:
     bool windowLoaded_ = false;
     bool shortcuts_enable_ = true;
     bool keyboardMappingWarningShown_ = false;
-    // The start-up notices: the position in the series, and the number of
-    // the notice shown last (0 before the first).
-    uint64_t warningType_ = kQuilWarning;
-    uint64_t warningMessage_ = 0;
+    // The start-up notices and where their series stands.
+    StartupNotices::Peers startupNoticePeers();
+    StartupNotices notices_;
     // Shows the inactivity warnings on `view_`.
     class InactivityWarningDisplay;
     std::shared_ptr<SessionInactivityWarning> sessionInactivityViewController_;

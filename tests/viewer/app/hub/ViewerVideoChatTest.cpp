@@ -1,8 +1,7 @@
-// The session's video chat: made with the session, it sends through the
-// session's connection and starts the helper program named in the
-// configuration. (That the router hands it 384 to 393, 400 and 401 on its
-// queue is the connection's test; here the agent's packets are handed to it
-// directly.)
+// The session's video chat: made with each connection, it hears the agent's
+// packets through the connection's router once the login has handed the
+// connection to the session, sends through the same connection and starts
+// the helper program named in the configuration.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +14,7 @@
 #include <thread>
 
 #include "fixtures/FakeAgent.h"
+#include "fixtures/FakeAgentLogin.h"
 #include "noxautils/config/Configuration.h"
 #include "viewer/app/ViewerTestSupport.h"
 
@@ -32,35 +32,42 @@ bool HasPacket(const std::vector<viewer::VuPacket>& packets, uint32_t type, std:
     });
 }
 
-TEST_F(ViewerVideoChatTest, ACallThroughTheSessionAndItsFlush) {
+TEST_F(ViewerVideoChatTest, ACallThroughTheSessionsRouterAndItsFlush) {
     namespace fs = std::filesystem;
     const fs::path home = fs::temp_directory_path() / ("viewer-videochat-" + std::to_string(::getpid()));
     fs::create_directories(home);
     setenv("HOME", home.c_str(), 1);
     std::ofstream(home / ".video_chat.cfg") << "send 4101 0 ready\necho 2\nwait 4103\n";
-    noxa::Configuration::setShared(
-        noxa::Configuration::fromText(std::string("viewer.video_call_helper = ") + IPC_HELPER_PROGRAM));
+    noxa::Configuration::setShared(noxa::Configuration::fromText(
+        configurationText() + "viewer.video_call_helper = " + std::string(IPC_HELPER_PROGRAM) + "\n"));
 
+    // A session that logs in: until then the agent's packets belong to the
+    // login, not to the session's features.
     makeViewer(CommunicationManager::kStandalone);
     viewer->sessionData()->updateLaunch([](viewer::LaunchValues& values) { values.TechName = "Ann"; });
+    ASSERT_TRUE(viewer->processGetServerByIdResponse(
+        lookupAnswer("<servers><server><uid>UID-1</uid><serverpasswd>" + fixtures::FakeAgentLogin::Script().password +
+                     "</serverpasswd></server></servers>")));
     auto agent = fixtures::FakeAgent::listen(*network, *main);
     ASSERT_TRUE(agent);
+    auto login = std::make_unique<fixtures::FakeAgentLogin>(agent, fixtures::FakeAgentLogin::Script());
     auto socket = platform::TcpSocket::create(*network);
     ASSERT_TRUE(socket->connect("127.0.0.1", agent->port(), 2s));
     ASSERT_TRUE(agent->waitForViewer());
     auto client = viewer::VuViewerGWTCPCom::initWithServerID("S", viewer, {}, "", "", "", "", *network);
     viewer->onGatewayPeerConnectionEstablished(*client, socket, false);
+    ASSERT_TRUE(until([this] { return window->count("initViewer") >= 1; }));
     const auto chat = viewer->videoChat();
     ASSERT_TRUE(chat);
 
     chat->start();
     ASSERT_TRUE(agent->waitUntil([](const auto& p) { return HasPacket(p, 390, "<TECH_NAME>Ann</TECH_NAME>"); },
                                  main.get()));
-    chat->processRemotePacket(391, {});
+    ASSERT_TRUE(agent->send(391, {}));
     ASSERT_TRUE(agent->waitUntil([](const auto& p) { return HasPacket(p, 386, "<LOAD/>"); }, main.get(), 20s));
-    chat->processRemotePacket(387, {});
+    ASSERT_TRUE(agent->send(387, {}));
     ASSERT_TRUE(agent->waitUntil([](const auto& p) { return HasPacket(p, 388, "<START/>"); }, main.get()));
-    chat->processRemotePacket(384, noxa::bytesOf("frame-1"));
+    ASSERT_TRUE(agent->send(384, noxa::bytesOf("frame-1")));
     ASSERT_TRUE(agent->waitUntil([](const auto& p) { return HasPacket(p, 384, "frame-1"); }, main.get(), 20s));
 
     // The session's end stops the call; the helper leaves and the call ends.
@@ -73,12 +80,14 @@ TEST_F(ViewerVideoChatTest, ACallThroughTheSessionAndItsFlush) {
     }
     EXPECT_FALSE(chat->isRunning());
 
+    agent->setPacketHandler({});
+    network->sync([] {});
     viewer.reset();
     window->connection.reset();
     main->drain();
     socket.reset();
+    login.reset();
     agent.reset();
-    noxa::Configuration::setShared(noxa::Configuration());
     std::error_code ignored;
     fs::remove_all(home, ignored);
 }
