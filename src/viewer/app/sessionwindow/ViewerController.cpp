@@ -116,8 +116,6 @@ ViewerController::ViewerController(std::shared_ptr<CommunicationManager> communi
 
 ViewerController::~ViewerController() {
     SessionDurationCountTimer_.cancel();
-    close_viewer_countdown_timer_.cancel();
-    reconnectTimer_.cancel();
     suspendRdTimer_.cancel();
     // A warning still counting would end a session nobody shows any more.
     if (sessionInactivityViewController_) sessionInactivityViewController_->DismissWindow();
