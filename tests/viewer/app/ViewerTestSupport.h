@@ -236,9 +236,7 @@ protected:
         platform::MainQueue::install(main);
         platform::HttpClient::install(std::make_shared<platform::HttpClient>(
             platform::HttpClient::Options{{server.connectTo(kHost, 443), server.connectTo(kHost, 3377)}}));
-        noxa::Configuration::setShared(noxa::Configuration::fromText(
-            "tls.ca_file = " + authority.caFile().string() + "\nendpoints.legacy_comserver_host = " + kHost +
-            "\nendpoints.hubfold_global_comserver_host = " + kHost));
+        noxa::Configuration::setShared(noxa::Configuration::fromText(configurationText()));
         endpoints = std::make_unique<noxa::NoxaEndpointsManager>(noxa::Configuration::shared());
         manager = std::make_shared<viewer::CommunicationManager>(*endpoints);
     }
@@ -286,6 +284,13 @@ protected:
                                           .terminateApplication = {}};
         viewer = viewer::Viewer::initWithViewerController(window, manager, std::move(args), services);
         return viewer;
+    }
+
+    // The configuration that points the back end at the loopback server;
+    // a test may add lines of its own.
+    std::string configurationText() const {
+        return "tls.ca_file = " + authority.caFile().string() + "\nendpoints.legacy_comserver_host = " + kHost +
+               "\nendpoints.hubfold_global_comserver_host = " + kHost + "\n";
     }
 
     bool until(const std::function<bool()>& done) { return main->runUntil(done, std::chrono::seconds(10)); }

@@ -1,28 +1,18 @@
-// Over a thousand lines: the hub is the one object that every feature, the
-// transport and the session window reach the session through, and each of
-// its many entry points (lookup, login, monitors, image flow, the end of a
-// connection) is defined here. Their state is the hub's own; a later split
-// moves each group beside the job it serves.
-
 #include "viewer/app/hub/Viewer.h"
 
 #include <algorithm>
 #include <chrono>
-#include <climits>
 
 #include "noxautils/ByteOrder.h"
 #include "noxautils/config/Configuration.h"
 #include "noxautils/files/Bundle.h"
 #include "noxautils/log/Log.h"
-#include "noxautils/security/PHPSecureString.h"
-#include "noxautils/security/VuCRC32.h"
 #include "noxautils/strings/TextEncoding.h"
 #include "noxautils/strings/TextUtils.h"
 #include "noxautils/xml/TextScan.h"
 #include "noxautils/xml/VuSimpleXML.h"
 #include "platform/MainQueue.h"
 #include "platform/UserDefaults.h"
-#include "viewer/admin/RegistryReceiver.h"
 #include "viewer/app/config/VuLanguage.h"
 #include "viewer/backend/LookupAnswer.h"
 #include "viewer/feature/SessionEventCodes.h"
@@ -40,10 +30,6 @@ using noxa::VuSimpleXML;
 namespace {
 
 constexpr const char* kLookupPage = "getserverbyid.php";
-// The two fixed parts of the key that deciphers a server entry's "smp",
-// shared with the back end.
-constexpr const char* kSmpKeyPrefixSetting = "viewer.server_password_key_prefix";
-constexpr const char* kSmpKeySuffixSetting = "viewer.server_password_key_suffix";
 constexpr const char* kInactivityTimeoutPreference = "session_inactivity_timeout";
 // Inactivity time-outs up to this many seconds get the short auto-pause.
 constexpr int32_t kShortInactivityTimeout = 15;
@@ -51,11 +37,6 @@ constexpr int32_t kShortAutoPause = 60;
 constexpr int32_t kLongAutoPause = 120;
 // The write tag of a share-screen image.
 constexpr int64_t kShareScreenWriteTag = 1;
-
-// Elements of the lookup answer whose texts never reach a log.
-constexpr std::string_view kSecretElements[] = {
-    "serverpasswd", "smp", "viewer_private_key", "viewer_public_key", "viewer_public_key_sign", "serverid_sign",
-};
 
 platform::WallTime now() { return platform::Clock::shared()->wallNow(); }
 
@@ -83,7 +64,6 @@ bool postsHubfoldUrl(int64_t sessionType) {
 
 OptionalText orZero(const OptionalText& text) { return isBlank(text) ? OptionalText("0") : text; }
 
-uint32_t portValue(const OptionalText& text) { return static_cast<uint32_t>(integerValue(text)); }
 
 }  // namespace
 
@@ -103,7 +83,9 @@ Viewer::Viewer(std::weak_ptr<SessionWindow> viewerController, std::shared_ptr<Co
       cmdLineArgs_(std::move(cmdLineArgs)),
       services_(std::move(services)),
       sessionData_(std::make_shared<ServerSessionData>()),
-      reports_(std::make_shared<SessionReports>(sessionData_, *communicationManager_, reportsSource_)) {
+      reports_(std::make_shared<SessionReports>(sessionData_, *communicationManager_, reportsSource_)),
+      settings_(services_.viewerSettings, [session = sessionData_] { return session->launch()->serverUID.value_or(""); }),
+      inactivity_([session = sessionData_] { return session->inactivity()->sessionInactivityTimeout; }) {
     if (!communicationManager_->isHubfold() || !services_.openConfigFile) return;
     const auto configFile = services_.openConfigFile(ConfigFileManager::kDeviceManagementViewer);
     if (!configFile) return;
@@ -275,11 +257,7 @@ void Viewer::handleLookupAnswer(const std::string& answer, platform::WallTime po
         cannotConnect();
         return;
     }
-    {
-        std::lock_guard lock(candidatesMutex_);
-        connectionsArray_.clear();
-        candidatesHandedOver_ = false;
-    }
+    candidates_.reset();
     discoverOrConnect();
 }
 
@@ -309,78 +287,23 @@ void Viewer::discoverOrConnect() {
 }
 
 bool Viewer::processGetServerByIdResponse(const std::string& answer) {
-    const auto bytes = noxa::encodeText(answer, noxa::TextEncoding::WindowsCP1252);
-    if (!bytes) return false;
-    ServerSessionData& session = *sessionData_;
-    // Each answer names the gateway's server identifier afresh: the launch's
-    // unless it gives one.
-    const OptionalText previousServerID = session.lookup()->ServerID;
-    const OptionalText serverUID = session.launch()->serverUID;
-    session.updateLookup([&serverUID](LookupValues& values) { values.ServerID = serverUID; });
-    LookupAnswerExtras extras;
-    if (!applyLookupAnswer(*bytes, session, extras)) {
-        session.updateLookup([&previousServerID](LookupValues& values) { values.ServerID = previousServerID; });
-        return false;
-    }
-    if (session.lookup()->disableHFTLSCheck) {
+    if (!lookupAnswer_.apply(answer, *sessionData_, usesSmpPassword(communicationManager_->SessionType()))) return false;
+    if (sessionData_->lookup()->disableHFTLSCheck) {
         log::info("Viewer::processGetServerByIdResponse - Disabled TLS checks for Hubfold calls");
         if (hubfoldHeartBeat_) hubfoldHeartBeat_->setTlsBypass(true);
     }
-
-    if (usesSmpPassword(communicationManager_->SessionType())) {
-        session.updateLookup([this, &extras](LookupValues& values) {
-            auto& servers = values.servers;
-            for (size_t i = 0; i < servers.size() && i < extras.serverSmp.size(); ++i) {
-                std::string password = smpPassword(extras.serverSmp[i], servers[i].UID);
-                if (!password.empty()) servers[i].ServerPasswd = std::move(password);
-            }
-        });
-    }
-
-    keyTexts_.update([&extras](KeyTexts& keys) {
-        if (extras.serverIDSignature) keys.serverIDSignature = extras.serverIDSignature;
-        if (extras.viewerPublicKeyPEMBase64) keys.viewerPublicKeyPEMBase64 = extras.viewerPublicKeyPEMBase64;
-        if (extras.viewerPublicKeySignature) keys.viewerPublicKeySignature = extras.viewerPublicKeySignature;
-        if (extras.viewerPrivateKeyPEMBase64) keys.viewerPrivateKeyPEMBase64 = extras.viewerPrivateKeyPEMBase64;
-    });
     return true;
 }
 
-std::string Viewer::smpPassword(const OptionalText& smp, const OptionalText& uid) const {
-    if (isBlank(smp)) {
-        log::info("Viewer::processGetServerByIdResponse - Smp is empty...");
-        return {};
-    }
-    const std::string message = smp->size() > kSmpHeadLength ? smp->substr(kSmpHeadLength) : std::string();
-    if (!noxa::hasContent(message)) {
-        log::info("Viewer::processGetServerByIdResponse - message is empty...");
-        return {};
-    }
-    const noxa::Configuration& configuration = noxa::Configuration::shared();
-    const noxa::PHPSecureString cipher(configuration.get(kSmpKeyPrefixSetting) + uid.value_or("") +
-                                       configuration.get(kSmpKeySuffixSetting));
-    std::string password;
-    VuSimpleXML::FindVariableString(cipher.DecryptString(message), "p", password, "", false);
-    return password;
-}
-
-std::string Viewer::redactLookupAnswer(std::string answer) {
-    // One pass, and a capped length: the answer comes from whoever answers
-    // the lookup address and may be megabytes long.
-    return redactedAnswer(answer, kSecretElements);
-}
+std::string Viewer::redactLookupAnswer(std::string answer) { return LookupAnswerKeys::redact(std::move(answer)); }
 
 // MARK: - Candidates
 
 void Viewer::AddTCPP2PConnection(const noxa::P2PDataInfo& peer) {
-    {
-        std::lock_guard lock(candidatesMutex_);
-        if (candidatesHandedOver_) {
-            log::info("Viewer::AddTCPP2PConnection - Ignored P2P Connection {}:{}, the connection already started",
-                      peer.IPAddress, peer.Port);
-            return;
-        }
-        connectionsArray_.emplace_back(peer.IPAddress, portValue(peer.Port), RemoteConnectionData::kDirectPeer);
+    if (!candidates_.addDiscoveredPeer(peer)) {
+        log::info("Viewer::AddTCPP2PConnection - Ignored P2P Connection {}:{}, the connection already started",
+                  peer.IPAddress, peer.Port);
+        return;
     }
     log::info("Viewer::AddTCPP2PConnection - Added new P2P Connection: {}:{}", peer.IPAddress, peer.Port);
 }
@@ -394,26 +317,10 @@ void Viewer::startConnectionEstablishment() {
         HandleServerNotAvailable();
         return;
     }
-    const ServerInfo& first = servers.front();
     const auto launched = session.launch();
-    const OptionalText& p2pAddress = launched->P2PIpAddress;
-    const OptionalText& p2pPort = launched->P2PPort;
-    std::vector<RemoteConnectionData> candidates;
-    {
-        std::lock_guard lock(candidatesMutex_);
-        if (!isBlank(p2pAddress) && !isBlank(p2pPort)) {
-            connectionsArray_.emplace_back(*p2pAddress, portValue(p2pPort), RemoteConnectionData::kDirectPeer);
-        }
-        connectionsArray_.emplace_back(first.GatewayIP.value_or(""), portValue(first.GatewayTCPPort),
-                                       RemoteConnectionData::kThroughGateway);
-        if (!isBlank(first.GatewayTCPAlternativePort) && *first.GatewayTCPAlternativePort != "0") {
-            connectionsArray_.emplace_back(first.GatewayIP.value_or(""), portValue(first.GatewayTCPAlternativePort),
-                                           RemoteConnectionData::kThroughGateway);
-        }
-        candidatesHandedOver_ = true;
-        candidates = connectionsArray_;
-    }
-    const KeyTexts keys = keyTexts_.get();
+    std::vector<RemoteConnectionData> candidates =
+        candidates_.handOver(launched->P2PIpAddress, launched->P2PPort, servers.front());
+    const LookupAnswerKeys::KeyTexts keys = lookupAnswer_.keys();
     auto client = VuViewerGWTCPCom::initWithServerID(
         answered->ServerID.value_or(""), weak_from_this(), std::move(candidates),
         keys.serverIDSignature.value_or(""), keys.viewerPublicKeyPEMBase64.value_or(""),
@@ -422,52 +329,7 @@ void Viewer::startConnectionEstablishment() {
     client->startConnection();
 }
 
-std::vector<RemoteConnectionData> Viewer::connectionsArray() const {
-    std::lock_guard lock(candidatesMutex_);
-    return connectionsArray_;
-}
-
-// MARK: - What the monitors model and its document need
-
-// Holds the hub weakly: the model may outlive it on the monitors queue.
-class Viewer::MonitorsOwner final : public MonitorsSession {
-public:
-    explicit MonitorsOwner(std::weak_ptr<Viewer> viewer) : viewer_(std::move(viewer)) {}
-
-    bool isRemoteDesktopActive() override {
-        const auto viewer = viewer_.lock();
-        const auto window = viewer ? viewer->GetViewController() : nullptr;
-        return window && window->isRemoteDesktopActive();
-    }
-    std::optional<uint8_t> screenImageFormat() override {
-        const auto viewer = viewer_.lock();
-        return viewer ? viewer->screenImageFormat() : std::nullopt;
-    }
-    void setShouldResetImage() override {
-        const auto viewer = viewer_.lock();
-        if (!viewer) return;
-        if (const auto images = viewer->sessionFeatures_.get().images) images->setShouldResetImage(true);
-    }
-    void AddRemoteMonitorResolution(int32_t, int32_t) override {
-        // The image reset already records every size the remote screen
-        // takes; the summary keeps no count of its own for monitors.
-    }
-
-private:
-    const std::weak_ptr<Viewer> viewer_;
-};
-
-class Viewer::MonitorsDocumentPackets final : public PacketReceiver {
-public:
-    explicit MonitorsDocumentPackets(std::weak_ptr<Viewer> viewer) : viewer_(std::move(viewer)) {}
-
-    void receivePacket(uint32_t, noxa::ByteView data) override {
-        if (const auto viewer = viewer_.lock()) viewer->HandleMonitorsData(data);
-    }
-
-private:
-    const std::weak_ptr<Viewer> viewer_;
-};
+std::vector<RemoteConnectionData> Viewer::connectionsArray() const { return candidates_.list(); }
 
 // MARK: - Gateway events
 
@@ -494,61 +356,11 @@ void Viewer::onGatewayPeerConnectionEstablished(VuViewerGWTCPCom& client,
     receivers.gateway = client.weak_from_this();
     auto connection = VuConnection::initWithSocket(socket, maxBandwidthFor(isP2P, bandwidth), isP2P, receivers);
     vuConnection_.set(connection);
-    // The remote screen: its decoder is made on the first image packet.
-    auto images = ImageFlow::create(
-        connection,
-        [weak = std::weak_ptr<VuConnection>(connection)] {
-            const auto held = weak.lock();
-            return held && held->SupportsBitmapCache();
-        },
-        ImageFlow::Peers{.window = weak_from_this(),
-                         .processorUse = nullptr,
-                         .firstImageStart =
-                             [weak = std::weak_ptr<VuConnection>(connection)] {
-                                 const auto held = weak.lock();
-                                 return held ? held->firstImageDateTime() : std::nullopt;
-                             },
-                         .session = sessionData_});
-    auto screen = ScreenSession::create(*connection, connection, images, weak_from_this());
-    // The remote monitors: the model asks the agent for image sizes and
-    // formats on the connection's behalf; the monitors document reaches it
-    // through the window's own route.
-    auto monitorsOwner = std::make_shared<MonitorsOwner>(weak_from_this());
-    auto monitors = MonitorsModel::initWithConnection(connection, monitorsOwner, services_.localScreens);
-    connection->setImageFormatRequester(monitors);
-    connection->registerPackets("monitors", MonitorsReceiver::kRoutes, monitors);
-    auto monitorsDocument = std::make_shared<MonitorsDocumentPackets>(weak_from_this());
-    connection->registerPackets("monitorsdocument", SessionWindowRoutes::kMonitorsData, monitorsDocument);
-    sessionFeatures_.set({.providerStatus = ProviderStatusReceiver::create(
-                              *connection, connection, weak_from_this(),
-                              [session = sessionData_] { return session->permissions().isVaultDisabled(); }),
-                          .tunnels = nullptr,
-                          .screen = std::move(screen),
-                          .images = std::move(images),
-                          .monitors = std::move(monitors),
-                          .monitorsOwner = std::move(monitorsOwner),
-                          .monitorsDocument = std::move(monitorsDocument),
-                          .systemInfo = SystemInfoChannel::create(*connection, connection),
-                          .videoChat = VideoChat::create(
-                              *connection, connection,
-                              [session = sessionData_] { return session->launch()->TechName.value_or(""); },
-                              getSettingsWithKey("videochat_loglevel"), getSettingsWithKey("videochat_bitrate"),
-                              VideoChatHelperSetup::standard(VuLanguage::GetLanguage())),
-                          .adminTools = AdminTools::create(
-                              *connection, connection,
-                              [session = sessionData_, launch = communicationManager_] {
-                                  return ShellWelcomeFacts{.flavour = launch ? launch->SessionType() : 0,
-                                                           .isQUIL = session->permissions().IsQUIL};
-                              },
-                              [](const std::string& key) { return VuLanguage::get(key); },
-                              [weak = weak_from_this()](uint32_t type, noxa::ByteView data) {
-                                  if (const auto self = weak.lock()) self->HandleWTSSessionPacket(type, data);
-                              })});
+    // Every feature of the connection registers its packets before the
+    // first frame is read.
+    sessionFeatures_.set(ConnectionFeatures::make(shared_from_this(), connection, services_.localScreens));
     if (const auto sharing = shareScreen_.get().lock()) setShareScreenSession(sharing);
     registerMouseFeedback(*connection);
-    // The registry tab registers its editor when it opens; until then its
-    // packets are dropped.
-    connection->registerPackets("registry", RegistryReceiver::kRoutes, {});
     // Frames are read on this thread after this notice returns: the new
     // connection meets the first of them.
     client.setFrameReceiver(connection);
@@ -729,7 +541,7 @@ void Viewer::enableTcpTunel(const std::shared_ptr<VuConnection>& connection) {
     NoxaTunelSettingsManager& rules =
         services_.tunnelRules ? *services_.tunnelRules : NoxaTunelSettingsManager::defaultObject();
     auto tunnels = TunnelSession::enableTcpTunel(*connection, connection, rules);
-    sessionFeatures_.update([&](SessionFeatures& features) { features.tunnels = std::move(tunnels); });
+    sessionFeatures_.update([&](ConnectionFeatures& features) { features.tunnels = std::move(tunnels); });
 }
 
 void Viewer::startLogin(const std::shared_ptr<VuConnection>& connection) {
@@ -815,52 +627,15 @@ void Viewer::setAppletFlag(bool applet) {
     if (const auto window = GetViewController()) window->setAppletFlag(applet);
 }
 
-// The shared clipboard's packets, on their way to it: the remote
-// clipboard counts as activity for the inactivity check.
-class Viewer::ClipboardActivity final : public PacketReceiver {
-public:
-    static constexpr uint32_t kRemoteClipboard = 9;
-
-    ClipboardActivity(std::weak_ptr<Viewer> viewer, std::shared_ptr<ClipboardManager> clipboard)
-        : viewer_(std::move(viewer)), clipboard_(std::move(clipboard)) {}
-
-    bool acceptsPacket(uint32_t type) override { return clipboard_->acceptsPacket(type); }
-    void receivePacket(uint32_t type, noxa::ByteView data) override {
-        if (type == kRemoteClipboard) {
-            if (const auto viewer = viewer_.lock()) viewer->UpdateLastActivityTime();
-        }
-        clipboard_->receivePacket(type, data);
-    }
-    void connectionFlushed() override { clipboard_->connectionFlushed(); }
-
-private:
-    const std::weak_ptr<Viewer> viewer_;
-    const std::shared_ptr<ClipboardManager> clipboard_;
-};
-
 void Viewer::HandleLoginSucceeded(const std::shared_ptr<VuConnection>& connection, LoginResult result) {
-    // The shared clipboard: made once the agent said whether it takes split
-    // clipboard packets and copies files, in the mode saved for this
-    // computer (or the default one).
-    const int64_t savedStatus = readClipboardStatus();
-    auto clipboard = ClipboardManager::initWithVuConnection(
-        {.connection = connection,
-         .clipboard = services_.localClipboard,
-         .fileTransfer = YelmFileTransfer::initWithVuConnection(
-             connection, {.isWindowsPeer = [data = sessionData_] { return data->agent()->sessionType == 0; },
-                          .presenter = services_.clipboardCopyPresenter}),
-         .keyEvents =
-             [weak = std::weak_ptr<VuConnection>(connection)](uint32_t command, uint32_t type, uint32_t data) {
-                 if (const auto held = weak.lock()) held->AddKeybEvent(command, type, data);
-             },
-         .agentSupportsCopyPaste = result.capabilities.agentSupportsCopyPaste},
-        sessionData_->agent()->RemoteSupportsClipboardPacketSplit,
-        ClipboardManager::isStatus(savedStatus) ? uint64_t(savedStatus) : ClipboardManager::kStatusBoth);
-    auto clipboardPackets = std::make_shared<ClipboardActivity>(weak_from_this(), clipboard);
-    connection->registerPackets("clipboard", ClipboardReceiver::kRoutes, clipboardPackets);
-    sessionFeatures_.update([&](SessionFeatures& features) {
-        features.clipboard = std::move(clipboard);
-        features.clipboardPackets = std::move(clipboardPackets);
+    auto clipboard = ConnectionFeatures::makeClipboard(
+        shared_from_this(), connection,
+        {.localClipboard = services_.localClipboard,
+         .presenter = services_.clipboardCopyPresenter,
+         .agentSupportsCopyPaste = result.capabilities.agentSupportsCopyPaste});
+    sessionFeatures_.update([&](ConnectionFeatures& features) {
+        features.clipboard = std::move(clipboard.manager);
+        features.clipboardPackets = std::move(clipboard.packets);
     });
     SessionStartup::Settings settings;
     settings.launchFlavour = communicationManager_->SessionType();
@@ -1090,15 +865,9 @@ void Viewer::RemoveTemporaryFiles() {
     if (const auto window = GetViewController()) window->RemoveTemporaryFiles();
 }
 
-std::optional<std::string> Viewer::readTunelSettingsFromSettings() {
-    return TunelSettingsPreferences(platform::UserDefaults::standard(), sessionData_->launch()->serverUID.value_or(""))
-        .readTunelSettingsFromSettings();
-}
+std::optional<std::string> Viewer::readTunelSettingsFromSettings() { return settings_.readTunnels(); }
 
-void Viewer::saveTunelInSettings(const std::string& text) {
-    TunelSettingsPreferences(platform::UserDefaults::standard(), sessionData_->launch()->serverUID.value_or(""))
-        .saveTunelInSettings(text);
-}
+void Viewer::saveTunelInSettings(const std::string& text) { settings_.saveTunnels(text); }
 
 // MARK: - The window-facing hub
 
@@ -1109,29 +878,8 @@ constexpr int64_t kMacPlatform = 1;
 
 }  // namespace
 
-// Holds the hub weakly: the routing table outlives neither, and a packet
-// that arrives after the hub is gone is dropped.
-class Viewer::MouseFeedbackPackets final : public PacketReceiver {
-public:
-    explicit MouseFeedbackPackets(std::weak_ptr<Viewer> viewer) : viewer_(std::move(viewer)) {}
-
-    bool acceptsPacket(uint32_t) override {
-        const auto viewer = viewer_.lock();
-        return viewer && viewer->GetRemoteCursorStatus();
-    }
-
-    void receivePacket(uint32_t type, noxa::ByteView data) override {
-        if (const auto viewer = viewer_.lock()) viewer->ProcessMouseFeedback(type, data);
-    }
-
-private:
-    const std::weak_ptr<Viewer> viewer_;
-};
-
 void Viewer::registerMouseFeedback(PacketRegistry& registry) {
-    auto packets = std::make_shared<MouseFeedbackPackets>(weak_from_this());
-    registry.registerPackets("mouse_feedback", SessionWindowRoutes::kMouseFeedback, packets);
-    mouseFeedback_.set(std::move(packets));
+    mouseFeedback_.set(ConnectionFeatures::registerMouseFeedback(weak_from_this(), registry));
 }
 
 bool Viewer::GetRemoteCursorStatus() {
@@ -1231,66 +979,19 @@ bool Viewer::SendAddToMyPCsRequest(const std::optional<std::string>& name, int32
 
 std::string Viewer::serverUID() const { return sessionData_->launch()->serverUID.value_or(""); }
 
-void Viewer::saveSettingsWithKey(const std::string& key, const std::string& value) {
-    if (const auto& settings = services_.viewerSettings) settings->setKey(key, value, true);
-}
-
-std::string Viewer::getSettingsWithKey(const std::string& key) {
-    const auto& settings = services_.viewerSettings;
-    return settings ? settings->getValueForKey(key) : std::string();
-}
-
-int32_t Viewer::readColorModeFromSettings() {
-    const auto& settings = services_.viewerSettings;
-    return settings ? settings->readColorModeForUID(serverUID()) : ConfigFileModel::kNoColorMode;
-}
-
-void Viewer::saveColorModeInSettings(int32_t mode) {
-    if (const auto& settings = services_.viewerSettings) settings->saveColorModeForUID(mode, serverUID());
-}
-
-int64_t Viewer::readSizeFromSettings() {
-    const auto& settings = services_.viewerSettings;
-    return settings ? settings->readSizeForUID(serverUID()) : ConfigFileModel::kNoStoredValue;
-}
-
-void Viewer::saveSizeInSettings(int64_t size) {
-    if (const auto& settings = services_.viewerSettings) settings->saveSizeForUID(size, serverUID());
-}
-
-int64_t Viewer::readClipboardStatus() {
-    const auto& settings = services_.viewerSettings;
-    return settings ? settings->readClipboardStatusForUID(serverUID()) : ConfigFileModel::kNoStoredValue;
-}
-
-void Viewer::saveClipboardStatus(int64_t status) {
-    if (const auto& settings = services_.viewerSettings) settings->saveClipboardStatusForUID(status, serverUID());
-}
-
-void Viewer::saveClearClipboardOnEndMode(int64_t mode) {
-    if (const auto& settings = services_.viewerSettings) settings->saveClearClipboardOnEndModeForUID(mode, serverUID());
-}
-
-void Viewer::saveStartSessionTabInSettings(int64_t tab) {
-    if (const auto& settings = services_.viewerSettings) settings->saveStartSessionTabForUID(tab, serverUID());
-}
-
-void Viewer::saveDefaultClipboardStatus(int64_t status) {
-    if (const auto& settings = services_.viewerSettings) settings->saveDefaultClipboardStatus(status);
-}
-
-bool Viewer::readPreferencesWithMainMenuItemType(int64_t type) {
-    const auto& settings = services_.viewerSettings;
-    if (!settings) return false;
-    const auto stored = settings->readPreferencesWithMainMenuItemType(type);
-    return stored && ConfigFileModel::settingIsTrue(*stored);
-}
-
-void Viewer::togglePreferencesWithMainMenuItemType(int64_t type) {
-    if (const auto& settings = services_.viewerSettings) {
-        settings->savePreferencesWithMainMenuItemType(type, readPreferencesWithMainMenuItemType(type) ? "0" : "1");
-    }
-}
+void Viewer::saveSettingsWithKey(const std::string& key, const std::string& value) { settings_.save(key, value); }
+std::string Viewer::getSettingsWithKey(const std::string& key) { return settings_.get(key); }
+int32_t Viewer::readColorModeFromSettings() { return settings_.readColorMode(); }
+void Viewer::saveColorModeInSettings(int32_t mode) { settings_.saveColorMode(mode); }
+int64_t Viewer::readSizeFromSettings() { return settings_.readSize(); }
+void Viewer::saveSizeInSettings(int64_t size) { settings_.saveSize(size); }
+int64_t Viewer::readClipboardStatus() { return settings_.readClipboardStatus(); }
+void Viewer::saveClipboardStatus(int64_t status) { settings_.saveClipboardStatus(status); }
+void Viewer::saveClearClipboardOnEndMode(int64_t mode) { settings_.saveClearClipboardOnEndMode(mode); }
+void Viewer::saveStartSessionTabInSettings(int64_t tab) { settings_.saveStartSessionTab(tab); }
+void Viewer::saveDefaultClipboardStatus(int64_t status) { settings_.saveDefaultClipboardStatus(status); }
+bool Viewer::readPreferencesWithMainMenuItemType(int64_t type) { return settings_.readMainMenuPreference(type); }
+void Viewer::togglePreferencesWithMainMenuItemType(int64_t type) { settings_.toggleMainMenuPreference(type); }
 
 void Viewer::handleSessionInactivityTimeoutChange(int64_t minutes) {
     log::info("Inactivity Timeout - {}", minutes);
@@ -1311,44 +1012,20 @@ void Viewer::saveInactivityTimeoutAsDefault() {
 }
 
 void Viewer::StartSessionInactivityCheckTimer() {
-    if (sessionData_->inactivity()->sessionInactivityTimeout < 1) {
-        StopSessionInactivityCheckTimer();
-        return;
-    }
-    // Started from the connection's queues too, which may still run while
-    // the program ends and the main queue is gone.
-    const auto main = platform::MainQueue::current();
-    if (!main) return;
-    log::info("Viewer::StartSessionInactivityCheckTimer - Started inactivity timer...");
-    // Replaced under the lock, so that two starts from different threads
-    // leave one pending check.
-    CheckSessionInactivityTimer_.update([this, &main](platform::Timer& timer) {
-        timer.cancel();
-        timer = main->after(kInactivityCheckInterval, [weak = weak_from_this()] {
-            if (const auto self = weak.lock()) self->CheckSessionTimeoutStatus();
-        });
+    inactivity_.start([weak = weak_from_this()] {
+        if (const auto self = weak.lock()) self->CheckSessionTimeoutStatus();
     });
 }
 
-void Viewer::StopSessionInactivityCheckTimer() {
-    CheckSessionInactivityTimer_.update([](platform::Timer& timer) {
-        timer.cancel();
-        timer = {};
-    });
-}
+void Viewer::StopSessionInactivityCheckTimer() { inactivity_.stop(); }
 
-void Viewer::UpdateLastActivityTime() { LastSessionActivity_.set(platform::Clock::shared()->now()); }
+void Viewer::UpdateLastActivityTime() { inactivity_.activity(); }
 
 void Viewer::CheckSessionTimeoutStatus() {
     log::info("Viewer::CheckSessionTimeoutStatus - Called...");
     const int32_t timeout = sessionData_->inactivity()->sessionInactivityTimeout;
     if (timeout < 1) return;
-    // Measured on the monotonic clock: a change of the system's date does
-    // not make the technician look idle or busy.
-    int64_t elapsed = 0;
-    if (const auto last = LastSessionActivity_.get()) {
-        elapsed = std::chrono::duration_cast<std::chrono::seconds>(platform::Clock::shared()->now() - *last).count();
-    }
+    const int64_t elapsed = inactivity_.idleSeconds();
     log::info("Viewer::CheckSessionTimeoutStatus - TimePassed - {} SessionInactivityTimeout - {}", elapsed, timeout);
     if (timeout >= elapsed) {
         StartSessionInactivityCheckTimer();

@@ -19,6 +19,11 @@
 #include "viewer/app/config/CmdLineArgs.h"
 #include "viewer/app/config/CommunicationManager.h"
 #include "viewer/app/config/ConfigFileManager.h"
+#include "viewer/app/hub/ConnectionFeatures.h"
+#include "viewer/app/hub/ComputerSettings.h"
+#include "viewer/app/hub/ConnectionCandidates.h"
+#include "viewer/app/hub/LookupAnswerKeys.h"
+#include "viewer/app/hub/SessionInactivityCheck.h"
 #include "viewer/app/hub/SessionReports.h"
 #include "viewer/app/hub/SessionStartup.h"
 #include "viewer/app/hub/SessionWindow.h"
@@ -64,8 +69,9 @@ namespace viewer {
 // Threads: back-end answers come on the main thread, gateway events on the
 // gateway client's "delegateQueue", discovery answers on the discovery's
 // queue, the login's calls on the connection's queues. Every field is
-// either atomic, `Locked` (read and written whole) or, for the candidate
-// list, guarded by `candidatesMutex_`; no lock is held while calling out.
+// either atomic, `Locked` (read and written whole) or a collaborator that
+// guards itself (the candidates, the settings, the inactivity check); no
+// lock is held while calling out.
 // Of the session record it owns the launch values and the lookup answer
 // (main thread) and adds the gateway's timings and the inactivity settings;
 // the agent's record is the login's.
@@ -87,7 +93,7 @@ public:
     static constexpr uint64_t kP2PMaxBandwidth = 9999ull * 1024;
     static constexpr uint64_t kGatewayDefaultMaxBandwidth = 1024ull * 1024;
     // Characters of the smp text before its enciphered part.
-    static constexpr size_t kSmpHeadLength = 16;
+    static constexpr size_t kSmpHeadLength = LookupAnswerKeys::kSmpHeadLength;
 
     // What the viewer process gives every session.
     struct Services {
@@ -369,6 +375,8 @@ public:
     std::shared_ptr<WTSController> wtsController() const { return wtsController_; }
     // A terminal-session packet, on the main thread.
     void HandleWTSSessionPacket(uint32_t type, noxa::ByteView data);
+    // The remote screen's image flow of the current connection; none before one.
+    std::shared_ptr<ImageFlow> imageFlow() const { return sessionFeatures_.get().images; }
     // The screen decoder's last image format; none without a decoder.
     std::optional<uint8_t> screenImageFormat() const;
     // Starts the screen's processor-load controller afresh, in its saving
@@ -426,12 +434,12 @@ public:
     // warning and arms no further check; the chain starts again when the
     // timeout is changed or the next connection is ready. Starting stops a
     // pending check first. Any thread.
-    static constexpr platform::Duration kInactivityCheckInterval = std::chrono::seconds(60);
+    static constexpr platform::Duration kInactivityCheckInterval = SessionInactivityCheck::kInterval;
     void StartSessionInactivityCheckTimer();
     void StopSessionInactivityCheckTimer();
     // One check, on the main thread.
     void CheckSessionTimeoutStatus();
-    bool inactivityCheckScheduled() const { return CheckSessionInactivityTimer_.get().isValid(); }
+    bool inactivityCheckScheduled() const { return inactivity_.scheduled(); }
     // The technician (or the remote clipboard) did something now. Any
     // thread.
     void UpdateLastActivityTime();
@@ -440,13 +448,6 @@ private:
     Viewer(std::weak_ptr<SessionWindow> viewerController, std::shared_ptr<CommunicationManager> communicationManager,
            std::optional<CmdLineArgs> cmdLineArgs, Services services);
 
-    // The viewer's key texts of the lookup answer, for the gateway client.
-    struct KeyTexts {
-        OptionalText serverIDSignature;
-        OptionalText viewerPublicKeyPEMBase64;
-        OptionalText viewerPublicKeySignature;
-        OptionalText viewerPrivateKeyPEMBase64;
-    };
     using FormFields = std::vector<std::pair<std::string, OptionalText>>;
 
     // Posts the lookup with these fields, replacing the earlier request.
@@ -455,9 +456,6 @@ private:
     // Starts the discovery of the agent's local addresses, or the
     // connection at once.
     void discoverOrConnect();
-    // The server password of a server entry from its "smp" text; "" when
-    // there is none to be had.
-    std::string smpPassword(const OptionalText& smp, const OptionalText& uid) const;
     // Creates the login of a new connection and sends its first packet.
     void startLogin(const std::shared_ptr<VuConnection>& connection);
     // The end of a connection, however it was reported.
@@ -469,14 +467,6 @@ private:
     // A one-button alert whose button disconnects the gateway client.
     void alertThenDisconnect(const std::string& title, const std::string& text);
     void addSessionEvent(uint32_t event, const std::string& text = "");
-    // The cursor packets' receiver.
-    class MouseFeedbackPackets;
-    // The clipboard packets' receiver, in front of the shared clipboard.
-    class ClipboardActivity;
-    // What the monitors model asks of the session, and the receiver of the
-    // monitors document.
-    class MonitorsOwner;
-    class MonitorsDocumentPackets;
 
     // What the session reports read of this session.
     class ReportsSource final : public SessionReportsSource {
@@ -508,26 +498,12 @@ private:
     ReportsSource reportsSource_{*this};
     const std::shared_ptr<SessionReports> reports_;
 
-    // The features the coordinator itself registers with a connection.
-    struct SessionFeatures {
-        std::shared_ptr<ProviderStatusReceiver> providerStatus;
-        std::shared_ptr<TunnelSession> tunnels;
-        std::shared_ptr<ScreenSession> screen;
-        std::shared_ptr<ImageFlow> images;
-        std::shared_ptr<MonitorsModel> monitors;
-        std::shared_ptr<MonitorsSession> monitorsOwner;
-        std::shared_ptr<PacketReceiver> monitorsDocument;
-        std::shared_ptr<ClipboardManager> clipboard{};
-        std::shared_ptr<PacketReceiver> clipboardPackets{};
-        std::shared_ptr<SystemInfoChannel> systemInfo{};
-        std::shared_ptr<VideoChat> videoChat{};
-        std::shared_ptr<AdminTools> adminTools{};
-    };
     std::shared_ptr<WTSController> wtsController_;
     std::shared_ptr<WTSSessionWindow> terminalSessionWindow_;
 
     platform::Locked<std::shared_ptr<VuConnection>> vuConnection_;
-    platform::Locked<SessionFeatures> sessionFeatures_;
+    // The features of the current connection (see `ConnectionFeatures`).
+    platform::Locked<ConnectionFeatures> sessionFeatures_;
     // The cursor packets' receiver of the current connection.
     platform::Locked<std::shared_ptr<PacketReceiver>> mouseFeedback_;
     platform::Locked<std::shared_ptr<VuViewerGWTCPCom>> socketConnection_;
@@ -535,22 +511,21 @@ private:
     platform::Locked<std::shared_ptr<VuComServerComm>> getServerByIDHttpClient_;
     platform::Locked<std::shared_ptr<SessionEventSink>> sessionEvents_;
     platform::Locked<ConnectionEndedDef> disconnectReason_;
-    platform::Locked<KeyTexts> keyTexts_;
+    // The key texts of the last lookup answer.
+    LookupAnswerKeys lookupAnswer_;
     platform::Locked<platform::WallTime> connectionStartTime_;
     platform::Locked<platform::WallTime> connectionEndTime_;
     platform::Locked<OptionalText> masterPassword_;
     platform::Locked<OptionalText> remoteUsername_;
     platform::Locked<OptionalText> remotePassword_;
+    // The viewer's settings, this computer's among them.
+    const ComputerSettings settings_;
     // The pending inactivity check, and when the technician last did
-    // something (none before the first activity).
-    platform::Locked<platform::Timer> CheckSessionInactivityTimer_;
-    platform::Locked<std::optional<platform::SteadyTime>> LastSessionActivity_;
+    // something.
+    SessionInactivityCheck inactivity_;
 
-    mutable std::mutex candidatesMutex_;  // guards the two fields below
-    std::vector<RemoteConnectionData> connectionsArray_;
-    // Set once the list went to a gateway client; a new lookup answer
-    // clears it.
-    bool candidatesHandedOver_ = false;
+    // The addresses the next gateway client tries.
+    ConnectionCandidates candidates_;
 
     std::atomic<bool> connectedBefore_{false};
     std::atomic<bool> canRecord_{false};

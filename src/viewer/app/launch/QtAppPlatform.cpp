@@ -9,18 +9,67 @@
 #include <spdlog/spdlog.h>
 
 #include "platform/MainQueue.h"
+#include "viewer/adminui/CommandLineFeature.h"
 #include "viewer/adminui/RegistryTabFeature.h"
 #include "viewer/app/config/ConfigFileModel.h"
 #include "viewer/app/config/VuLanguage.h"
-#include "viewer/app/launch/SystemInfoTab.h"
-#include "viewer/adminui/CommandLineFeature.h"
 #include "viewer/app/dialogs/TxtExportSaveDialog.h"
+#include "viewer/app/launch/SystemInfoTab.h"
 #include "viewer/app/sessionwindow/ViewerWindow.h"
 #include "viewer/clipboardfilesui/YelmFileTransferProgressWindow.h"
 #include "viewer/clipboardui/QtLocalClipboard.h"
 #include "viewer/screenui/QtLocalScreens.h"
+#include "viewer/videochatui/VideoChatSessionFeature.h"
 
 namespace viewer {
+
+namespace {
+
+// The features the session window composes: each adds its tabs, toolbar
+// buttons, menu items or windows through `SessionWindowFeature`. A new
+// feature of the session window is added here.
+void addSessionWindowFeatures(const std::shared_ptr<ViewerController>& controller) {
+    const std::weak_ptr<ViewerController> weak = controller;
+    controller->windowFeatures().add(std::make_shared<VideoChatSessionFeature>([weak] {
+        const auto held = weak.lock();
+        const auto hub = held ? held->viewer() : nullptr;
+        return hub ? hub->videoChat() : nullptr;
+    }));
+    // The command line's tab reaches the session through the hub of the
+    // moment, held weakly: the controller owns the features.
+    const auto hub = [weak] {
+        const auto held = weak.lock();
+        return held ? held->viewer() : nullptr;
+    };
+    controller->windowFeatures().add(std::make_shared<CommandLineFeature>(CommandLineFeature::Services{
+        .shellSession = [hub] {
+            const auto session = hub();
+            return session ? session->shellSession() : nullptr;
+        },
+        .themeSetting = {.read = [hub] {
+                             const auto session = hub();
+                             return session ? session->getSettingsWithKey(
+                                                  std::string(CommandLineModel::kThemeSettingKey))
+                                            : std::string();
+                         },
+                         .write = [hub](const std::string& value) {
+                             if (const auto session = hub()) {
+                                 session->saveSettingsWithKey(std::string(CommandLineModel::kThemeSettingKey), value);
+                             }
+                         }},
+        .view = {.requestId = [weak] {
+                     const auto held = weak.lock();
+                     return held ? held->getRequestID() : std::string();
+                 },
+                 .makeSaveSheet = [](QWidget* window) -> std::unique_ptr<TxtExportSheet> {
+                     return std::make_unique<TxtExportSaveDialog>(window);
+                 }}}));
+    controller->windowFeatures().add(
+        std::make_shared<RegistryTabFeature>([](const std::string& key) { return VuLanguage::get(key); }));
+    addSystemInfoTab(*controller);
+}
+
+}  // namespace
 
 void QtAppPlatform::showAlert(const std::string& buttonTitle, const std::string& message,
                               const std::string& informativeText, std::function<void(int64_t)> onEnd) {
@@ -63,40 +112,8 @@ std::shared_ptr<ViewerController> QtAppPlatform::makeViewerController(std::share
             .localClipboard = std::make_shared<QtLocalClipboard>(),
             .clipboardCopyPresenter = std::make_shared<QtYelmFileTransferPresenter>(
                 [] { return QApplication::activeWindow(); })});
-    // The command line's tab reaches the session through the hub of the
-    // moment, held weakly: the controller owns the features.
-    const std::weak_ptr<ViewerController> weak = controller;
-    const auto hub = [weak] {
-        const auto held = weak.lock();
-        return held ? held->viewer() : nullptr;
-    };
-    controller->windowFeatures().add(std::make_shared<CommandLineFeature>(CommandLineFeature::Services{
-        .shellSession = [hub] {
-            const auto session = hub();
-            return session ? session->shellSession() : nullptr;
-        },
-        .themeSetting = {.read = [hub] {
-                             const auto session = hub();
-                             return session ? session->getSettingsWithKey(
-                                                  std::string(CommandLineModel::kThemeSettingKey))
-                                            : std::string();
-                         },
-                         .write = [hub](const std::string& value) {
-                             if (const auto session = hub()) {
-                                 session->saveSettingsWithKey(std::string(CommandLineModel::kThemeSettingKey), value);
-                             }
-                         }},
-        .view = {.requestId = [weak] {
-                     const auto held = weak.lock();
-                     return held ? held->getRequestID() : std::string();
-                 },
-                 .makeSaveSheet = [](QWidget* window) -> std::unique_ptr<TxtExportSheet> {
-                     return std::make_unique<TxtExportSaveDialog>(window);
-                 }}}));
     controller->setView(std::make_unique<ViewerWindow>(controller));
-    controller->windowFeatures().add(
-        std::make_shared<RegistryTabFeature>([](const std::string& key) { return VuLanguage::get(key); }));
-    addSystemInfoTab(*controller);
+    addSessionWindowFeatures(controller);
     return controller;
 }
 

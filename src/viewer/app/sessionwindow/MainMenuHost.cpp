@@ -72,7 +72,9 @@ namespace {
 class MainMenuSessionConnection final : public YelmMenuConnection {
 public:
     explicit MainMenuSessionConnection(const ViewerController& controller) : controller_(controller) {}
-    bool videoChatIsRunning() const override { return controller_.videoChatIsRunning(); }
+    bool videoChatIsRunning() const override {
+        return controller_.windowFeatures().menuEntryOn(kVideoChatMenuEntry);
+    }
 
 private:
     const ViewerController& controller_;

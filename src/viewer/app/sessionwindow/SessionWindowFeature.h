@@ -49,6 +49,18 @@ struct SessionToolbarEntry {
     std::function<void()> onClick;
 };
 
+// An item of the session-options menu that a feature answers for. The menu
+// knows its items by identifier; choosing one runs `onChoose`, and `isOn`
+// tells which of its two titles it shows.
+struct SessionMenuEntry {
+    std::string identifier;
+    std::function<void()> onChoose;
+    std::function<bool()> isOn;
+};
+
+// The session-options items that features may answer for.
+inline constexpr const char* kVideoChatMenuEntry = "video_chat";
+
 // What the session window knows of the session when its interface is
 // built.
 struct SessionWindowContext {
@@ -90,6 +102,9 @@ public:
     // An entry of the window's toolbar popovers that the feature carries
     // out; false when the operation is not the feature's.
     virtual bool popoverOperation(std::string_view /*operation*/, std::string_view /*argument*/) { return false; }
+    // The session-options items the feature answers for; asked each time
+    // one is chosen or shown.
+    virtual std::vector<SessionMenuEntry> menuEntries() const { return {}; }
 };
 
 }  // namespace viewer

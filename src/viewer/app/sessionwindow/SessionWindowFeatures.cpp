@@ -52,4 +52,25 @@ bool SessionWindowFeatures::popoverOperation(std::string_view operation, std::st
     return false;
 }
 
+std::optional<SessionMenuEntry> SessionWindowFeatures::menuEntry(const std::string& identifier) const {
+    for (const auto& feature : features_) {
+        for (auto& entry : feature->menuEntries()) {
+            if (entry.identifier == identifier) return std::move(entry);
+        }
+    }
+    return std::nullopt;
+}
+
+bool SessionWindowFeatures::chooseMenuEntry(const std::string& identifier) const {
+    const auto entry = menuEntry(identifier);
+    if (!entry || !entry->onChoose) return false;
+    entry->onChoose();
+    return true;
+}
+
+bool SessionWindowFeatures::menuEntryOn(const std::string& identifier) const {
+    const auto entry = menuEntry(identifier);
+    return entry && entry->isOn && entry->isOn();
+}
+
 }  // namespace viewer

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "viewer/app/sessionwindow/SessionWindowFeature.h"
@@ -29,8 +31,14 @@ public:
     // The first feature that carries the popover entry out does; false
     // when none does.
     bool popoverOperation(std::string_view operation, std::string_view argument) const;
+    // The session-options item `identifier`: chosen (false when no feature
+    // answers for it), and whether it reads as on.
+    bool chooseMenuEntry(const std::string& identifier) const;
+    bool menuEntryOn(const std::string& identifier) const;
 
 private:
+    std::optional<SessionMenuEntry> menuEntry(const std::string& identifier) const;
+
     std::vector<std::shared_ptr<SessionWindowFeature>> features_;
 };
 

@@ -70,6 +70,9 @@ bool activatesViewOnly(int64_t flavour, const SessionPermissions& permissions);
 // The tab-view items by identifier: the five tabs as `Tab` numbers them,
 // and the chat.
 inline constexpr int32_t kChatTabItem = 256;
+// The tab item of any tab a session-window feature adds: it is none of the
+// built-in tabs, so choosing it leaves the remote desktop.
+inline constexpr int32_t kFeatureTabItem = 512;
 // Before the first selection.
 inline constexpr int32_t kNoTabItem = -1;
 constexpr int32_t tabItemOf(Tab tab) { return static_cast<int32_t>(tab); }

@@ -111,12 +111,11 @@ ViewerController::ViewerController(std::shared_ptr<CommunicationManager> communi
       services_(std::move(services)),
       recordingHost_(std::make_unique<RecordingHost>(*this)),
       recording_(*recordingHost_),
+      notices_(startupNoticePeers()),
       topBar_([this](bool show, bool animate) { showMainMenuBar(show, animate); }) {}
 
 ViewerController::~ViewerController() {
     SessionDurationCountTimer_.cancel();
-    close_viewer_countdown_timer_.cancel();
-    reconnectTimer_.cancel();
     suspendRdTimer_.cancel();
     // A warning still counting would end a session nobody shows any more.
     if (sessionInactivityViewController_) sessionInactivityViewController_->DismissWindow();
@@ -474,7 +473,7 @@ void ViewerController::buildSessionInterface() {
     }
     selectFirstAvailableTab();
     startConnectionInfoModel();
-    showNextWarning();
+    notices_.showNext();
     log::info("ViewerController::buildSessionInterface - SessionType: {}", flavour());
     log::info("ViewerController::buildSessionInterface - The session is ready (request {})", getRequestID());
 }
@@ -544,6 +543,11 @@ void ViewerController::selectTab(Tab tab) {
     // comes, decides by itself.
     if (!isApplet_) checkForExtendedPrevilegesAndRequest();
     showKeyboardMappingWarning();
+}
+
+void ViewerController::selectFeatureTab() {
+    remoteDesktopActive_ = false;
+    tabViewDidSelect(rules::kFeatureTabItem);
 }
 
 void ViewerController::tabViewDidSelect(int32_t item) {
@@ -976,21 +980,6 @@ void ViewerController::handleAddToMyPcs() {
     });
 }
 
-void ViewerController::handleVideoChatClick() {
-    const auto owner = viewer();
-    const auto chat = owner ? owner->videoChat() : nullptr;
-    if (!chat) return;
-    if (chat->isRunning()) {
-        chat->stop();
-    } else {
-        chat->start();
-    }
-}
-
-bool ViewerController::videoChatIsRunning() const {
-    const auto owner = viewer();
-    const auto chat = owner ? owner->videoChat() : nullptr;
-    return chat && chat->isRunning();
-}
+void ViewerController::handleVideoChatClick() { windowFeatures_.chooseMenuEntry(kVideoChatMenuEntry); }
 
 }  // namespace viewer

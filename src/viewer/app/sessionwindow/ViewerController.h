@@ -1,10 +1,5 @@
 #pragma once
 
-// About a thousand lines: the controller's `View` interface (what the
-// window shows, one member per change) and the entry points that the hub,
-// the window and the launch flavours name. Their definitions are split by
-// job across ViewerController*.cpp.
-
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -32,6 +27,9 @@
 #include "viewer/app/hub/SessionWindow.h"
 #include "viewer/app/dialogs/SecureLoginRules.h"
 #include "viewer/app/sessionwindow/SessionWindowRules.h"
+#include "viewer/app/sessionwindow/SessionEndFlow.h"
+#include "viewer/app/sessionwindow/SessionWindowView.h"
+#include "viewer/app/sessionwindow/StartupNotices.h"
 #include "viewer/app/sessionwindow/SystemCommandRules.h"
 #include "viewer/app/hub/Viewer.h"
 #include "viewer/app/sessionwindow/WindowBarsRules.h"
@@ -90,285 +88,12 @@ public:
     static constexpr int64_t kFirstButton = 1000;
     static constexpr int64_t kSecondButton = 1001;
 
-    // A sheet over the window.
-    struct Alert {
-        std::string message;
-        std::string informativeText;
-        // Titles, first to last; the first answers `kFirstButton`.
-        std::vector<std::string> buttons;
-        // An image of the application's resources; none for the warning
-        // image.
-        std::string imageName;
-    };
-
-    // What the reconnect overlay shows for one reason.
-    // Empty optionals keep what the overlay showed before.
-    struct ReconnectOverlay {
-        int32_t reason = 0;
-        std::string text;
-        std::optional<std::string> imageName;
-        std::optional<bool> spinnerVisible;
-        std::string buttonTitle;
-    };
-
-    // What the window needs to build the remote desktop's keyboard
-    // translation.
-    struct KeyboardSetup {
-        // Where the key records go; outlives the window.
-        KeyboardManagerDelegate* delegate = nullptr;
-        // The stored "control_mode" switch, read as a boolean.
-        bool controlMode = false;
-        uint64_t mappingMode = KeyboardManager::kMacMode;
-        bool isWindowsSession = false;
-        bool unicodeEnabled = true;
-    };
-
-    // The window on screen, driven on the main thread.
-    class View {
-    public:
-        virtual ~View() = default;
-        // Shows the window; `bringToFront` raises it above other
-        // applications' windows too.
-        virtual void show(bool bringToFront) = 0;
-        // Hides the window while the session closes.
-        virtual void hideWindow() = 0;
-        // Closes the window for good.
-        virtual void closeWindow() = 0;
-        // The loading view's labels: the launch flavour's tag, and the
-        // session's progress.
-        virtual void setLoadingViewerType(const std::string& text) = 0;
-        virtual void setLoadingText(const std::string& text) = 0;
-        // The remote computer's name, once the session knows it.
-        virtual void setComputerName(const std::string& name) = 0;
-        // The loading view with the spinner restarted; the session's bars
-        // and the reconnect overlay hidden.
-        virtual void showLoading() = 0;
-        // The session's bars and tabs in place of the loading view.
-        virtual void showSession() = 0;
-        // Hides the tabs, selects the first and disables them all.
-        virtual void hideMainView() = 0;
-        // The reconnect overlay in place of everything else; its main
-        // button and the end of its countdown call back the controller.
-        virtual void showReconnectOverlay(const ReconnectOverlay& overlay) = 0;
-        virtual void setReconnectCountdownText(const std::string& text) = 0;
-        virtual void setTabButtons(const SessionWindowRules::TabButtons& buttons) = 0;
-        virtual void selectTab(Tab tab) = 0;
-
-        // The remote screen.
-        virtual void resetImage(uint32_t width, uint32_t height, uint32_t screenWidth, uint32_t screenHeight,
-                                bool first) = 0;
-        virtual void drawFrame(std::shared_ptr<const ScreenFrame> frame) = 0;
-        virtual void adjustRemoteDesktopSize() = 0;
-        virtual void showRemoteCursor(bool visible) = 0;
-        // The cursor picture as the agent's bitmap holds it (see
-        // `SessionWindow::HandleMouseImage`).
-        virtual void setRemoteCursorImage(noxa::Bytes pixels, int32_t width, int32_t height, int32_t hotspotX,
-                                          int32_t hotspotY) = 0;
-        virtual void moveRemoteCursor(double x, double y) = 0;
-        virtual void setCaptureLostWarningVisible(bool visible) = 0;
-        virtual void setSwitchingSessionWarningVisible(bool /*visible*/) {}
-
-        // A sheet; `onEnd` gets the return code of the button that ended
-        // it. One sheet at a time: a new one replaces an open one.
-        virtual void showAlert(const Alert& alert, std::function<void(int64_t)> onEnd) = 0;
-        // Rewrites the open sheet's informative text.
-        virtual void setAlertInformativeText(const std::string& text) = 0;
-        // Ends the open sheet without running its `onEnd`.
-        virtual void endAlert() = 0;
-        // Opens an http or https address in the default browser.
-        virtual void openURL(const std::string& url) = 0;
-
-        // The keyboard: a new translation for the remote desktop (replacing
-        // the one of an earlier connection), control mode paused or
-        // resumed, and every held key released.
-        virtual void setupKeyboard(const KeyboardSetup& /*setup*/) {}
-        virtual void pauseKeyboardControlMode(bool /*pause*/) {}
-        virtual void sendDownKeys() {}
-        // The remote screen's edge scrolling stopped or started again.
-        virtual void pauseSizeScroller() {}
-        virtual void resumeSizeScroller() {}
-        // The Windows keyboard-mapping warning, whose "don't show again"
-        // answer comes back through `receivedDontShowAgain`; and the
-        // request for the keyboard that control mode could not take.
-        virtual void showKeyboardMappingWarning() {}
-        virtual void showControlModePermissionWarning() {}
-        // The inactivity warning over the window: its text and the titles
-        // of its two buttons, which call `onOk` and `onCancel`. A new one
-        // takes the place of an open one.
-        virtual void showInactivityWarning(const std::string& /*text*/, const std::string& /*okTitle*/,
-                                           const std::string& /*cancelTitle*/, std::function<void()> /*onOk*/,
-                                           std::function<void()> /*onCancel*/) {}
-        virtual void setInactivityWarningText(const std::string& /*text*/) {}
-        virtual void dismissInactivityWarning() {}
-        // A start-up notice: the text with an OK button titled `okTitle`
-        // and a "don't show again" box; OK calls `onOk` with the box's
-        // state. A new notice takes the place of an open one.
-        virtual void showWarningMessage(const std::string& /*text*/, const std::string& /*okTitle*/,
-                                        std::function<void(bool)> /*onOk*/) {}
-        // The main menu's monitors button, for the session's life, and the
-        // bottom bar's; the monitors window opened or closed.
-        virtual void setMonitorsButtonEnabled(bool /*enabled*/) {}
-        virtual void setBottomMonitorButtonEnabled(bool /*enabled*/) {}
-        virtual void toggleMonitorsWindow() {}
-        // The keyboard shortcuts help sheet, which stores its own "don't
-        // show again"; `helpPageURL` is the session's online help.
-        virtual void showShortcutsMessage(const std::string& /*helpPageURL*/) {}
-        // The mandatory survey's web window, `width` x `height` points,
-        // which the technician cannot close, minimise or resize, loading
-        // `url`. It reports each page it loaded, a page that failed to load
-        // and its closing. False when no such window can be made: the
-        // caller then ends the viewer itself.
-        struct SurveyWindowEvents {
-            std::function<void(const std::string& url)> didNavigate;
-            std::function<void()> didFailToNavigate;
-            std::function<void()> willClose;
-        };
-        virtual bool openSurveyWindow(const std::string& /*url*/, double /*width*/, double /*height*/,
-                                      SurveyWindowEvents /*events*/) {
-            return false;
-        }
-        // The monitors counter: the number of remote monitors, empty for
-        // none; shown from then on.
-        virtual void setMonitorsCount(size_t /*count*/) {}
-        // The window's title.
-        virtual void setSessionWindowTitle(const std::string& /*title*/) {}
-        // The top bar: whether the session is connected, and the statistics
-        // of the current connection for its connectivity indicator.
-        virtual void setMainMenuConnectionActive(bool /*active*/) {}
-        virtual void setMainMenuConnectionModel(std::shared_ptr<NoxaConnectionInfoModel> /*model*/) {}
-        // The network statistics popover under the top bar's indicator,
-        // charting `model`, for `server` (the session's first server).
-        virtual void showNetworkStatistics(const ServerInfo& /*server*/,
-                                           std::shared_ptr<NoxaConnectionInfoModel> /*model*/) {}
-        // The main menu's view choices for the remote desktop: fitted to
-        // the window or at the requested size, view-only switched, a
-        // screenshot of the picture shown, the window kept above others.
-        virtual void setFitToWindow(bool /*fit*/) {}
-        virtual void switchViewOnly() {}
-        virtual bool isViewOnly() const { return false; }
-        virtual void takeScreenshot() {}
-        virtual void setAlwaysOnTop(bool /*onTop*/) {}
-        // The advanced screen options window over the session window,
-        // filled from `model`; a submitted choice goes to `onSubmit`.
-        virtual void showAdvancedOptions(const AdvancedOptionsModel& /*model*/,
-                                         std::function<void(const AdvancedOptionsModel&)> /*onSubmit*/) {}
-        // The top bar's record button shows recording or not; the window's
-        // recording status image shown or hidden.
-        virtual void setVideoRecording(bool /*recording*/) {}
-        virtual void setRecordingStatusShown(bool /*shown*/) {}
-        // The interactions menu's record entry as the recording permission
-        // leaves it; ignored before that menu is made.
-        virtual void setInteractionRecordButton(const RecordingControl::RecordButton& /*button*/) {}
-        // The black overlay of a tab the remote user blocks.
-        virtual void setTabBlocked(Tab /*tab*/, bool /*blocked*/) {}
-        virtual void setChatButtonEnabled(bool /*enabled*/) {}
-        // The file-transfer tab: bound to the session connection (on the
-        // session interface's build and each time the tab is chosen), and
-        // its transfer worker stopped as the session closes.
-        virtual void initializeFileTransfer(const std::shared_ptr<VuConnection>& /*connection*/,
-                                            int32_t /*sessionType*/) {}
-        virtual void stopFileTransfer() {}
-        // The files received for printing go as the connection ends.
-        virtual void removeFileTransferTemporaryFiles() {}
-        // The top bar's transfer bar: its value in percent, and whether it
-        // shows.
-        virtual void setFileTransferProgress(double /*percent*/) {}
-        virtual void setFileTransferProgressShown(bool /*shown*/) {}
-        // The remote screen takes no input from the technician.
-        virtual void setViewOnly() {}
-        // The technician's own screens that can be shared, by index, as
-        // the share choices title them; the choices call back
-        // `SelectedMonitorShareScreen`.
-        virtual void setShareScreens(const std::vector<std::string>& /*titles*/) {}
-        // Closes every toolbar popover of the window.
-        virtual void closeAllPopovers() {}
-
-        // Full screen: the window enters or leaves it and reports both
-        // steps through the controller's full-screen handlers.
-        virtual void toggleFullScreen() {}
-        // The top bar's full-screen button image.
-        virtual void setFullscreenButtonImage(const std::string& /*imageName*/) {}
-        // The remote screen draws for full screen or for the window.
-        virtual void setRemoteDesktopFullscreen(bool /*fullscreen*/) {}
-        // The top bar's frame measured from the window's top-left corner
-        // (in full screen, the screen's).
-        virtual FullscreenTopBar::Frame mainMenuFrame() const { return {}; }
-        // Slides the top bar into the window or out of it.
-        virtual void setTopBarShown(bool /*shown*/, bool /*animate*/) {}
-        // Brings the window to the front as the active window.
-        virtual void bringToFront() {}
-        // Moves and sizes the window at once.
-        virtual void setWindowFrame(double /*x*/, double /*y*/, double /*width*/, double /*height*/) {}
-
-        // The bottom bar: its tool groups by tab, the buttons the
-        // permissions govern, what it hides when the window loads.
-        virtual void setBottomBarToolGroups(bool /*remoteDesktop*/, bool /*commandLine*/) {}
-        virtual void setBottomBarPermissions(const WindowBarsRules::BottomBarPermissions& /*permissions*/) {}
-        virtual void hideAtLoad(const WindowBarsRules::HiddenAtLoad& /*hidden*/) {}
-        // Whether the bottom bar's statistics button is hidden.
-        virtual bool statisticsButtonHidden() const { return true; }
-        // The computer menu at the bottom bar's computer button, made on
-        // first use for the launch flavour and the remote computer; and its
-        // "add to my computers" entry enabled or not from its next opening.
-        struct ComputerMenuSetup {
-            int64_t flavour = CommunicationManager::kUndecided;
-            bool agentIsService = false;
-            // 0 Windows, 1 macOS, 2 Linux.
-            int64_t platform = 0;
-        };
-        virtual void showComputerMenu(const ComputerMenuSetup& /*setup*/) {}
-        virtual void setAddToMyPCsEnabled(bool /*enabled*/) {}
-        // The sheet asking the computer's name; `onEnd` gets the name
-        // entered, or none when the technician cancelled.
-        virtual void showAddToMyPCsName(std::function<void(std::optional<std::string>)> /*onEnd*/) {}
-        // The request details under the top bar's system-information
-        // button, filled from `model`; Save hands the edited details over.
-        virtual void showRequestDetails(const RequestDetailsModel& /*model*/,
-                                        std::function<void(const RequestDetailsModel&)> /*onSave*/) {}
-        // The session-transfer window over this one, driven by `controller`.
-        virtual void presentTransferSession(std::shared_ptr<NoxaTransferSessionWindowController> /*controller*/) {}
-        // A new problem-report window of its own; OK goes to `onSubmit`.
-        virtual void showSubmitFeedback(SubmitFeedbackHandler /*onSubmit*/) {}
-
-        // The restart panel as a sheet: `onEnd` gets the tag of the option
-        // chosen with OK, or none after Cancel.
-        virtual void showRestartShutdownPanel(std::function<void(std::optional<int64_t>)> /*onEnd*/) {}
-        // The tabs and toolbar buttons the session window's features
-        // offer, once the session interface is built; an entry already
-        // shown is kept as it is.
-        virtual void offerFeatureEntries(const std::vector<SessionTabEntry>& /*tabs*/,
-                                         const std::vector<SessionToolbarEntry>& /*toolbar*/) {}
-        // The check mark of a menu-bar entry ("block_input_shortcut",
-        // "blank_screen_shortcut").
-        virtual void setMenuBarItemState(const std::string& /*item*/, bool /*on*/) {}
-        // The menu bar's groups for the selected tab; its switchable key
-        // equivalents taken away or given back; the shortcuts help page
-        // opened (`helpPageURL` is the session's online help).
-        virtual void setMenuBarGroups(const MenuBarRules::Groups& /*groups*/) {}
-        virtual void setMenuBarShortcutsEnabled(bool /*enabled*/) {}
-        virtual void showViewerShortcuts(const std::string& /*helpPageURL*/) {}
-        // Titles the menu bar, the application menu with `appName`.
-        virtual void translateMainMenu(const std::string& /*appName*/) {}
-        // The form asking for administrator rights over `connection`; none
-        // where the window has no such form.
-        virtual std::shared_ptr<PrivilegesElevationForm> makePrivilegesElevationForm(
-            const std::shared_ptr<VuConnection>& /*connection*/, std::function<void()> /*onRequestSent*/,
-            std::function<void()> /*onRequestCancelled*/) {
-            return nullptr;
-        }
-
-        // The secure-login forms in the login box, in place of the loading
-        // view; each form reports back through the controller's
-        // `accountAuthController...` and `remoteAccountAuthController...`
-        // operations. Showing a form again reuses it.
-        virtual void showLoginForm(SecureLoginRules::Form /*form*/, bool /*passwordManagerButtonShown*/) {}
-        // The login box hidden, with the forms of the master-password kind
-        // or the remote-account form; the loading view comes back.
-        virtual void hideLoginForm(SecureLoginRules::Form /*form*/) {}
-        // The top bar's password-management and vault buttons.
-        virtual void setLockwellButtonEnabled(bool /*enabled*/) {}
-        virtual void setVaultButtonEnabled(bool /*enabled*/) {}
-    };
+    // What the window shows (`SessionWindowView`), and the sheets,
+    // overlays and keyboard set-ups it is handed.
+    using View = SessionWindowView;
+    using Alert = SessionWindowView::Alert;
+    using ReconnectOverlay = SessionWindowView::ReconnectOverlay;
+    using KeyboardSetup = SessionWindowView::KeyboardSetup;
 
     // What the process gives every session window.
     struct Services {
@@ -453,6 +178,7 @@ public:
     // toolbar button or a window of its own registers here, before the
     // session interface is built. Main thread.
     SessionWindowFeatures& windowFeatures() { return windowFeatures_; }
+    const SessionWindowFeatures& windowFeatures() const { return windowFeatures_; }
     std::shared_ptr<VuConnection> getVuConn() const;
     uint64_t sessionStatus() const { return sessionStatus_; }
     uint64_t SessionDurationCount() const { return SessionDurationCount_; }
@@ -480,8 +206,12 @@ public:
     // Opens the tab when its button is offered; while the agent runs as an
     // applet, a tab the remote user blocks shows the block warning instead.
     void selectTab(Tab tab);
-    // The tab last selected (0-4 by `Tab`, 256 the chat); -1 before the
-    // first.
+    // A feature's tab was chosen: the built-in tabs were left as for a
+    // built-in tab other than the remote desktop, whose screen pauses until
+    // that tab is chosen again. Main thread.
+    void selectFeatureTab();
+    // The tab last selected (0-4 by `Tab`, 256 the chat, 512 a feature's
+    // tab); -1 before the first.
     int32_t previous_tab() const { return previous_tab_; }
     bool tabBlocked(Tab tab) const { return blocking_.get().tabBlocked(tab); }
 
@@ -543,7 +273,7 @@ public:
     void reconnectViewControllerDidSelectClose();
     void reconnectViewControllerDidSelectCancel();
     void reconnectViewControllerDidSelectReconnect();
-    int32_t close_timeout() const { return countdown_.remaining(); }
+    int32_t close_timeout() const { return endFlow_.closeCountdownRemaining(); }
     int32_t cannotConnectAlertShow() const { return cannotConnect_.value(); }
 
     // SessionWindow
@@ -666,29 +396,15 @@ public:
     void receivedDontShowAgain(bool ticked);
     void showRequireAccessibilityForControlMode() override;
 
-    // The start-up notices, after each build of the session interface:
-    // the background-session notice (`isQUIL`, after the monitors and
-    // chat buttons are disabled), the Option-key notice, and for a
-    // background session the shortcuts help. One notice at a time: the
-    // series stops at the first one shown, its OK moves `warningType` on,
-    // and the next build goes on from there. A notice whose "don't show
-    // again" setting is on counts as not shown. Main thread.
-    static constexpr uint64_t kQuilWarning = 0;
-    static constexpr uint64_t kOptionKeyInfo = 1;
-    static constexpr uint64_t kShortcutsHelp = 2;
-    static constexpr uint64_t kWarningsDone = 3;
-    void showNextWarning();
-    bool showQUILWarning();
-    bool showOptionKeyInfo();
-    // Shows `text` unless the setting `settingsKey` reads as YES.
-    bool showWarningMessage(const std::string& text, const std::string& settingsKey);
-    // The OK of notice number `message` (as `showWarningMessage` counted
-    // them): only the notice shown last stores its "don't show again".
-    void onDidSelectedAffirmativeButton(uint64_t message, bool dontShowAgain);
-    uint64_t warningType() const { return warningType_; }
-    // The shortcuts help at start, unless its setting says "0"; counts as
-    // shown in either case.
-    bool showShortcutsMessage();
+    // The start-up notices (`StartupNotices`), after each build of the
+    // session interface. Main thread.
+    static constexpr uint64_t kQuilWarning = StartupNotices::kQuilWarning;
+    static constexpr uint64_t kOptionKeyInfo = StartupNotices::kOptionKeyInfo;
+    static constexpr uint64_t kShortcutsHelp = StartupNotices::kShortcutsHelp;
+    static constexpr uint64_t kWarningsDone = StartupNotices::kWarningsDone;
+    void showNextWarning() { notices_.showNext(); }
+    bool showOptionKeyInfo() { return notices_.showOptionKeyInfo(); }
+    uint64_t warningType() const { return notices_.warningType(); }
 
     // The menu bar. Its view ticks follow this computer's saved size and
     // colour; its switch takes every key equivalent away so that keys go
@@ -850,10 +566,9 @@ public:
     // state turns once the dispatcher reports the action performed.
     void toggleBlankScreen();
     void toggleRemotePrinting();
-    // The session-options video item: asks the agent for a video call, or
-    // ends the running one.
+    // The session-options video item, which the video-chat feature
+    // answers for.
     void handleVideoChatClick();
-    bool videoChatIsRunning() const;
     bool isBlankScreenEnabled() const { return blankScreenEnabled_; }
     bool remotePrintingEnabled() const { return remotePrintingEnabled_; }
     // Blocks or unblocks the remote user's keyboard and mouse; without the
@@ -934,8 +649,6 @@ private:
     // Opens `url` when it is an http or https address; logs and drops
     // anything else.
     void openOutsideURL(const std::string& url);
-    void startReconnectCountdown();
-    void stopReconnectCountdown();
     void addSessionEvent(uint32_t event);
     // Hands the local clipboard to the shared clipboard, which sends it
     // when it changed since it last looked and its status lets it. Main
@@ -1021,10 +734,9 @@ private:
     bool windowLoaded_ = false;
     bool shortcuts_enable_ = true;
     bool keyboardMappingWarningShown_ = false;
-    // The start-up notices: the position in the series, and the number of
-    // the notice shown last (0 before the first).
-    uint64_t warningType_ = kQuilWarning;
-    uint64_t warningMessage_ = 0;
+    // The start-up notices and where their series stands.
+    StartupNotices::Peers startupNoticePeers();
+    StartupNotices notices_;
     // Shows the inactivity warnings on `view_`.
     class InactivityWarningDisplay;
     std::shared_ptr<SessionInactivityWarning> sessionInactivityViewController_;
@@ -1032,17 +744,9 @@ private:
     bool surveyWindowOpen_ = false;
     platform::Timer SessionDurationCountTimer_;
     SessionWindowRules::CannotConnectCounter cannotConnect_;
-    // The back end's close order: its sheet, count and address.
-    SessionWindowRules::CloseCountdown countdown_;
-    bool countdownAlertShown_ = false;
-    platform::Timer close_viewer_countdown_timer_;
-    bool openURLOnClosing_ = false;
-    std::string urlToOpen_;
-    // The reconnect overlay: whether it was shown, its reason and countdown.
-    bool reconnectViewShown_ = false;
-    int32_t reconnectReason_ = 0;
-    int32_t reconnectCounter_ = 0;
-    platform::Timer reconnectTimer_;
+    // The reconnect overlay and the back end's close countdown.
+    friend class SessionEndFlow;
+    SessionEndFlow endFlow_{*this};
     // Full screen, the top bar and the minimised window.
     bool isFullscreen_ = false;
     FullscreenTopBar topBar_;

@@ -127,45 +127,8 @@ void ViewerController::HideMainView() {
 
 void ViewerController::ShowReconnectView(int32_t reason) {
     log::info("ViewerController::ShowReconnectView - Showing reconnect view");
-    onMain([reason](ViewerController& self) {
-        self.reconnectViewShown_ = true;
-        const auto presentation = rules::reconnectPresentationFor(reason);
-        if (!presentation) return;
-        self.reconnectReason_ = reason;
-        ReconnectOverlay overlay{reason, VuLanguage::get(presentation->textKey), presentation->imageName,
-                                 presentation->spinnerVisible, VuLanguage::get(presentation->buttonKey)};
-        if (self.view_) self.view_->showReconnectOverlay(overlay);
-        if (presentation->countsDown) {
-            self.startReconnectCountdown();
-        } else {
-            self.stopReconnectCountdown();
-        }
-    });
+    onMain([reason](ViewerController& self) { self.endFlow_.showReconnectOverlay(reason); });
 }
-
-void ViewerController::startReconnectCountdown() {
-    stopReconnectCountdown();
-    reconnectCounter_ = kReconnectCountdown;
-    const auto label = [this] {
-        if (view_) {
-            view_->setReconnectCountdownText(
-                parts::replaced(VuLanguage::get("connection_lost_temp"), "#seconds#", std::to_string(reconnectCounter_)));
-        }
-    };
-    label();
-    reconnectTimer_ = platform::MainQueue::shared().every(kCountdownTick, [weak = weak_from_this(), label] {
-        const auto self = weak.lock();
-        if (!self) return;
-        if (--self->reconnectCounter_ != 0) {
-            label();
-            return;
-        }
-        self->stopReconnectCountdown();
-        self->reconnectViewControllerDidSelectReconnect();
-    });
-}
-
-void ViewerController::stopReconnectCountdown() { reconnectTimer_.cancel(); }
 
 void ViewerController::TryNewConnection() {
     log::info("ViewerController::TryNewConnection - Trying new connection");
@@ -180,20 +143,13 @@ void ViewerController::ReconnectSessionClick() {
 
 void ViewerController::CloseSessionClick() {
     log::info("ViewerController::CloseSessionClick - Called...");
-    if (!reconnectViewShown_) return;
-    stopReconnectCountdown();
+    if (!endFlow_.reconnectOverlayShown()) return;
+    endFlow_.stopReconnectCountdown();
     shouldClose_ = true;
     HandleCloseViewer();
 }
 
-void ViewerController::reconnectViewControllerDidSelectClose() {
-    const auto presentation = rules::reconnectPresentationFor(reconnectReason_);
-    if (presentation && presentation->buttonReconnects) {
-        ReconnectSessionClick();
-    } else {
-        CloseSessionClick();
-    }
-}
+void ViewerController::reconnectViewControllerDidSelectClose() { endFlow_.reconnectOverlayButton(); }
 
 void ViewerController::reconnectViewControllerDidSelectCancel() { CloseSessionClick(); }
 
@@ -283,59 +239,13 @@ void ViewerController::CloseViewer(int32_t timeout, const std::string& url) {
         log::info("ViewerController::CloseViewer - [CloseViewer] - Timeout Value: {}", timeout);
     }
     onMain([timeout = rules::CloseCountdown::normalisedTimeout(timeout), url](ViewerController& self) {
-        self.countdown_.setTimeout(timeout);
-        if (!url.empty()) {
-            if (noxa::Util::URL_is_valid(url)) {
-                self.urlToOpen_ = url;
-                log::info("ViewerController::CloseViewer - ReceivedURL: {}", url);
-                self.openURLOnClosing_ = true;
-            } else {
-                log::info("ViewerController::CloseViewer - Invalid URL: {}", url);
-                self.openURLOnClosing_ = false;
-            }
-        }
-        if (self.countdownAlertShown_ || !self.view_) return;
-        self.countdownAlertShown_ = true;
-        self.presentAlert(
-            Alert{VuLanguage::get("disconnected"),
-                  parts::replaced(VuLanguage::get("remote_disconnect_in"), "#seconds", std::to_string(timeout)),
-                  {VuLanguage::get("ok")},
-                  {}},
-            [weak = self.weak_from_this()](int64_t) {
-                if (const auto held = weak.lock()) held->EndOfTimeout();
-            });
-        self.addSessionEvent(kCloseCountdownStartedEvent);
-        self.close_viewer_countdown_timer_ =
-            platform::MainQueue::shared().every(kCountdownTick, [weak = self.weak_from_this()] {
-                if (const auto held = weak.lock()) held->UpdateCountDown();
-            });
+        self.endFlow_.startCloseCountdown(timeout, url);
     });
 }
 
-void ViewerController::UpdateCountDown() {
-    if (const auto seconds = countdown_.tick()) {
-        if (view_) {
-            view_->setAlertInformativeText(
-                parts::replaced(VuLanguage::get("remote_disconnect_in"), "#seconds", std::to_string(*seconds)));
-        }
-        return;
-    }
-    if (view_) view_->setAlertInformativeText(VuLanguage::get("remote_disconnect_now"));
-    // Ended by the count, not by the button: the sheet goes without its
-    // handler, so the close runs once.
-    dismissAlert();
-    EndOfTimeout();
-}
+void ViewerController::UpdateCountDown() { endFlow_.tickCloseCountdown(); }
 
-void ViewerController::EndOfTimeout() {
-    if (!close_viewer_countdown_timer_.isValid()) return;
-    log::info("ViewerController::EndOfTimeout - Timeout ended...closing viewer...");
-    close_viewer_countdown_timer_.cancel();
-    if (openURLOnClosing_) openOutsideURL(urlToOpen_);
-    addSessionEvent(kCloseCountdownEndedEvent);
-    shouldClose_ = true;
-    HandleCloseViewer();
-}
+void ViewerController::EndOfTimeout() { endFlow_.endCloseCountdown(); }
 
 void ViewerController::terminateProcess() {
     log::info("ViewerController::terminateProcess - Called...");

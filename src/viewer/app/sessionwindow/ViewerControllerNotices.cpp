@@ -46,73 +46,38 @@ void ViewerController::handleViewerSettingsSave(const std::string& key, const st
     if (services_.viewerSettings) services_.viewerSettings->setKey(key, value, true);
 }
 
-void ViewerController::showNextWarning() {
-    const auto session = sessionData();
-    const bool isQUIL = session && session->launch()->IsQUIL;
-    switch (warningType_) {
-        case kQuilWarning:
-            log::info("ViewerController::showNextWarning - QUIL Session - {}", isQUIL ? 1 : 0);
-            if (isQUIL) {
-                if (view_) {
-                    view_->setMonitorsButtonEnabled(false);
-                    view_->setChatButtonEnabled(false);
-                }
-                if (showQUILWarning()) return;
-            }
-            break;
-        case kOptionKeyInfo:
-            if (showOptionKeyInfo()) return;
-            break;
-        case kShortcutsHelp:
-            if (isQUIL && showShortcutsMessage()) return;
-            break;
-        default:
-            break;
-    }
-    if (warningType_ >= kWarningsDone) return;
-    ++warningType_;
-    // The next notice is decided once the current event has been handled.
-    onMain([](ViewerController& self) { self.showNextWarning(); });
-}
-
-bool ViewerController::showQUILWarning() {
-    warningType_ = kQuilWarning;
-    return showWarningMessage(VuLanguage::get("QUIL.Warning.Message"), ConfigFileModel::kQuilWarningDontShow);
-}
-
-bool ViewerController::showOptionKeyInfo() {
-    warningType_ = kOptionKeyInfo;
-    return showWarningMessage(VuLanguage::get("OPTION_KEY_INFO"), ConfigFileModel::kOptionKeyInfoShowAgain);
-}
-
-bool ViewerController::showWarningMessage(const std::string& text, const std::string& settingsKey) {
-    const std::string stored = getViewerSettings(settingsKey);
-    if (noxa::hasContent(stored) && rules::settingIsTrue(stored)) return false;
-    log::info("ViewerController::showWarningMessage - Showing Option Key Info message...");
-    const uint64_t message = ++warningMessage_;
-    if (view_) {
-        view_->showWarningMessage(text, VuLanguage::get("ok"), [weak = weak_from_this(), message](bool dontShowAgain) {
-            if (const auto self = weak.lock()) self->onDidSelectedAffirmativeButton(message, dontShowAgain);
-        });
-    }
-    return true;
-}
-
-void ViewerController::onDidSelectedAffirmativeButton(uint64_t message, bool dontShowAgain) {
-    if (message == warningMessage_) {
-        const std::string value = dontShowAgain ? "1" : "0";
-        if (warningType_ == kQuilWarning) handleViewerSettingsSave(ConfigFileModel::kQuilWarningDontShow, value);
-        if (warningType_ == kOptionKeyInfo) handleViewerSettingsSave(ConfigFileModel::kOptionKeyInfoShowAgain, value);
-    }
-    ++warningType_;
-}
-
-bool ViewerController::showShortcutsMessage() {
-    if (ShortcutsMessageModel::shouldShow(getViewerSettings(ShortcutsMessageModel::kShowKey)) && view_) {
-        const auto session = sessionData();
-        view_->showShortcutsMessage(session ? session->lookup()->ViewerOnlineHelpURL.value_or("") : "");
-    }
-    return true;
+StartupNotices::Peers ViewerController::startupNoticePeers() {
+    return {
+        .isBackgroundSession =
+            [this] {
+                const auto session = sessionData();
+                return session && session->launch()->IsQUIL;
+            },
+        .setting = [this](const std::string& key) { return getViewerSettings(key); },
+        .saveSetting = [this](const std::string& key, const std::string& value) { handleViewerSettingsSave(key, value); },
+        .disableMonitorsAndChat =
+            [this] {
+                if (!view_) return;
+                view_->setMonitorsButtonEnabled(false);
+                view_->setChatButtonEnabled(false);
+            },
+        .showNotice =
+            [this](const std::string& text, std::function<void(bool)> onOk) {
+                if (!view_) return;
+                view_->showWarningMessage(text, VuLanguage::get("ok"),
+                                          [weak = weak_from_this(), onOk = std::move(onOk)](bool dontShowAgain) {
+                                              if (weak.lock()) onOk(dontShowAgain);
+                                          });
+            },
+        .showShortcutsHelp =
+            [this] {
+                if (!view_) return;
+                const auto session = sessionData();
+                view_->showShortcutsMessage(session ? session->lookup()->ViewerOnlineHelpURL.value_or("") : "");
+            },
+        .later = [this](std::function<void()> task) {
+            onMain([task = std::move(task)](ViewerController&) { task(); });
+        }};
 }
 
 // MARK: - Inactivity

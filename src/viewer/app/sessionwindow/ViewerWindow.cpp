@@ -1,9 +1,3 @@
-// Over a thousand lines: this is the window's whole `ViewerController::View`
-// (about a hundred short members, each showing what the controller
-// decided) and the building of its three pages. Decisions stay in the
-// controller and its rules; a later split moves the remote screen's, the
-// file tab's and the bars' members beside their views.
-
 #include "viewer/app/sessionwindow/ViewerWindow.h"
 
 #include <QCloseEvent>
@@ -31,32 +25,20 @@
 #include "noxautils/files/Bundle.h"
 #include "noxautils/log/Log.h"
 #include "noxautils/uiqt/QtText.h"
-#include "platform/qt/X11KeyboardGrab.h"
-#include "platform/qt/X11KeyboardLayout.h"
 #include "viewer/app/dialogs/AddMyPCsNameController.h"
 #include "viewer/app/sessionwindow/ComputerMenuController.h"
 #include "viewer/app/sessionwindow/MainMenuHost.h"
-#include "viewer/app/dialogs/NoxaAccountAuthController.h"
-#include "viewer/app/dialogs/NoxaRemoteAccountAuthController.h"
 #include "viewer/app/dialogs/RestartShutdownPanel.h"
 #include "viewer/app/sessionwindow/NoxaBottomBarViewController.h"
 #include "viewer/app/sessionwindow/NoxaReconnectViewController.h"
-#include "viewer/app/sessionwindow/SessionInactivityViewController.h"
 #include "viewer/app/config/VuLanguage.h"
 #include "viewer/connection/VuConnection.h"
 #include "viewer/filesui/FTPViewController.h"
-#include "viewer/input/KeyboardLayout.h"
-#include "viewer/screenui/AdvancedOptionsWindowController.h"
-#include "viewer/screenui/MappingWindowsWarningController.h"
-#include "viewer/screenui/MonitorsViewController.h"
-#include "viewer/screenui/ShortcutsMessageController.h"
 #include "viewer/screenui/RemoteDesktop.h"
 #include "viewer/screenui/RemoteDesktopImageView.h"
 #include "viewer/sessionmenuui/NoxaConnectionIndicatorView.h"
 #include "viewer/sessionmenuui/YelmMainMenuButton.h"
 #include "viewer/sessionmenuui/YelmMainMenuViewController.h"
-#include "viewer/webui/NoxaWindowManager.h"
-#include "viewer/widgets/NoxaCustomMessageController.h"
 
 namespace viewer {
 
@@ -65,7 +47,6 @@ namespace {
 constexpr int kDefaultWidth = 1024;
 constexpr int kDefaultHeight = 700;
 // The top bar's transfer bar.
-constexpr int kTransferBarWidth = 80;
 
 using noxa::ui::toQString;
 
@@ -192,127 +173,19 @@ QLabel* centredLabel(QWidget* parent) {
 
 }  // namespace
 
-class ViewerWindow::MouseOrders final : public RemoteDesktop::Delegate {
-public:
-    explicit MouseOrders(std::weak_ptr<ViewerController> controller) : controller_(std::move(controller)) {}
-
-    void SendMouseOrder(uint32_t order, double x, double y, uint32_t data) override {
-        if (const auto controller = controller_.lock()) controller->SendMouseOrder(order, x, y, data);
-    }
-    DesktopMapping desktopMapping() override {
-        const auto controller = controller_.lock();
-        return controller ? controller->desktopMapping() : DesktopMapping{};
-    }
-
-private:
-    const std::weak_ptr<ViewerController> controller_;
-};
-
-// The file tab's right-click menus: the session window's popovers, opened
-// at the view that was clicked.
-class ViewerWindow::FileTransferMenus final : public FTPViewController::Host {
-public:
-    explicit FileTransferMenus(ViewerWindow& window) : window_(window) {}
-
-    void OpenFolderMenuPopover(int32_t type, const QRect&) override {
-        if (auto* tab = window_.fileTransfer_)
-            window_.popovers_->OpenFolderMenuPopover(type == 1 ? static_cast<QWidget*>(tab->localTreeView())
-                                                               : tab->remoteTreeView(),
-                                                     type == 1);
-    }
-    void OpenDownloadMenuPopover(bool empty, const QRect&) override {
-        if (auto* tab = window_.fileTransfer_)
-            window_.popovers_->OpenDownloadMenuPopover(tab->remoteTableView(), empty);
-    }
-    void OpenUploadMenuPopover(bool empty, const QRect&) override {
-        if (auto* tab = window_.fileTransfer_)
-            window_.popovers_->OpenUploadMenuPopover(tab->localTableView(), empty);
-    }
-    void OpenProgressQueueMenu(bool empty, const QRect&) override {
-        if (auto* tab = window_.fileTransfer_)
-            window_.popovers_->OpenProgressQueueMenu(tab->progressTableView(), empty);
-    }
-    void UpdateProgressTabBarStatus(int count) override {
-        if (const auto controller = window_.controller_.lock()) controller->UpdateProgressStatus(count != 0);
-    }
-    void UpdateProgressTabBar(double progress) override {
-        if (const auto controller = window_.controller_.lock()) controller->UpdateProgressFTPTabBar(progress);
-    }
-    void LocalFolderShown(const std::string& path) override {
-        if (const auto controller = window_.controller_.lock()) controller->watchFolderForPastes(path);
-    }
-
-private:
-    ViewerWindow& window_;
-};
-
-class ViewerWindow::MonitorsHost final : public MonitorsWindowHost {
-public:
-    MonitorsHost(ViewerWindow& window, std::weak_ptr<ViewerController> controller)
-        : window_(window), controller_(std::move(controller)) {}
-
-    void changeMonitorsButtonsStatus(bool enable) override {
-        if (const auto controller = controller_.lock()) controller->changeMonitorsButtonsStatus(enable);
-    }
-    bool isRemoteDesktopActive() override {
-        const auto controller = controller_.lock();
-        return controller && controller->isRemoteDesktopActive();
-    }
-    std::optional<uint8_t> screenImageFormat() override {
-        const auto controller = controller_.lock();
-        return controller ? controller->screenImageFormat() : std::nullopt;
-    }
-    std::shared_ptr<const ScreenFrame> liveFrame() override { return window_.lastFrame_; }
-
-private:
-    ViewerWindow& window_;
-    const std::weak_ptr<ViewerController> controller_;
-};
-
-class ViewerWindow::BottomIndicatorAnswers final : public NoxaConnectionIndicatorViewDelegate {
-public:
-    BottomIndicatorAnswers(ViewerWindow& window, std::weak_ptr<ViewerController> controller)
-        : window_(window), controller_(std::move(controller)) {}
-
-    void connectionIndicatorViewDidDetectClick(NoxaConnectionIndicatorView& view) override {
-        const auto controller = controller_.lock();
-        if (!controller) return;
-        window_.networkAnchor_ = &view;
-        controller->connectionIndicatorViewDidDetectClick();
-    }
-    bool connectionIndicatorViewHoveringEnabled(NoxaConnectionIndicatorView&) override {
-        const auto controller = controller_.lock();
-        return controller && controller->connectionIndicatorViewHoveringEnabled();
-    }
-
-private:
-    ViewerWindow& window_;
-    const std::weak_ptr<ViewerController> controller_;
-};
-
-class ViewerWindow::WarningAnswers final : public MappingWindowsWarningDelegate {
-public:
-    explicit WarningAnswers(std::weak_ptr<ViewerController> controller) : controller_(std::move(controller)) {}
-
-    void receivedDontShowAgain(bool ticked) override {
-        if (const auto controller = controller_.lock()) controller->receivedDontShowAgain(ticked);
-    }
-
-private:
-    const std::weak_ptr<ViewerController> controller_;
-};
-
 ViewerWindow::ViewerWindow(std::weak_ptr<ViewerController> controller)
     : controller_(std::move(controller)),
       pages_(new QStackedWidget(this)),
-      mouseOrders_(std::make_unique<MouseOrders>(controller_)),
-      warningAnswers_(std::make_unique<WarningAnswers>(controller_)),
-      bottomIndicatorAnswers_(std::make_unique<BottomIndicatorAnswers>(*this, controller_)) {
+      notices_(std::make_unique<SessionNoticesDisplay>(*this, controller_)),
+      networkStatistics_(std::make_unique<NetworkStatisticsPopover>(*this, controller_, [this]() -> QWidget* {
+          return mainMenu_->networkButton();
+      })) {
     popovers_ = std::make_unique<SessionPopovers>(*this, controller_,
                                                   [](const std::string& key) { return VuLanguage::get(key); });
     // Built here, not in the initialiser list: the pages' builders set
     // members declared after them.
     loadingPage_ = buildLoadingPage();
+    loginBox_ = std::make_unique<SessionLoginBox>(*loadingBox_, *authBox_, controller_);
     sessionPage_ = buildSessionPage();
     reconnectPage_ = buildReconnectPage();
     menuBar_ = std::make_unique<SessionMenuBar>(
@@ -335,18 +208,11 @@ ViewerWindow::ViewerWindow(std::weak_ptr<ViewerController> controller)
 ViewerWindow::~ViewerWindow() {
     // The survey's page goes while the window's event filters still have a
     // whole window to look at.
-    surveyWindow_.reset();
+    notices_->closeSurveyWindow();
     // The view outlives the members: it must not call the gone delegate.
-    remoteDesktop_->setDelegate(nullptr);
-    remoteDesktop_->imageView()->SetOnDraggFilesBlock({});
     noxaBottomBar_->pingView()->setDelegate(nullptr);
     // The monitors window lives in a window of its own, parented here.
-    monitorsWindow_.reset();
-    // The sheet would tell the gone answers object.
-    delete mappingWarning_;
-    // The forms would tell the gone answers object.
-    if (noxaAccountView_) noxaAccountView_->setDelegate(nullptr);
-    if (remoteAccountView_) remoteAccountView_->setDelegate(nullptr);
+    screen_.reset();
 }
 
 QWidget* ViewerWindow::buildLoadingPage() {
@@ -402,16 +268,13 @@ QWidget* ViewerWindow::buildSessionPage() {
         QWidget* content = nullptr;
         std::string blockedText;
         if (static_cast<ViewerController::Tab>(i) == ViewerController::Tab::RemoteDesktop) {
-            remoteDesktop_ = new RemoteDesktop(
-                mouseOrders_.get(), [](const std::string& key) { return VuLanguage::get(key); }, tabView_);
+            screen_ = std::make_unique<RemoteScreenPane>(*this, tabView_, controller_);
+            remoteDesktop_ = screen_->view();
             content = remoteDesktop_;
             blockedText = VuLanguage::get("remote_desktop_suspended_remotely");
         } else if (static_cast<ViewerController::Tab>(i) == ViewerController::Tab::FileTransfer) {
-            fileTransfer_ = new FTPViewController([](const std::string& key) { return VuLanguage::get(key); },
-                                                  tabView_);
-            fileTransferMenus_ = std::make_unique<FileTransferMenus>(*this);
-            fileTransfer_->setHost(fileTransferMenus_.get());
-            content = fileTransfer_;
+            fileTab_ = std::make_unique<SessionFileTab>(tabView_, topBar_, *popovers_, controller_);
+            content = fileTab_->view();
             blockedText = VuLanguage::get("feature_blocked_remotely");
         } else {
             content = new QWidget(tabView_);
@@ -426,12 +289,7 @@ QWidget* ViewerWindow::buildSessionPage() {
         if (static_cast<ViewerController::Tab>(i) == ViewerController::Tab::FileTransfer) {
             // Beside the tab's button: the transfers stay in sight from the
             // other tabs.
-            ftpTabProgressBar_ = new QProgressBar(topBar_);
-            ftpTabProgressBar_->setRange(0, 100);
-            ftpTabProgressBar_->setTextVisible(false);
-            ftpTabProgressBar_->setMaximumWidth(kTransferBarWidth);
-            ftpTabProgressBar_->hide();
-            bar->addWidget(ftpTabProgressBar_);
+            bar->addWidget(fileTab_->progressBar());
         }
     }
     bar->addStretch();
@@ -463,6 +321,7 @@ QWidget* ViewerWindow::buildSessionPage() {
     // The features' entries go before the session button.
     featureBar_ = new SessionFeatureBar(tabView_, bar, sessionButton_, [this] {
         for (QPushButton* button : tabButtons_) button->setChecked(false);
+        if (const auto controller = controller_.lock()) controller->selectFeatureTab();
     }, this);
     for (int i = 0; i < SessionWindowRules::kTabCount; ++i) {
         if (featureHosts[size_t(i)] != nullptr) featureBar_->setBuiltInHost(i, featureHosts[size_t(i)]);
@@ -470,7 +329,7 @@ QWidget* ViewerWindow::buildSessionPage() {
     popovers_->actionHost().switchFullScreen = [this] { remoteDesktop_->FullScreenView(); };
     popovers_->actionHost().isFullScreen = [this] { return isFullScreen(); };
     popovers_->actionHost().fileTransferOperation = [this](std::string_view operation) {
-        return fileTransfer_ != nullptr && fileTransfer_->popoverOperation(operation);
+        return fileTab_ != nullptr && fileTab_->popoverOperation(operation);
     };
 
     // Moves over the remote screen drive the full-screen top bar.
@@ -483,13 +342,6 @@ QWidget* ViewerWindow::buildSessionPage() {
                          controller->onMouseMoved(mapFromGlobal(global).y());
                      },
                      this));
-
-    // Dropped files go to the remote computer through file transfer, which
-    // this window does not offer yet: the drop is noted and goes no further.
-    remoteDesktop_->imageView()->SetOnDraggFilesBlock([](const std::vector<std::string>& paths) {
-        noxa::log::info("ViewerWindow - {} dropped file(s) not sent: file transfer is not available",
-                        paths.size());
-    });
 
     captureLostWarning_ = centredLabel(page);
     captureLostWarning_->setText(toQString(VuLanguage::get("capture_lost_warning")));
@@ -541,7 +393,7 @@ QWidget* ViewerWindow::buildSessionPage() {
     noxaBottomBar_->systemShellRunButton()->addTarget(
         [this] { popovers_->runShellButtonClicked(noxaBottomBar_->systemShellRunButton()); });
     noxaBottomBar_->remoteDesktopMonitorButton()->setEnabled(false);
-    noxaBottomBar_->pingView()->setDelegate(bottomIndicatorAnswers_.get());
+    noxaBottomBar_->pingView()->setDelegate(networkStatistics_->indicatorAnswers());
     // Nothing gives the statistics button a snapshot: it stays hidden and
     // the indicator follows the mouse in its place.
     noxaBottomBar_->buttonStats()->hide();
@@ -695,25 +547,21 @@ void ViewerWindow::selectTab(ViewerController::Tab tab) {
 
 void ViewerWindow::resetImage(uint32_t width, uint32_t height, uint32_t screenWidth, uint32_t screenHeight,
                               bool first) {
-    remoteDesktop_->resetImage(static_cast<int32_t>(width), static_cast<int32_t>(height), screenWidth, screenHeight,
-                               first);
+    screen_->resetImage(width, height, screenWidth, screenHeight, first);
 }
 
-void ViewerWindow::drawFrame(std::shared_ptr<const ScreenFrame> frame) {
-    lastFrame_ = frame;
-    remoteDesktop_->DrawOnSublayer(std::move(frame));
-}
+void ViewerWindow::drawFrame(std::shared_ptr<const ScreenFrame> frame) { screen_->drawFrame(std::move(frame)); }
 
 void ViewerWindow::adjustRemoteDesktopSize() { remoteDesktop_->adjustSize(); }
 
-void ViewerWindow::showRemoteCursor(bool visible) { remoteDesktop_->handleShowRemoteCursor(visible); }
+void ViewerWindow::showRemoteCursor(bool visible) { screen_->showRemoteCursor(visible); }
 
 void ViewerWindow::setRemoteCursorImage(noxa::Bytes pixels, int32_t width, int32_t height, int32_t hotspotX,
                                         int32_t hotspotY) {
-    remoteDesktop_->HandleMouseImage(pixels, width, height, hotspotX, hotspotY);
+    screen_->setRemoteCursorImage(std::move(pixels), width, height, hotspotX, hotspotY);
 }
 
-void ViewerWindow::moveRemoteCursor(double x, double y) { remoteDesktop_->remoteMouseMovedToPosition(x, y); }
+void ViewerWindow::moveRemoteCursor(double x, double y) { screen_->moveRemoteCursor(x, y); }
 
 void ViewerWindow::setCaptureLostWarningVisible(bool visible) { captureLostWarning_->setVisible(visible); }
 
@@ -790,28 +638,11 @@ void ViewerWindow::changeEvent(QEvent* event) {
 
 // MARK: - Keyboard
 
-void ViewerWindow::setupKeyboard(const ViewerController::KeyboardSetup& setup) {
-    // The old translation goes first: it gives back the keyboard when it
-    // goes, and the grab is one for the whole application, so the new one
-    // must take it after that.
-    remoteDesktop_->setKeyboardManager(nullptr);
-    const KeyboardLayout::Names names = platform::x11KeyboardLayoutNames().value_or(KeyboardLayout::Names{});
-    auto manager = std::make_unique<KeyboardManager>(setup.delegate, setup.controlMode, setup.mappingMode,
-                                                     setup.isWindowsSession, KeyboardLayout::create(names),
-                                                     std::make_unique<platform::X11KeyboardGrab>(this));
-    manager->unicodeEnabled = setup.unicodeEnabled;
-    remoteDesktop_->setKeyboardManager(std::move(manager));
-}
+void ViewerWindow::setupKeyboard(const ViewerController::KeyboardSetup& setup) { screen_->setupKeyboard(setup); }
 
-void ViewerWindow::pauseKeyboardControlMode(bool pause) {
-    if (auto* keyboard = remoteDesktop_->keyboardManager()) keyboard->pauseKeyboardControlMode(pause);
-}
+void ViewerWindow::pauseKeyboardControlMode(bool pause) { screen_->pauseKeyboardControlMode(pause); }
 
-void ViewerWindow::btnControlModeClick() {
-    // Switches control mode on or off; a keyboard that cannot be taken
-    // comes back as the permission sheet.
-    if (auto* keyboard = remoteDesktop_->keyboardManager()) keyboard->handleControlModeChangeRequest();
-}
+void ViewerWindow::btnControlModeClick() { screen_->toggleControlMode(); }
 
 void ViewerWindow::sendDownKeys() {
     remoteDesktop_->sendDownKeys();
@@ -821,42 +652,11 @@ void ViewerWindow::pauseSizeScroller() { remoteDesktop_->PauseSizeScroller(); }
 
 void ViewerWindow::resumeSizeScroller() { remoteDesktop_->ResumeSizeScroller(); }
 
-MappingWindowsWarningController* ViewerWindow::warningSheet() {
-    if (!mappingWarning_) {
-        mappingWarning_ = new MappingWindowsWarningController(
-            warningAnswers_.get(), [](const std::string& key) { return VuLanguage::get(key); }, this);
-    }
-    return mappingWarning_;
-}
-
-void ViewerWindow::showKeyboardMappingWarning() {
-    auto* sheet = warningSheet();
-    sheet->setInformativeTextTranslation({});
-    sheet->setHideDontShowAgainCb(false);
-    sheet->beginSheet();
-}
-
-// Hands a start-up notice's OK to the controller's answer.
-class ViewerWindow::WarningMessageAnswers final : public NoxaCustomMessageDelegate {
-public:
-    explicit WarningMessageAnswers(std::function<void(bool)> onOk) : onOk_(std::move(onOk)) {}
-    void onDidSelectedAffirmativeButton(NoxaCustomMessageController&, bool dontShowAgain) override {
-        if (onOk_) onOk_(dontShowAgain);
-    }
-    void onDidSelectedNegativeButton(NoxaCustomMessageController&) override {}
-
-private:
-    const std::function<void(bool)> onOk_;
-};
+void ViewerWindow::showKeyboardMappingWarning() { notices_->showKeyboardMappingWarning(); }
 
 void ViewerWindow::showWarningMessage(const std::string& value, const std::string& okTitle,
                                       std::function<void(bool)> onOk) {
-    // The sheet goes before the answers it would tell.
-    warningMessage_.reset();
-    warningMessageAnswers_ = std::make_unique<WarningMessageAnswers>(std::move(onOk));
-    warningMessage_ = std::make_unique<NoxaCustomMessageController>(
-        warningMessageAnswers_.get(), this, [](const std::string& key) { return VuLanguage::get(key); });
-    warningMessage_->show(value, okTitle);
+    notices_->showWarningMessage(value, okTitle, std::move(onOk));
 }
 
 void ViewerWindow::setMonitorsButtonEnabled(bool enabled) {
@@ -866,48 +666,17 @@ void ViewerWindow::setMonitorsButtonEnabled(bool enabled) {
     }
 }
 
-void ViewerWindow::showShortcutsMessage(const std::string& helpPageURL) {
-    shortcutsMessageWindow(helpPageURL)->beginSheet();
+void ViewerWindow::showShortcutsMessage(const std::string& helpPageURL) { notices_->showShortcutsMessage(helpPageURL); }
+
+void ViewerWindow::setSurveyWindowMaker(SurveyWindowMaker maker) {
+    SessionNoticesDisplay::setSurveyWindowMaker(std::move(maker));
 }
-
-namespace {
-
-ViewerWindow::SurveyWindowMaker& surveyWindowMaker() {
-    static ViewerWindow::SurveyWindowMaker maker;
-    return maker;
-}
-
-}  // namespace
-
-void ViewerWindow::setSurveyWindowMaker(SurveyWindowMaker maker) { surveyWindowMaker() = std::move(maker); }
 
 bool ViewerWindow::openSurveyWindow(const std::string& url, double width, double height, SurveyWindowEvents events) {
-    const auto& maker = surveyWindowMaker();
-    if (!maker) return false;
-    auto survey = maker(url, width, height, std::move(events));
-    if (!survey) return false;
-    surveyWindow_ = std::move(survey);
-    return true;
+    return notices_->openSurveyWindow(url, width, height, std::move(events));
 }
 
-void ViewerWindow::showViewerShortcuts(const std::string& helpPageURL) {
-    shortcutsMessageWindow(helpPageURL)->openShortcutsPage();
-}
-
-ShortcutsMessageController* ViewerWindow::shortcutsMessageWindow(const std::string& helpPageURL) {
-    if (!shortcutsMessage_) {
-        ShortcutsMessageController::Services services;
-        services.texts = [](const std::string& key) { return VuLanguage::get(key); };
-        services.handleViewerSettingsSave = [controller = controller_](const std::string& key,
-                                                                       const std::string& value) {
-            if (const auto held = controller.lock()) held->handleViewerSettingsSave(key, value);
-        };
-        services.language = VuLanguage::GetLanguage();
-        services.version = noxa::Bundle::appVersion();
-        shortcutsMessage_ = new ShortcutsMessageController(helpPageURL, std::move(services), this);
-    }
-    return shortcutsMessage_;
-}
+void ViewerWindow::showViewerShortcuts(const std::string& helpPageURL) { notices_->showViewerShortcuts(helpPageURL); }
 
 void ViewerWindow::menuBarAction(MenuBarRules::Handler handler) {
     using H = MenuBarRules::Handler;
@@ -944,53 +713,20 @@ void ViewerWindow::menuBarAction(MenuBarRules::Handler handler) {
         return;
     }
     // The file-transfer entries act on the tab, once it exists.
-    if (!fileTransfer_) return;
-    switch (handler) {
-        case H::DownloadUpload: fileTransfer_->HandleDownloadUploadShortcut(); return;
-        case H::SelectAll: fileTransfer_->HandleSelectAllShortcut(); return;
-        case H::Open: fileTransfer_->HandleOpenShortcut(); return;
-        case H::Refresh: fileTransfer_->HandleRefreshShortcut(); return;
-        case H::UpOneLevel: fileTransfer_->HandleUpOneLevelShortcut(); return;
-        case H::NewFolder: fileTransfer_->HandleNewFolderShortcut(); return;
-        case H::Delete: fileTransfer_->HandleDeleteShortcut(); return;
-        case H::Rename: fileTransfer_->HandleRenameShortcut(); return;
-        case H::MoveTo: fileTransfer_->HandleMoveToShortcut(); return;
-        case H::SeeAttributes: fileTransfer_->HandleSeeAttributesShortcut(); return;
-        default: return;
-    }
+    if (fileTab_) fileTab_->handleMenuShortcut(handler);
 }
 
 void ViewerWindow::showInactivityWarning(const std::string& value, const std::string& okTitle,
                                          const std::string& cancelTitle, std::function<void()> onOk,
                                          std::function<void()> onCancel) {
-    dismissInactivityWarning();
-    inactivityWarning_ = new SessionInactivityViewController(this, value, okTitle, cancelTitle, std::move(onOk),
-                                                             std::move(onCancel));
-    inactivityWarning_->ShowWindow();
+    notices_->showInactivityWarning(value, okTitle, cancelTitle, std::move(onOk), std::move(onCancel));
 }
 
-void ViewerWindow::setInactivityWarningText(const std::string& value) {
-    if (inactivityWarning_) inactivityWarning_->setInformativeText(value);
-}
+void ViewerWindow::setInactivityWarningText(const std::string& value) { notices_->setInactivityWarningText(value); }
 
-void ViewerWindow::dismissInactivityWarning() {
-    if (!inactivityWarning_) return;
-    // Hidden, not closed: closing would count as the technician's
-    // "cancel". Deleted later, as this may run from its own button.
-    inactivityWarning_->hide();
-    inactivityWarning_->deleteLater();
-    inactivityWarning_ = nullptr;
-}
+void ViewerWindow::dismissInactivityWarning() { notices_->dismissInactivityWarning(); }
 
-void ViewerWindow::showControlModePermissionWarning() {
-    // The sheet is shared with the mapping warning: its text and box are
-    // set for this use each time. The display server decides whether the
-    // keyboard can be taken, so there is no settings page to open after it.
-    auto* sheet = warningSheet();
-    sheet->setInformativeTextTranslation(VuLanguage::get("viewer.controlmode.nopermissionwarning"));
-    sheet->setHideDontShowAgainCb(true);
-    sheet->beginSheet();
-}
+void ViewerWindow::showControlModePermissionWarning() { notices_->showControlModePermissionWarning(); }
 
 // MARK: - Monitors
 
@@ -1020,28 +756,7 @@ void ViewerWindow::setMainMenuConnectionModel(std::shared_ptr<NoxaConnectionInfo
 }
 
 void ViewerWindow::showNetworkStatistics(const ServerInfo& server, std::shared_ptr<NoxaConnectionInfoModel> model) {
-    if (!networkPopover_) {
-        networkPopover_ = new DetachablePopup(std::string(popover::kNetworkStatisticsNib), this);
-        auto* layout = new QVBoxLayout(networkPopover_);
-        layout->setContentsMargins(0, 0, 0, 0);
-        networkStatistics_ = new NoxaNetworkStatisticsViewController(server, networkPopover_);
-        networkStatistics_->loadViewIfNeeded();
-        layout->addWidget(networkStatistics_);
-    }
-    if (model) networkStatistics_->setModel(model);
-    // Below the indicator that was clicked, centred on it.
-    QWidget* anchor = networkAnchor_ && networkAnchor_->isVisible() ? networkAnchor_.data() : mainMenu_->networkButton();
-    networkAnchor_ = nullptr;
-    networkPopover_->adjustSize();
-    // A torn-off popover stays where the technician put it.
-    const auto* detachable = dynamic_cast<DetachablePopup*>(networkPopover_.data());
-    if (detachable && detachable->detached()) {
-        networkPopover_->show();
-        return;
-    }
-    const QPoint below = anchor->mapToGlobal(QPoint(anchor->width() / 2, anchor->height()));
-    networkPopover_->move(below.x() - networkPopover_->width() / 2, below.y());
-    networkPopover_->show();
+    networkStatistics_->show(server, std::move(model));
 }
 
 void ViewerWindow::setVideoRecording(bool recording) { mainMenu_->setVideoRecording(recording); }
@@ -1063,19 +778,17 @@ void ViewerWindow::setTabBlocked(ViewerController::Tab tab, bool blocked) {
 }
 
 void ViewerWindow::initializeFileTransfer(const std::shared_ptr<VuConnection>& connection, int32_t sessionType) {
-    if (connection) fileTransfer_->InitializeDataSource(connection, *connection, sessionType, false);
+    fileTab_->initialize(connection, sessionType);
 }
 
-void ViewerWindow::stopFileTransfer() { fileTransfer_->StopFTPThread(); }
+void ViewerWindow::stopFileTransfer() { fileTab_->stop(); }
 
-void ViewerWindow::setFileTransferProgress(double percent) {
-    ftpTabProgressBar_->setValue(static_cast<int>(std::clamp(percent, 0.0, 100.0)));
-}
+void ViewerWindow::setFileTransferProgress(double percent) { fileTab_->setProgress(percent); }
 
-void ViewerWindow::setFileTransferProgressShown(bool shown) { ftpTabProgressBar_->setVisible(shown); }
+void ViewerWindow::setFileTransferProgressShown(bool shown) { fileTab_->setProgressShown(shown); }
 
 void ViewerWindow::removeFileTransferTemporaryFiles() {
-    if (fileTransfer_) fileTransfer_->RemoveTemporaryFiles();
+    if (fileTab_) fileTab_->removeTemporaryFiles();
 }
 
 void ViewerWindow::setChatButtonEnabled(bool enabled) {
@@ -1088,10 +801,7 @@ void ViewerWindow::setViewOnly() {
     noxaBottomBar_->remoteDesktopButtonsContainer()->hide();
 }
 
-void ViewerWindow::setFitToWindow(bool fit) {
-    remoteDesktop_->setFitToWindow(fit);
-    remoteDesktop_->adjustSize();
-}
+void ViewerWindow::setFitToWindow(bool fit) { screen_->setFitToWindow(fit); }
 
 void ViewerWindow::switchViewOnly() { remoteDesktop_->ViewOnly(); }
 
@@ -1109,23 +819,10 @@ void ViewerWindow::setAlwaysOnTop(bool onTop) {
 
 void ViewerWindow::showAdvancedOptions(const AdvancedOptionsModel& model,
                                        std::function<void(const AdvancedOptionsModel&)> onSubmit) {
-    advancedOptionsWindowController_ = std::make_unique<AdvancedOptionsWindowController>(this, std::move(onSubmit));
-    advancedOptionsWindowController_->showViewWithModel(model);
+    screen_->showAdvancedOptions(model, std::move(onSubmit));
 }
 
-void ViewerWindow::HandleMonitorsClick() {
-    const auto controller = controller_.lock();
-    const auto model = controller ? controller->monitorsModel() : nullptr;
-    if (!model) return;
-    // A new connection brings a new model: the window follows it.
-    if (!monitorsWindow_ || monitorsModel_.lock() != model) {
-        if (!monitorsHost_) monitorsHost_ = std::make_shared<MonitorsHost>(*this, controller_);
-        monitorsWindow_ = std::make_unique<MonitorsViewController>(this, monitorsHost_, model);
-        monitorsModel_ = model;
-        model->SetMonitorsViewController(monitorsWindow_->viewBridge());
-    }
-    monitorsWindow_->HandleMonitorsClick();
-}
+void ViewerWindow::HandleMonitorsClick() { screen_->toggleMonitorsWindow(); }
 
 // MARK: - Full screen, top bar and window level
 
@@ -1250,98 +947,11 @@ void ViewerWindow::showRestartShutdownPanel(std::function<void(std::optional<int
     restartPanel_->move(restartPanel_->x(), window.top() + window.height() / 2 - restartPanel_->height() / 2);
 }
 
-// Hands the forms' answers to the controller; a password read from a form
-// is cleared from it as it goes.
-class ViewerWindow::LoginFormAnswers final : public NoxaAccountAuthControllerDelegate,
-                                             public NoxaRemoteAccountAuthControllerDelegate {
-public:
-    explicit LoginFormAnswers(std::weak_ptr<ViewerController> controller) : controller_(std::move(controller)) {}
-
-    void accountAuthControllerDidCancel(NoxaAccountAuthController&) override {
-        if (const auto controller = controller_.lock()) controller->accountAuthControllerDidCancel();
-    }
-    void accountAuthControllerDidConfirm(NoxaAccountAuthController& form) override {
-        std::string secret = form.GetPassword();
-        form.clearPassword();
-        if (const auto controller = controller_.lock()) controller->accountAuthControllerDidConfirm(std::move(secret));
-    }
-    void accountAuthControllerDidCallPasswordManager(NoxaAccountAuthController&) override {
-        if (const auto controller = controller_.lock()) controller->accountAuthControllerDidCallPasswordManager();
-    }
-    void accountAuthControllerDidOpenLockwell(NoxaAccountAuthController&) override {
-        if (const auto controller = controller_.lock()) controller->accountAuthControllerDidOpenLockwell();
-    }
-    void remoteAccountAuthControllerDidConfirm(NoxaRemoteAccountAuthController& form) override {
-        std::string username = form.GetUsername();
-        std::string password = form.GetPassword();
-        form.clearPassword();
-        if (const auto controller = controller_.lock()) {
-            controller->remoteAccountAuthControllerDidConfirm(std::move(username), std::move(password));
-        }
-    }
-    void remoteAccountAuthControllerDidCancel(NoxaRemoteAccountAuthController&) override {
-        if (const auto controller = controller_.lock()) controller->remoteAccountAuthControllerDidCancel();
-    }
-    void remoteAccountAuthControllerDidOpenPasswordManager(NoxaRemoteAccountAuthController&) override {
-        if (const auto controller = controller_.lock()) controller->remoteAccountAuthControllerDidOpenPasswordManager();
-    }
-    void remoteAccountAuthControllerDidOpenLockwell(NoxaRemoteAccountAuthController&) override {
-        if (const auto controller = controller_.lock()) controller->remoteAccountAuthControllerDidOpenLockwell();
-    }
-
-private:
-    const std::weak_ptr<ViewerController> controller_;
-};
-
 void ViewerWindow::showLoginForm(SecureLoginRules::Form form, bool passwordManagerButtonShown) {
-    using Form = SecureLoginRules::Form;
-    if (!loginFormAnswers_) loginFormAnswers_ = std::make_unique<LoginFormAnswers>(controller_);
-    QWidget* shown = nullptr;
-    if (form == Form::RemoteAccount) {
-        if (!remoteAccountView_) {
-            remoteAccountView_ = new NoxaRemoteAccountAuthController(authBox_);
-            remoteAccountView_->setDelegate(loginFormAnswers_.get());
-            authBox_->layout()->addWidget(remoteAccountView_);
-        }
-        remoteAccountView_->setPasswordManagerEnabled(passwordManagerButtonShown);
-        shown = remoteAccountView_;
-    } else {
-        // One form of the master-password kind at a time: a two-factor form
-        // takes the place of a master-password form and the other way round.
-        const bool twoFactor = form == Form::TwoFactor;
-        const bool isTwoFactor = dynamic_cast<NoxaTFAAuthController*>(noxaAccountView_.data()) != nullptr;
-        if (!noxaAccountView_ || twoFactor != isTwoFactor) {
-            if (noxaAccountView_) noxaAccountView_->hide();
-            NoxaAccountAuthController* made = twoFactor ? new NoxaTFAAuthController(authBox_)
-                                                        : new NoxaAccountAuthController(authBox_);
-            if (noxaAccountView_) noxaAccountView_->deleteLater();
-            noxaAccountView_ = made;
-            noxaAccountView_->setDelegate(loginFormAnswers_.get());
-            authBox_->layout()->addWidget(noxaAccountView_);
-        }
-        noxaAccountView_->setPasswordManagerEnabled(passwordManagerButtonShown);
-        shown = noxaAccountView_;
-    }
-    for (QWidget* other : {static_cast<QWidget*>(noxaAccountView_), static_cast<QWidget*>(remoteAccountView_)}) {
-        if (other && other != shown) other->hide();
-    }
-    shown->show();
-    authBox_->show();
-    loadingBox_->hide();
-    if (form == Form::RemoteAccount) {
-        remoteAccountView_->focusUsernameField();
-    } else {
-        noxaAccountView_->focusPasswordField();
-    }
+    loginBox_->showLoginForm(form, passwordManagerButtonShown);
 }
 
-void ViewerWindow::hideLoginForm(SecureLoginRules::Form form) {
-    QWidget* view = form == SecureLoginRules::Form::RemoteAccount ? static_cast<QWidget*>(remoteAccountView_)
-                                                                   : static_cast<QWidget*>(noxaAccountView_);
-    if (view) view->hide();
-    authBox_->hide();
-    loadingBox_->show();
-}
+void ViewerWindow::hideLoginForm(SecureLoginRules::Form form) { loginBox_->hideLoginForm(form); }
 
 void ViewerWindow::setLockwellButtonEnabled(bool enabled) {
     if (auto* button = mainMenu_ ? mainMenu_->toolButton(YelmMainMenuViewController::kLockwellCode) : nullptr) {

@@ -18,7 +18,12 @@
 #include "viewer/app/dialogs/NoxaRequestDetailsView.h"
 #include "viewer/app/dialogs/NoxaSubmitFeedbackWindow.h"
 #include "viewer/app/sessionwindow/SessionInactivityViewController.h"
+#include "viewer/app/sessionwindow/NetworkStatisticsPopover.h"
+#include "viewer/app/sessionwindow/RemoteScreenPane.h"
+#include "viewer/app/sessionwindow/SessionFileTab.h"
+#include "viewer/app/sessionwindow/SessionLoginBox.h"
 #include "viewer/app/sessionwindow/SessionMenuBar.h"
+#include "viewer/app/sessionwindow/SessionNoticesDisplay.h"
 #include "viewer/app/sessionwindow/SessionPopovers.h"
 #include "viewer/app/dialogs/TransferSessionWindow.h"
 #include "viewer/app/sessionwindow/ViewerController.h"
@@ -111,11 +116,10 @@ public:
     // Makes the survey's web window; the program installs it, so that only
     // what shows web pages links the web engine. Without one no survey
     // window opens.
-    using SurveyWindowMaker = std::function<std::shared_ptr<NoxaWindowController>(
-        const std::string& url, double width, double height, SurveyWindowEvents events)>;
+    using SurveyWindowMaker = SessionNoticesDisplay::SurveyWindowMaker;
     static void setSurveyWindowMaker(SurveyWindowMaker maker);
     // The survey's web window, once opened.
-    NoxaWindowController* surveyWindow() const { return surveyWindow_.get(); }
+    NoxaWindowController* surveyWindow() const { return notices_->surveyWindow(); }
     void setMenuBarItemState(const std::string& item, bool on) override { menuBar_->setItemState(item, on); }
     void setMenuBarGroups(const MenuBarRules::Groups& groups) override { menuBar_->setGroups(groups); }
     void setMenuBarShortcutsEnabled(bool enabled) override { menuBar_->setShortcutsEnabled(enabled); }
@@ -172,8 +176,8 @@ public:
     // replaces, the forms once made, and the restart panel once opened.
     QWidget* authBox() const { return authBox_; }
     QWidget* loadingBox() const { return loadingBox_; }
-    NoxaAccountAuthController* noxaAccountView() const { return noxaAccountView_; }
-    NoxaRemoteAccountAuthController* remoteAccountView() const { return remoteAccountView_; }
+    NoxaAccountAuthController* noxaAccountView() const { return loginBox_->noxaAccountView(); }
+    NoxaRemoteAccountAuthController* remoteAccountView() const { return loginBox_->remoteAccountView(); }
     RestartShutdownPanel* restartPanel() const { return restartPanel_; }
     void showRequestDetails(const RequestDetailsModel& model,
                             std::function<void(const RequestDetailsModel&)> onSave) override;
@@ -202,9 +206,9 @@ public:
     QTabWidget* tabView() const { return tabView_; }
     QLabel* switchingSessionWarning() const { return switchingSessionWarning_; }
     // The file-transfer tab's content.
-    FTPViewController* fileTransfer() const { return fileTransfer_; }
+    FTPViewController* fileTransfer() const { return fileTab_ ? fileTab_->view() : nullptr; }
     QPushButton* tabButton(ViewerController::Tab tab) const { return tabButtons_[static_cast<size_t>(tab)]; }
-    QProgressBar* fileTransferProgressBar() const { return ftpTabProgressBar_; }
+    QProgressBar* fileTransferProgressBar() const { return fileTab_ ? fileTab_->progressBar() : nullptr; }
     // The black overlay over a tab's page, shown while the remote user
     // blocks the feature.
     QWidget* blockedOverlay(ViewerController::Tab tab) const { return blockedOverlays_[static_cast<size_t>(tab)]; }
@@ -225,17 +229,17 @@ public:
     bool hasPopoverVisible() const { return popovers_->hasPopoverVisible(); }
     YelmMainMenuViewController* mainMenu() const { return mainMenu_; }
     // The network statistics popover and its content, once opened.
-    QWidget* networkStatisticsPopover() const { return networkPopover_; }
-    NoxaNetworkStatisticsViewController* networkStatistics() const { return networkStatistics_; }
-    MonitorsViewController* monitorsWindow() const { return monitorsWindow_.get(); }
+    QWidget* networkStatisticsPopover() const { return networkStatistics_->popover(); }
+    NoxaNetworkStatisticsViewController* networkStatistics() const { return networkStatistics_->statistics(); }
+    MonitorsViewController* monitorsWindow() const { return screen_->monitorsWindow(); }
     // The advanced screen options window, once opened.
-    AdvancedOptionsWindowController* advancedOptions() const { return advancedOptionsWindowController_.get(); }
-    MappingWindowsWarningController* mappingWarning() const { return mappingWarning_; }
+    AdvancedOptionsWindowController* advancedOptions() const { return screen_->advancedOptions(); }
+    MappingWindowsWarningController* mappingWarning() const { return notices_->mappingWarning(); }
     // The inactivity warning while it is shown.
-    SessionInactivityViewController* inactivityWarning() const { return inactivityWarning_; }
+    SessionInactivityViewController* inactivityWarning() const { return notices_->inactivityWarning(); }
     // The start-up notice shown last, and the shortcuts help once made.
-    NoxaCustomMessageController* warningMessage() const { return warningMessage_.get(); }
-    ShortcutsMessageController* shortcutsMessage() const { return shortcutsMessage_; }
+    NoxaCustomMessageController* warningMessage() const { return notices_->warningMessage(); }
+    ShortcutsMessageController* shortcutsMessage() const { return notices_->shortcutsMessage(); }
     // The menu bar with its shortcut groups.
     SessionMenuBar& sessionMenuBar() const { return *menuBar_; }
     // The bar under the tabs, the computer menu and the naming sheet of
@@ -260,30 +264,16 @@ private:
     QWidget* buildLoadingPage();
     QWidget* buildSessionPage();
     QWidget* buildReconnectPage();
-    // The shortcuts help, made on first use and kept for the session.
-    ShortcutsMessageController* shortcutsMessageWindow(const std::string& helpPageURL);
     // The menu-bar entries the window carries out itself; the others go to
     // the controller.
     void menuBarAction(MenuBarRules::Handler handler);
     YelmMainMenuViewController* buildMainMenu(QWidget* page);
 
-    // Hands the remote-desktop view's mouse records to the controller.
-    class MouseOrders;
-    // What the monitors window and the mapping warning ask of the
-    // controller.
-    class MonitorsHost;
-    // Opens the file tab's right-click menus.
-    class FileTransferMenus;
-    class WarningAnswers;
-    // The one warning sheet of both keyboard uses, made on first use.
-    MappingWindowsWarningController* warningSheet();
     // The top bar's control-mode button.
     void btnControlModeClick();
     // Reports entering and leaving full screen and minimising, after a
     // change of the window's state from `old`.
     void reportWindowState(ViewerController& controller, Qt::WindowStates old);
-    // Answers the bottom bar's connection indicator.
-    class BottomIndicatorAnswers;
 
     const std::weak_ptr<ViewerController> controller_;
     QStackedWidget* pages_;
@@ -293,20 +283,17 @@ private:
     QProgressBar* spinner_ = nullptr;
     QWidget* sessionPage_ = nullptr;
     QWidget* topBar_ = nullptr;
-    QProgressBar* ftpTabProgressBar_ = nullptr;
     // The session's top bar with its menus.
     YelmMainMenuViewController* mainMenu_ = nullptr;
-    // Made on the first opening and kept for the session; it closes on a
-    // click outside it.
-    QPointer<QWidget> networkPopover_;
-    QPointer<NoxaNetworkStatisticsViewController> networkStatistics_;
     std::array<QPushButton*, SessionWindowRules::kTabCount> tabButtons_{};
     std::array<QWidget*, SessionWindowRules::kTabCount> blockedOverlays_{};
     QLabel* recordingStatus_ = nullptr;
     QTabWidget* tabView_ = nullptr;
+    // The remote screen's glue, and its view.
+    std::unique_ptr<RemoteScreenPane> screen_;
     RemoteDesktop* remoteDesktop_ = nullptr;
-    FTPViewController* fileTransfer_ = nullptr;
-    std::unique_ptr<MouseOrders> mouseOrders_;
+    // The file-transfer tab, its transfer bar and menus.
+    std::unique_ptr<SessionFileTab> fileTab_;
     QPushButton* monitorsButton_ = nullptr;
     // Shown once the applet session offers the technician's screens.
     QPushButton* shareScreenButton_ = nullptr;
@@ -315,46 +302,25 @@ private:
     SessionFeatureBar* featureBar_ = nullptr;
     // Made before the pages: their buttons open its popovers.
     std::unique_ptr<SessionPopovers> popovers_;
-    std::shared_ptr<MonitorsHost> monitorsHost_;
-    std::unique_ptr<FileTransferMenus> fileTransferMenus_;
-    std::unique_ptr<MonitorsViewController> monitorsWindow_;
-    // A new one each time the options open; the last one is kept until
-    // then, or until the window goes.
-    std::unique_ptr<AdvancedOptionsWindowController> advancedOptionsWindowController_;
-    // The model the monitors window was made for.
-    std::weak_ptr<MonitorsModel> monitorsModel_;
-    std::unique_ptr<WarningAnswers> warningAnswers_;
-    MappingWindowsWarningController* mappingWarning_ = nullptr;
-    QPointer<SessionInactivityViewController> inactivityWarning_;
-    class WarningMessageAnswers;
-    std::unique_ptr<WarningMessageAnswers> warningMessageAnswers_;
-    std::unique_ptr<NoxaCustomMessageController> warningMessage_;
-    // The survey at the end of the session, kept until the process ends.
-    std::shared_ptr<NoxaWindowController> surveyWindow_;
-    QPointer<ShortcutsMessageController> shortcutsMessage_;
+    // The notices, sheets and survey over the window.
+    std::unique_ptr<SessionNoticesDisplay> notices_;
     std::unique_ptr<SessionMenuBar> menuBar_;
-    // The last frame drawn, for the monitors window's live picture.
-    std::shared_ptr<const ScreenFrame> lastFrame_;
     QWidget* bottomBar_ = nullptr;
     NoxaBottomBarViewController* noxaBottomBar_ = nullptr;
-    std::unique_ptr<BottomIndicatorAnswers> bottomIndicatorAnswers_;
+    // The network statistics popover, which answers the bottom bar's
+    // connection indicator.
+    std::unique_ptr<NetworkStatisticsPopover> networkStatistics_;
     // Its popup window is a window of its own, not a child of this one.
     std::unique_ptr<ComputerMenuController> computerMenu_;
     QPointer<AddMyPCsNameController> addMyPCsName_;
-    // The login box and the forms' answers to the controller.
-    class LoginFormAnswers;
-    std::unique_ptr<LoginFormAnswers> loginFormAnswers_;
+    // The loading page's boxes, and the login forms in the second.
     QWidget* loadingBox_ = nullptr;
     QWidget* authBox_ = nullptr;
-    QPointer<NoxaAccountAuthController> noxaAccountView_;
-    QPointer<NoxaRemoteAccountAuthController> remoteAccountView_;
+    std::unique_ptr<SessionLoginBox> loginBox_;
     QPointer<RestartShutdownPanel> restartPanel_;
     QPointer<NoxaRequestDetailsView> requestDetails_;
     QPointer<TransferSessionWindow> transferSession_;
     QPointer<NoxaSubmitFeedbackWindow> submitFeedback_;
-    // The indicator the network statistics popover opens under next; the
-    // top bar's when none.
-    QPointer<QWidget> networkAnchor_;
     std::string fullscreenButtonImage_ = "btn-fullsize";
     // The will-enter or will-exit step was reported before the window's
     // state changed.

@@ -8,8 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +24,7 @@
 #include "fixtures/discovery/DiscoveryResponder.h"
 #include "fixtures/gateway/FakeGateway.h"
 #include "noxautils/ByteOrder.h"
+#include "noxautils/config/Configuration.h"
 #include "support/FormFields.h"
 #include "viewer/app/ViewerTestSupport.h"
 #include "noxautils/discovery/P2PDataInfo.h"
@@ -245,6 +251,56 @@ TEST_F(SessionEndToEndTest, CursorPacketsReachTheWindowOnlyWhileItShowsTheRemote
     ASSERT_TRUE(agent.send(113, cursorAt(2)));
     ASSERT_TRUE(until([this] { return !window->mouseMovesShown().empty(); }));
     EXPECT_EQ(window->mouseMovesShown(), (std::vector<std::pair<double, double>>{{2.0, 0.0}}));
+}
+
+// The session's video chat hears the agent's packets through the
+// connection's router, once the login has handed the connection to the
+// session, sends through the same connection and starts the helper program
+// named in the configuration; the session's flush ends the call.
+TEST_F(SessionEndToEndTest, AVideoCallRunsThroughTheSessionsRouterUntilItsFlush) {
+    using namespace std::chrono_literals;
+    namespace fs = std::filesystem;
+    const fs::path home = fs::temp_directory_path() / ("viewer-videochat-" + std::to_string(::getpid()));
+    fs::create_directories(home);
+    setenv("HOME", home.c_str(), 1);
+    std::ofstream(home / ".video_chat.cfg") << "send 4101 0 ready\necho 2\nwait 4103\n";
+    noxa::Configuration::setShared(noxa::Configuration::fromText(
+        configurationText() + "viewer.video_call_helper = " + std::string(IPC_HELPER_PROGRAM) + "\n"));
+    const auto hasPacket = [](uint32_t type, std::string text) {
+        return [type, text](const std::vector<viewer::VuPacket>& packets) {
+            return std::any_of(packets.begin(), packets.end(), [&](const viewer::VuPacket& packet) {
+                return packet.type == type && std::string(packet.data.begin(), packet.data.end()) == text;
+            });
+        };
+    };
+
+    auto& agent = startAgent();
+    auto& gateway = gatewayTo(agent);
+    startDirectSession(answerFor(gateway.port(), std::nullopt, directEntry()));
+    ASSERT_TRUE(reachedReady());
+    const auto chat = viewer->videoChat();
+    ASSERT_TRUE(chat);
+
+    chat->start();
+    ASSERT_TRUE(agent.waitUntil(hasPacket(390, "<TECH_NAME>Tech Name</TECH_NAME>"), main.get()));
+    ASSERT_TRUE(agent.send(391, {}));
+    ASSERT_TRUE(agent.waitUntil(hasPacket(386, "<LOAD/>"), main.get(), 20s));
+    ASSERT_TRUE(agent.send(387, {}));
+    ASSERT_TRUE(agent.waitUntil(hasPacket(388, "<START/>"), main.get()));
+    ASSERT_TRUE(agent.send(384, noxa::bytesOf("frame-1")));
+    ASSERT_TRUE(agent.waitUntil(hasPacket(384, "frame-1"), main.get(), 20s));
+
+    // The session's end stops the call; the helper leaves and the call ends.
+    chat->connectionFlushed();
+    ASSERT_TRUE(agent.waitUntil(hasPacket(389, "<CLOSE_MODULE/>"), main.get()));
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (chat->isRunning() && std::chrono::steady_clock::now() < deadline) {
+        main->drain();
+        std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_FALSE(chat->isRunning());
+    std::error_code ignored;
+    fs::remove_all(home, ignored);
 }
 
 TEST_F(SessionEndToEndTest, ACandidateTheGatewayRefusesGivesWayToTheNextInOrder) {

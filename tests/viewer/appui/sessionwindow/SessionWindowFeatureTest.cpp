@@ -102,4 +102,30 @@ TEST_F(SessionWindowFeatureTest, AFeatureIsBuiltOfferedFocusedAndFlushed) {
     EXPECT_EQ(feature->pagesMade, 1);
 }
 
+// Choosing a feature's tab leaves the remote desktop as choosing a built-in
+// tab other than it does: the agent is told to pause the remote screen (85,
+// which toggles), and choosing the remote desktop again resumes it.
+TEST_F(SessionWindowFeatureTest, AFeatureTabPausesTheRemoteScreenUntilTheDesktopIsChosenAgain) {
+    constexpr uint32_t kPauseToggle = 85;
+    startSession(Session{});
+    if (HasFatalFailure()) return;
+    controller->windowFeatures().add(std::make_shared<FakeTabFeature>());
+    ASSERT_TRUE(showing(window->sessionPage()));
+    QPushButton* tab = window->featureBar().tabButton("fake-tab");
+    ASSERT_NE(tab, nullptr);
+    ASSERT_TRUE(controller->isRemoteDesktopActive());
+    // The first showing of the remote desktop resumed it once.
+    ASSERT_TRUE(agentReceived(kPauseToggle, 1));
+    const size_t before = agent->receivedOfType(kPauseToggle).size();
+
+    tab->click();
+    EXPECT_FALSE(controller->isRemoteDesktopActive());
+    EXPECT_EQ(controller->previous_tab(), viewer::SessionWindowRules::kFeatureTabItem);
+    EXPECT_TRUE(agentReceived(kPauseToggle, before + 1)) << "the remote screen pauses";
+
+    controller->selectTab(viewer::ViewerController::Tab::RemoteDesktop);
+    EXPECT_TRUE(controller->isRemoteDesktopActive());
+    EXPECT_TRUE(agentReceived(kPauseToggle, before + 2)) << "the remote screen resumes";
+}
+
 }  // namespace
