@@ -48,7 +48,7 @@ std::string CustomWKWebViewController::ExcludeAnchorValue(std::string_view url) 
 
 WebLinkDecision decideWebFormLink(std::string_view url, bool isNewWindow) {
     WebLinkDecision decision;
-    if (!isWebAddress(url)) {
+    if (!isBrowsableAddress(url)) {
         decision.cancel = true;
         return decision;
     }
@@ -85,7 +85,7 @@ bool CustomWKWebViewController::load() {
         noxa::log::error("Error, invalid webview...");
         return false;
     }
-    if (!isWebAddress(urlString_)) {
+    if (!isBrowsableAddress(urlString_)) {
         noxa::log::error("Error creating url request...");
         return false;
     }
@@ -97,7 +97,7 @@ bool CustomWKWebViewController::load() {
 
 bool CustomWKWebViewController::decideNavigation(bool linkClicked, const std::string& url) {
     if (linkClicked && !url.empty()) return !ProcessUrlClick(url);
-    if (!isWebAddress(url)) {
+    if (!isBrowsableAddress(url)) {
         noxa::log::error("Refusing a page navigation that is not to a web address");
         return false;
     }
@@ -110,7 +110,7 @@ bool CustomWKWebViewController::ProcessUrlClick(const std::string& url) {
         noxa::log::error("Error, invalid URL...");
         return false;
     }
-    if (!isWebAddress(url)) {
+    if (!isBrowsableAddress(url)) {
         noxa::log::error("Refusing a link that is not a web address");
         return true;
     }

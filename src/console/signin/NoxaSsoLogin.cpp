@@ -109,7 +109,7 @@ void NoxaSsoLoginBase::handleUrl(const SsoAnswer& answer) {
         noxa::log::error("Error geting SSO Login URL - token or url is enpty");
         return;
     }
-    if (isWebAddress(*answer.url)) {
+    if (isBrowsableAddress(*answer.url)) {
         openUrlOnWeb(*answer.url);
     } else {
         noxa::log::error("Login URL is null!");

@@ -19,7 +19,7 @@ bool startsWithNoCase(std::string_view text, std::string_view prefix) {
 
 }  // namespace
 
-bool isWebAddress(std::string_view url) {
+bool isBrowsableAddress(std::string_view url) {
     size_t rest = 0;
     if (startsWithNoCase(url, "https://")) {
         rest = 8;
@@ -40,7 +40,7 @@ bool isWebAddress(std::string_view url) {
 }
 
 bool openInBrowser(const std::string& url) {
-    if (!isWebAddress(url)) {
+    if (!isBrowsableAddress(url)) {
         noxa::log::error("Refusing to open an address that is not a web address ({} characters)", url.size());
         return false;
     }

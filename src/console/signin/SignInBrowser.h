@@ -8,7 +8,7 @@ namespace console {
 // True for an absolute http or https address with a host and without
 // blanks or control characters: the only addresses sign-in hands to a
 // browser or loads in a web form.
-bool isWebAddress(std::string_view url);
+bool isBrowsableAddress(std::string_view url);
 
 // Opens a web address in the desktop's browser through the process's URL
 // opener; anything else is refused and logged without the address, which
