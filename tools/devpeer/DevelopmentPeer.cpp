@@ -46,6 +46,7 @@
 #include "fixtures/https/HttpsTestServer.h"
 #include "fixtures/techws/FakePushService.h"
 #include "fixtures/techws/FakeTechWebService.h"
+#include "PeerSignOn.h"
 #include "fixtures/vault/VaultBackEnd.h"
 #include "noxautils/strings/Base64.h"
 #include "PeerDesktop.h"
@@ -314,6 +315,8 @@ int main(int argc, char* argv[]) {
     techws.setDefault("0x00000002", fixtures::answer("<?xml version=\"1.0\" encoding=\"windows-1252\"?><response>"
                                                      "<retcode>0x00000001</retcode></response>"));
     backEnd.addResponder(consolePage);
+    devpeer::PeerSignOn signOn(host, developer, say);
+    if (consoleMode) signOn.serveOn(backEnd, techws);
     for (const auto& [action, body] : requestRoutineAnswers()) techws.setDefault(action, fixtures::answer(body));
     fixtures::HttpsTestServer pushServer(authority);
     fixtures::FakePushService push(pushServer, kSubscribeKey, kChannel);
@@ -331,6 +334,8 @@ int main(int argc, char* argv[]) {
                                               << "endpoints.legacy_comserver_host = " << host << "\n"
                                               << "endpoints.comserver_host = " << host << "\n"
                                               << "endpoints.techws_host = " << host << "\n"
+                                              << "endpoints.st_signin_host = " << host << "\n"
+                                              << "endpoints.st_account_host = " << host << "\n"
                                               << "endpoints.legacy_techws_host = " << host << "\n"
                                               << "realtime.base_url = https://127.0.0.1:" << pushServer.port()
                                               << "/\n"
