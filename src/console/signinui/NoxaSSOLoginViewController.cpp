@@ -103,6 +103,8 @@ void NoxaSSOLoginViewController::showAlert(int type, const std::string& title, c
 void NoxaSSOLoginViewController::showAccountChooser(const std::vector<NoxaLoginAccountOption>& options,
                                                     Chosen onSuccess, std::function<void()> onCancel) {
     auto* chooser = new NoxaSelectRegionViewController;
+    // A sheet is a window of its own: it takes the sign-in window's look.
+    chooser->setPalette(window()->palette());
     chooser->setLoginOptions(options);
     chooser->setOnSuccess(std::move(onSuccess));
     chooser->setOnCancel(std::move(onCancel));
@@ -141,6 +143,8 @@ void NoxaSSOLoginViewController::hideWebForm() {
 
 void NoxaSSOLoginViewController::showForgotPassword() {
     auto* sheet = new NoxaForgotPasswordViewController;
+    sheet->setPalette(window()->palette());
+    sheet->setAutoFillBackground(true);
     sheet->presentFromParentVC(this);
     releaseWithSheet(sheet);
 }

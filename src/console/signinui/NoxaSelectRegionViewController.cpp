@@ -20,7 +20,9 @@ QString languageText(const char* key) { return QString::fromStdString(NoxaLangua
 }  // namespace
 
 NoxaSelectRegionViewController::NoxaSelectRegionViewController(QWidget* parent) : NoxaViewController(parent) {
-    setMinimumWidth(420);
+    // It sits inside the sign-in window, with room for a handful of rows.
+    resize(400, 320);
+    setAutoFillBackground(true);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 20);
     layout->setSpacing(12);
@@ -36,7 +38,7 @@ NoxaSelectRegionViewController::NoxaSelectRegionViewController(QWidget* parent) 
     outlineView_->setModel(model_);
     outlineView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     outlineView_->setSelectionMode(QAbstractItemView::SingleSelection);
-    outlineView_->setMinimumHeight(160);
+    outlineView_->setMinimumHeight(120);
     cancelButton_ = new NoxaButton(languageText("cancel"), this);
     cancelButton_->setIsSecondary(true);
     okButton_ = new NoxaButton(languageText("ok"), this);
