@@ -45,8 +45,8 @@
 #include "fixtures/gateway/FakeGateway.h"
 #include "fixtures/https/HttpsTestServer.h"
 #include "fixtures/techws/FakePushService.h"
+#include "fixtures/techws/FakeSignOnService.h"
 #include "fixtures/techws/FakeTechWebService.h"
-#include "PeerSignOn.h"
 #include "fixtures/vault/VaultBackEnd.h"
 #include "noxautils/strings/Base64.h"
 #include "PeerDesktop.h"
@@ -315,7 +315,7 @@ int main(int argc, char* argv[]) {
     techws.setDefault("0x00000002", fixtures::answer("<?xml version=\"1.0\" encoding=\"windows-1252\"?><response>"
                                                      "<retcode>0x00000001</retcode></response>"));
     backEnd.addResponder(consolePage);
-    devpeer::PeerSignOn signOn(host, developer, say);
+    fixtures::FakeSignOnService signOn(host, developer, say);
     if (consoleMode) signOn.serveOn(backEnd, techws);
     for (const auto& [action, body] : requestRoutineAnswers()) techws.setDefault(action, fixtures::answer(body));
     fixtures::HttpsTestServer pushServer(authority);
@@ -376,8 +376,9 @@ int main(int argc, char* argv[]) {
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::signal(signal, endViewerToo);
     if (consoleMode) {
         say("started the console with settings and key ring of its own in " + runFolder.string() +
-            "; it signs in as \"" + developer.userName + "\" with the login token \"" + developer.loginToken +
-            "\"; its log is in " + (platform::Paths::logs() / "Farlink" / "YelmConsole").string());
+            "; \"Sign in\" runs single sign-on against this peer (the browser part is only logged), offering \"" +
+            developer.userName + "\" and \"" + signOn.secondTechnician().userName +
+            "\" (who sees a web form first); its log is in " + (platform::Paths::logs() / "Farlink" / "YelmConsole").string());
     } else {
         say("started the viewer (standalone launch); its log is in " +
             (platform::Paths::logs() / "Farlink" / "Viewer Noxa Standalone").string());
