@@ -14,7 +14,7 @@ namespace console {
 
 namespace {
 
-QString languageText(const char* key) { return QString::fromStdString(NoxaLanguage::get(key)); }
+QString forgotText(const char* key) { return QString::fromStdString(NoxaLanguage::get(key)); }
 
 }  // namespace
 
@@ -23,20 +23,20 @@ NoxaForgotPasswordViewController::NoxaForgotPasswordViewController(QWidget* pare
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 20);
     layout->setSpacing(12);
-    titleLabel_ = new NoxaLabel(languageText("forgot_password_title"), this);
+    titleLabel_ = new NoxaLabel(forgotText("forgot_password_title"), this);
     QFont titleFont = titleLabel_->font();
     titleFont.setBold(true);
     titleLabel_->setFont(titleFont);
-    enterEmailLabel_ = new NoxaLabel(languageText("MIVO_CONSOLE_TEXT_LOGIN_FORM_FORGOT_PASSWD_ENTER_EMAIL_ADDRESS"), this);
+    enterEmailLabel_ = new NoxaLabel(forgotText("MIVO_CONSOLE_TEXT_LOGIN_FORM_FORGOT_PASSWD_ENTER_EMAIL_ADDRESS"), this);
     enterEmailLabel_->setWordWrap(true);
     emailTextField_ = new NoxaTextField(this);
     emailTextField_->setValidateBlock([](const std::string& text) -> std::optional<std::string> {
         if (noxa::isValidEmail(text)) return std::nullopt;
         return NoxaLanguage::get("MIVO_CONSOLE_TEXT_LOGIN_FORM_FORGOT_PASSWD_ENTER_A_VALID_EMAIL");
     });
-    cancelButton_ = new NoxaButton(languageText("cancel"), this);
+    cancelButton_ = new NoxaButton(forgotText("cancel"), this);
     cancelButton_->setIsSecondary(true);
-    resetPasswordButton_ = new NoxaButton(languageText("reset_password"), this);
+    resetPasswordButton_ = new NoxaButton(forgotText("reset_password"), this);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(cancelButton_);

@@ -15,7 +15,7 @@ namespace console {
 
 namespace {
 
-QString languageText(const char* key) { return QString::fromStdString(NoxaLanguage::get(key)); }
+QString chooserText(const char* key) { return QString::fromStdString(NoxaLanguage::get(key)); }
 
 }  // namespace
 
@@ -26,7 +26,7 @@ NoxaSelectRegionViewController::NoxaSelectRegionViewController(QWidget* parent) 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 20);
     layout->setSpacing(12);
-    titleLabel_ = new NoxaLabel(languageText("multiple_product_accounts_title"), this);
+    titleLabel_ = new NoxaLabel(chooserText("multiple_product_accounts_title"), this);
     QFont titleFont = titleLabel_->font();
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
     titleFont.setBold(true);
@@ -39,9 +39,9 @@ NoxaSelectRegionViewController::NoxaSelectRegionViewController(QWidget* parent) 
     outlineView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     outlineView_->setSelectionMode(QAbstractItemView::SingleSelection);
     outlineView_->setMinimumHeight(120);
-    cancelButton_ = new NoxaButton(languageText("cancel"), this);
+    cancelButton_ = new NoxaButton(chooserText("cancel"), this);
     cancelButton_->setIsSecondary(true);
-    okButton_ = new NoxaButton(languageText("ok"), this);
+    okButton_ = new NoxaButton(chooserText("ok"), this);
     okButton_->setEnabled(false);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
