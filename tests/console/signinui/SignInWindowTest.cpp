@@ -15,13 +15,16 @@
 
 #include "console/common/ConfigIniManager.h"
 #include "console/common/NoxaLanguage.h"
+#include "console/signinui/NoxaForgotPasswordViewController.h"
 #include "console/signinui/NoxaLoginWindowController.h"
 #include "console/signinui/NoxaSSOLoginViewController.h"
 #include "console/signinui/NoxaSelectRegionViewController.h"
 #include "console/widgets/NoxaButton.h"
 #include "console/widgets/NoxaLabel.h"
+#include "console/widgets/NoxaTextField.h"
 #include "platform/MainQueue.h"
 #include "platform/SecretStore.h"
+#include "platform/URLOpener.h"
 #include "platform/UserDefaults.h"
 #include "support/QtApplication.h"
 
@@ -144,6 +147,25 @@ TEST_F(SignInWindowTest, CancellingTheChooserEndsTheSignOn) {
     EXPECT_FALSE(sso->waiting);
     EXPECT_EQ(view().loginButton()->text(), language("login_now"));
     EXPECT_TRUE(loginsFor.empty());
+}
+
+TEST_F(SignInWindowTest, RecoverySheetOpensThePageOnlyForAnEmailAddress) {
+    platform::RecordingURLOpener browser;
+    console::NoxaForgotPasswordViewController sheet;
+    sheet.presentFromParentVC(window->window());
+    ASSERT_NE(sheet.sheet(), nullptr);
+    sheet.emailTextField()->setText(QStringLiteral("not-an-address"));
+    sheet.resetPasswordAction();
+    EXPECT_TRUE(browser.opened().empty());
+    EXPECT_NE(sheet.sheet(), nullptr);
+    EXPECT_EQ(sheet.emailTextField()->errorLabel()->text(),
+              language("MIVO_CONSOLE_TEXT_LOGIN_FORM_FORGOT_PASSWD_ENTER_A_VALID_EMAIL"));
+
+    sheet.emailTextField()->setText(QStringLiteral("a+b@x.com"));
+    sheet.resetPasswordAction();
+    ASSERT_EQ(browser.opened().size(), 1u);
+    EXPECT_TRUE(browser.opened()[0].ends_with("/sso/recover_password.php?email=a%2Bb%40x.com")) << browser.opened()[0];
+    EXPECT_EQ(sheet.sheet(), nullptr);
 }
 
 }  // namespace

@@ -63,6 +63,8 @@ protected:
         window.reset();
         platform::HttpClient::install(nullptr);
         main->drain();
+        // The window and its web page go before the web engine's profile.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
         platform::MainQueue::install(nullptr);
         platform::Clock::setShared(nullptr);
