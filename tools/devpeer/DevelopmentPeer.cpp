@@ -47,6 +47,7 @@
 #include "fixtures/gateway/FakeGateway.h"
 #include "fixtures/https/HttpsTestServer.h"
 #include "fixtures/techws/FakePushService.h"
+#include "fixtures/techws/FakeSignOnService.h"
 #include "fixtures/techws/FakeTechWebService.h"
 #include "fixtures/vault/VaultBackEnd.h"
 #include "noxautils/strings/Base64.h"
@@ -334,6 +335,8 @@ int main(int argc, char* argv[]) {
     techws.setDefault("0x00000002", fixtures::answer("<?xml version=\"1.0\" encoding=\"windows-1252\"?><response>"
                                                      "<retcode>0x00000001</retcode></response>"));
     backEnd.addResponder(consolePage);
+    fixtures::FakeSignOnService signOn(host, developer, say);
+    if (consoleMode) signOn.serveOn(backEnd, techws);
     for (const auto& [action, body] : requestRoutineAnswers()) techws.setDefault(action, fixtures::answer(body));
     fixtures::HttpsTestServer pushServer(authority);
     fixtures::FakePushService push(pushServer, kSubscribeKey, kChannel);
@@ -351,6 +354,8 @@ int main(int argc, char* argv[]) {
                                               << "endpoints.legacy_comserver_host = " << host << "\n"
                                               << "endpoints.comserver_host = " << host << "\n"
                                               << "endpoints.techws_host = " << host << "\n"
+                                              << "endpoints.st_signin_host = " << host << "\n"
+                                              << "endpoints.st_account_host = " << host << "\n"
                                               << "endpoints.legacy_techws_host = " << host << "\n"
                                               << "realtime.base_url = https://127.0.0.1:" << pushServer.port()
                                               << "/\n"
@@ -391,8 +396,9 @@ int main(int argc, char* argv[]) {
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::signal(signal, endViewerToo);
     if (consoleMode) {
         say("started the console with settings and key ring of its own in " + runFolder.string() +
-            "; it signs in as \"" + developer.userName + "\" with the login token \"" + developer.loginToken +
-            "\"; its log is in " + (platform::Paths::logs() / "Farlink" / "YelmConsole").string());
+            "; \"Sign in\" runs single sign-on against this peer (the browser part is only logged), offering \"" +
+            developer.userName + "\" and \"" + signOn.secondTechnician().userName +
+            "\" (who sees a web form first); its log is in " + (platform::Paths::logs() / "Farlink" / "YelmConsole").string());
     } else {
         say("started the viewer (standalone launch); its log is in " +
             (platform::Paths::logs() / "Farlink" / "Viewer Noxa Standalone").string());

@@ -13,8 +13,8 @@
 #include "console/app/LaunchedViewers.h"
 #include "console/app/WebAddresses.h"
 #include "console/appui/ConsoleAlerts.h"
+#include "console/appui/ConsoleLoginWindow.h"
 #include "console/appui/NoxaMainWindowController.h"
-#include "console/appui/SignInUnavailableWindow.h"
 #include "console/appui/SingleInstanceGuard.h"
 #include "console/common/ConfigIniManager.h"
 #include "console/widgets/NoxaAlertRules.h"
@@ -72,7 +72,7 @@ int AppDelegate::runApplication(int argc, char* argv[], NoxaMainWindowController
     ConfigIniManager& settings = ConfigIniManager::shared();
 
     NoxaConsoleAppController::Services services;
-    services.loginWindows = [] { return std::make_shared<SignInUnavailableWindow>(); };
+    services.loginWindows = [] { return std::make_shared<ConsoleLoginWindow>(); };
     services.mainWindows = [&settings, tabs](NoxaConsoleAppController& controller) {
         return NoxaMainWindowController::create(controller, settings, tabs);
     };

@@ -1,0 +1,87 @@
+#include "console/signinui/NoxaLoginWindowController.h"
+
+#include <QPalette>
+#include <QVBoxLayout>
+
+#include "console/signinui/NoxaSSOLoginViewController.h"
+
+namespace console {
+
+namespace {
+
+// The window's dark look; the kit's controls read their appearance from
+// the window colour.
+QPalette signInPalette() {
+    QPalette palette;
+    const QColor window(0x1c, 0x1f, 0x24);
+    const QColor base(0x26, 0x2a, 0x30);
+    const QColor text(0xe8, 0xea, 0xed);
+    palette.setColor(QPalette::Window, window);
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Base, base);
+    palette.setColor(QPalette::AlternateBase, window);
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::Button, base);
+    palette.setColor(QPalette::ButtonText, text);
+    palette.setColor(QPalette::Highlight, QColor(0x2f, 0x80, 0xed));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::PlaceholderText, QColor(0x8a, 0x90, 0x99));
+    return palette;
+}
+
+constexpr QSize kWindowSize(460, 420);
+
+}  // namespace
+
+NoxaLoginWindowController::NoxaLoginWindowController(std::string title, NoxaSSOLoginPresenter::Services services) {
+    window_ = new QWidget(nullptr, Qt::Window);
+    window_->setAttribute(Qt::WA_QuitOnClose, true);
+    window_->setPalette(signInPalette());
+    window_->setAutoFillBackground(true);
+    window_->setWindowTitle(QString::fromStdString(title));
+    auto* layout = new QVBoxLayout(window_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    view_ = new NoxaSSOLoginViewController(std::move(services), window_);
+    layout->addWidget(view_);
+    // The view's blocks reach the host's through this controller, which may
+    // be gone by the time a late answer arrives.
+    std::weak_ptr<bool> alive = alive_;
+    view_->setBlocks({[this, alive](std::shared_ptr<UserData> userData) {
+                          if (!alive.expired() && blocks_.onLogin) blocks_.onLogin(std::move(userData));
+                      },
+                      [this, alive] {
+                          if (!alive.expired() && blocks_.doLogout) blocks_.doLogout();
+                      },
+                      [this, alive] {
+                          if (!alive.expired() && blocks_.doClose) blocks_.doClose();
+                      }});
+    window_->resize(kWindowSize);
+}
+
+NoxaLoginWindowController::~NoxaLoginWindowController() {
+    alive_.reset();
+    // Closing here would end the program as its last window; the host has
+    // already shown the next one, or is ending.
+    window_->setAttribute(Qt::WA_QuitOnClose, false);
+    window_->hide();
+    window_->deleteLater();
+}
+
+void NoxaLoginWindowController::showWindow(bool miniaturized) {
+    if (miniaturized) {
+        window_->showMinimized();
+    } else {
+        window_->show();
+        window_->raise();
+        window_->activateWindow();
+    }
+}
+
+void NoxaLoginWindowController::closeWindow() {
+    // The host shows its next window after this one: closing must not end
+    // the program.
+    window_->setAttribute(Qt::WA_QuitOnClose, false);
+    window_->close();
+}
+
+}  // namespace console
