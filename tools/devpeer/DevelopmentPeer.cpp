@@ -41,6 +41,7 @@
 
 #include "fixtures/FakeAgent.h"
 #include "fixtures/FakeAgentAdminTools.h"
+#include "fixtures/FakeAgentChat.h"
 #include "fixtures/FakeAgentLogin.h"
 #include "fixtures/FakeAgentSystemInfo.h"
 #include "fixtures/admin/SimulatedRegistry.h"
@@ -235,6 +236,16 @@ void answerVideoChat(fixtures::FakeAgent& agent, const viewer::VuPacket& packet)
     }
 }
 
+// The remote user's side of the chat: a greeting to the technician's
+// nickname, and an answer to every message, each after its typing notice.
+void answerChat(fixtures::FakeAgent& agent, platform::MainQueue& main, const viewer::VuPacket& packet) {
+    std::chrono::milliseconds after{0};
+    for (auto& reply : fixtures::FakeAgentChat::answer(packet)) {
+        after += reply.delay;
+        main.after(after, [&agent, type = reply.type, body = std::move(reply.body)] { agent.send(type, body); });
+    }
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -303,6 +314,7 @@ int main(int argc, char* argv[]) {
         answerVideoChat(agent, packet);
         if (const auto reply = folder.answer(packet.type, packet.data)) agent.send(reply->type, reply->body);
         main.async([&desktop, type = packet.type, data = packet.data] { desktop.receive(type, data); });
+        answerChat(agent, main, packet);
     };
     const std::string serverPassword = login.password;
     fixtures::FakeAgentLogin agentLogin(agent, login);
@@ -348,6 +360,14 @@ int main(int argc, char* argv[]) {
     const std::string vaultPassword = sampleVaultPassword();
     addSampleVault(vaults, vaultPassword);
     vaults.serveOn(backEnd);
+    // The chat's request-details save is accepted.
+    backEnd.addResponder([](const fixtures::ReceivedRequest& request) -> std::optional<fixtures::ScriptedAnswer> {
+        if (request.target.find("save_session_info.php") == std::string::npos ||
+            request.body.find("action=save_request") == std::string::npos) {
+            return std::nullopt;
+        }
+        return fixtures::answer("<result>1</result>");
+    });
 
     std::ofstream(runFolder / "farlink.conf") << "# The development peer's back end.\n"
                                               << "tls.ca_file = " << authority.caFile().string() << "\n"

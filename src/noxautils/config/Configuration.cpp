@@ -86,6 +86,9 @@ constexpr std::array kEntries = {
     ConfigEntry{"update.install_dir", "", false,
                 "folder the console's self-update replaces with a newer console (it holds bin/farlink-console); "
                 "empty: the console cannot install updates"},
+    ConfigEntry{"viewer.chat_message_identifier", "FarlinkChat0Msg1Id2Viewer3Tech4Panel5ABCD", false,
+                "the identifier (41 ASCII letters and digits) that every XML chat message carries; the same "
+                "in every message of every viewer"},
     ConfigEntry{"viewer.launch_key_prefix", "Fl1nkVw8", true,
                 "first half (8 printable ASCII characters) of the one-time key under which the console "
                 "enciphers a viewer's launch values; the key file holds the other half. The console and the "

@@ -6,6 +6,7 @@
 #include "noxautils/strings/TextEncoding.h"
 #include "noxautils/strings/TextUtils.h"
 #include "platform/MainQueue.h"
+#include "viewer/feature/ChatMessageBuilder.h"
 #include "viewer/feature/SessionEventCodes.h"
 #include "viewer/feature/SystemCommandRecord.h"
 
@@ -16,9 +17,6 @@ using noxa::Bytes;
 namespace log = noxa::log;
 
 namespace {
-
-// Random characters on each side of a chat text in markers.
-constexpr size_t kChatMarkerLength = 64;
 
 void logSystemCommandResult(ByteView data) {
     const auto answer = SystemCommandRecord::readAnswer(data);
@@ -211,31 +209,11 @@ void VuConnection::requestNewImageFormat(uint8_t format, const std::string& reas
     if (noxa::hasContent(reason)) addSessionEvent(SessionEventCodes::IMAGE_FORMAT_CHANGE, reason, format);
 }
 
-bool VuConnection::SendChatMessage(int32_t kind, const std::string& text, const std::string& /*nickname*/) {
-    std::string packet;
-    switch (kind) {
-    case 96:
-    case 99:
-    case 100:
-        log::warning("VuConnection::SendChatMessage - chat kind {} is sent by the chat", kind);
-        return false;
-    case 97:
-    case 98:
-    case 102:
-    case 104:
-    case 105:
-        // The second marker ends in "></a>", not "</a>": that is the
-        // packet's format.
-        packet = "<b>" + noxa::randomStringOfLen(kChatMarkerLength) + "</b>" + text + "<a>" +
-                 noxa::randomStringOfLen(kChatMarkerLength) + "></a>";
-        break;
-    default:
-        packet = text;
-        break;
-    }
-    auto bytes = noxa::encodeText(packet, noxa::TextEncoding::WindowsCP1252);
-    if (!bytes) return false;
-    sendPacketWithType(uint32_t(kind), std::move(*bytes));
+bool VuConnection::SendChatMessage(int32_t kind, const std::string& text, const std::string& nickname,
+                                   const ChatPeerFacts& facts) {
+    auto packet = ChatMessageBuilder::build(kind, text, nickname, facts);
+    if (!packet) return false;
+    sendPacketWithType(packet->type, std::move(packet->payload));
     return true;
 }
 

@@ -20,6 +20,7 @@
 #include "viewer/connection/PacketRouter.h"
 #include "viewer/connection/Percentile.h"
 #include "viewer/connection/SocketFrameSink.h"
+#include "viewer/feature/ChatMessageBuilder.h"
 #include "viewer/feature/ImageFormatRequester.h"
 #include "viewer/feature/PacketRoutes.h"
 #include "viewer/feature/PacketSender.h"
@@ -125,13 +126,11 @@ public:
     void HandleMasterPasswordAuthCancelClick();
     void HandleRemoteAuthCancelClick();
 
-    // One chat packet of `kind`. Kinds 97, 98, 102, 104 and 105 travel
-    // inside random markers, 101, 103 and the kinds outside the chat's range
-    // as they are; the text goes out in Windows-1252. False, with nothing
-    // sent, when Windows-1252 cannot carry the text, and for the kinds whose
-    // form depends on the agent's chat abilities (96, 99, 100), which the
-    // chat itself sends.
-    bool SendChatMessage(int32_t kind, const std::string& text, const std::string& nickname);
+    // One chat packet of `kind`, built by `ChatMessageBuilder` for an agent
+    // of `facts` and sent. False, with nothing sent, when Windows-1252
+    // cannot carry a text that travels in it.
+    bool SendChatMessage(int32_t kind, const std::string& text, const std::string& nickname,
+                         const ChatPeerFacts& facts = {});
 
     // Who sends the session's image format requests (its monitors model);
     // none until the session's owner sets it.

@@ -52,6 +52,19 @@ private:
     const std::weak_ptr<Viewer> viewer_;
 };
 
+// The chat packets go to the session window's chat.
+class HubChatPackets final : public PacketReceiver {
+public:
+    explicit HubChatPackets(std::weak_ptr<Viewer> viewer) : viewer_(std::move(viewer)) {}
+
+    void receivePacket(uint32_t type, noxa::ByteView data) override {
+        if (const auto viewer = viewer_.lock()) viewer->HandleNewChatPacket(type, data);
+    }
+
+private:
+    const std::weak_ptr<Viewer> viewer_;
+};
+
 // The shared clipboard's packets, on their way to it: the remote
 // clipboard counts as activity for the inactivity check.
 class HubClipboardActivity final : public PacketReceiver {
@@ -129,6 +142,8 @@ ConnectionFeatures ConnectionFeatures::make(const std::shared_ptr<Viewer>& hub,
     // The registry tab registers its editor when it opens; until then its
     // packets are dropped.
     connection->registerPackets("registry", RegistryReceiver::kRoutes, {});
+    auto chatPackets = std::make_shared<HubChatPackets>(hub);
+    connection->registerPackets("chat", SessionWindowRoutes::kChat, chatPackets);
     return {.providerStatus = ProviderStatusReceiver::create(
                 *connection, connection, hub,
                 [session = sessionData] { return session->permissions().isVaultDisabled(); }),
@@ -153,7 +168,8 @@ ConnectionFeatures ConnectionFeatures::make(const std::shared_ptr<Viewer>& hub,
                 [](const std::string& key) { return VuLanguage::get(key); },
                 [weak = std::weak_ptr<Viewer>(hub)](uint32_t type, noxa::ByteView data) {
                     if (const auto self = weak.lock()) self->HandleWTSSessionPacket(type, data);
-                })};
+                }),
+            .chatPackets = std::move(chatPackets)};
 }
 
 ConnectionFeatures::Clipboard ConnectionFeatures::makeClipboard(const std::shared_ptr<Viewer>& hub,

@@ -44,6 +44,7 @@ struct ConnectionFeatures {
     std::shared_ptr<VideoChat> videoChat{};
     // The command line and the terminal sessions.
     std::shared_ptr<AdminTools> adminTools{};
+    std::shared_ptr<PacketReceiver> chatPackets{};
 
     // Makes the features of a new connection of `hub` and registers their
     // packets with it.

@@ -136,6 +136,8 @@ public:
     virtual bool isRemoteDesktopActive() { return false; }
     virtual void HandleMonitorInfo(noxa::ByteView /*data*/) {}
     virtual void HandleMonitorsCountUpdate(size_t /*count*/) {}
+    // A chat packet (96 to 103, 105), on the chat queue.
+    virtual void HandleNewChatPacket(uint32_t /*type*/, noxa::ByteView /*data*/) {}
 
     // Recording switched off by the screen when the recorder cannot start.
     // (Whether frames are recorded now the hub keeps itself: the screen's

@@ -331,6 +331,7 @@ void Viewer::startConnectionEstablishment() {
 
 std::vector<RemoteConnectionData> Viewer::connectionsArray() const { return candidates_.list(); }
 
+
 // MARK: - Gateway events
 
 void Viewer::onGatewayWaitingForPeer(VuViewerGWTCPCom&) {
@@ -500,6 +501,10 @@ void Viewer::resumeRD() {
 
 void Viewer::HandleMonitorsData(noxa::ByteView data) {
     if (const auto window = GetViewController()) window->HandleMonitorInfo(data);
+}
+
+void Viewer::HandleNewChatPacket(uint32_t type, noxa::ByteView data) {
+    if (const auto window = GetViewController()) window->HandleNewChatPacket(type, data);
 }
 
 void Viewer::restartCPUSaveMode() {

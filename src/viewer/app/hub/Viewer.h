@@ -385,6 +385,8 @@ public:
     // The agent's monitors document (packet 83): the window hands it to
     // the model and sets its monitor buttons from the list.
     void HandleMonitorsData(noxa::ByteView data);
+    // A chat packet, on the chat queue: the window's chat reads it.
+    void HandleNewChatPacket(uint32_t type, noxa::ByteView data);
 
     // Remote system commands, sent as one packet 8 each.
     static constexpr uint32_t kSystemCommandPacket = SystemCommandRecord::kPacketType;

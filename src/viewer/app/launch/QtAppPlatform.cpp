@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 #include <cstdlib>
@@ -16,9 +17,16 @@
 #include "viewer/app/dialogs/TxtExportSaveDialog.h"
 #include "viewer/app/launch/SystemInfoTab.h"
 #include "viewer/app/sessionwindow/ViewerWindow.h"
+#include "viewer/chatui/ChatWindowFeature.h"
+#include "viewer/chatui/ComServerDetailsPoster.h"
 #include "viewer/clipboardfilesui/YelmFileTransferProgressWindow.h"
 #include "viewer/clipboardui/QtLocalClipboard.h"
+#include "viewer/connection/VuConnection.h"
+#include "viewer/filesui/FTPViewController.h"
 #include "viewer/screenui/QtLocalScreens.h"
+#include "viewer/session/ServerSessionData.h"
+#include "viewer/sessionmenuui/YelmMainMenuButton.h"
+#include "viewer/sessionmenuui/YelmMainMenuViewController.h"
 #include "viewer/videochatui/VideoChatSessionFeature.h"
 
 namespace viewer {
@@ -71,6 +79,72 @@ void addSessionWindowFeatures(const std::shared_ptr<ViewerController>& controlle
 
 }  // namespace
 
+
+std::shared_ptr<SessionWindowFeature> QtAppPlatform::makeChatFeature(const std::shared_ptr<ViewerController>& controller,
+                                                                    ViewerWindow* shown) {
+    const std::weak_ptr<ViewerController> weak = controller;
+    const QPointer<ViewerWindow> window = shown;
+    ChatWindowHooks hooks{
+        .changeTabStatus = [weak](int32_t feature, bool block) {
+            const auto self = weak.lock();
+            return self && feature >= 0 && self->ChangeTabStatus(static_cast<uint64_t>(feature), block);
+        },
+        .appletClosed = [weak] {
+            if (const auto self = weak.lock()) self->HandleAppletClosedByClient();
+        },
+        .downloadRequest = [window](const std::string& request) {
+            if (window && window->fileTransfer()) window->fileTransfer()->HandleRemoteDownloadFileRequest(request);
+        },
+        .printRequest = [window](const std::string& request) {
+            if (window && window->fileTransfer()) window->fileTransfer()->HandlePrintRemoteFileRequest(request);
+        },
+        .animateChatButton = [window](bool animate) {
+            if (!window || !window->mainMenu()) return;
+            if (animate) {
+                window->mainMenu()->startChatButtonAnimation();
+            } else {
+                window->mainMenu()->stopChatButtonAnimation();
+            }
+        },
+        .setIsWin8 = nullptr,
+        .addRemoteKeyboardLayout = [weak](const std::string& layout) {
+            const auto self = weak.lock();
+            const auto connection = self ? self->getVuConn() : nullptr;
+            if (const auto events = connection ? connection->sessionEvents() : nullptr) {
+                events->AddRemoteKeyboardLayout(layout);
+            }
+        },
+        .didUpdateQuickDashboardModel = nullptr,
+        .sessionWindow = [window]() -> QWidget* { return window.data(); },
+        .language = [](const std::string& key) { return VuLanguage::get(key); }};
+    ChatWindowFeature::Window session{
+        .session = [weak] {
+            const auto self = weak.lock();
+            return self ? self->sessionData() : nullptr;
+        },
+        .comserverURL = [weak] {
+            const auto self = weak.lock();
+            const auto hub = self ? self->viewer() : nullptr;
+            const auto manager = hub ? hub->communicationManager() : nullptr;
+            return manager ? manager->comserverURL() : std::string();
+        },
+        .setChatPanel = [weak](std::shared_ptr<ChatPanel> panel) {
+            if (const auto self = weak.lock()) self->setChatPanel(std::move(panel));
+        }};
+    auto feature = std::make_shared<ChatWindowFeature>(std::move(session), std::move(hooks),
+                                                       std::make_shared<ComServerDetailsPoster>());
+    // The main menu's chat button shows or closes the mini chat.
+    YelmMainMenuButton* button =
+        shown && shown->mainMenu() ? shown->mainMenu()->toolButton(YelmMainMenuViewController::kChatCode) : nullptr;
+    if (button) {
+        button->addTarget([chat = std::weak_ptr<ChatWindowFeature>(feature)] {
+            const auto held = chat.lock();
+            if (const auto panel = held ? held->panel() : nullptr) panel->HandleMiniChatClick();
+        });
+    }
+    return feature;
+}
+
 void QtAppPlatform::showAlert(const std::string& buttonTitle, const std::string& message,
                               const std::string& informativeText, std::function<void(int64_t)> onEnd) {
     auto* box = new QMessageBox(QMessageBox::Warning, QApplication::applicationName(), QString::fromStdString(message),
@@ -112,8 +186,11 @@ std::shared_ptr<ViewerController> QtAppPlatform::makeViewerController(std::share
             .localClipboard = std::make_shared<QtLocalClipboard>(),
             .clipboardCopyPresenter = std::make_shared<QtYelmFileTransferPresenter>(
                 [] { return QApplication::activeWindow(); })});
-    controller->setView(std::make_unique<ViewerWindow>(controller));
+    auto window = std::make_unique<ViewerWindow>(controller);
+    ViewerWindow* const shown = window.get();
+    controller->setView(std::move(window));
     addSessionWindowFeatures(controller);
+    controller->windowFeatures().add(makeChatFeature(controller, shown));
     return controller;
 }
 

@@ -8,6 +8,9 @@
 
 namespace viewer {
 
+class SessionWindowFeature;
+class ViewerWindow;
+
 // The application delegate's platform in the program: Qt message boxes,
 // Qt's event loop, session windows on screen, and the link launcher on the
 // process's network thread.
@@ -26,6 +29,10 @@ public:
     std::shared_ptr<ViewerController> makeViewerController(std::shared_ptr<CommunicationManager> manager) override;
     std::shared_ptr<BundleAppLauncher> makeLinkLauncher(const std::string& link, bool sessionRunning) override;
     std::string bundlePath() override;
+
+    // The chat's tab of a session window, tied to its controller and window.
+    static std::shared_ptr<SessionWindowFeature> makeChatFeature(const std::shared_ptr<ViewerController>& controller,
+                                                                 ViewerWindow* window);
 
 private:
     platform::NetworkThread& network_;

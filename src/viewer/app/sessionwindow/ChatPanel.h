@@ -3,13 +3,16 @@
 #include <cstdint>
 #include <string>
 
+#include "noxautils/Bytes.h"
+
 namespace viewer {
 
 // The session window's chat panel as the window's close paths and title
 // use it. The chat itself implements it; until a session has one, the
 // window goes without: nothing is sent and the peer has no nickname.
 //
-// Threads: main thread.
+// Threads: main thread, but for the received packets, which come on the
+// chat queue.
 class ChatPanel {
 public:
     // Hidden close messages: the technician ended, suspended or paused the
@@ -24,6 +27,8 @@ public:
     virtual void SendCloseSessionMsg(int32_t kind) = 0;
     // The remote user's nickname.
     virtual std::string chatPeerNickname() const = 0;
+    // A received chat packet, on the chat queue.
+    virtual void HandleNewChatPacket(uint32_t /*type*/, noxa::ByteView /*data*/) {}
 };
 
 }  // namespace viewer

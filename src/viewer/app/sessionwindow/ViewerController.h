@@ -168,10 +168,15 @@ public:
     std::string getRequestID() const;
     // The chat peer's nickname; empty without a chat panel.
     std::string GetChatPeerNickname() const {
-        return chatViewController_ ? chatViewController_->chatPeerNickname() : std::string();
+        const auto chat = chatViewController_.get();
+        return chat ? chat->chatPeerNickname() : std::string();
     }
     // The session's chat panel, once the chat gives it one.
-    void setChatPanel(std::shared_ptr<ChatPanel> chat) { chatViewController_ = std::move(chat); }
+    void setChatPanel(std::shared_ptr<ChatPanel> chat) { chatViewController_.set(std::move(chat)); }
+    // A chat packet, on the chat queue: the chat panel reads it; a hidden
+    // message that changed the UAC flag has the extended privileges checked
+    // again on the main thread.
+    void HandleNewChatPacket(uint32_t type, noxa::ByteView data) override;
     std::shared_ptr<ServerSessionData> sessionData() const;
     std::shared_ptr<Viewer> viewer() const { return viewer_.get(); }
     // The features the session window composes: a feature with a tab, a
@@ -727,7 +732,7 @@ private:
 
     // Main thread.
     std::shared_ptr<MainMenuHost> mainMenuHost_;
-    std::shared_ptr<ChatPanel> chatViewController_;
+    platform::Locked<std::shared_ptr<ChatPanel>> chatViewController_;
     std::unique_ptr<View> view_;
     // Main thread.
     SessionWindowFeatures windowFeatures_;

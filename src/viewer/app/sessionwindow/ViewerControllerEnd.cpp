@@ -39,6 +39,9 @@ namespace parts = controllerparts;
 
 namespace {
 
+// The chat packet of the hidden control messages.
+constexpr uint32_t kChatHiddenMessagePacket = 102;
+
 // What the session events ask of the window: each call reaches the
 // controller while it lives.
 class SessionEventsOwner final : public SessionEventsDispatcher::Owner {
@@ -189,6 +192,18 @@ void ViewerController::disconnectSession() {
                  });
 }
 
+void ViewerController::HandleNewChatPacket(uint32_t type, noxa::ByteView data) {
+    const auto chat = chatViewController_.get();
+    if (!chat) return;
+    const auto session = sessionData();
+    const bool uacBefore = session && session->agent()->UACEnabled;
+    chat->HandleNewChatPacket(type, data);
+    if (type != kChatHiddenMessagePacket || !session || session->agent()->UACEnabled == uacBefore) return;
+    platform::MainQueue::shared().async([weak = weak_from_this()] {
+        if (const auto self = weak.lock()) self->checkForExtendedPrevilegesAndRequest();
+    });
+}
+
 void ViewerController::HandleCloseViewer() {
     SessionDurationCountTimer_.cancel();
     if (view_) view_->sendDownKeys();
@@ -197,7 +212,7 @@ void ViewerController::HandleCloseViewer() {
         terminateProcess();
         return;
     }
-    if (chatViewController_) chatViewController_->SendCloseSessionMsg(ChatPanel::kSessionEnded);
+    if (const auto chat = chatViewController_.get()) chat->SendCloseSessionMsg(ChatPanel::kSessionEnded);
     // The end comes back through `HandleConnectionEnded` with reason 0.
     if (const auto viewer = viewer_.get()) viewer->HandleCloseSession();
 }
@@ -205,12 +220,12 @@ void ViewerController::HandleCloseViewer() {
 void ViewerController::handleViewerClose(int32_t kind) {
     if (view_) view_->sendDownKeys();
     if (view_) view_->hideWindow();
-    if (getVuConn() && chatViewController_) chatViewController_->SendCloseSessionMsg(kind);
+    if (const auto chat = chatViewController_.get(); getVuConn() && chat) chat->SendCloseSessionMsg(kind);
     terminateProcess();
 }
 
 void ViewerController::CloseViewer(int32_t kind) {
-    if (chatViewController_) chatViewController_->SendCloseSessionMsg(kind);
+    if (const auto chat = chatViewController_.get()) chat->SendCloseSessionMsg(kind);
     if (view_) view_->sendDownKeys();
     if (CommunicationManager::reportsToLaunchingProduct(flavour())) {
         if (const auto viewer = viewer_.get()) viewer->sendStartStopEvent(false);

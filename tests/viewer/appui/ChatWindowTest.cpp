@@ -1,0 +1,148 @@
+// The chat on a real session window (offscreen) against the simulated
+// agent: the panel comes with the session interface, shows what the agent
+// says (as plain text) and its quick dashboard, and answers the agent's
+// feature-blocking messages.
+
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QTextEdit>
+
+#include <filesystem>
+#include <string>
+
+#include "SessionWindowFixture.h"
+#include "fixtures/FakeAgentChat.h"
+#include "viewer/app/launch/QtAppPlatform.h"
+#include "viewer/chatui/ChatWindowFeature.h"
+#include "viewer/sysinfoui/NoxaDashboardView.h"
+
+namespace {
+
+using viewertest::SessionWindowFixture;
+
+noxa::Bytes chatBytes(const std::string& text) { return noxa::Bytes(text.begin(), text.end()); }
+
+const char* const kDashboard =
+    "<qd><os><n>Windows 11 Pro</n><x64>1</x64><bn>22631</bn><cn>FRONT-DESK</cn><mjv>10</mjv><mnv>0</mnv></os>"
+    "<cpus><cpu><n>Intel Core i7-1165G7</n><pc>4</pc><lc>8</lc></cpu></cpus>"
+    "<memory><tpm>16150</tpm><fpm>7020</fpm><upm>9130</upm></memory>"
+    "<netadapters><netad><n>Ethernet</n><mac>00:1A:2B:3C:4D:5E</mac></netad></netadapters>"
+    "<drvs><drv><d>C:</d><t>3</t><ts>512110190592</ts><fs>212110190592</fs></drv></drvs></qd>";
+
+class ChatWindowTest : public SessionWindowFixture {
+protected:
+    void startChatSession(Session session = {}) {
+        startSession(session);
+        if (HasFatalFailure()) return;
+        viewer::VuLanguage::setStrings({{"customer", "Customer"},
+                                        {"chat_with_", "Chat with "},
+                                        {"talking_to_pre_msg", "You are now connected."},
+                                        {"talking_to", "You are talking to "},
+                                        {"your_nickname", "You"},
+                                        {"quick_info", "Quick Info"},
+                                        {"tab_request_details", "Request Details"},
+                                        {"os", "Operating system"},
+                                        {"cpu", "CPU"},
+                                        {"ram", "Memory"},
+                                        {"network", "Network"},
+                                        {"diskspace", "Disk Space"},
+                                        {"total_space", "Total space"},
+                                        {"free_space", "Free space"},
+                                        {"used_space", "Used space"},
+                                        {"cores_string", "Cores"},
+                                        {"logical", "logical"},
+                                        {"menu-main.button-chat.hint", "Chat"}});
+        feature = viewer::QtAppPlatform::makeChatFeature(controller, window);
+        controller->windowFeatures().add(feature);
+        ASSERT_TRUE(showing(window->sessionPage()));
+        panel = static_cast<viewer::ChatWindowFeature&>(*feature).panel();
+        ASSERT_TRUE(panel);
+    }
+
+    std::shared_ptr<viewer::SessionWindowFeature> feature;
+    std::shared_ptr<viewer::ChatViewController> panel;
+};
+
+TEST_F(ChatWindowTest, TheConversationAndTilesShowAndBlockedFeaturesAreAnswered) {
+    startChatSession();
+    if (HasFatalFailure()) return;
+    // The technician's nickname went out with the session interface.
+    ASSERT_TRUE(agentReceived(99, 1));
+
+    agent->send(99, chatBytes("Maria"));
+    agent->send(101, chatBytes("OS Name: Microsoft Windows 11 Pro"));
+    agent->send(102, chatBytes(std::string("<QUICK_DASHBOARD_INFORMATION>") + kDashboard +
+                             "</QUICK_DASHBOARD_INFORMATION>"));
+    agent->send(96, chatBytes("My printer says <b>x</b> and stops."));
+    ASSERT_TRUE(running([&] {
+        return panel->chatTextArea()->toPlainText().contains("stops.") && panel->quickDashUIElements().size() == 5;
+    }));
+    const QString conversation = panel->chatTextArea()->toPlainText();
+    EXPECT_TRUE(conversation.contains("Maria My printer says <b>x</b> and stops.")) << conversation.toStdString();
+    EXPECT_TRUE(conversation.contains("You are talking to Maria..."));
+    EXPECT_EQ(controller->GetChatPeerNickname(), "Maria");
+    EXPECT_EQ(panel->chatWithLbl()->text(), "Chat with Maria");
+    EXPECT_TRUE(panel->IsHigherThan7());
+    EXPECT_EQ(panel->quickDashUIElements()[4]->description(),
+              "Total space: 488386 MB\nFree space: 202284 MB\nUsed space: 286102 MB");
+
+    // The remote user blocks the system information: the agent hears back.
+    agent->send(102, chatBytes("<SYSTEM_INFO_BLOCKED>1</SYSTEM_INFO_BLOCKED>"));
+    ASSERT_TRUE(running([&] {
+        for (const auto& packet : agent->receivedOfType(102)) {
+            const std::string text(packet.data.begin(), packet.data.end());
+            if (text.find("<SYSTEM_INFO_BLOCKED>") != std::string::npos) return true;
+        }
+        return false;
+    }));
+
+    // The chat tab, as the technician sees it.
+    QPushButton* tab = window->featureBar().tabButton(viewer::ChatWindowFeature::kTabIdentifier);
+    ASSERT_NE(tab, nullptr);
+    tab->click();
+    window->resize(1200, 760);
+    main->drain();
+    const auto shot = std::filesystem::temp_directory_path() / "farlink-chat-panel.png";
+    EXPECT_TRUE(window->grab().save(QString::fromStdString(shot.string())));
+}
+
+TEST_F(ChatWindowTest, ALineFromTheRemoteSideBringsUpTheMiniChatOnAnotherTab) {
+    startChatSession();
+    if (HasFatalFailure()) return;
+    QPushButton* tab = window->featureBar().tabButton(viewer::ChatWindowFeature::kTabIdentifier);
+    ASSERT_NE(tab, nullptr);
+    tab->click();
+    controller->selectTab(viewer::ViewerController::Tab::RemoteDesktop);
+    EXPECT_FALSE(panel->miniChat()->isVisible()) << "nothing new: no mini chat";
+
+    agent->send(96, chatBytes("hello?"));
+    ASSERT_TRUE(running([&] { return panel->miniChatTextArea()->toPlainText().contains("hello?"); }));
+    tab->click();
+    controller->selectTab(viewer::ViewerController::Tab::RemoteDesktop);
+    EXPECT_TRUE(panel->miniChat()->isVisible());
+    tab->click();
+    EXPECT_FALSE(panel->miniChat()->isVisible());
+}
+
+TEST_F(ChatWindowTest, TheDevelopmentAgentGreetsAndAnswers) {
+    // The development peer's chat, its replies sent at once.
+    Session session;
+    session.login.otherPackets = [this](const viewer::VuPacket& packet) {
+        for (const auto& reply : fixtures::FakeAgentChat::answer(packet)) agent->send(reply.type, reply.body);
+    };
+    startChatSession(session);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(running([&] {
+        return panel->chatTextArea()->toPlainText().contains("printer stopped") &&
+               panel->quickDashUIElements().size() == 6;
+    }));
+    EXPECT_EQ(controller->GetChatPeerNickname(), fixtures::FakeAgentChat::nickname());
+    panel->inputTextTf()->setText(QString::fromUtf8("caf\xC3\xA9 at nine?"));
+    panel->handleSendMsg();
+    ASSERT_TRUE(running([&] {
+        return panel->chatTextArea()->toPlainText().contains(QString::fromUtf8("You wrote: caf\xC3\xA9 at nine?"));
+    }));
+}
+
+}  // namespace
