@@ -15,7 +15,6 @@
 #include "platform/Timer.h"
 #include "platform/net/NetworkThread.h"
 #include "viewer/admin/AdminTools.h"
-#include "viewer/admin/WTSController.h"
 #include "viewer/app/config/CmdLineArgs.h"
 #include "viewer/app/config/CommunicationManager.h"
 #include "viewer/app/config/ConfigFileManager.h"
@@ -27,6 +26,7 @@
 #include "viewer/app/hub/SessionReports.h"
 #include "viewer/app/hub/SessionStartup.h"
 #include "viewer/app/hub/SessionWindow.h"
+#include "viewer/app/hub/TerminalSessions.h"
 #include "viewer/app/config/ConfigFileModel.h"
 #include "platform/Locked.h"
 #include "viewer/backend/VuComServerComm.h"
@@ -372,7 +372,7 @@ public:
     }
     // The remote computer's terminal sessions, made at the first of their
     // packets and kept for the window's life; main thread.
-    std::shared_ptr<WTSController> wtsController() const { return wtsController_; }
+    std::shared_ptr<WTSController> wtsController() const { return terminalSessions_.controller(); }
     // A terminal-session packet, on the main thread.
     void HandleWTSSessionPacket(uint32_t type, noxa::ByteView data);
     // The remote screen's image flow of the current connection; none before one.
@@ -500,8 +500,7 @@ private:
     ReportsSource reportsSource_{*this};
     const std::shared_ptr<SessionReports> reports_;
 
-    std::shared_ptr<WTSController> wtsController_;
-    std::shared_ptr<WTSSessionWindow> terminalSessionWindow_;
+    TerminalSessions terminalSessions_;
 
     platform::Locked<std::shared_ptr<VuConnection>> vuConnection_;
     // The features of the current connection (see `ConnectionFeatures`).
