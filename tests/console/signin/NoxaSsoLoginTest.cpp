@@ -17,6 +17,7 @@
 #include "platform/Clock.h"
 #include "platform/MainQueue.h"
 #include "platform/URLOpener.h"
+#include "support/LogCapture.h"
 
 namespace {
 
@@ -329,8 +330,11 @@ TEST_F(SsoWireTest, RequestsArePostedAsFormsWithTheJsonHeader) {
     EXPECT_EQ(browser.opened(), std::vector<std::string>{"https://signin.example.com/go?t=tok-1"});
     advance(5s);
     ASSERT_TRUE(runUntil([&] { return sso->isWaitTimerArmed(); }));
+    LogCapture log;
     sso->cancelLogin();
     ASSERT_TRUE(techServer.waitForRequests(3, 10s));
+    // The give-back call runs to its answer, which only goes to the log.
+    ASSERT_TRUE(runUntil([&] { return log.contains("Cancel login answer: done"); }));
     const auto requests = techServer.requests();
     ASSERT_EQ(requests.size(), 3u);
     const std::vector<std::string> paths{"/v2/console/getSsoLoginUrl", "/v2/console/getSsoLoginTokenStatus",

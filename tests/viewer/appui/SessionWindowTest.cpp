@@ -344,7 +344,9 @@ TEST_F(SessionWindowTest, APickInTheMonitorsWindowSwitchesThePictureAfterTheAckn
     ASSERT_TRUE(running([&] { return !agent->receivedOfType(viewer::MonitorsModel::kMonitorChangePacket).empty(); }));
     const auto change = agent->receivedOfType(viewer::MonitorsModel::kMonitorChangePacket).front();
     EXPECT_EQ(std::string(change.data.begin(), change.data.end()), right.device);
-    EXPECT_FALSE(window->monitorsButton()->isEnabled());
+    // The lock reaches the window through the main queue, maybe after the
+    // packet has left.
+    EXPECT_TRUE(running([&] { return !window->monitorsButton()->isEnabled(); }));
 
     ASSERT_TRUE(agent->send(viewer::MonitorsReceiver::kMonitorAckPacket,
                             noxa::bytesOf(test::screen::monitorAck(right.device))));
