@@ -41,8 +41,10 @@ bool armClockSetTimer(int timerFd) {
 }  // namespace
 
 SystemTimeNotices& SystemTimeNotices::shared() {
-    static SystemTimeNotices notices;
-    return notices;
+    // Never destroyed: observers made before it, the log's file manager
+    // among them, leave it during the process's exit.
+    static auto* const notices = new SystemTimeNotices;
+    return *notices;
 }
 
 SystemTimeNotices::~SystemTimeNotices() {

@@ -35,7 +35,12 @@
 #include <string>
 #include <vector>
 
+#include <openssl/bio.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
 #include <openssl/rand.h>
+#include <openssl/sha.h>
+#include <openssl/x509.h>
 
 #include <QGuiApplication>
 
@@ -179,9 +184,30 @@ std::optional<fixtures::ScriptedAnswer> consolePage(const fixtures::ReceivedRequ
     return std::nullopt;
 }
 
+// The base64 SHA-256 digest of a certificate's public key, as the web
+// engine names a key it trusts; empty when the certificate does not read.
+std::string publicKeyDigest(const std::string& certificatePem) {
+    std::unique_ptr<BIO, decltype(&BIO_free)> input(BIO_new_mem_buf(certificatePem.data(), int(certificatePem.size())),
+                                                    &BIO_free);
+    std::unique_ptr<X509, decltype(&X509_free)> certificate(
+        input ? PEM_read_bio_X509(input.get(), nullptr, nullptr, nullptr) : nullptr, &X509_free);
+    if (!certificate) return {};
+    unsigned char* der = nullptr;
+    const int length = i2d_PUBKEY(X509_get0_pubkey(certificate.get()), &der);
+    if (length <= 0) return {};
+    std::array<unsigned char, SHA256_DIGEST_LENGTH> digest{};
+    SHA256(der, size_t(length), digest.data());
+    OPENSSL_free(der);
+    std::array<char, 4 * ((SHA256_DIGEST_LENGTH + 2) / 3) + 1> text{};
+    EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()), digest.data(), int(digest.size()));
+    return text.data();
+}
+
 // The environment of the console: the run folder's own settings, data,
-// logs and temporary files, and the key ring in a file there.
-std::vector<std::string> consoleEnvironment(const fs::path& runFolder) {
+// logs and temporary files, and the key ring in a file there. The console's
+// web pages come from this peer too, whose certificate the browser engine
+// does not know: it is told to trust this one key only.
+std::vector<std::string> consoleEnvironment(const fs::path& runFolder, const std::string& serverKeyDigest) {
     std::vector<std::string> environment;
     const std::vector<std::pair<std::string, fs::path>> own{
         {"XDG_CONFIG_HOME", runFolder / "config"}, {"XDG_DATA_HOME", runFolder / "data"},
@@ -191,6 +217,7 @@ std::vector<std::string> consoleEnvironment(const fs::path& runFolder) {
         const std::string text = *entry;
         const std::string name = text.substr(0, text.find('='));
         const bool replaced = name == "FARLINK_SECRET_STORE" ||
+                              (name == "QTWEBENGINE_CHROMIUM_FLAGS" && !serverKeyDigest.empty()) ||
                               std::any_of(own.begin(), own.end(), [&](const auto& pair) { return pair.first == name; });
         if (!replaced) environment.push_back(text);
     }
@@ -200,6 +227,16 @@ std::vector<std::string> consoleEnvironment(const fs::path& runFolder) {
         environment.push_back(name + "=" + folder.string());
     }
     environment.push_back("FARLINK_SECRET_STORE=file");
+    // The web engine ends a process run by root that keeps its sandbox;
+    // development machines and containers often are root.
+    if (geteuid() == 0 && !getenv("QTWEBENGINE_DISABLE_SANDBOX")) {
+        environment.push_back("QTWEBENGINE_DISABLE_SANDBOX=1");
+    }
+    if (!serverKeyDigest.empty()) {
+        const char* flags = getenv("QTWEBENGINE_CHROMIUM_FLAGS");
+        environment.push_back(std::string("QTWEBENGINE_CHROMIUM_FLAGS=") + (flags ? std::string(flags) + " " : "") +
+                              "--ignore-certificate-errors-spki-list=" + serverKeyDigest);
+    }
     return environment;
 }
 
@@ -402,7 +439,7 @@ int main(int argc, char* argv[]) {
     for (auto& argument : arguments) argvPointers.push_back(argument.data());
     argvPointers.push_back(nullptr);
     std::vector<std::string> environment;
-    if (consoleMode) environment = consoleEnvironment(runFolder);
+    if (consoleMode) environment = consoleEnvironment(runFolder, publicKeyDigest(authority.serverCertificatePem()));
     std::vector<char*> environmentPointers;
     for (auto& entry : environment) environmentPointers.push_back(entry.data());
     environmentPointers.push_back(nullptr);
