@@ -18,7 +18,7 @@ namespace {
 
 // Kit icon names and the theme icons that carry the same meaning. Names not
 // listed here fall through to the icon font.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 27> kThemeIcons{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 42> kThemeIcons{{
     {"checkbox", "checkbox-symbolic"},
     {"checkbox_partial", "checkbox-mixed-symbolic"},
     {"checkbox_checked", "checkbox-checked-symbolic"},
@@ -48,6 +48,22 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 27> kThemeIc
     // The console's launched sessions: a support request, a managed device.
     {"session_applet", "help-faq-symbolic"},
     {"computer_new", "computer-symbolic"},
+    // The viewer's session window: the top bar's tools and the bottom bar.
+    {"btn-options", "view-more-symbolic"},
+    {"btn-info", "dialog-information-symbolic"},
+    {"btn-lockwell", "security-high-symbolic"},
+    {"btn-vault", "dialog-password-symbolic"},
+    {"btn-monitors", "video-joined-displays-symbolic"},
+    {"btn-chat", "chat-message-new-symbolic"},
+    {"btn-upload", "document-send-symbolic"},
+    {"btn-fullscreen", "view-fullscreen-symbolic"},
+    {"btn-fullsize", "view-fullscreen-symbolic"},
+    {"btn-restore", "view-restore-symbolic"},
+    {"btn-control", "input-mouse-symbolic"},
+    {"btn-preferences", "preferences-system-symbolic"},
+    {"btn-computer", "computer-symbolic"},
+    {"btn-session", "preferences-desktop-remote-desktop-symbolic"},
+    {"btn-warning", "dialog-warning-symbolic"},
 }};
 
 // The theme shipped with the program's dependencies, used when the desktop

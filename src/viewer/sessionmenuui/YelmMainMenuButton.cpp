@@ -6,7 +6,17 @@
 
 #include <algorithm>
 
+#include "noxautils/log/Log.h"
+#include "noxautils/uiqt/IconSource.h"
+
 namespace viewer {
+
+namespace log = noxa::log;
+
+namespace {
+// Theme icons sit in the 20-point square with a little air around them.
+constexpr double kThemeIconSide = 16;
+}  // namespace
 
 QImage yelmMainMenuImage(const QString& name) {
     QImage image(20, 20, QImage::Format_ARGB32_Premultiplied);
@@ -30,11 +40,14 @@ QImage yelmMainMenuImage(const QString& name) {
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(QPointF(10, 10), 6, 6);
     } else {
-        painter.setPen(QPen(Qt::white, 1.5));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(2.5, 2.5, 15, 15), 3, 3);
-        const QString letter = name.startsWith("btn-") ? name.mid(4, 1).toUpper() : name.left(1).toUpper();
-        painter.drawText(QRectF(0, 0, 20, 20), Qt::AlignCenter, letter);
+        // The desktop's icon theme draws every other tool.
+        const QImage icon = noxa::ui::iconImage(name.toStdString(), kThemeIconSide, Qt::white);
+        if (icon.isNull()) {
+            log::warning("yelmMainMenuImage - no icon for {}", name.toStdString());
+        } else {
+            const double inset = (20 - kThemeIconSide) / 2.0;
+            painter.drawImage(QRectF(inset, inset, kThemeIconSide, kThemeIconSide), icon);
+        }
     }
     return image;
 }

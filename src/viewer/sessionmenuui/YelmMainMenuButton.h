@@ -11,9 +11,10 @@
 
 namespace viewer {
 
-// The small images of the top bar, drawn rather than loaded ("btn-dropdown",
-// "btn-recording", "btn-recording-not", and a lettered square for the tool
-// buttons' names), in white so that the buttons' looks can tint them.
+// The small images of the session window's bars, in white so that the
+// buttons' looks can tint them: the drop-down arrow and the two recording
+// states are drawn; every tool's image comes from the desktop's icon theme
+// (noxa::ui::iconImage), and a name it does not know draws nothing.
 QImage yelmMainMenuImage(const QString& name);
 
 // A tool button of the top bar, showing one menu item model: its hint as
