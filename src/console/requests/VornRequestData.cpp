@@ -308,11 +308,12 @@ nlohmann::json VornRequestData::archive() const {
     object["VornRequestDataKeyImportant"] = important;
     object["VornRequestDataKeyDetailsHidden"] = detailsHidden;
     object["VornRequestDataKeyRequestState"] = requestState;
-    // The instant as milliseconds since 1970 in an object of its own, so a
-    // plain number is never taken for a date.
+    // The instant as nanoseconds since 1970 (exact) in an object of its
+    // own, so that a plain number is never taken for a date.
     if (creationDate) {
         object["VornRequestDataKeyCreationDate"] = {
-            {"date", std::chrono::duration_cast<std::chrono::milliseconds>(creationDate->time_since_epoch()).count()}};
+            {"nanoseconds",
+             std::chrono::duration_cast<std::chrono::nanoseconds>(creationDate->time_since_epoch()).count()}};
     }
     if (details) object["VornRequestDataKeyDetails"] = details->archive();
     archiveText(object, "VornRequestDataKeyIdentifier", identifier);
@@ -339,10 +340,10 @@ std::shared_ptr<VornRequestData> VornRequestData::unarchive(const nlohmann::json
         unarchiveValue<uint64_t>(object, "VornRequestDataKeyRequestState", &nlohmann::json::is_number_unsigned);
     const auto date = object.find("VornRequestDataKeyCreationDate");
     if (date != object.end() && date->is_object()) {
-        const auto millis = date->find("date");
-        if (millis != date->end() && millis->is_number_integer()) {
+        const auto nanoseconds = date->find("nanoseconds");
+        if (nanoseconds != date->end() && nanoseconds->is_number_integer()) {
             record->creationDate = Clock::time_point(
-                std::chrono::duration_cast<Clock::duration>(std::chrono::milliseconds(millis->get<int64_t>())));
+                std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(nanoseconds->get<int64_t>())));
         }
     }
     const auto details = object.find("VornRequestDataKeyDetails");

@@ -19,7 +19,7 @@ struct ActivationRecorder : VornNotificationsControllerDelegate {
     std::vector<std::string> activated;
 };
 
-std::shared_ptr<VornRequestData> request(const std::string& id, int minute) {
+std::shared_ptr<VornRequestData> newRequest(const std::string& id, int minute) {
     auto record = VornRequestData::initWithIdentifier(id);
     record->creationDate = VornRequestData::Clock::time_point(std::chrono::minutes(minute));
     record->details = std::make_shared<VornRequestDataDetails>();
@@ -51,7 +51,7 @@ TEST_F(RequestNotificationsTest, OnlyTheNewestAndOnlyAboveTheLastAnnounced) {
     EXPECT_TRUE(center->delivered.empty());
 
     // 7, 8 and 9 arrive together: one notification, for the newest.
-    controller->scheduleNotificationForMostRecentRequest({request("9", 1), request("8", 3), request("7", 2)});
+    controller->scheduleNotificationForMostRecentRequest({newRequest("9", 1), newRequest("8", 3), newRequest("7", 2)});
     ASSERT_EQ(center->delivered.size(), 1u);
     EXPECT_EQ(center->delivered[0].userInfo.at("identifier"), "8");
     EXPECT_EQ(center->delivered[0].title, "Steerwell");
@@ -59,11 +59,11 @@ TEST_F(RequestNotificationsTest, OnlyTheNewestAndOnlyAboveTheLastAnnounced) {
     EXPECT_EQ(center->attentionRequests, 1);
     EXPECT_EQ(controller->lastNotifiedRequestId(), 8);
 
-    controller->scheduleNotificationForMostRecentRequest({request("101", 10)});
+    controller->scheduleNotificationForMostRecentRequest({newRequest("101", 10)});
     // 99 is newer than 101 but numbered lower: nothing, although it is new.
-    controller->scheduleNotificationForMostRecentRequest({request("101", 10), request("99", 15)});
-    controller->scheduleNotificationForMostRecentRequest({request("web-7", 20)});
-    controller->scheduleNotificationForMostRecentRequest({request("", 20)});
+    controller->scheduleNotificationForMostRecentRequest({newRequest("101", 10), newRequest("99", 15)});
+    controller->scheduleNotificationForMostRecentRequest({newRequest("web-7", 20)});
+    controller->scheduleNotificationForMostRecentRequest({newRequest("", 20)});
     ASSERT_EQ(center->delivered.size(), 2u);
     EXPECT_EQ(center->delivered[1].userInfo.at("identifier"), "101");
     EXPECT_EQ(controller->lastNotifiedRequestId(), 101);
@@ -123,10 +123,10 @@ TEST_F(RequestNotificationsTest, ImageByQueueWithPauseBeforeTransferBadge) {
 }
 
 TEST_F(RequestNotificationsTest, RemovedSixtySecondsAfterDeliveryOrAtOnceWhenClicked) {
-    controller->scheduleNotificationForMostRecentRequest({request("1", 1)});
+    controller->scheduleNotificationForMostRecentRequest({newRequest("1", 1)});
     clock->advance(30s);
     main->drain();
-    controller->scheduleNotificationForMostRecentRequest({request("2", 2)});
+    controller->scheduleNotificationForMostRecentRequest({newRequest("2", 2)});
     ASSERT_EQ(center->shown.size(), 2u);
     EXPECT_EQ(center->delegate(), controller);
 
