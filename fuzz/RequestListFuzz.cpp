@@ -19,10 +19,6 @@ std::string answerText(noxa::ByteView bytes) {
     return noxa::decodeText(bytes, noxa::TextEncoding::WindowsCP1252).value_or(std::string());
 }
 
-bool holds(const console::RequestList& list, const std::shared_ptr<console::VornRequestData>& record) {
-    return std::find(list.begin(), list.end(), record) != list.end();
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

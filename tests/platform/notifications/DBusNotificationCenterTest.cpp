@@ -4,9 +4,12 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "platform/qt/DBusNotificationCenter.h"
 #include "support/QtApplication.h"
@@ -49,8 +52,15 @@ struct DelegateRecorder : platform::UserNotificationCenterDelegate {
     std::vector<std::string> delivered, activated;
 };
 
+// Runs Qt's event loop until `done`, for at most ten seconds.
 bool spinUntil(const std::function<bool()>& done) {
-    for (int turn = 0; turn < 500 && !done(); ++turn) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < 10000) {
+        QEventLoop loop;
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
     return done();
 }
 
