@@ -59,6 +59,7 @@
 #include "noxautils/strings/Base64.h"
 #include "PeerDesktop.h"
 #include "PeerFolder.h"
+#include "PeerRequestQueue.h"
 #include "platform/MainQueue.h"
 #include "platform/Paths.h"
 #include "platform/net/NetworkThread.h"
@@ -77,14 +78,6 @@ const std::string kSubscribeKey = "devpeer-subscribe-key";
 const std::string kChannel = "devpeer-channel";
 // How often the push service announces a new request.
 constexpr auto kNoticeInterval = std::chrono::seconds(30);
-
-// The request list the console's polls get: one waiting request.
-std::string requestList() {
-    return fixtures::requestListAnswer(
-        "300", "<request><id>1</id><customername>Dana Developer</customername><computername>DEVPEER-PC"
-               "</computername><requestdescription>The printer prints blank pages</requestdescription>"
-               "<requeststate>0</requeststate></request>");
-}
 
 // The answers to the actions on the development request: its details,
 // accepting it (a launch of this peer's agent), declining it, where it may
@@ -372,7 +365,9 @@ int main(int argc, char* argv[]) {
     fixtures::FakeTechWebService techws(backEnd);
     techws.setDefault("0x00000001", fixtures::answer(fixtures::keepAliveAnswer(consoleMode ? "30000" : "60000",
                                                                                "<ntickets>0</ntickets>")));
-    techws.setDefault("0x00000010", fixtures::answer(requestList()));
+    // The request queue: the polls' list and the urgent mark.
+    const auto requestQueue = std::make_shared<devpeer::PeerRequestQueue>();
+    backEnd.addResponder([requestQueue](const fixtures::ReceivedRequest& request) { return requestQueue->respond(request); });
     // The console signs in as the development technician: every permission,
     // this run's requests feed, and a device token that later sign-ins send
     // back. Any other login token is refused.
@@ -390,7 +385,10 @@ int main(int argc, char* argv[]) {
     fixtures::HttpsTestServer pushServer(authority);
     fixtures::FakePushService push(pushServer, kSubscribeKey, kChannel);
     push.setHoldTime(std::chrono::seconds(20));
-    platform::Timer notices = main->every(kNoticeInterval, [&push] { push.publish("<cmd>0x0001</cmd>"); });
+    platform::Timer notices = main->every(kNoticeInterval, [&push, requestQueue] {
+        requestQueue->rotate();
+        push.publish("<cmd>0x0001</cmd>");
+    });
     // The vault pages go to the vault service; everything else to the
     // default answer.
     fixtures::VaultBackEnd vaults("developer", "devpeer-login-key");

@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "console/app/LaunchedViewers.h"
+#include "console/app/RequestsControllerLink.h"
 #include "console/app/WebAddresses.h"
 #include "console/appui/ConsoleAlerts.h"
 #include "console/appui/ConsoleLoginWindow.h"
@@ -28,6 +29,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/WindowActivation.h"
 #include "platform/net/NetworkThread.h"
+#include "platform/qt/DBusNotificationCenter.h"
 #include "platform/qt/DesktopURLOpener.h"
 #include "platform/qt/KeychainSecretStore.h"
 #include "platform/qt/QtMainQueue.h"
@@ -96,6 +98,11 @@ int AppDelegate::runApplication(int argc, char* argv[], NoxaMainWindowController
             });
     };
 
+    // The support-request queue, with desktop notifications of new requests.
+    platform::UserNotificationCenter::install(std::make_shared<platform::DBusNotificationCenter>(
+        QStringLiteral("farlink-console"), QStringLiteral(":/images/requests")));
+    services.requestsControllers = RequestsControllerLink::factory(services.alerts);
+
     int status = 0;
     {
         AppDelegate delegate(settings, std::move(services));
@@ -109,6 +116,7 @@ int AppDelegate::runApplication(int argc, char* argv[], NoxaMainWindowController
         delegate.applicationWillTerminate();
     }
     NoxaConsoleAppController::install(nullptr);
+    platform::UserNotificationCenter::install(nullptr);
     platform::URLOpener::install(nullptr);
     platform::MainQueue::install(nullptr);
     return status;

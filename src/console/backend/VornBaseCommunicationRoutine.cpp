@@ -8,7 +8,7 @@
 namespace console {
 
 VornBaseCommunicationResponse::VornBaseCommunicationResponse(std::string_view response)
-    : isSucceed_(responseWithSuccess(response)) {}
+    : isSucceed_(responseWithSuccess(response)), errorMessage_(responseWithVariableValue(response, "errormsg")) {}
 
 VornBaseCommunicationRoutine::Params VornBaseCommunicationRoutine::requestParameters() const {
     Params params = globalParameters();

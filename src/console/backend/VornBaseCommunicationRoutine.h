@@ -19,9 +19,12 @@ public:
     // "retcode" is the success code.
     bool isSucceed() const { return isSucceed_; }
     void setIsSucceed(bool succeed) { isSucceed_ = succeed; }
+    // The back end's explanation ("errormsg"); empty when it gives none.
+    const std::string& errorMessage() const { return errorMessage_; }
 
 private:
     bool isSucceed_ = false;
+    std::string errorMessage_;
 };
 
 // One back-end call about a support request or the technicians: where it
