@@ -1,5 +1,6 @@
-// The technician web service's device lists: a full list (the group tree
-// with its devices) and a list of differences merged into a device.
+// The technician web service's device answers: a full list (the group tree
+// with its devices), a list of differences merged into a device, and the
+// connect and chat answers.
 //
 // Input: the answer text.
 
@@ -8,7 +9,13 @@
 #include "platform/XmlElement.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const auto top = platform::XmlElement::parse(fuzz::textOf(noxa::ByteView(data, size)));
+    const std::string text(fuzz::textOf(noxa::ByteView(data, size)));
+    const auto record = console::MyComputersModel::readConnectAnswer(text, "UID-F");
+    fuzz::check(record->serverUID == "UID-F" && !record->IsApplet, "a launch keeps its device and is no applet");
+    if (const auto chat = console::MyComputersModel::readChatAnswer(text)) {
+        fuzz::check(chat->url.size() <= text.size(), "a page address comes from the answer");
+    }
+    const auto top = platform::XmlElement::parse(text);
     if (!top) return 0;
     const auto root = console::MyComputersModel::parseFullPCListXML(*top, true);
     size_t devices = 0;
@@ -41,5 +48,9 @@ std::vector<fuzz::Seed> fuzz::seeds() {
              "</group><srv><id>4</id><n>Home</n><st>0</st></srv></group_content></response>"),
         seed("differences", "<response><retcode>0x00000001</retcode><lf>1</lf><srvs><srv><id>3</id><n></n>"
                             "<cn></cn><st>1</st></srv></srvs></response>"),
+        seed("connect", "<response><retcode>0x00000001</retcode><request><id>1</id><serverid>S</serverid>"
+                        "<requestkey>K</requestkey></request></response>"),
+        seed("chat", "<response><retcode>0x00000001</retcode><chat_url>https://chat.example.com/c</chat_url>"
+                     "<token>T</token></response>"),
     };
 }

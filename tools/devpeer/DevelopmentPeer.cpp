@@ -59,6 +59,7 @@
 #include "noxautils/strings/Base64.h"
 #include "PeerDesktop.h"
 #include "PeerFolder.h"
+#include "PeerDevices.h"
 #include "PeerRequestQueue.h"
 #include "platform/MainQueue.h"
 #include "platform/Paths.h"
@@ -375,6 +376,10 @@ int main(int argc, char* argv[]) {
     const fixtures::TechAccount developer =
         consoleMode ? consoleTechnician(host) : fixtures::developmentTechnician(kChannel, kSubscribeKey);
     techws.addAccount(developer);
+    // The device tree of the devices tab, whose connect leads to this
+    // peer's agent.
+    const auto devices = std::make_shared<devpeer::PeerDevices>(host, kServerUID, "UID-1");
+    backEnd.addResponder([devices](const fixtures::ReceivedRequest& request) { return devices->respond(request); });
     // Logout and quit; the web tabs' pages.
     techws.setDefault("0x00000002", fixtures::answer("<?xml version=\"1.0\" encoding=\"windows-1252\"?><response>"
                                                      "<retcode>0x00000001</retcode></response>"));

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "console/backend/ConnectToPcRequest.h"
 #include "console/backend/VuComServerComm.h"
 #include "console/devices/DeviceRecords.h"
 #include "platform/Timer.h"
@@ -34,6 +35,15 @@ public:
                                          const std::string& mailtoSubject, const std::string& mailtoBody) = 0;
     virtual void newChatRequestForURL(const std::string& url, const std::string& serverName,
                                       const std::string& chatToken) = 0;
+};
+
+// Where the device model's connect answers go: the application
+// controller, which starts the viewer for the record or brings forward the
+// one already running for it.
+class DeviceLaunchHost {
+public:
+    virtual ~DeviceLaunchHost() = default;
+    virtual void launchApplicationWithRequest(const LaunchRequest& request) = 0;
 };
 
 // One pending back-end request of the model, matched to its answer by the
@@ -127,6 +137,31 @@ public:
     void restartRemoteService(const OptionalText& uid);
     void sendWakeOnLan(const OptionalText& hostUid, const OptionalText& targetUid);
     void createTicketLinkForServerUID(const OptionalText& uid);
+    // A remote session on the device, or a chat with its user: both ask the
+    // technician web service. A connect answer becomes a launch record for
+    // the installed launch host; a chat answer's page and token go to the
+    // delegate. Neither checks the UID.
+    void connectToPC(const std::string& uid);
+    void chatToPC(const std::string& uid, const std::string& severName);
+    // The viewer argument text of a launch, for the log: "-is_noxa -cd"
+    // and the base64 of the plain arguments, the login and request keys
+    // among them unless `hideKeys`.
+    std::string CreateNewSessionArguments(const ConnectToPcRequest& record, bool hideKeys = true) const;
+    // The launch record a connect answer describes, for the device `uid`.
+    static LaunchRequest readConnectAnswer(const std::string& answer, const std::string& uid);
+    // A chat answer's page address and token (empty when missing); none
+    // without a page.
+    struct ChatAnswer {
+        std::string url;
+        std::string token;
+    };
+    static std::optional<ChatAnswer> readChatAnswer(const std::string& answer);
+    // The launch record of the last connect answer.
+    const LaunchRequest& request() const { return request_; }
+    const std::string& lastServerUID() const { return lastServerUID_; }
+    // The process's launch host (the application controller), held weakly.
+    static void installLaunchHost(std::weak_ptr<DeviceLaunchHost> host);
+
     // The wake-on-LAN windows' hosts: a copy of the tree with every group
     // and only the online devices other than the target, each carrying
     // its name, ID and UID alone.
@@ -152,6 +187,10 @@ private:
     std::shared_ptr<NoxaComServerCommInfo> action(const std::string& code,
                                                   std::function<void(MyComputersModel&, const noxa::NoxaXMLReader&)> done);
     void notifyChanged();
+    std::shared_ptr<NoxaComServerCommInfo> deviceRequest(const std::string& code, const std::string& uid,
+                                                         NoxaComServerCommInfo::Block done);
+    void processConnectToServerResponse(const std::string& answer, const std::string& uid);
+    void processChatToPCResponse(const std::string& answer, const std::string& severName);
 
     OptionalText hashOfCurrentList_;
     std::shared_ptr<ComputerGroup> foundGroupObject_;
@@ -160,6 +199,8 @@ private:
     std::shared_ptr<ComputerGroup> root_;
     std::weak_ptr<MyComputersModelDelegate> delegate_;
     std::vector<std::shared_ptr<NoxaComServerCommInfo>> commSenders_;
+    std::string lastServerUID_;
+    LaunchRequest request_;
 };
 
 }  // namespace console
