@@ -47,6 +47,13 @@ QIcon vaultIcon(const std::string& name) {
     return QIcon::fromTheme("dialog-password", QIcon::fromTheme("emblem-readonly"));
 }
 
+// Titles the button for the states of the mask; its plain text follows, so
+// that its size fits the title.
+void setButtonTitle(NoxaButton* button, const QString& title, uint64_t mask) {
+    button->setTitle(title, mask);
+    if (button->text() != title) button->setText(title);
+}
+
 }  // namespace
 
 YelmVaultsListViewController::YelmVaultsListViewController(Language language, QWidget* parent)
@@ -121,10 +128,12 @@ void YelmVaultsListViewController::loadView() {
     details->addWidget(vaultPasswordView_, 6, 0, 1, 2);
     details->addWidget(cachePasswordButton_, 7, 0, 1, 2);
     details->setRowStretch(8, 1);
+    details->setColumnStretch(1, 1);
+    for (QLabel* value : {secretNameTextField_, lastUsedTextField_, lastModifiedTextField_}) value->setWordWrap(true);
 
     auto* top = new QHBoxLayout;
-    top->addWidget(vaultsTreeView_, 1);
-    top->addLayout(details, 1);
+    top->addWidget(vaultsTreeView_, 2);
+    top->addLayout(details, 3);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(addButton_);
     buttons->addStretch(1);
@@ -144,15 +153,16 @@ void YelmVaultsListViewController::applyLocalization() {
     secretNameTitleTextField_->setText(text("secret-vault.secret.details.title"));
     lastUsedTitleTextField_->setText(text("secret-vault.secret.details.last-used"));
     lastModifiedTitleTextField_->setText(text("secret-vault.secret.details.last-modified"));
-    cancelButton_->setTitle(text("secret-vault.button.title.cancel"), kTitleMask);
+    setButtonTitle(cancelButton_, text("secret-vault.button.title.cancel"), kTitleMask);
     const QString add = text("secret-vault.button.title.add");
-    addButton_->setTitle(add, kTitleMask);
+    setButtonTitle(addButton_, add, kTitleMask);
     addButton_->setFixedWidth(QFontMetrics(addButton_->font()).horizontalAdvance(add) + 20);
     cachePasswordButton_->setText(text("secret-vault.checkbox.button.title.cache"));
     lblInsertPasswordDescription_->setText(text("secret-vault.add-master-password.label.password-insert-title"));
-    injectButton_->setTitle(defaultAction_.empty() ? text("secret-vault.button.title.view")
-                                                   : QString::fromStdString(defaultAction_),
-                            kTitleMask);
+    setButtonTitle(injectButton_,
+                   defaultAction_.empty() ? text("secret-vault.button.title.view")
+                                          : QString::fromStdString(defaultAction_),
+                   kTitleMask);
 }
 
 void YelmVaultsListViewController::setScenario(const YelmVaultsListViewScenario& scenario) { scenario_ = scenario; }
@@ -160,7 +170,7 @@ void YelmVaultsListViewController::setScenario(const YelmVaultsListViewScenario&
 void YelmVaultsListViewController::setDefaultAction(const std::string& title) {
     if (title == defaultAction_) return;
     defaultAction_ = title;
-    if (isViewDidLoad()) injectButton_->setTitle(QString::fromStdString(title), kTitleMask);
+    if (isViewDidLoad()) setButtonTitle(injectButton_, QString::fromStdString(title), kTitleMask);
 }
 
 void YelmVaultsListViewController::rebuildTree(const YelmVaultsList& list) {
@@ -208,14 +218,14 @@ void YelmVaultsListViewController::applyViewState(const YelmCredentialsStoreList
     lastModifiedTextField_->setText(QString::fromStdString(look.lastModified));
 
     injectButton_->setEnabled(look.actionEnabled);
-    injectButton_->setTitle(text(scenario_.optionsTitleKey), kTitleMask);
+    setButtonTitle(injectButton_, text(scenario_.optionsTitleKey), kTitleMask);
     showErrorIfRequired(look.errorMark);
     vaultsTreeView_->setEnabled(look.treeEnabled);
     if (look.rootTitle) {
         if (QStandardItem* root = model_->item(0)) root->setText(QString::fromStdString(*look.rootTitle));
     }
     viewState_ = state;
-    injectButton_->setTitle(text(scenario_.optionsTitleKey), kAllStatesMask);
+    setButtonTitle(injectButton_, text(scenario_.optionsTitleKey), kAllStatesMask);
     applying_ = false;
 }
 

@@ -14,11 +14,13 @@
 
 #include "fixtures/vault/VaultBackEnd.h"
 #include "viewer/app/launch/QtAppPlatform.h"
+#include "viewer/app/sessionwindow/MainMenuHost.h"
 #include "viewer/appui/SessionWindowFixture.h"
 #include "viewer/sessionmenuui/YelmMainMenuButton.h"
 #include "viewer/sessionmenuui/YelmMainMenuViewController.h"
 #include "viewer/vaultui/VaultSheetFeature.h"
 #include "viewer/vaultui/YelmVaultSheet.h"
+#include "viewer/widgets/ButtonStates.h"
 #include "viewer/widgets/NoxaButton.h"
 #include "viewer/widgets/YelmPasswordView.h"
 
@@ -82,14 +84,14 @@ TEST_F(VaultSheetWindowTest, TheVaultButtonOpensTheCredentialsAndShowsASelectedS
 
     auto* sheet = sheetShowing();
     ASSERT_NE(sheet, nullptr);
-    EXPECT_TRUE(sheet->window()->isWindowModal());
+    EXPECT_EQ(sheet->window()->windowModality(), Qt::WindowModal);
     EXPECT_EQ(sheet->window()->parentWidget(), window);
     ASSERT_TRUE(listed(sheet, 1));
     auto* list = sheet->list();
     const QStandardItem* office = list->treeModel()->item(0)->child(0);
     ASSERT_EQ(office->rowCount(), 2);  // the OS credentials only
     EXPECT_EQ(office->text().toStdString(), "Office");
-    EXPECT_EQ(list->injectButton()->text().toStdString(), "secret-vault.button.title.insert");
+    EXPECT_EQ(list->injectButton()->titleForState(viewer::kButtonStateNormal).toStdString(), "secret-vault.button.title.insert");
     EXPECT_EQ(list->treeModel()->item(0)->text().toStdString(), "Vaults");
 
     list->vaultsTreeView()->setCurrentIndex(office->child(1)->index());
@@ -110,6 +112,7 @@ TEST_F(VaultSheetWindowTest, TheVaultButtonOpensTheCredentialsAndShowsASelectedS
     EXPECT_EQ(password->text().size(), 256);
     password->setText(QString::fromStdString(kVaultPassword));
 
+    sheet->window()->resize(760, 460);
     const QImage picture = sheet->window()->grab().toImage();
     ASSERT_FALSE(picture.isNull());
     const QString path = QDir::tempPath() + "/farlink-vault-sheet.png";
@@ -129,7 +132,7 @@ TEST_F(VaultSheetWindowTest, MenuActionThirtySevenOpensTheNotesAndAFailedLoadIsM
     ASSERT_TRUE(listed(sheet, 1));
     EXPECT_EQ(sheet->list()->treeModel()->item(0)->child(0)->rowCount(), 1);  // the note
     EXPECT_EQ(sheet->container()->titleTextField()->text().toStdString(), "secret-vault.list.view.title");
-    EXPECT_EQ(sheet->list()->injectButton()->text().toStdString(), "secret-vault.button.title.view");
+    EXPECT_EQ(sheet->list()->injectButton()->titleForState(viewer::kButtonStateNormal).toStdString(), "secret-vault.button.title.view");
     close(sheet);
 
     vaults.setRetcode("0");
