@@ -164,6 +164,14 @@ TEST_F(VaultSheetWindowTest, ASheetClosedWithoutAChoiceHandsBackNothing) {
     ASSERT_TRUE(running([&] { return result.has_value(); }));
     EXPECT_FALSE(*result);
     EXPECT_EQ(feature->credentialsRootCoordinator()->childCoordinators().size(), 0u);
+
+    // Without a login key the vault pages cannot be read: no sheet opens.
+    request.loginKey.clear();
+    result.reset();
+    feature->openVault(request, [&](const viewer::YelmCoordinatorResult& given) { result = given; });
+    main->drain();
+    EXPECT_EQ(feature->sheet(), nullptr);
+    EXPECT_FALSE(result.has_value());
 }
 
 }  // namespace
