@@ -14,6 +14,7 @@
 
 #include "fixtures/vault/VaultBackEnd.h"
 #include "viewer/app/launch/QtAppPlatform.h"
+#include "viewer/app/dialogs/NoxaRemoteAccountAuthController.h"
 #include "viewer/app/sessionwindow/MainMenuHost.h"
 #include "viewer/appui/SessionWindowFixture.h"
 #include "viewer/sessionmenuui/YelmMainMenuButton.h"
@@ -32,9 +33,9 @@ const std::string kVaultPassword = "office-vault-pass";
 
 class VaultSheetWindowTest : public viewertest::SessionWindowFixture {
 protected:
-    void startVaultSession() {
+    // `live`: waits until the session shows the remote screen.
+    void startVaultSession(Session session = {}, bool live = true) {
         feature = viewer::QtAppPlatform::makeVaultFeature();
-        Session session;
         session.credentialStores = feature;
         startSession(session);
         if (HasFatalFailure()) return;
@@ -49,7 +50,7 @@ protected:
         vaults.addSecret("office", "s-printer", 1, "Printer account", "<u>cHJpbnQ=</u><p>cHJpbnQ=</p>");
         vaults.addSecret("office", "s-door", 2, "Door code", "<note>NDcxMQ==</note>");
         vaults.serveOn(server);
-        ASSERT_TRUE(showing(window->sessionPage()));
+        if (live) ASSERT_TRUE(showing(window->sessionPage()));
     }
 
     viewer::QtYelmVaultSheet* sheetShowing() {
@@ -172,6 +173,28 @@ TEST_F(VaultSheetWindowTest, ASheetClosedWithoutAChoiceHandsBackNothing) {
     main->drain();
     EXPECT_EQ(feature->sheet(), nullptr);
     EXPECT_FALSE(result.has_value());
+}
+
+TEST_F(VaultSheetWindowTest, ClosingTheSheetOfTheRemoteAccountFormSendsNoLogin) {
+    Session session;
+    session.login.sessionStartAnswers = {"AUTH_REQUIRED<AUTH_TYPE>2</AUTH_TYPE>", "OK"};
+    startVaultSession(session, false);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(running([&] { return window->remoteAccountView() && !window->authBox()->isHidden(); }));
+    auto* form = window->remoteAccountView();
+    form->passwordManagerButton()->click();
+    auto* sheet = sheetShowing();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->container()->titleTextField()->text().toStdString(), "secret-vault.list.oscredentials.title");
+    ASSERT_TRUE(listed(sheet, 1));
+    close(sheet);
+    // No empty login went out: the form still waits for the technician.
+    for (int step = 0; step < 50; ++step) {
+        main->drain();
+        clock->advance(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(login->sessionStarts().size(), 1u);
+    EXPECT_FALSE(window->authBox()->isHidden());
 }
 
 }  // namespace
