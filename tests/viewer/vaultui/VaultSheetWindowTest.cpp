@@ -50,7 +50,9 @@ protected:
         vaults.addSecret("office", "s-printer", 1, "Printer account", "<u>cHJpbnQ=</u><p>cHJpbnQ=</p>");
         vaults.addSecret("office", "s-door", 2, "Door code", "<note>NDcxMQ==</note>");
         vaults.serveOn(server);
-        if (live) ASSERT_TRUE(showing(window->sessionPage()));
+        if (live) {
+            ASSERT_TRUE(showing(window->sessionPage()));
+        }
     }
 
     viewer::QtYelmVaultSheet* sheetShowing() {
