@@ -61,6 +61,7 @@
 #include "PeerFolder.h"
 #include "PeerDevices.h"
 #include "PeerRequestQueue.h"
+#include "PeerVaultProvider.h"
 #include "platform/MainQueue.h"
 #include "platform/Paths.h"
 #include "platform/net/NetworkThread.h"
@@ -505,6 +506,7 @@ int main(int argc, char* argv[]) {
             say("the agent's desktop draws the pointer, clicks, typed text and its clipboard; the file tab "
                 "serves " + folder.root().string());
             for (const auto& [type, body] : adminTools.sessionList()) agent->send(type, body);
+            devpeer::PeerVaultProvider::announce(*agent);
         }
     }
     desktop.stop();

@@ -194,7 +194,7 @@ void MyComputersModel::getPCList(bool force) {
     const auto info = createBaseComServerWithAction(kListAction, nullptr);
     // The answer's text is needed whole: the reader keeps it.
     info->successBlock = [weak = weak_from_this()](const noxa::NoxaXMLReader& reader) {
-        if (const auto self = weak.lock()) self->processGetPCListResponse(reader, reader.xmlString());
+        if (const auto self = weak.lock()) self->processListAnswer(reader.xmlString());
     };
     info->finalBlock = [weak = weak_from_this()] {
         if (const auto self = weak.lock()) self->resumeGetPcsList();
@@ -204,6 +204,10 @@ void MyComputersModel::getPCList(bool force) {
     info->comm->addParam("include_groups", "true");
     if (hasContent(hashOfCurrentList_)) info->comm->addParam("list_hash", *hashOfCurrentList_);
     post(info);
+}
+
+void MyComputersModel::processListAnswer(const std::string& answer) {
+    processGetPCListResponse(noxa::NoxaXMLReader(answer), answer);
 }
 
 void MyComputersModel::processGetPCListResponse(const noxa::NoxaXMLReader& reader, const std::string& answer) {

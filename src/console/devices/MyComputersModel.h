@@ -82,6 +82,9 @@ public:
     ~MyComputersModel() override;
 
     void getPCList(bool force = false);
+    // A list answer's text into the tree: a full list replaces it,
+    // differences merge into it; the delegate is told and the poll re-armed.
+    void processListAnswer(const std::string& answer);
     void resumeGetPcsList();
     void stopGetPcsList();
     bool isPolling() const { return getPcListTimer_.isValid(); }

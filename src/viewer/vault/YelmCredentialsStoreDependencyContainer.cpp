@@ -24,6 +24,11 @@ std::shared_ptr<YelmHTTPSession> YelmCredentialsStoreDependencyContainer::httpSe
     return std::make_shared<YelmHTTPSession>(std::move(requestSerializer), YelmXMLResponseSerializer{});
 }
 
+std::shared_ptr<YelmVaultsListViewModel> YelmCredentialsStoreDependencyContainer::vaultsListViewModel(
+    YelmSecretType type) {
+    return std::make_shared<YelmVaultsListViewModel>(credentialsListModel_, vaultsStoreModel_, type);
+}
+
 std::shared_ptr<YelmCredStoreCrypto> YelmCredentialsStoreDependencyContainer::cryptoModel() {
     return std::make_shared<YelmCredStoreCrypto>();
 }

@@ -8,6 +8,7 @@
 #include "viewer/vault/YelmCredStoreCrypto.h"
 #include "viewer/vault/YelmCredentialsStoreModel.h"
 #include "viewer/vault/YelmHTTPSession.h"
+#include "viewer/vault/YelmVaultsListScenarios.h"
 #include "viewer/vault/YelmVaultsStoreModel.h"
 
 namespace viewer {
@@ -15,7 +16,7 @@ namespace viewer {
 // Wires the vault for one opening of the vault window: a web session, the
 // crypto object, the password cache and the vault model over them. The
 // session window makes a new one each time the window opens.
-class YelmCredentialsStoreDependencyContainer {
+class YelmCredentialsStoreDependencyContainer final : public YelmCredentialsStoreDependency {
 public:
     // Nothing (logged) when the account lacks its user name or login key.
     // `commandsExecutor`: the session window. `injectionKey`: the agent's
@@ -34,7 +35,8 @@ public:
     const std::shared_ptr<YelmHTTPSession>& getHttpSession() const { return httpSession_; }
     const std::shared_ptr<YelmCredStoreCrypto>& getCryptoModel() const { return cryptoModel_; }
     const std::shared_ptr<YelmCredentialsStoreModel>& credentialsListModel() const { return credentialsListModel_; }
-    const std::shared_ptr<YelmVaultsStoreModel>& vaultsStoreModel() const { return vaultsStoreModel_; }
+    std::shared_ptr<YelmVaultsStoreModel> vaultsStoreModel() const override { return vaultsStoreModel_; }
+    std::shared_ptr<YelmVaultsListViewModel> vaultsListViewModel(YelmSecretType type) override;
 
 private:
     YelmCredentialsStoreDependencyContainer() = default;

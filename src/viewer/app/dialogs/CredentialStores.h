@@ -1,8 +1,13 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+
+#include "noxautils/Bytes.h"
+#include "viewer/vault/YelmSystemCommandsExecutor.h"
+#include "viewer/vault/YelmViewControllerCoordinator.h"
 
 namespace viewer {
 
@@ -14,23 +19,35 @@ enum class VaultScreen : int32_t {
     CredentialsToInsert = 3,
 };
 
-// What the session window opens the vault with: the screen, whether a
-// chosen credential is injected into the remote session or handed back
-// decoded (for a login form), and the account the vault is read for.
+// The window that carries the vault sheet.
+enum class VaultCarrier : int32_t {
+    SessionWindow = 0,
+    // The administrator-rights window, open over the session window.
+    ElevationWindow = 1,
+};
+
+// The list the vault shows: the kind of secret and what its action does.
+enum class VaultList : int32_t {
+    OperatingSystemCredentials = 1,
+    SecureNotes = 2,
+    MasterPasswords = 3,
+};
+
+// What the session window opens the vault with: the screen (its texts),
+// the list, whether a chosen credential is injected into the remote session
+// or handed back decoded (for a login form), the account the vault is read
+// for, the agent's injection key, the window that carries out injections
+// and the window that carries the sheet.
 struct VaultRequest {
     VaultScreen screen = VaultScreen::CredentialsToInsert;
+    VaultList list = VaultList::OperatingSystemCredentials;
     bool injecting = true;
     std::string requestID;
     std::string username;
     std::string loginKey;
-};
-
-// A secret the technician chose for a login form: the master password, or
-// a user name and password. The holder wipes it once handed on.
-struct VaultChoice {
-    std::optional<std::string> masterPassword;
-    std::optional<std::string> username;
-    std::optional<std::string> password;
+    std::optional<noxa::Bytes> injectionKey;
+    std::weak_ptr<YelmSystemCommandsExecutor> executor;
+    VaultCarrier carrier = VaultCarrier::SessionWindow;
 };
 
 // What the session window opens the password-management product with.
@@ -54,9 +71,10 @@ struct LockwellRequest {
 class CredentialStores {
 public:
     virtual ~CredentialStores() = default;
-    // Opens the vault on `request.screen`; `onChoice` gets the secret the
-    // technician chose on the screens that choose one for a login form.
-    virtual void openVault(const VaultRequest& request, std::function<void(VaultChoice)> onChoice) = 0;
+    // Opens the vault sheet; `onResult` gets the flow's result once the
+    // sheet is gone: nothing when it was closed without a choice.
+    virtual void openVault(const VaultRequest& request,
+                           std::function<void(const YelmCoordinatorResult&)> onResult) = 0;
     // Signs in to the product (or refreshes its stored sign-in) and shows
     // its credential list.
     virtual void openLockwell(const LockwellRequest& request) = 0;

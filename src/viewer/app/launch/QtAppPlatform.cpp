@@ -27,6 +27,7 @@
 #include "viewer/session/ServerSessionData.h"
 #include "viewer/sessionmenuui/YelmMainMenuButton.h"
 #include "viewer/sessionmenuui/YelmMainMenuViewController.h"
+#include "viewer/vaultui/VaultSheetFeature.h"
 #include "viewer/videochatui/VideoChatSessionFeature.h"
 
 namespace viewer {
@@ -145,6 +146,12 @@ std::shared_ptr<SessionWindowFeature> QtAppPlatform::makeChatFeature(const std::
     return feature;
 }
 
+std::shared_ptr<VaultSheetFeature> QtAppPlatform::makeVaultFeature() {
+    return std::make_shared<VaultSheetFeature>(
+        VaultSheetFeature::Services{.language = [](const std::string& key) { return VuLanguage::get(key); },
+                                    .languageCode = [] { return VuLanguage::GetLanguage(); }});
+}
+
 void QtAppPlatform::showAlert(const std::string& buttonTitle, const std::string& message,
                               const std::string& informativeText, std::function<void(int64_t)> onEnd) {
     auto* box = new QMessageBox(QMessageBox::Warning, QApplication::applicationName(), QString::fromStdString(message),
@@ -176,6 +183,7 @@ void QtAppPlatform::exitNow(int status) {
 }
 
 std::shared_ptr<ViewerController> QtAppPlatform::makeViewerController(std::shared_ptr<CommunicationManager> manager) {
+    auto vault = makeVaultFeature();
     auto controller = ViewerController::initWithCommunicationManager(
         std::move(manager),
         ViewerController::Services{
@@ -185,12 +193,15 @@ std::shared_ptr<ViewerController> QtAppPlatform::makeViewerController(std::share
             .localScreens = std::make_shared<QtLocalScreens>(),
             .localClipboard = std::make_shared<QtLocalClipboard>(),
             .clipboardCopyPresenter = std::make_shared<QtYelmFileTransferPresenter>(
-                [] { return QApplication::activeWindow(); })});
+                [] { return QApplication::activeWindow(); }),
+            .credentialStores = vault});
     auto window = std::make_unique<ViewerWindow>(controller);
     ViewerWindow* const shown = window.get();
     controller->setView(std::move(window));
     addSessionWindowFeatures(controller);
     controller->windowFeatures().add(makeChatFeature(controller, shown));
+    vault->setSessionWindow(shown);
+    controller->windowFeatures().add(vault);
     return controller;
 }
 

@@ -9,6 +9,7 @@
 namespace viewer {
 
 class SessionWindowFeature;
+class VaultSheetFeature;
 class ViewerWindow;
 
 // The application delegate's platform in the program: Qt message boxes,
@@ -33,6 +34,10 @@ public:
     // The chat's tab of a session window, tied to its controller and window.
     static std::shared_ptr<SessionWindowFeature> makeChatFeature(const std::shared_ptr<ViewerController>& controller,
                                                                  ViewerWindow* window);
+
+    // The vault sheet of a session window: the window's credential stores
+    // and one of its features.
+    static std::shared_ptr<VaultSheetFeature> makeVaultFeature();
 
 private:
     platform::NetworkThread& network_;

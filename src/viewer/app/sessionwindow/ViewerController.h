@@ -721,8 +721,8 @@ private:
     std::optional<SecureLoginRules::Form> waitingLoginForm_;
     std::atomic<bool> passwordManagerActive_{false};
     void setupLoginForm(SecureLoginRules::Form form);
-    void openVault(VaultRequest request, std::function<void(VaultChoice)> onChoice);
-    VaultRequest vaultRequest(VaultScreen screen, bool injecting) const;
+    void openVault(const VaultRequest& request, std::function<void(const YelmCoordinatorResult&)> onResult);
+    VaultRequest vaultRequest(VaultScreen screen, VaultList list, bool injecting) const;
     // The session hub's expectation before a confirmed restart or shut-down.
     void expectEnd(uint32_t code);
 

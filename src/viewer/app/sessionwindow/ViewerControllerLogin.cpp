@@ -246,9 +246,10 @@ void ViewerController::remoteAccountAuthControllerDidCancel() {
     connection->HandleRemoteAuthCancelClick();
 }
 
-VaultRequest ViewerController::vaultRequest(VaultScreen screen, bool injecting) const {
+VaultRequest ViewerController::vaultRequest(VaultScreen screen, VaultList list, bool injecting) const {
     VaultRequest request;
     request.screen = screen;
+    request.list = list;
     request.injecting = injecting;
     request.requestID = getRequestID();
     if (const auto session = sessionData()) {
@@ -259,61 +260,73 @@ VaultRequest ViewerController::vaultRequest(VaultScreen screen, bool injecting) 
     return request;
 }
 
-void ViewerController::openVault(VaultRequest request, std::function<void(VaultChoice)> onChoice) {
+void ViewerController::openVault(const VaultRequest& request,
+                                 std::function<void(const YelmCoordinatorResult&)> onResult) {
     const auto& stores = services_.credentialStores;
     if (!stores) {
         log::info("ViewerController::openVault - The credentials vault is not available in this window");
         return;
     }
-    stores->openVault(request, std::move(onChoice));
+    // Every vault page needs the technician's user name and login key.
+    if (request.username.empty() || request.loginKey.empty()) {
+        log::error("ViewerController::openVault - The session has no user name or login key for the vault");
+        return;
+    }
+    stores->openVault(request, std::move(onResult));
 }
 
+// A closed sheet brings no result: the sign-in forms then stay as they are
+// and send nothing.
 void ViewerController::accountAuthControllerDidCallPasswordManager() {
-    openVault(vaultRequest(VaultScreen::MasterPasswords, true), [weak = weak_from_this()](VaultChoice choice) {
-        const auto self = weak.lock();
-        const auto connection = self ? self->getVuConn() : nullptr;
-        if (connection && choice.masterPassword) {
-            connection->HandleMasterPasswordAuthOkClick(std::move(*choice.masterPassword));
-        }
-        for (auto* secret : {&choice.masterPassword, &choice.username, &choice.password}) {
-            if (*secret) parts::wipeSecret(**secret);
-        }
-    });
+    openVault(vaultRequest(VaultScreen::MasterPasswords, VaultList::MasterPasswords, false),
+              [weak = weak_from_this()](const YelmCoordinatorResult& result) {
+                  const auto self = weak.lock();
+                  const auto connection = self ? self->getVuConn() : nullptr;
+                  if (!connection || !result || !result->isInjected()) return;
+                  const auto* text = std::get_if<std::shared_ptr<const noxa::SecretBytes>>(&result->userData);
+                  if (!text || !*text) return;
+                  std::string password(reinterpret_cast<const char*>((*text)->data()), (*text)->size());
+                  connection->HandleMasterPasswordAuthOkClick(std::move(password));
+                  parts::wipeSecret(password);
+              });
 }
 
 void ViewerController::remoteAccountAuthControllerDidOpenPasswordManager() {
-    openVault(vaultRequest(VaultScreen::OperatingSystemCredentials, false),
-              [weak = weak_from_this()](VaultChoice choice) {
+    openVault(vaultRequest(VaultScreen::OperatingSystemCredentials, VaultList::OperatingSystemCredentials, false),
+              [weak = weak_from_this()](const YelmCoordinatorResult& result) {
                   const auto self = weak.lock();
                   const auto connection = self ? self->getVuConn() : nullptr;
-                  if (connection && choice.username) {
-                      connection->HandleRemoteAuthOkClick(std::move(*choice.username),
-                                                          std::move(choice.password).value_or(""));
-                  }
-                  for (auto* secret : {&choice.masterPassword, &choice.username, &choice.password}) {
-                      if (*secret) parts::wipeSecret(**secret);
-                  }
+                  if (!connection || !result || !result->isInjected()) return;
+                  const auto* entity =
+                      std::get_if<std::shared_ptr<const YelmDecodedSecretEntity>>(&result->userData);
+                  if (!entity || !*entity) return;
+                  const auto text = [](const noxa::SecretBytes& bytes) {
+                      return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+                  };
+                  std::string username = text((*entity)->username);
+                  std::string password = text((*entity)->password);
+                  connection->HandleRemoteAuthOkClick(std::move(username), std::move(password));
+                  parts::wipeSecret(username);
+                  parts::wipeSecret(password);
               });
 }
 
 void ViewerController::openPasswordManager() {
-    openVault(vaultRequest(SecureLoginRules::passwordManagerScreen(authenticationType_), true), {});
+    openVault(vaultRequest(SecureLoginRules::passwordManagerScreen(authenticationType_),
+                           VaultList::OperatingSystemCredentials, true),
+              {});
 }
 
-void ViewerController::openSecretNotes() { openVault(vaultRequest(VaultScreen::SecureNotes, true), {}); }
+void ViewerController::openSecretNotes() {
+    openVault(vaultRequest(VaultScreen::SecureNotes, VaultList::SecureNotes, true), {});
+}
 
 void ViewerController::handleVaultsOpenRequest() {
-    // A credential picked here with the administrator-rights form open
-    // fills that form.
-    openVault(vaultRequest(VaultScreen::OperatingSystemCredentials, true), [weak = weak_from_this()](VaultChoice choice) {
-        const auto self = weak.lock();
-        if (self && self->elevationForm_ && choice.username) {
-            self->elevationForm_->setUsername(*choice.username, choice.password.value_or(""));
-        }
-        for (auto* secret : {&choice.masterPassword, &choice.username, &choice.password}) {
-            if (*secret) parts::wipeSecret(**secret);
-        }
-    });
+    // The unlock fills the administrator-rights form by itself; the result
+    // is not used.
+    auto request = vaultRequest(VaultScreen::OperatingSystemCredentials, VaultList::OperatingSystemCredentials, true);
+    request.carrier = VaultCarrier::ElevationWindow;
+    openVault(request, {});
 }
 
 void ViewerController::handleLockwellOpenRequest() {

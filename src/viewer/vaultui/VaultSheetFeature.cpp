@@ -1,0 +1,75 @@
+#include "viewer/vaultui/VaultSheetFeature.h"
+
+#include <QApplication>
+
+#include "noxautils/log/Log.h"
+#include "viewer/vault/YelmCredentialsStoreDependencyContainer.h"
+#include "viewer/vaultui/YelmVaultSheet.h"
+
+namespace viewer {
+
+namespace {
+
+std::shared_ptr<YelmVaultsListCoordinatorScenario> scenarioFor(VaultList list) {
+    switch (list) {
+        case VaultList::SecureNotes:
+            return YelmVaultsListScenario::notes();
+        case VaultList::MasterPasswords:
+            return YelmVaultsListScenario::masterPasswords(true);
+        case VaultList::OperatingSystemCredentials:
+            break;
+    }
+    return YelmVaultsListScenario::credentials();
+}
+
+}  // namespace
+
+QWidget* VaultSheetFeature::carryingWindow(VaultCarrier carrier) const {
+    if (carrier == VaultCarrier::ElevationWindow) {
+        // The administrator-rights window asked: it is the window in front.
+        if (QWidget* active = QApplication::activeWindow(); active && active != sessionWindow_) return active;
+    }
+    return sessionWindow_;
+}
+
+void VaultSheetFeature::openVault(const VaultRequest& request,
+                                  std::function<void(const YelmCoordinatorResult&)> onResult) {
+    std::optional<noxa::ByteView> key;
+    if (request.injectionKey) key = noxa::ByteView(*request.injectionKey);
+    std::shared_ptr<YelmCredentialsStoreDependencyContainer> dependency =
+        YelmCredentialsStoreDependencyContainer::initWithViewerRequestID(
+            request.requestID, YelmUserAccount{request.username, request.loginKey}, request.executor, key,
+            services_.languageCode ? services_.languageCode() : std::string());
+    if (!dependency) {
+        noxa::log::error("VaultSheetFeature::openVault - The vault cannot be read for this session");
+        return;
+    }
+    auto sheet = std::make_shared<QtYelmVaultSheet>(carryingWindow(request.carrier), services_.language);
+    sheet_ = sheet;
+    const auto description =
+        YelmCredentialsStoreScreenDescription::composedFromScreenType(static_cast<uint32_t>(request.screen),
+                                                                      services_.language);
+    const VaultList list = request.list;
+    auto coordinator = std::make_shared<YelmCredentialsStoreCoordinator>(
+        dependency,
+        [list](const std::shared_ptr<YelmVaultsListView>&, const std::shared_ptr<YelmCredentialsStoreDependency>&) {
+            return scenarioFor(list);
+        },
+        description, sheet);
+    credentialsRootCoordinator_ = std::make_shared<YelmViewControllerCoordinator>();
+    credentialsRootCoordinator_->coordinateTo(coordinator).then(
+        platform::immediateExecutor(), [onResult = std::move(onResult)](const auto& outcome) {
+            if (onResult) onResult(outcome.succeeded() ? *outcome.value : std::nullopt);
+        });
+}
+
+void VaultSheetFeature::openLockwell(const LockwellRequest& /*request*/) {
+    noxa::log::info("VaultSheetFeature::openLockwell - The password manager is not available in this window");
+}
+
+QtYelmVaultSheet* VaultSheetFeature::sheet() const {
+    const auto held = sheet_.lock();
+    return held && held->window() && held->window()->isVisible() ? held.get() : nullptr;
+}
+
+}  // namespace viewer
