@@ -18,7 +18,7 @@ namespace {
 
 // Kit icon names and the theme icons that carry the same meaning. Names not
 // listed here fall through to the icon font.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 27> kThemeIcons{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 33> kThemeIcons{{
     {"checkbox", "checkbox-symbolic"},
     {"checkbox_partial", "checkbox-mixed-symbolic"},
     {"checkbox_checked", "checkbox-checked-symbolic"},
@@ -48,6 +48,13 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 27> kThemeIc
     // The console's launched sessions: a support request, a managed device.
     {"session_applet", "help-faq-symbolic"},
     {"computer_new", "computer-symbolic"},
+    // The viewer's quick-dashboard tiles.
+    {"icon-quick-dash-os", "computer-symbolic"},
+    {"icon-quick-dash-mac", "video-display-symbolic"},
+    {"icon-quick-dash-cpu", "system-run-symbolic"},
+    {"icon-quick-dash-ram", "media-flash-symbolic"},
+    {"icon-quick-dash-network", "network-wired-symbolic"},
+    {"icon-quick-dash-disk", "drive-harddisk-symbolic"},
 }};
 
 // The theme shipped with the program's dependencies, used when the desktop
