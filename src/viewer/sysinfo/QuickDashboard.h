@@ -38,7 +38,7 @@ struct CPUS {
     std::vector<CPU> cpus;
 };
 
-// Sizes in kilobytes.
+// Sizes in kilobytes, as the agent reports them.
 struct RAM {
     Text tpm{}, fpm{}, upm{};  // total, free and used physical memory
     Text tvm{}, fvm{}, uvm{};  // total, free and used virtual memory
@@ -79,7 +79,8 @@ struct QuickDashboardViewModel {
     bool operator==(const QuickDashboardViewModel&) const = default;
 };
 
-// One part of a record that may become a tile; it points into the record.
+// One component of a record that may become a tile; it points into the
+// record.
 using QuickDashboardComponent = std::variant<const quickdash::SO*, const quickdash::CPU*, const quickdash::RAM*,
                                              const quickdash::Network*, const quickdash::Drive*>;
 

@@ -1,5 +1,7 @@
 #include "viewer/sysinfo/QuickDashboardComponentFormatter.h"
 
+#include <type_traits>
+
 #include "noxautils/strings/TextUtils.h"
 #include "noxautils/xml/TextScan.h"
 
@@ -31,14 +33,14 @@ std::string QuickDashboardComponentFormatter::sizeLine(const std::string& key, i
 std::optional<QuickDashboardViewModel> QuickDashboardComponentFormatter::viewModelFromComponent(
     const QuickDashboardComponent& component) const {
     return std::visit(
-        [this](const auto* part) -> std::optional<QuickDashboardViewModel> {
-            using Part = std::remove_cv_t<std::remove_pointer_t<decltype(part)>>;
-            if (!part) return std::nullopt;
-            if constexpr (std::is_same_v<Part, quickdash::CPU>) return viewModelFromCPU(*part);
-            if constexpr (std::is_same_v<Part, quickdash::RAM>) return viewModelFromRAM(*part);
-            if constexpr (std::is_same_v<Part, quickdash::Drive>) return viewModelFromDrive(*part);
-            if constexpr (std::is_same_v<Part, quickdash::Network>) return viewModelFromNetwork(*part);
-            if constexpr (std::is_same_v<Part, quickdash::SO>) return viewModelFromSO(*part, macOS_);
+        [this](const auto* record) -> std::optional<QuickDashboardViewModel> {
+            using Kind = std::remove_cv_t<std::remove_pointer_t<decltype(record)>>;
+            if (!record) return std::nullopt;
+            if constexpr (std::is_same_v<Kind, quickdash::CPU>) return viewModelFromCPU(*record);
+            if constexpr (std::is_same_v<Kind, quickdash::RAM>) return viewModelFromRAM(*record);
+            if constexpr (std::is_same_v<Kind, quickdash::Drive>) return viewModelFromDrive(*record);
+            if constexpr (std::is_same_v<Kind, quickdash::Network>) return viewModelFromNetwork(*record);
+            if constexpr (std::is_same_v<Kind, quickdash::SO>) return viewModelFromSO(*record, macOS_);
             return std::nullopt;
         },
         component);
