@@ -33,6 +33,10 @@ public:
     void HandleQuickDashXML(const std::string& xml) override {
         const auto record = model_->ProcessQuickDashXML(xml);
         viewer::quickDashTiles(*record, false, [](const std::string& key) { return key; });
+        // The brief panel's tiles read the same figures as 64-bit sizes.
+        auto marked = *record;
+        marked.isMacOS = true;
+        marked.viewModels([](const std::string& key) { return key; });
     }
     void SetTechniciansCount(int32_t) override {}
     void HandleAppletClosedMsg() override {}
@@ -94,5 +98,13 @@ std::vector<fuzz::Seed> fuzz::seeds() {
         hidden.record(packet(102, noxa::Bytes(text.begin(), text.end())));
     }
     seeds.push_back({"hidden", hidden.take()});
+    // Sizes beyond 32 and 64 bits, negative and non-numeric ones.
+    const std::string sizes =
+        "<QUICK_DASHBOARD_INFORMATION><qd><memory><tpm>3221225472</tpm><fpm>-1</fpm><upm>x</upm></memory>"
+        "<drvs><drv><t>3</t><ts>99999999999999999999999</ts><fs>21990232555520</fs></drv>"
+        "<drv><t>3</t><ts>1</ts><fs>-9223372036854775808</fs></drv></drvs></qd></QUICK_DASHBOARD_INFORMATION>";
+    fuzz::Records dashboard;
+    dashboard.record(packet(102, noxa::Bytes(sizes.begin(), sizes.end())));
+    seeds.push_back({"dashboard-sizes", dashboard.take()});
     return seeds;
 }

@@ -18,7 +18,7 @@ namespace {
 
 // Kit icon names and the theme icons that carry the same meaning. Names not
 // listed here fall through to the icon font.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 42> kThemeIcons{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 48> kThemeIcons{{
     {"checkbox", "checkbox-symbolic"},
     {"checkbox_partial", "checkbox-mixed-symbolic"},
     {"checkbox_checked", "checkbox-checked-symbolic"},
@@ -64,6 +64,13 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 42> kThemeIc
     {"btn-computer", "computer-symbolic"},
     {"btn-session", "preferences-desktop-remote-desktop-symbolic"},
     {"btn-warning", "dialog-warning-symbolic"},
+    // The viewer's quick-dashboard tiles.
+    {"icon-quick-dash-os", "computer-symbolic"},
+    {"icon-quick-dash-mac", "video-display-symbolic"},
+    {"icon-quick-dash-cpu", "system-run-symbolic"},
+    {"icon-quick-dash-ram", "media-flash-symbolic"},
+    {"icon-quick-dash-network", "network-wired-symbolic"},
+    {"icon-quick-dash-disk", "drive-harddisk-symbolic"},
 }};
 
 // The theme shipped with the program's dependencies, used when the desktop

@@ -1,41 +1,40 @@
 #include "viewer/sysinfoui/NoxaDashboardView.h"
 
-#include <QHBoxLayout>
-#include <QIcon>
+#include <QGridLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include <map>
-
+#include "noxautils/strings/TextUtils.h"
 #include "noxautils/uiqt/QtText.h"
+#include "noxautils/uiqt/UiExtensions.h"
+#include "viewer/sysinfoui/QuickDashboardImages.h"
+#include "viewer/widgets/NoxaColor.h"
 
 namespace viewer {
 
 namespace {
 
-constexpr int kTileImageSide = 32;
-
-// The desktop theme's icons for the tiles' pictures.
-QIcon tileIcon(const std::string& image) {
-    static const std::map<std::string, std::pair<const char*, const char*>> icons = {
-        {"icon-quick-dash-os", {"computer", "video-display"}},
-        {"icon-quick-dash-mac", {"computer-apple-ipad", "computer"}},
-        {"icon-quick-dash-cpu", {"cpu", "application-x-executable"}},
-        {"icon-quick-dash-ram", {"media-flash", "drive-removable-media"}},
-        {"icon-quick-dash-network", {"network-wired", "network-workgroup"}},
-        {"icon-quick-dash-disk", {"drive-harddisk", "drive-removable-media"}},
-    };
-    const auto found = icons.find(image);
-    if (found == icons.end()) return {};
-    QIcon icon = QIcon::fromTheme(QString::fromLatin1(found->second.first));
-    if (icon.isNull()) icon = QIcon::fromTheme(QString::fromLatin1(found->second.second));
-    return icon;
-}
-
-QString lines(const std::string& text) {
+QString shownText(const std::string& text) {
+    if (!noxa::hasContent(text)) return {};
     QString shown = noxa::ui::toQString(text);
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     return shown;
+}
+
+QLabel* tileTextField(QWidget* parent, const QString& text, double pointSize, bool bold, const QColor& colour) {
+    auto* field = new QLabel(parent);
+    field->setTextFormat(Qt::PlainText);
+    field->setText(text);
+    field->setWordWrap(true);
+    field->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QFont font = field->font();
+    font.setPointSizeF(pointSize);
+    font.setBold(bold);
+    field->setFont(font);
+    QPalette palette = field->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    field->setPalette(palette);
+    return field;
 }
 
 }  // namespace
@@ -47,40 +46,42 @@ NoxaDashboardView* NoxaDashboardView::dashboardViewWithImage(const std::string& 
 
 NoxaDashboardView::NoxaDashboardView(const std::string& image, const std::string& title,
                                      const std::string& description, QWidget* parent)
-    : QFrame(parent) {
+    : QWidget(parent) {
     setObjectName(QStringLiteral("dashboardTile"));
-    setFrameShape(QFrame::StyledPanel);
     // As tall as its texts: rows of tiles do not stretch to fill the area.
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    setStyleSheet(QStringLiteral("#dashboardTile { background: #F5F8FB; border: 1px solid #DDE3EA; border-radius: 4px; }"));
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(8, 8, 8, 8);
-    row->setSpacing(8);
-    auto* picture = new QLabel(this);
-    const QIcon icon = tileIcon(image);
-    if (!icon.isNull()) picture->setPixmap(icon.pixmap(kTileImageSide, kTileImageSide));
-    picture->setFixedSize(kTileImageSide, kTileImageSide);
-    row->addWidget(picture, 0, Qt::AlignTop);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    titleLabel_ = new QLabel(this);
-    titleLabel_->setTextFormat(Qt::PlainText);
-    titleLabel_->setText(noxa::ui::toQString(title));
-    QFont bold = titleLabel_->font();
-    bold.setBold(true);
-    titleLabel_->setFont(bold);
-    descriptionLabel_ = new QLabel(this);
-    descriptionLabel_->setTextFormat(Qt::PlainText);
-    descriptionLabel_->setText(lines(description));
-    descriptionLabel_->setWordWrap(true);
-    descriptionLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    texts->addWidget(titleLabel_);
-    texts->addWidget(descriptionLabel_);
-    texts->addStretch(1);
-    row->addLayout(texts, 1);
+    const QColor textColour = noxa::ui::toQColor(NoxaColor::applicationTextDefaultColor());
+
+    auto* fill = new QVBoxLayout(this);
+    fill->setContentsMargins(0, 0, 0, 0);
+    contentView_ = new QWidget(this);
+    fill->addWidget(contentView_);
+
+    auto* grid = new QGridLayout(contentView_);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(kSpacing);
+    grid->setVerticalSpacing(kSpacing);
+    imageView_ = new QLabel(contentView_);
+    imageView_->setFixedSize(kImageSide, kImageSide);
+    // The picture in the text colour.
+    const QPixmap picture = quickDashboardImage(image, kImageSide, textColour);
+    if (!picture.isNull()) {
+        imageView_->setPixmap(QPixmap::fromImage(noxa::ui::imageTintedWithColor(picture.toImage(), textColour)));
+    }
+    titleTextField_ = tileTextField(contentView_, shownText(title), kTitlePointSize, true, textColour);
+    descriptionTextField_ = tileTextField(contentView_, shownText(description), kDescriptionPointSize, false, textColour);
+    // The title is centred on the picture's height, the description spans
+    // the whole width below both.
+    grid->setRowMinimumHeight(0, kImageSide);
+    grid->addWidget(imageView_, 0, 0, Qt::AlignLeft | Qt::AlignTop);
+    grid->addWidget(titleTextField_, 0, 1, Qt::AlignVCenter);
+    grid->addWidget(descriptionTextField_, 1, 0, 1, 2);
+    grid->setColumnStretch(1, 1);
+    // The tile is as tall as its texts; any height beyond goes below them.
+    grid->setRowStretch(2, 1);
 }
 
-QString NoxaDashboardView::title() const { return titleLabel_->text(); }
-QString NoxaDashboardView::description() const { return descriptionLabel_->text(); }
+QString NoxaDashboardView::title() const { return titleTextField_->text(); }
+QString NoxaDashboardView::description() const { return descriptionTextField_->text(); }
 
 }  // namespace viewer

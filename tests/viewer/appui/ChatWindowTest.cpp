@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTextEdit>
 
 #include <filesystem>
@@ -13,9 +15,13 @@
 
 #include "SessionWindowFixture.h"
 #include "fixtures/FakeAgentChat.h"
+#include "viewer/app/launch/BriefSystemInfo.h"
 #include "viewer/app/launch/QtAppPlatform.h"
+#include "viewer/app/sessionwindow/MainMenuHost.h"
 #include "viewer/chatui/ChatWindowFeature.h"
+#include "viewer/sysinfoui/BriefSystemInfoFeature.h"
 #include "viewer/sysinfoui/NoxaDashboardView.h"
+#include "viewer/sysinfoui/QuickDashboardCell.h"
 
 namespace {
 
@@ -52,14 +58,17 @@ protected:
                                         {"used_space", "Used space"},
                                         {"cores_string", "Cores"},
                                         {"logical", "logical"},
+                                        {"tab_pc_group_details", "PC Details"},
                                         {"menu-main.button-chat.hint", "Chat"}});
-        feature = viewer::QtAppPlatform::makeChatFeature(controller, window);
+        briefPanel = viewer::addBriefSystemInfo(*controller, window);
+        feature = viewer::QtAppPlatform::makeChatFeature(controller, window, briefPanel);
         controller->windowFeatures().add(feature);
         ASSERT_TRUE(showing(window->sessionPage()));
         panel = static_cast<viewer::ChatWindowFeature&>(*feature).panel();
         ASSERT_TRUE(panel);
     }
 
+    std::shared_ptr<viewer::BriefSystemInfoFeature> briefPanel;
     std::shared_ptr<viewer::SessionWindowFeature> feature;
     std::shared_ptr<viewer::ChatViewController> panel;
 };
@@ -143,6 +152,41 @@ TEST_F(ChatWindowTest, TheDevelopmentAgentGreetsAndAnswers) {
     ASSERT_TRUE(running([&] {
         return panel->chatTextArea()->toPlainText().contains(QString::fromUtf8("You wrote: caf\xC3\xA9 at nine?"));
     }));
+}
+
+TEST_F(ChatWindowTest, TheAgentsDashboardFillsTheSystemInformationPanel) {
+    Session session;
+    session.login.otherPackets = [this](const viewer::VuPacket& packet) {
+        for (const auto& reply : fixtures::FakeAgentChat::answer(packet)) agent->send(reply.type, reply.body);
+    };
+    startChatSession(session);
+    if (HasFatalFailure()) return;
+    // The chat hands its record on: the panel is made with the tiles before
+    // anyone opens it.
+    const auto tiles = [this] {
+        const auto* brief = briefPanel->panel();
+        return brief ? brief->quickDashboardView()->cells().size() : size_t(0);
+    };
+    ASSERT_TRUE(running([&] { return tiles() == 7; }));
+    auto* brief = briefPanel->panel();
+    EXPECT_FALSE(brief->isVisible());
+
+    controller->mainMenuHost()->didSystemInfoButtonClick();
+    ASSERT_TRUE(running([&] { return brief->isVisible() && tiles() == 7; }));
+    ASSERT_EQ(brief->tabView()->count(), 2);
+    EXPECT_EQ(brief->tabView()->tabText(0), "PC Details");
+    EXPECT_EQ(brief->tabView()->tabText(1), "Request Details");
+    std::vector<std::string> captions;
+    for (auto* cell : brief->quickDashboardView()->cells()) captions.push_back(cell->tfCaption()->text().toStdString());
+    EXPECT_EQ(captions, (std::vector<std::string>{"Operating system", "CPU", "CPU", "Memory", "Network", "Network",
+                                                  "Disk Space"}));
+    const auto& cells = brief->quickDashboardView()->cells();
+    EXPECT_EQ(cells[0]->tfUpperLine()->text(), "Windows 11 Pro x64 ");
+    EXPECT_EQ(cells[2]->tfMiddleLine()->text(), "Cores 4 ");
+    EXPECT_EQ(cells[3]->tfUpperLine()->text(), "Total space: 16150 MB");
+    EXPECT_EQ(cells[6]->tfUpperLine()->text(), "Total space: 488386 MB");
+    const auto shot = std::filesystem::temp_directory_path() / "farlink-brief-system-info.png";
+    EXPECT_TRUE(brief->grab().save(QString::fromStdString(shot.string())));
 }
 
 }  // namespace

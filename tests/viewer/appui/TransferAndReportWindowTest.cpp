@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTreeWidget>
 
 #include <chrono>
@@ -28,8 +29,12 @@
 #include "viewer/app/dialogs/NoxaSubmitFeedbackWindow.h"
 #include "viewer/app/dialogs/NoxaTransferSessionWindowController.h"
 #include "viewer/app/dialogs/TransferSessionWindow.h"
+#include "viewer/widgets/NoxaButton.h"
+#include "viewer/widgets/NoxaCustomMessageController.h"
+#include "viewer/app/launch/BriefSystemInfo.h"
 #include "viewer/appui/SessionWindowFixture.h"
 #include "viewer/backend/NoxaLogUploader.h"
+#include "viewer/sysinfoui/BriefSystemInfoFeature.h"
 
 namespace {
 
@@ -58,7 +63,18 @@ protected:
         Session session;
         session.lookupExtra = kBackEnd;
         startSession(session);
+        briefPanel = viewer::addBriefSystemInfo(*controller, window);
         ASSERT_TRUE(showing(window->sessionPage()));
+    }
+
+    // The request-details form of the system-information button's panel,
+    // after a click on the button.
+    viewer::NoxaRequestDetailsView* clickSystemInfoButton() {
+        controller->mainMenuHost()->didSystemInfoButtonClick();
+        main->drain();
+        auto* panel = briefPanel->panel();
+        if (!panel || !panel->isVisible()) return nullptr;
+        return panel->requestDetailsView();
     }
 
     // The server's requests to `page`, their fields in order.
@@ -83,6 +99,8 @@ protected:
         }
         return texts;
     }
+    std::shared_ptr<viewer::BriefSystemInfoFeature> briefPanel;
+
     static QAbstractButton* buttonTitled(QMessageBox* box, const char* title) {
         for (auto* button : box->buttons()) {
             if (button->text() == title) return button;
@@ -144,20 +162,36 @@ TEST_F(TransferAndReportWindowTest, ClosingTheTransferWindowKeepsTheSession) {
 }
 
 TEST_F(TransferAndReportWindowTest, TheRequestDetailsAreShownEditedAndSaved) {
-    controller->mainMenuHost()->didSystemInfoButtonClick();
-    auto* details = window->requestDetails();
+    // The start-up notice holds the window until answered.
+    ASSERT_TRUE(running([&] { return window->warningMessage() != nullptr; }));
+    window->warningMessage()->affirmativeBtn()->click();
+    main->drain();
+    auto* details = clickSystemInfoButton();
     ASSERT_NE(details, nullptr);
+    // The standalone session's panel: the quick dashboard, then the details.
+    EXPECT_EQ(briefPanel->panel()->tabView()->count(), 2);
     EXPECT_EQ(details->tfInputName()->text(), "Bob");
     EXPECT_EQ(details->tfInputEmail()->text(), "bob@example.com");
     EXPECT_EQ(details->tfInputProblemDescription()->text(), "No sound");
     EXPECT_TRUE(details->tfInputNotes()->text().isEmpty());
 
-    // An e-mail that is no address stops the save with a message.
+    // An e-mail that is no address stops the save with a message; the
+    // edited details are kept as the session's all the same.
     details->tfInputEmail()->setText("bob at example");
+    details->tfInputNotes()->setText("Call back");
     details->btnSave()->click();
     ASSERT_NE(window->openAlert(), nullptr);
     EXPECT_EQ(window->openAlert()->text().toStdString(), "save_viewer_details_failed");
     window->endAlert();
+    main->drain();
+    EXPECT_TRUE(postsTo("save_session_info.php").empty());
+    ASSERT_TRUE(controller->requestDetailsModel());
+    EXPECT_EQ(controller->requestDetailsModel()->Email, "bob at example");
+    EXPECT_EQ(controller->requestDetailsModel()->Notes, "Call back");
+    briefPanel->panel()->hide();
+    details = clickSystemInfoButton();
+    ASSERT_NE(details, nullptr);
+    EXPECT_EQ(details->tfInputEmail()->text(), "bob at example");
 
     details->tfInputEmail()->setText(" bob@example.com ");
     details->tfInputNotes()->setText("Called twice");
@@ -168,6 +202,7 @@ TEST_F(TransferAndReportWindowTest, TheRequestDetailsAreShownEditedAndSaved) {
     const auto save = std::find_if(posts.begin(), posts.end(),
                                    [](const Fields& fields) { return holds(fields, "action", "save_request"); });
     ASSERT_NE(save, posts.end());
+    EXPECT_EQ(posts.size(), 1u) << "the refused save posted nothing";
     EXPECT_TRUE(holds(*save, "customername", "Bob"));
     EXPECT_TRUE(holds(*save, "customeremail", " bob@example.com "));
     EXPECT_TRUE(holds(*save, "notes", "Called twice"));
@@ -175,8 +210,10 @@ TEST_F(TransferAndReportWindowTest, TheRequestDetailsAreShownEditedAndSaved) {
 
     // The next opening shows what was saved.
     window->endAlert();
-    controller->mainMenuHost()->didSystemInfoButtonClick();
-    EXPECT_EQ(window->requestDetails()->tfInputNotes()->text(), "Called twice");
+    briefPanel->panel()->hide();
+    details = clickSystemInfoButton();
+    ASSERT_NE(details, nullptr);
+    EXPECT_EQ(details->tfInputNotes()->text(), "Called twice");
 }
 
 class ProblemReportWindowTest : public TransferAndReportWindowTest {

@@ -15,6 +15,7 @@
 #include "viewer/app/config/ConfigFileModel.h"
 #include "viewer/app/config/VuLanguage.h"
 #include "viewer/app/dialogs/TxtExportSaveDialog.h"
+#include "viewer/app/launch/BriefSystemInfo.h"
 #include "viewer/app/launch/SystemInfoTab.h"
 #include "viewer/app/sessionwindow/ViewerWindow.h"
 #include "viewer/chatui/ChatWindowFeature.h"
@@ -27,6 +28,7 @@
 #include "viewer/session/ServerSessionData.h"
 #include "viewer/sessionmenuui/YelmMainMenuButton.h"
 #include "viewer/sessionmenuui/YelmMainMenuViewController.h"
+#include "viewer/sysinfoui/BriefSystemInfoFeature.h"
 #include "viewer/vaultui/VaultSheetFeature.h"
 #include "viewer/videochatui/VideoChatSessionFeature.h"
 
@@ -82,7 +84,8 @@ void addSessionWindowFeatures(const std::shared_ptr<ViewerController>& controlle
 
 
 std::shared_ptr<SessionWindowFeature> QtAppPlatform::makeChatFeature(const std::shared_ptr<ViewerController>& controller,
-                                                                    ViewerWindow* shown) {
+                                                                    ViewerWindow* shown,
+                                                                    std::weak_ptr<BriefSystemInfoFeature> briefPanel) {
     const std::weak_ptr<ViewerController> weak = controller;
     const QPointer<ViewerWindow> window = shown;
     ChatWindowHooks hooks{
@@ -115,7 +118,9 @@ std::shared_ptr<SessionWindowFeature> QtAppPlatform::makeChatFeature(const std::
                 events->AddRemoteKeyboardLayout(layout);
             }
         },
-        .didUpdateQuickDashboardModel = nullptr,
+        .didUpdateQuickDashboardModel = [briefPanel](std::shared_ptr<const QuickDashboard> record) {
+            if (const auto panel = briefPanel.lock()) panel->didUpdateQuickDashboardModel(std::move(record));
+        },
         .sessionWindow = [window]() -> QWidget* { return window.data(); },
         .language = [](const std::string& key) { return VuLanguage::get(key); }};
     ChatWindowFeature::Window session{
@@ -199,7 +204,8 @@ std::shared_ptr<ViewerController> QtAppPlatform::makeViewerController(std::share
     ViewerWindow* const shown = window.get();
     controller->setView(std::move(window));
     addSessionWindowFeatures(controller);
-    controller->windowFeatures().add(makeChatFeature(controller, shown));
+    const auto briefPanel = addBriefSystemInfo(*controller, shown);
+    controller->windowFeatures().add(makeChatFeature(controller, shown, briefPanel));
     vault->setSessionWindow(shown);
     controller->windowFeatures().add(vault);
     return controller;

@@ -8,6 +8,7 @@
 
 namespace viewer {
 
+class BriefSystemInfoFeature;
 class SessionWindowFeature;
 class VaultSheetFeature;
 class ViewerWindow;
@@ -31,9 +32,11 @@ public:
     std::shared_ptr<BundleAppLauncher> makeLinkLauncher(const std::string& link, bool sessionRunning) override;
     std::string bundlePath() override;
 
-    // The chat's tab of a session window, tied to its controller and window.
+    // The chat's tab of a session window, tied to its controller and window;
+    // its quick dashboards go to the window's brief panel.
     static std::shared_ptr<SessionWindowFeature> makeChatFeature(const std::shared_ptr<ViewerController>& controller,
-                                                                 ViewerWindow* window);
+                                                                 ViewerWindow* window,
+                                                                 std::weak_ptr<BriefSystemInfoFeature> briefPanel = {});
 
     // The vault sheet of a session window: the window's credential stores
     // and one of its features.

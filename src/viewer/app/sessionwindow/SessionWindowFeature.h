@@ -61,6 +61,10 @@ struct SessionMenuEntry {
 // The session-options items that features may answer for.
 inline constexpr const char* kVideoChatMenuEntry = "video_chat";
 
+// The top bar's system-information button, offered to the features as a
+// popover operation: the feature with the brief panel answers it.
+inline constexpr std::string_view kSystemInfoButtonOperation = "system_info_button";
+
 // What the session window knows of the session when its interface is
 // built.
 struct SessionWindowContext {

@@ -280,10 +280,6 @@ public:
     // The sheet asking the computer's name; `onEnd` gets the name
     // entered, or none when the technician cancelled.
     virtual void showAddToMyPCsName(std::function<void(std::optional<std::string>)> /*onEnd*/) {}
-    // The request details under the top bar's system-information
-    // button, filled from `model`; Save hands the edited details over.
-    virtual void showRequestDetails(const RequestDetailsModel& /*model*/,
-                                    std::function<void(const RequestDetailsModel&)> /*onSave*/) {}
     // The session-transfer window over this one, driven by `controller`.
     virtual void presentTransferSession(std::shared_ptr<NoxaTransferSessionWindowController> /*controller*/) {}
     // A new problem-report window of its own; OK goes to `onSubmit`.

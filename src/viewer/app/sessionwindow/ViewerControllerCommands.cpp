@@ -325,23 +325,10 @@ void ViewerController::SelectedMonitor2(uint32_t tag) {
 // MARK: - Request details, session transfer, problem report
 
 void ViewerController::didSystemInfoButtonClick() {
-    const int64_t kind = flavour();
-    const bool requestDetailsEnabled = kind == CommunicationManager::kStandalone ||
-                                       kind == CommunicationManager::kReserved ||
-                                       kind == CommunicationManager::kSecondBrand;
-    if (!view_) return;
-    if (!requestDetailsEnabled) {
-        log::info("ViewerController::didSystemInfoButtonClick - No request details for this session");
-        return;
+    // The brief system-information panel is a feature of the window.
+    if (!windowFeatures_.popoverOperation(kSystemInfoButtonOperation, {})) {
+        log::info("ViewerController::didSystemInfoButtonClick - No panel on this session window");
     }
-    if (!requestDetailsModel_) {
-        const auto session = sessionData();
-        if (session) requestDetailsModel_ = session->requestDetailsModel();
-    }
-    view_->showRequestDetails(requestDetailsModel_.value_or(RequestDetailsModel{}),
-                              [weak = weak_from_this()](const RequestDetailsModel& model) {
-                                  if (const auto self = weak.lock()) self->saveCustomerDetailsWithModel(model);
-                              });
 }
 
 void ViewerController::saveCustomerDetailsWithModel(const RequestDetailsModel& model) {

@@ -965,24 +965,6 @@ void ViewerWindow::setVaultButtonEnabled(bool enabled) {
     }
 }
 
-void ViewerWindow::showRequestDetails(const RequestDetailsModel& model,
-                                      std::function<void(const RequestDetailsModel&)> onSave) {
-    // A new popover each time, closed by a click outside it.
-    auto* popup = new QWidget(this, Qt::Popup);
-    popup->setObjectName("NoxaBriefSystemInfoViewController");
-    popup->setAttribute(Qt::WA_DeleteOnClose);
-    auto* layout = new QVBoxLayout(popup);
-    requestDetails_ = new NoxaRequestDetailsView(popup);
-    requestDetails_->setRequestDetailsModel(model);
-    requestDetails_->setOnSave(std::move(onSave));
-    layout->addWidget(requestDetails_);
-    popup->adjustSize();
-    QWidget* anchor = mainMenu_ ? static_cast<QWidget*>(mainMenu_) : static_cast<QWidget*>(this);
-    const QPoint below = anchor->mapToGlobal(QPoint(anchor->width() / 2, anchor->height()));
-    popup->move(below.x() - popup->width() / 2, below.y());
-    popup->show();
-}
-
 void ViewerWindow::presentTransferSession(std::shared_ptr<NoxaTransferSessionWindowController> controller) {
     transferSession_ = new TransferSessionWindow(std::move(controller), this);
     transferSession_->presentFromWindow(this);

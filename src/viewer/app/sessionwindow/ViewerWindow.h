@@ -15,7 +15,6 @@
 #include "viewer/app/dialogs/NoxaRemoteAccountAuthController.h"
 #include "viewer/app/dialogs/RestartShutdownPanel.h"
 #include "viewer/app/sessionwindow/NoxaNetworkStatisticsViewController.h"
-#include "viewer/app/dialogs/NoxaRequestDetailsView.h"
 #include "viewer/app/dialogs/NoxaSubmitFeedbackWindow.h"
 #include "viewer/app/sessionwindow/SessionInactivityViewController.h"
 #include "viewer/app/sessionwindow/NetworkStatisticsPopover.h"
@@ -179,8 +178,6 @@ public:
     NoxaAccountAuthController* noxaAccountView() const { return loginBox_->noxaAccountView(); }
     NoxaRemoteAccountAuthController* remoteAccountView() const { return loginBox_->remoteAccountView(); }
     RestartShutdownPanel* restartPanel() const { return restartPanel_; }
-    void showRequestDetails(const RequestDetailsModel& model,
-                            std::function<void(const RequestDetailsModel&)> onSave) override;
     void presentTransferSession(std::shared_ptr<NoxaTransferSessionWindowController> controller) override;
     void showSubmitFeedback(SubmitFeedbackHandler onSubmit) override;
     void offerFeatureEntries(const std::vector<SessionTabEntry>& tabs,
@@ -247,10 +244,8 @@ public:
     NoxaBottomBarViewController* bottomBar() const { return noxaBottomBar_; }
     ComputerMenuController* computerMenu() const { return computerMenu_.get(); }
     AddMyPCsNameController* addMyPCsName() const { return addMyPCsName_; }
-    // The request details of the last opening of the system-information
-    // popover, the last transfer window and the last report window, while
-    // they are open.
-    NoxaRequestDetailsView* requestDetails() const { return requestDetails_; }
+    // The last transfer window and the last report window, while they are
+    // open.
     TransferSessionWindow* transferSession() const { return transferSession_; }
     NoxaSubmitFeedbackWindow* submitFeedback() const { return submitFeedback_; }
     // The image the full-screen button shows.
@@ -318,7 +313,6 @@ private:
     QWidget* authBox_ = nullptr;
     std::unique_ptr<SessionLoginBox> loginBox_;
     QPointer<RestartShutdownPanel> restartPanel_;
-    QPointer<NoxaRequestDetailsView> requestDetails_;
     QPointer<TransferSessionWindow> transferSession_;
     QPointer<NoxaSubmitFeedbackWindow> submitFeedback_;
     std::string fullscreenButtonImage_ = "btn-fullsize";
