@@ -54,6 +54,7 @@
 #include "noxautils/strings/Base64.h"
 #include "PeerDesktop.h"
 #include "PeerFolder.h"
+#include "PeerMonitoring.h"
 #include "platform/MainQueue.h"
 #include "platform/Paths.h"
 #include "platform/net/NetworkThread.h"
@@ -384,6 +385,7 @@ int main(int argc, char* argv[]) {
                                               << "viewer.video_call_helper = " << FARLINK_VIDEO_CALL_HELPER << "\n";
     if (consoleMode) std::ofstream(runFolder / "farlink.conf", std::ios::app) << "console.viewer_program = "
                                                                               << viewerProgram << "\n";
+    const devpeer::PeerMonitoring monitoring(backEnd, host, runFolder / "farlink.conf");
     setenv("FARLINK_CONFIG", (runFolder / "farlink.conf").c_str(), 1);
     say("back end https://" + host + ", gateway 127.0.0.1:" + std::to_string(gateway->port()) +
         ", agent 127.0.0.1:" + std::to_string(agent->port()));
@@ -398,6 +400,7 @@ int main(int argc, char* argv[]) {
     std::vector<std::string> arguments =
         consoleMode ? std::vector<std::string>{consoleProgram}
                     : std::vector<std::string>{viewerProgram, "-is_noxa", "-cd", launchData()};
+    if (!consoleMode && monitoring.enabled()) arguments = monitoring.viewerArguments(viewerProgram);
     std::vector<char*> argvPointers;
     for (auto& argument : arguments) argvPointers.push_back(argument.data());
     argvPointers.push_back(nullptr);

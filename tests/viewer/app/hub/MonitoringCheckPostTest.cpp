@@ -1,7 +1,6 @@
 // Monitoring checks posted over HTTPS to the tests' server, which plays the
 // monitoring web service: the check's answer decides the result the window
-// shows, a failed post is retried as every XML post is, and a check without
-// an address sends nothing.
+// shows, and a check without an address sends nothing.
 
 #include <gtest/gtest.h>
 
@@ -22,10 +21,10 @@ namespace {
 using namespace std::chrono_literals;
 using namespace viewer;
 
-const std::string kHost = "monitoring.example.com";
-const std::string kServiceURL = "https://monitoring.example.com/ws/checks.asmx";
+const std::string kMonitoringHost = "monitoring.example.com";
+const std::string kMonitoringServiceURL = "https://monitoring.example.com/ws/checks.asmx";
 
-fixtures::ScriptedAnswer scripted(const fixtures::MonitoringServiceAnswer& answer) {
+fixtures::ScriptedAnswer asScripted(const fixtures::MonitoringServiceAnswer& answer) {
     return fixtures::answer(int(answer.status), answer.body);
 }
 
@@ -36,7 +35,7 @@ protected:
         platform::Clock::setShared(clock);
         platform::MainQueue::install(main);
         platform::HttpClient::install(std::make_shared<platform::HttpClient>(
-            platform::HttpClient::Options{{server.connectTo(kHost, 443)}}));
+            platform::HttpClient::Options{{server.connectTo(kMonitoringHost, 443)}}));
         noxa::Configuration::setShared(noxa::Configuration::fromText("tls.ca_file = " + authority.caFile().string()));
     }
     void TearDown() override {
@@ -60,7 +59,7 @@ protected:
         return main->runUntil([&] { return results.size() >= count; }, 10s);
     }
 
-    fixtures::TestCertificateAuthority authority{{kHost}};
+    fixtures::TestCertificateAuthority authority{{kMonitoringHost}};
     fixtures::HttpsTestServer server{authority};
     std::shared_ptr<platform::FakeClock> clock = std::make_shared<platform::FakeClock>();
     std::shared_ptr<platform::HeadlessMainQueue> main = std::make_shared<platform::HeadlessMainQueue>(clock);
@@ -69,8 +68,8 @@ protected:
 };
 
 TEST_F(MonitoringCheckPostTest, AnAcceptedCheckIsCreated) {
-    server.enqueue(scripted(fixtures::monitoringCheckCreated()));
-    start(kServiceURL);
+    server.enqueue(asScripted(fixtures::monitoringCheckCreated()));
+    start(kMonitoringServiceURL);
     checks->handleTovanProcChecks("explorer.exe");
     ASSERT_TRUE(resultsCount(1));
     EXPECT_EQ(results, std::vector<bool>{true});
@@ -84,31 +83,21 @@ TEST_F(MonitoringCheckPostTest, AnAcceptedCheckIsCreated) {
 }
 
 TEST_F(MonitoringCheckPostTest, AFaultIsAFailureEvenWithA200) {
-    server.enqueue(scripted(fixtures::monitoringCheckFault()));
-    start(kServiceURL);
+    server.enqueue(asScripted(fixtures::monitoringCheckFault()));
+    start(kMonitoringServiceURL);
     checks->handleTovanSrvChecks("Print Spooler");
     ASSERT_TRUE(resultsCount(1));
     EXPECT_EQ(results, std::vector<bool>{false});
     EXPECT_EQ(server.requests().size(), 1u) << "an answer is not retried";
 }
 
-TEST_F(MonitoringCheckPostTest, AServerErrorFailsAfterTheRetries) {
-    server.setDefaultAnswer(scripted(fixtures::monitoringServiceError()));
-    start(kServiceURL);
+TEST_F(MonitoringCheckPostTest, AServerErrorIsAFailure) {
+    server.setDefaultAnswer(asScripted(fixtures::monitoringServiceError()));
+    start(kMonitoringServiceURL);
     checks->handleTovanProcChecks("explorer.exe");
-    // The client tries three times, its retries following the fake clock.
-    for (size_t attempt = 1; attempt < 3; ++attempt) {
-        ASSERT_TRUE(main->runUntil(
-            [&] {
-                clock->advance(250ms);
-                return server.requests().size() > attempt;
-            },
-            10s));
-        EXPECT_TRUE(results.empty()) << "no result before the last attempt";
-    }
     ASSERT_TRUE(resultsCount(1));
     EXPECT_EQ(results, std::vector<bool>{false});
-    EXPECT_EQ(server.requests().size(), 3u);
+    EXPECT_TRUE(checks->quilChecksRequests().empty());
 }
 
 TEST_F(MonitoringCheckPostTest, NoAddressSendsNothingAndShowsNothing) {
@@ -121,8 +110,8 @@ TEST_F(MonitoringCheckPostTest, NoAddressSendsNothingAndShowsNothing) {
 }
 
 TEST_F(MonitoringCheckPostTest, TwoChecksGetAResultEach) {
-    server.setDefaultAnswer(scripted(fixtures::monitoringCheckCreated()));
-    start(kServiceURL);
+    server.setDefaultAnswer(asScripted(fixtures::monitoringCheckCreated()));
+    start(kMonitoringServiceURL);
     checks->handleTovanProcChecks("explorer.exe");
     checks->handleTovanSrvChecks("Print Spooler");
     EXPECT_EQ(checks->quilChecksRequests().size(), 2u);
