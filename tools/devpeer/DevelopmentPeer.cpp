@@ -116,8 +116,8 @@ std::string launchData() {
 
 // The back end's lookup answer: one server entry, the gateway on loopback.
 std::string lookupAnswer(uint16_t gatewayPort, const std::string& serverPassword) {
-    return "<?xml version=\"1.0\" encoding=\"windows-1252\"?><response><valid>1</valid>"
-           "<servers><server><uid>UID-1</uid>"
+    return "<?xml version=\"1.0\" encoding=\"windows-1252\"?><response><valid>1</valid><serverid>" + kServerUID +
+           "</serverid><servers><server><uid>UID-1</uid>"
            "<gatewayip>127.0.0.1</gatewayip><gatewaytcpport>" + std::to_string(gatewayPort) +
            "</gatewaytcpport><serverpasswd>" + serverPassword + "</serverpasswd></server></servers></response>";
 }
