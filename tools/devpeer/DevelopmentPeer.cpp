@@ -60,6 +60,7 @@
 #include "PeerDesktop.h"
 #include "PeerFolder.h"
 #include "PeerDevices.h"
+#include "PeerMonitoring.h"
 #include "PeerRequestQueue.h"
 #include "PeerVaultProvider.h"
 #include "platform/MainQueue.h"
@@ -115,8 +116,8 @@ std::string launchData() {
 
 // The back end's lookup answer: one server entry, the gateway on loopback.
 std::string lookupAnswer(uint16_t gatewayPort, const std::string& serverPassword) {
-    return "<?xml version=\"1.0\" encoding=\"windows-1252\"?><response><valid>1</valid>"
-           "<servers><server><uid>UID-1</uid>"
+    return "<?xml version=\"1.0\" encoding=\"windows-1252\"?><response><valid>1</valid><serverid>" + kServerUID +
+           "</serverid><servers><server><uid>UID-1</uid>"
            "<gatewayip>127.0.0.1</gatewayip><gatewaytcpport>" + std::to_string(gatewayPort) +
            "</gatewaytcpport><serverpasswd>" + serverPassword + "</serverpasswd></server></servers></response>";
 }
@@ -425,6 +426,7 @@ int main(int argc, char* argv[]) {
                                               << "viewer.video_call_helper = " << FARLINK_VIDEO_CALL_HELPER << "\n";
     if (consoleMode) std::ofstream(runFolder / "farlink.conf", std::ios::app) << "console.viewer_program = "
                                                                               << viewerProgram << "\n";
+    const devpeer::PeerMonitoring monitoring(backEnd, host, runFolder / "farlink.conf");
     setenv("FARLINK_CONFIG", (runFolder / "farlink.conf").c_str(), 1);
     say("back end https://" + host + ", gateway 127.0.0.1:" + std::to_string(gateway->port()) +
         ", agent 127.0.0.1:" + std::to_string(agent->port()));
@@ -439,6 +441,7 @@ int main(int argc, char* argv[]) {
     std::vector<std::string> arguments =
         consoleMode ? std::vector<std::string>{consoleProgram}
                     : std::vector<std::string>{viewerProgram, "-is_noxa", "-cd", launchData()};
+    if (!consoleMode && monitoring.enabled()) arguments = monitoring.viewerArguments(viewerProgram);
     std::vector<char*> argvPointers;
     for (auto& argument : arguments) argvPointers.push_back(argument.data());
     argvPointers.push_back(nullptr);

@@ -78,6 +78,9 @@ constexpr std::array kEntries = {
                 "the 13-character user name that the viewer and the remote agent share in the login handshake"},
     ConfigEntry{"logupload.authentication_token", "E4C8A0F2B6D9E1C3A7F5B0D2E8C4A6F1B9D3E7C5A2F8B4D0E6C1A9F3B7D5E2C0",
                 true, "access token sent with log uploads to the crash-report service"},
+    ConfigEntry{"monitoring.check_namespace", "http://monitoring.example.com/remotecontrol", false,
+                "namespace URI of the monitoring web service's check submission (the element "
+                "remoteControlNoxaCheckSubmit of the checks made from the System tab)"},
     ConfigEntry{"realtime.base_url", "", false,
                 "base URL of the push service whose long poll tells the console of changes in the request "
                 "queue; empty runs the requests feed on its timed polls alone"},

@@ -422,6 +422,17 @@ void NoxaSystemInfoTableViewController::reloadData() {
     if (reloadHandler_) reloadHandler_();
 }
 
+bool NoxaSystemInfoTableViewController::setServiceStatus(int64_t row, const std::string& status) {
+    if (!recordAt<SystemInfoService>(row)) return false;
+    // Results are shared read-only with the processor's cache: the table
+    // takes a changed copy of its own.
+    auto changed = std::make_shared<NoxaSystemInfoParsingResult>(*rawData_);
+    std::get<std::vector<SystemInfoService>>(changed->payload)[order_[size_t(row)]].s = status;
+    rawData_ = std::move(changed);
+    if (cellReloadHandler_) cellReloadHandler_(row, kServiceStateColumn);
+    return true;
+}
+
 void NoxaSystemInfoTableViewController::didDetectLeftClickOnRow(int64_t row) {
     if (const auto owner = delegate()) owner->systemInfoTableViewControllerDidDetectLeftClickForRow(*this, row);
 }

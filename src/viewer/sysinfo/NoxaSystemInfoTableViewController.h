@@ -85,6 +85,8 @@ class NoxaSystemInfoTableViewController : public NoxaSystemInfoDataProcessorDele
                                           public std::enable_shared_from_this<NoxaSystemInfoTableViewController> {
 public:
     static constexpr int kRowHeight = 20;
+    // The services table's column of the state.
+    static constexpr int kServiceStateColumn = 1;
 
     NoxaSystemInfoTableViewController(SystemInfoTableKind kind, SystemInfoTexts texts);
     ~NoxaSystemInfoTableViewController() override;
@@ -97,6 +99,10 @@ public:
     }
     // Told after every reload; the widget resets its model.
     void setReloadHandler(std::function<void()> handler) { reloadHandler_ = std::move(handler); }
+    // Told when one cell changed: its display row and column.
+    void setCellReloadHandler(std::function<void(int64_t row, int column)> handler) {
+        cellReloadHandler_ = std::move(handler);
+    }
 
     // Registers with the delegate's processor and takes the default order.
     void didLoadFromNib();
@@ -149,6 +155,10 @@ public:
         return records ? &(*records)[order_[size_t(row)]] : nullptr;
     }
     const SystemInfoRow* rowAt(int64_t row) const;
+    // Shows `status` as the state (column 1) of the service at a display
+    // row until the next result replaces the rows; the row keeps its place.
+    // False outside the rows or in another table.
+    bool setServiceStatus(int64_t row, const std::string& status);
     // The events table's message of a row, shown in its detail pane.
     std::string eventMessage(int64_t row) const;
 
@@ -169,6 +179,7 @@ private:
     NoxaSystemInfoCategory::Ptr category_;
     std::weak_ptr<NoxaSystemInfoTableViewControllerDelegate> delegate_;
     std::function<void()> reloadHandler_;
+    std::function<void(int64_t, int)> cellReloadHandler_;
     SortedRows sorted_;
     std::shared_ptr<const NoxaSystemInfoParsingResult> rawData_;
     std::vector<uint32_t> order_;

@@ -264,6 +264,40 @@ void SystemTabLogic::orderProcessesByPriority() {
 
 void SystemTabLogic::orderBy(SystemInfoTableKind kind, const NoxaSystemInfoKey& key) { table(kind)->sortByKey(key); }
 
+void SystemTabLogic::handleServiceCommand(std::shared_ptr<const NoxaSystemInfoServiceCommand> command) {
+    if (!command) return;
+    std::weak_ptr<SystemTabLogic> weak = weak_from_this();
+    platform::MainQueue::shared().async([weak, command] {
+        if (const auto self = weak.lock()) self->runServiceCommand(*command);
+    });
+}
+
+void SystemTabLogic::runServiceCommand(const NoxaSystemInfoServiceCommand& command) {
+    auto* services = table(Kind::Services);
+    const int64_t row = view_ ? view_->selectedRow(size_t(Kind::Services)) : -1;
+    const auto* record = services->recordAt<SystemInfoService>(row);
+    if (!record) return;
+    // Read before the row changes below.
+    const std::string name = record->n.value_or("");
+    const std::string parameters = command.parametersForService(*record);
+    if (const auto owner = delegate()) owner->didRequestCommandExecution(command, parameters);
+    if (const auto& pending = command.pendingAction()) services->setServiceStatus(row, *pending);
+    noxa::log::info("Service: {} performed command: {} pending action: {}", name, command.name(),
+                    command.pendingAction().value_or("(null)"));
+}
+
+void SystemTabLogic::handleProcessCommand(const NoxaSystemInfoProcessCommand& command) {
+    const int64_t row = view_ ? view_->selectedRow(size_t(Kind::Processes)) : -1;
+    const auto* record = table(Kind::Processes)->recordAt<SystemInfoProcess>(row);
+    if (!record) return;
+    if (const auto owner = delegate()) owner->didRequestCommandExecution(command, command.parametersForProcess(*record));
+}
+
+void SystemTabLogic::terminateProcess() {
+    if (!view_ || view_->selectedRow(size_t(Kind::Processes)) < 0) return;
+    view_->confirmEndProcess();
+}
+
 std::shared_ptr<NoxaSystemInfoDataProcessor> SystemTabLogic::systemDataProcessorForTableViewController(
     NoxaSystemInfoTableViewController&) {
     return processor_;

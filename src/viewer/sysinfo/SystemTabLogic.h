@@ -10,6 +10,7 @@
 
 #include "viewer/session/SessionRecords.h"
 #include "viewer/sysinfo/NoxaSystemInfoCategory.h"
+#include "viewer/sysinfo/NoxaSystemInfoCommand.h"
 #include "viewer/sysinfo/NoxaSystemInfoDataProcessor.h"
 #include "viewer/sysinfo/NoxaSystemInfoTableViewController.h"
 #include "viewer/sysinfo/SystemInfoChannel.h"
@@ -29,6 +30,10 @@ public:
     virtual void requestUpdateCategoryWithIdentifier(const std::string& requestName) = 0;
     // Records the session event of a viewed category.
     virtual void didEmitEventWithDescription(const std::string& text) = 0;
+    // Carries out a service or process command with its parameter text:
+    // a monitoring check, or a command to the agent.
+    virtual void didRequestCommandExecution(const NoxaSystemInfoCommand& /*command*/,
+                                            const std::string& /*parameters*/) {}
 };
 
 // The popover menus a table row opens.
@@ -69,6 +74,11 @@ public:
     virtual void selectRowAlone(size_t table, int64_t row) = 0;
     virtual void showRowMenu(const SystemInfoRowMenu& menu, size_t table, int64_t row) = 0;
     virtual void exportText(const SystemInfoExport& request) = 0;
+    // The selected row of a table; -1 for none.
+    virtual int64_t selectedRow(size_t /*table*/) { return -1; }
+    // Asks whether the selected process is to be ended; "yes" answers with
+    // `SystemTabLogic::endSelectedProcess`.
+    virtual void confirmEndProcess() {}
 };
 
 // The System tab without its widgets: the category outline's content, the
@@ -125,6 +135,8 @@ public:
     // The agent answered a command: the shown category is asked again.
     void processSystemInfoCmdResponse(const std::string& text);
     bool loading() const { return loading_; }
+    bool tovanProcChecksAllowed() const { return tovanProcChecksAllowed_; }
+    bool tovanServChecksAllowed() const { return tovanServChecksAllowed_; }
 
     // Buttons.
     void refreshClick() { refresh(); }
@@ -152,6 +164,32 @@ public:
     // Applications, services, drivers and events sort by their key alone.
     void orderBy(SystemInfoTableKind table, const NoxaSystemInfoKey& key);
 
+    // Service and process commands on the selected row of their table.
+    // A service command runs after the current event (the menu has closed)
+    // and shows its pending state in the row at once; a process command
+    // runs at once. No selection, or a row without a record, does nothing.
+    void startService() { handleServiceCommand(std::make_shared<NoxaSystemInfoServiceCommandStart>()); }
+    void stopService() { handleServiceCommand(std::make_shared<NoxaSystemInfoServiceCommandStop>()); }
+    void restartService() { handleServiceCommand(std::make_shared<NoxaSystemInfoServiceCommandRestart>()); }
+    void serviceStartAuto() { handleServiceCommand(std::make_shared<NoxaSystemInfoServiceCommandAutoStart>()); }
+    void serviceStartManual() { handleServiceCommand(std::make_shared<NoxaSystemInfoServiceCommandManualStart>()); }
+    void serviceStartDisable() {
+        handleServiceCommand(std::make_shared<NoxaSystemInfoServiceCommandDisableStart>());
+    }
+    void serviceStartAutoDelayed() {
+        handleServiceCommand(std::make_shared<NoxaSystemInfoServiceCommandAutoDelayedStart>());
+    }
+    void onTOVANServicesCheckSelected() {
+        handleServiceCommand(std::make_shared<NoxaSystemInfoServiceCommandTovanCheck>());
+    }
+    void onTOVANProcessesCheckSelected() { handleProcessCommand(NoxaSystemInfoProcessCommandTovanCheck()); }
+    // Ending a process asks first; the answer "yes" ends the process
+    // selected at that moment.
+    void terminateProcess();
+    void endSelectedProcess() { handleProcessCommand(NoxaSystemInfoProcessCommandKill()); }
+    void handleServiceCommand(std::shared_ptr<const NoxaSystemInfoServiceCommand> command);
+    void handleProcessCommand(const NoxaSystemInfoProcessCommand& command);
+
     // Set by the session window once the session is established.
     void setTovanProcChecksAllowed(bool allowed) { tovanProcChecksAllowed_ = allowed; }
     void setTovanServChecksAllowed(bool allowed) { tovanServChecksAllowed_ = allowed; }
@@ -174,6 +212,7 @@ private:
     void selectCategory(const NoxaSystemInfoCategory::Ptr& category);
     void stopRefreshOfSelected();
     void requestDisplayable(int64_t type);
+    void runServiceCommand(const NoxaSystemInfoServiceCommand& command);
     NoxaSystemInfoTableViewController* table(SystemInfoTableKind kind) const {
         return tables_[static_cast<size_t>(kind)].get();
     }

@@ -69,6 +69,11 @@ void SystemInfoTableModel::reset() {
     endResetModel();
 }
 
+void SystemInfoTableModel::cellChanged(int row, int column) {
+    const QModelIndex at = index(row, column);
+    if (at.isValid()) emit dataChanged(at, at);
+}
+
 void SystemInfoLevelBarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                        const QModelIndex& index) const {
     const QVariant level = index.data(SystemInfoTableModel::kLevelRole);
@@ -169,12 +174,16 @@ SystemInfoTablePage::SystemInfoTablePage(std::shared_ptr<NoxaSystemInfoTableView
     }
     const auto columns = table_->columns();
     table_->setReloadHandler([this] { reloaded(); });
+    table_->setCellReloadHandler([this](int64_t row, int column) { model_->cellChanged(int(row), column); });
     reloaded();
     // Room for the first columns; the last one takes the rest.
     for (int i = 0; i + 1 < int(columns.size()); ++i) view_->setColumnWidth(i, columns.size() <= 2 ? 320 : 130);
 }
 
-SystemInfoTablePage::~SystemInfoTablePage() { table_->setReloadHandler(nullptr); }
+SystemInfoTablePage::~SystemInfoTablePage() {
+    table_->setReloadHandler(nullptr);
+    table_->setCellReloadHandler(nullptr);
+}
 
 void SystemInfoTablePage::reloaded() {
     model_->reset();

@@ -31,6 +31,8 @@ public:
 
     // The table's rows changed as a whole.
     void reset();
+    // One cell changed.
+    void cellChanged(int row, int column);
 
 private:
     SystemInfoCell cellAt(const QModelIndex& index) const;

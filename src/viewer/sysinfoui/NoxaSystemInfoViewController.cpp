@@ -11,6 +11,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 #include "noxautils/uiqt/QtText.h"
 #include "noxautils/uiqt/UiExtensions.h"
 #include "viewer/sysinfo/NoxaSystemInfoDataTypeConverter.h"
@@ -272,11 +274,10 @@ QMenu* NoxaSystemInfoViewController::buildRowMenu(const SystemInfoRowMenu& spec,
     using Kind = SystemInfoTableKind;
     switch (spec.kind) {
         case SystemInfoRowMenuKind::Processes: {
-            // Ending a process, like the monitoring check, is carried out
-            // by the commands of the services and processes tables.
-            add(menu, "endprocess", text("end_process"), nullptr);
+            add(menu, "endprocess", text("end_process"), [logic] { logic->terminateProcess(); });
             add(menu, "refresh", text("refresh"), [logic] { logic->refreshProcess(); });
-            add(menu, "tovanproccheck", text("add_monitoring_check"), nullptr);
+            add(menu, "tovanproccheck", text("add_monitoring_check"),
+                [logic] { logic->onTOVANProcessesCheckSelected(); });
             QMenu* order = submenu(menu, "orderbyprocesses", "order_by");
             add(order, "by_name", text("name"), [logic] { logic->orderProcessesByName(); });
             add(order, "by_cpu", text("cpu"), [logic] { logic->orderProcessesByCPU(); });
@@ -308,23 +309,25 @@ QMenu* NoxaSystemInfoViewController::buildRowMenu(const SystemInfoRowMenu& spec,
                       {"estimated_size", NoxaSystemInfoApplicationsKey::size()}});
             break;
         case SystemInfoRowMenuKind::Services: {
-            add(menu, "startservice", text("start"), nullptr);
-            add(menu, "stopservice", text("stop"), nullptr);
-            add(menu, "restartservice", text("restart"), nullptr);
+            add(menu, "startservice", text("start"), [logic] { logic->startService(); });
+            add(menu, "stopservice", text("stop"), [logic] { logic->stopService(); });
+            add(menu, "restartservice", text("restart"), [logic] { logic->restartService(); });
             add(menu, "refresh", text("refresh"), [logic] { logic->refreshServices(); });
-            add(menu, "tovanservcheck", text("add_monitoring_check"), nullptr);
+            add(menu, "tovanservcheck", text("add_monitoring_check"),
+                [logic] { logic->onTOVANServicesCheckSelected(); });
             sortMenu("orderbyservices", Kind::Services,
                      {{"name", NoxaSystemInfoServicessKey::name()},
                       {"state", NoxaSystemInfoServicessKey::state()},
                       {"service_start", NoxaSystemInfoServicessKey::startType()},
                       {"type", NoxaSystemInfoServicessKey::type()}});
             QMenu* startup = submenu(menu, "servicestartup", "start_type");
-            const std::pair<const char*, const char*> types[] = {{"auto", "automatic"},
-                                                                 {"manual", "manual"},
-                                                                 {"disabled", "disabled"},
-                                                                 {"autostartdelayed", "automatic_delayed"}};
-            for (const auto& [name, key] : types) {
-                QAction* item = add(startup, name, text(key), nullptr);
+            const std::tuple<const char*, const char*, void (SystemTabLogic::*)()> types[] = {
+                {"auto", "automatic", &SystemTabLogic::serviceStartAuto},
+                {"manual", "manual", &SystemTabLogic::serviceStartManual},
+                {"disabled", "disabled", &SystemTabLogic::serviceStartDisable},
+                {"autostartdelayed", "automatic_delayed", &SystemTabLogic::serviceStartAutoDelayed}};
+            for (const auto& [name, key, action] : types) {
+                QAction* item = add(startup, name, text(key), [logic, action = action] { (logic.get()->*action)(); });
                 item->setCheckable(true);
                 const std::string matching = std::string(name) == "autostartdelayed" ? "auto (delayed start)" : name;
                 item->setChecked(spec.checkedStartType == matching);
@@ -361,6 +364,33 @@ void NoxaSystemInfoViewController::showRowMenu(const SystemInfoRowMenu& spec, si
     // Beside the row's first cell, on its right.
     const QRect anchor = view->visualRect(view->model()->index(int(row), 0));
     menu->popup(view->viewport()->mapToGlobal(anchor.topRight()));
+}
+
+int64_t NoxaSystemInfoViewController::selectedRow(size_t table) {
+    const QItemSelectionModel* selection = tablePages_[table]->tableView()->selectionModel();
+    const QModelIndexList rows = selection ? selection->selectedRows() : QModelIndexList{};
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void NoxaSystemInfoViewController::confirmEndProcess() {
+    auto* box = new QMessageBox(QMessageBox::Warning, QString(), text("end_process"), QMessageBox::NoButton, this);
+    box->setObjectName("endProcessConfirmation");
+    box->setInformativeText(text("end_process_confirm"));
+    QPushButton* yes = box->addButton(text("yes"), QMessageBox::AcceptRole);
+    box->addButton(text("no"), QMessageBox::RejectRole);
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Window, QColor(0xF5, 0xF8, 0xFB));
+    box->setPalette(palette);
+    box->setAutoFillBackground(true);
+    box->setWindowModality(Qt::WindowModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    const std::weak_ptr<SystemTabLogic> weak = logic_;
+    connect(box, &QMessageBox::buttonClicked, this, [weak, yes](QAbstractButton* clicked) {
+        // The selection is read again now: it may have changed meanwhile.
+        if (clicked != yes) return;
+        if (const auto logic = weak.lock()) logic->endSelectedProcess();
+    });
+    box->open();
 }
 
 void NoxaSystemInfoViewController::exportText(const SystemInfoExport& request) {

@@ -54,6 +54,9 @@ public:
     void selectRowAlone(size_t table, int64_t row) override;
     void showRowMenu(const SystemInfoRowMenu& menu, size_t table, int64_t row) override;
     void exportText(const SystemInfoExport& request) override;
+    int64_t selectedRow(size_t table) override;
+    // A window-modal warning with "yes" then "no".
+    void confirmEndProcess() override;
 
     // For tests and the screenshots.
     QTreeView* outline() const { return outline_; }

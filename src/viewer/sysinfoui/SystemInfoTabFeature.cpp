@@ -15,6 +15,9 @@ void SystemInfoTabFeature::sessionInterfaceBuilt(const SessionWindowContext& con
     channel_ = channel;
     if (channel) channel->setListener(weak_from_this());
     logic_->setServiceAutoStartDelayedAllowed(host_.autoStartDelayedAllowed && host_.autoStartDelayedAllowed());
+    const SessionPermissions permissions = systemInfoViewControllerPermissions();
+    logic_->setTovanProcChecksAllowed(permissions.IsProcCheckActive);
+    logic_->setTovanServChecksAllowed(permissions.IsServCheckActive);
     // The agent may differ from the last connection's: the outline follows.
     logic_->setDelegate(weak_from_this());
 }
@@ -63,6 +66,17 @@ void SystemInfoTabFeature::requestUpdateCategoryWithIdentifier(const std::string
 
 void SystemInfoTabFeature::didEmitEventWithDescription(const std::string& text) {
     if (host_.addCategoryEvent) host_.addCategoryEvent(text);
+}
+
+void SystemInfoTabFeature::didRequestCommandExecution(const NoxaSystemInfoCommand& command,
+                                                      const std::string& parameters) {
+    if (command.name() == NoxaSystemInfoCommand::kProcessCheck) {
+        if (host_.handleTovanProcChecks) host_.handleTovanProcChecks(parameters);
+    } else if (command.name() == NoxaSystemInfoCommand::kServiceCheck) {
+        if (host_.handleTovanSrvChecks) host_.handleTovanSrvChecks(parameters);
+    } else if (const auto channel = channel_.lock()) {
+        channel->SendSysInfoCmd(command.name(), parameters);
+    }
 }
 
 void SystemInfoTabFeature::ProcessSystemInfo(const SystemInfoReply& reply) {

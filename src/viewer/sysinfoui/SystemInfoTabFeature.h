@@ -27,6 +27,10 @@ struct SystemInfoTabHost {
     std::function<bool()> autoStartDelayedAllowed;
     // Records a session event of the viewed category; any thread.
     std::function<void(const std::string& text)> addCategoryEvent;
+    // Creates a monitoring check of the named process or service (the
+    // session hub's); the result comes as a sheet on the session window.
+    std::function<void(const std::string& name)> handleTovanProcChecks;
+    std::function<void(const std::string& name)> handleTovanSrvChecks;
     // Writes an export through the session's text export, over `window`.
     NoxaSystemInfoViewController::ExportHandler exportText;
     // The language table.
@@ -36,8 +40,9 @@ struct SystemInfoTabHost {
 // The System tab on the session window: it fills the window's built-in
 // System tab with the category outline and tables, answers the tab's
 // questions about the session (which data types the agent has, the
-// permissions, the request id), sends category requests through the
-// connection's channel and takes its replies to the main queue. Leaving
+// permissions, the request id), sends category requests and service and
+// process commands through the connection's channel, hands monitoring
+// checks to the session hub and takes the replies to the main queue. Leaving
 // for another tab stops the periodic refreshes.
 //
 // Threads: main thread, except the channel's replies, which arrive on the
@@ -69,6 +74,9 @@ public:
     std::string sessionIdentifierForSystemInfoViewControllerSession() override;
     void requestUpdateCategoryWithIdentifier(const std::string& requestName) override;
     void didEmitEventWithDescription(const std::string& text) override;
+    // Monitoring checks go to the session hub, every other command to the
+    // agent as a command packet.
+    void didRequestCommandExecution(const NoxaSystemInfoCommand& command, const std::string& parameters) override;
 
     // SystemInfoChannelListener
     void ProcessSystemInfo(const SystemInfoReply& reply) override;

@@ -147,6 +147,8 @@ public:
     // The agent's credential provider went active or not (on the main
     // queue).
     virtual void didProviderStatusChanged(bool /*active*/) {}
+    // A monitoring check's result: a sheet on the window.
+    virtual void didQuilChecksReturnWithResult(bool /*success*/) {}
 };
 
 }  // namespace viewer

@@ -14,6 +14,7 @@
 #include "platform/MainQueue.h"
 #include "platform/UserDefaults.h"
 #include "viewer/app/config/VuLanguage.h"
+#include "viewer/app/hub/MonitoringCheckPost.h"
 #include "viewer/backend/LookupAnswer.h"
 #include "viewer/feature/SessionEventCodes.h"
 #include "viewer/feature/SystemCommandRecord.h"
@@ -73,6 +74,10 @@ std::shared_ptr<Viewer> Viewer::initWithViewerController(std::weak_ptr<SessionWi
     std::shared_ptr<Viewer> viewer(
         new Viewer(std::move(viewerController), std::move(communicationManager), std::move(cmdLineArgs), services));
     if (services.tunnelRules) services.tunnelRules->setViewer(viewer);
+    viewer->monitoringChecks_->setResultHandler([weak = std::weak_ptr<Viewer>(viewer)](bool success) {
+        const auto self = weak.lock();
+        if (const auto window = self ? self->GetViewController() : nullptr) window->didQuilChecksReturnWithResult(success);
+    });
     return viewer;
 }
 
@@ -84,6 +89,7 @@ Viewer::Viewer(std::weak_ptr<SessionWindow> viewerController, std::shared_ptr<Co
       services_(std::move(services)),
       sessionData_(std::make_shared<ServerSessionData>()),
       reports_(std::make_shared<SessionReports>(sessionData_, *communicationManager_, reportsSource_)),
+      monitoringChecks_(std::make_shared<MonitoringChecks>(sessionData_, std::make_shared<MonitoringCheckPost>())),
       settings_(services_.viewerSettings, [session = sessionData_] { return session->launch()->serverUID.value_or(""); }),
       inactivity_([session = sessionData_] { return session->inactivity()->sessionInactivityTimeout; }) {
     if (!communicationManager_->isHubfold() || !services_.openConfigFile) return;

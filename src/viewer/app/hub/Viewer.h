@@ -52,6 +52,7 @@
 #include "viewer/session/ServerSessionData.h"
 #include "viewer/session/SessionCloseReceiver.h"
 #include "viewer/session/SessionWindowReceiver.h"
+#include "viewer/sysinfo/MonitoringChecks.h"
 #include "viewer/sysinfo/SystemInfoChannel.h"
 #include "viewer/videochat/VideoChat.h"
 #include "viewer/vault/ProviderStatusReceiver.h"
@@ -216,6 +217,12 @@ public:
     void CallCloseViewer() { reports_->CallCloseViewer(); }
     void sendStartStopEvent(bool start) { reports_->sendStartStopEvent(start); }
     void SendUserLoggedIn(const std::string& name) { reports_->SendUserLoggedIn(name); }
+
+    // Monitoring checks of a remote process or service, made from the
+    // System tab; each result shows as a sheet on the session window.
+    void handleTovanProcChecks(const std::string& name) { monitoringChecks_->handleTovanProcChecks(name); }
+    void handleTovanSrvChecks(const std::string& name) { monitoringChecks_->handleTovanSrvChecks(name); }
+    const std::shared_ptr<MonitoringChecks>& monitoringChecks() const { return monitoringChecks_; }
 
     // The inactivity auto-pause countdown for an inactivity time-out.
     static int32_t autoPauseTimeoutFor(int32_t inactivityTimeout);
@@ -499,6 +506,7 @@ private:
     std::shared_ptr<noxa::NoxaHubfoldHeartBeat> hubfoldHeartBeat_;
     ReportsSource reportsSource_{*this};
     const std::shared_ptr<SessionReports> reports_;
+    const std::shared_ptr<MonitoringChecks> monitoringChecks_;
 
     TerminalSessions terminalSessions_;
 

@@ -47,6 +47,14 @@ std::shared_ptr<SystemInfoTabFeature> addSystemInfoTab(ViewerController& control
                                  platform::Clock::shared()->wallNow());
             });
         },
+        .handleTovanProcChecks = [weak](const std::string& name) {
+            const auto self = weak.lock();
+            if (const auto viewer = self ? self->viewer() : nullptr) viewer->handleTovanProcChecks(name);
+        },
+        .handleTovanSrvChecks = [weak](const std::string& name) {
+            const auto self = weak.lock();
+            if (const auto viewer = self ? self->viewer() : nullptr) viewer->handleTovanSrvChecks(name);
+        },
         .exportText = [exporter](const SystemInfoExport& request, QWidget* window) {
             TxtExportSaveDialog sheet(window);
             exporter->exportData(request.text, request.exportName, request.sessionIdentifier, sheet);

@@ -618,6 +618,8 @@ public:
     void didGetCredentialsForLogin(std::string username, std::string password);
     // The agent's credential provider went active or not.
     void didProviderStatusChanged(bool active) override;
+    // A monitoring check's result sheet.
+    void didQuilChecksReturnWithResult(bool success) override;
     bool passwordManagerActive() const { return passwordManagerActive_; }
 
 private:

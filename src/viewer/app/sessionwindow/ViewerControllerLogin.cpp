@@ -374,4 +374,9 @@ void ViewerController::didProviderStatusChanged(bool active) {
     if (const auto& stores = services_.credentialStores) stores->setLockwellAutoFill(active);
 }
 
+void ViewerController::didQuilChecksReturnWithResult(bool success) {
+    DisplayAlertBox("Warning...", success ? "Created Tovan Check..." : "Failed to create Tovan Check...",
+                    VuLanguage::get("ok"), {});
+}
+
 }  // namespace viewer

@@ -1,12 +1,16 @@
 // The System tab in a real session (offscreen) against the simulated agent,
 // which answers category requests with the replies kept with the tests:
 // the tab fills the window's System tab, a chosen category's rows arrive
-// and show, and the view is recorded as a session event. With
+// and show, and the view is recorded as a session event; a monitoring check
+// made from a process row is posted to the monitoring web service (played
+// by the simulated back end) and its result shows on the window. With
 // FARLINK_SCREENSHOT_DIR set, the window's pictures are saved there.
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QFileDialog>
+#include <QMenu>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableView>
@@ -113,6 +117,58 @@ TEST_F(SystemInfoTabSessionTest, TheAgentsCategoriesShowInTheSystemTab) {
     processes->setAutoUpdateInterval(5);
     controller->selectTab(viewer::ViewerController::Tab::RemoteDesktop);
     EXPECT_FALSE(processes->autoUpdateRunning());
+}
+
+TEST_F(SystemInfoTabSessionTest, AProcessCheckShowsItsResultOnTheSessionWindow) {
+    Session session;
+    session.login.otherPackets = [this](const viewer::VuPacket& packet) {
+        for (const auto& [type, body] : systemInfo.answer(packet.type, packet.data)) agent->send(type, body);
+    };
+    startSession(session);
+    if (HasFatalFailure()) return;
+    const auto feature = viewer::addSystemInfoTab(*controller);
+    window->resize(1280, 760);
+    ASSERT_TRUE(showing(window->sessionPage()));
+    // The monitoring product's launch values.
+    controller->viewer()->sessionData()->updateLaunch([](viewer::LaunchValues& launch) {
+        launch.TVScURL = "https://" + viewertest::kHost + "/tovan/checks.asmx";
+        launch.ExternalSessionID = "S-77";
+    });
+    server.addResponder([](const fixtures::ReceivedRequest& request) -> std::optional<fixtures::ScriptedAnswer> {
+        if (request.target != "/tovan/checks.asmx") return std::nullopt;
+        return fixtures::answer(200, "<Envelope><Body><remoteControlNoxaCheckSubmitResponse/></Body></Envelope>");
+    });
+
+    viewer::NoxaSystemInfoViewController* tab = feature->page();
+    ASSERT_NE(tab, nullptr);
+    controller->selectTab(viewer::ViewerController::Tab::SystemInfo);
+    ASSERT_TRUE(choose(*tab, "system_options_1"));
+    ASSERT_TRUE(running([&] { return tab->pages()->currentWidget() == tab->tablePage(1); }));
+    tab->tablePage(1)->tableView()->selectRow(0);
+    const std::string first =
+        tab->tablePage(1)->tableView()->model()->index(0, 0).data().toString().toStdString();
+    viewer::SystemInfoRowMenu processMenu;
+    processMenu.kind = viewer::SystemInfoRowMenuKind::Processes;
+    std::unique_ptr<QMenu> menu(tab->buildRowMenu(processMenu, nullptr));
+    menu->findChild<QAction*>("tovanproccheck")->trigger();
+
+    ASSERT_TRUE(running([&] { return window->openAlert() != nullptr; }));
+    EXPECT_EQ(window->openAlert()->text(), "Warning...");
+    EXPECT_EQ(window->openAlert()->informativeText(), "Created Tovan Check...");
+    save("session-systemtab-monitoring-check.png");
+    if (const char* folder = std::getenv("FARLINK_SCREENSHOT_DIR")) {
+        window->openAlert()->grab().save(QString(folder) + "/session-monitoring-check-alert.png");
+    }
+    answerAlert("ok");
+    const auto requests = server.requests();
+    const auto posted = std::find_if(requests.begin(), requests.end(),
+                                     [](const auto& request) { return request.target == "/tovan/checks.asmx"; });
+    ASSERT_NE(posted, requests.end());
+    EXPECT_NE(posted->body.find("<noxaSessionID>S-77</noxaSessionID><remoteControlTaskId>0</remoteControlTaskId><name>" +
+                                first + "</name><descriptorId>1024</descriptorId>"),
+              std::string::npos)
+        << posted->body;
+    EXPECT_TRUE(agent->receivedOfType(149).empty()) << "a check never reaches the agent";
 }
 
 }  // namespace
