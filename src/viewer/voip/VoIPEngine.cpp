@@ -121,7 +121,8 @@ void VoIPEngine::SetAudioVolume(double volume) {
     if (!(volume >= 0 && volume <= 100)) return;
     std::lock_guard lock(stateMutex_);
     if (!playbackStream_) return;
-    playbackStream_->setVolume(static_cast<float>(std::min(volume, 1.0)));
+    outputGain_ = static_cast<float>(std::min(volume, 1.0));
+    playbackStream_->setVolume(outputGain_);
 }
 
 bool VoIPEngine::HandleMicrophoneStatusChange() {
@@ -167,7 +168,7 @@ bool VoIPEngine::SelectDeviceWithName(const std::string& name, uint32_t type) {
     noxa::log::info("VoIPEngine::SelectDeviceWithName - Starting queue again: {}",
                     platform::audioErrorName(moved.error));
     stream = std::move(moved.stream);
-    if (output && stream) stream->setVolume(1.0f);
+    if (output && stream) stream->setVolume(outputGain_);
     return stream != nullptr && current == uid;
 }
 

@@ -136,6 +136,7 @@ private:
     std::unique_ptr<platform::AudioStream> playbackStream_;
     std::string captureDevice_;
     std::string playbackDevice_;
+    float outputGain_ = 1.0f;  // kept across a switch of the output device
 
     // Last, so that it stops first.
     platform::SerialQueue meterQueue_{"vumeterqueue"};

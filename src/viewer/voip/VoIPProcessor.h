@@ -46,12 +46,12 @@ public:
 
     struct Peers {
         // The session connection: every packet and event goes through it.
-        std::weak_ptr<PacketSender> vuConnection;
+        std::weak_ptr<PacketSender> vuConnection{};
         // The computer's sound system.
-        std::shared_ptr<platform::AudioBackend> audio;
+        std::shared_ptr<platform::AudioBackend> audio = nullptr;
         // Sets the call button's title to the text of this language key;
         // none where the window has no such button.
-        std::function<void(const std::string& key)> setCallButtonTitle;
+        std::function<void(const std::string& key)> setCallButtonTitle = nullptr;
         SpeechCodec codec = SpeechCodec::opus();
     };
 

@@ -46,6 +46,8 @@ protected:
         std::shared_ptr<platform::InputInjector> injector;
         // The technician's clipboard; none shares nothing.
         std::shared_ptr<viewer::LocalClipboard> clipboard;
+        // Makes the voice call; none offers no calls.
+        viewer::ConnectionFeatures::VoipCallMaker makeVoipCall;
     };
 
     void startSession(const Session& session) {
@@ -76,6 +78,7 @@ protected:
         if (const auto grabber = session.grabber) services.makeScreenGrabber = [grabber] { return grabber; };
         if (const auto injector = session.injector) services.makeInputInjector = [injector] { return injector; };
         services.localClipboard = session.clipboard;
+        services.makeVoipCall = session.makeVoipCall;
         controller = ViewerController::initWithCommunicationManager(manager, std::move(services));
         auto owned = std::make_unique<viewer::ViewerWindow>(controller);
         window = owned.get();

@@ -126,9 +126,11 @@ TEST(VoIPEngineTest, DeviceSwitches) {
     EXPECT_EQ(fixture.audio->captureOpens, 1);
 
     const auto oldOutput = fixture.audio->playbackStream();
+    fixture.engine->SetAudioVolume(0.3);
     EXPECT_TRUE(fixture.engine->SelectDeviceWithName("Speakers", AudioDevice::kOutput));
     EXPECT_FALSE(oldOutput->running) << "the old stream is released";
     EXPECT_EQ(fixture.audio->playbackStream()->request.deviceId, "out");
+    EXPECT_FLOAT_EQ(fixture.audio->playbackStream()->volume, 0.3f) << "the volume moves along";
     EXPECT_TRUE(fixture.engine->SelectDeviceWithName("Webcam", AudioDevice::kInput));
     EXPECT_EQ(fixture.audio->captureStream()->request.deviceId, "in");
     EXPECT_TRUE(fixture.audio->pushCapture(farlink::test::tone(1000, 960)));

@@ -60,6 +60,7 @@ struct SessionMenuEntry {
 
 // The session-options items that features may answer for.
 inline constexpr const char* kVideoChatMenuEntry = "video_chat";
+inline constexpr const char* kVoipCallMenuEntry = "voip_call";
 
 // What the session window knows of the session when its interface is
 // built.
