@@ -1,12 +1,23 @@
 #include "viewer/voipui/VoipCallFeature.h"
 
 #include "platform/MainQueue.h"
-#include "platform/qt/QtAudioBackend.h"
+#include "noxautils/log/Log.h"
 #include "viewer/media/VoipSession.h"
 #include "viewer/voip/VoIPProcessor.h"
 #include "viewer/voipui/VoIPViewController.h"
 
 namespace viewer {
+
+namespace {
+
+AudioBackendMaker& installedAudio() {
+    static AudioBackendMaker make;
+    return make;
+}
+
+}  // namespace
+
+void installVoipAudioBackend(AudioBackendMaker make) { installedAudio() = std::move(make); }
 
 VoipCallFeature::VoipCallFeature(SessionOfWindow session) : session_(std::move(session)) {}
 
@@ -33,7 +44,8 @@ bool VoipCallFeature::callRunning() const {
 
 std::shared_ptr<VoipCall> makeVoipCall(const VoipCallWindowSetup& setup, std::weak_ptr<PacketSender> connection) {
     std::shared_ptr<platform::AudioBackend> audio = setup.audio ? setup.audio() : nullptr;
-    if (!audio) audio = std::make_shared<platform::QtAudioBackend>();
+    if (!audio && installedAudio()) audio = installedAudio()();
+    if (!audio) noxa::log::error("makeVoipCall - No sound system is installed; calls cannot open");
     auto setTitle = setup.setCallButtonTitle;
     auto processor = VoIPProcessor::initWithPeers(
         {.vuConnection = std::move(connection),

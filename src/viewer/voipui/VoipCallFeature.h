@@ -50,9 +50,14 @@ struct VoipCallWindowSetup {
     std::function<std::string(const std::string& key)> language;
     // Sets the popover's call button title to the text of a language key.
     std::function<void(const std::string& key)> setCallButtonTitle;
-    // The sound system; the computer's own (Qt Multimedia) when none.
+    // The sound system; the one installed for the process when none.
     std::function<std::shared_ptr<platform::AudioBackend>()> audio;
 };
+
+// The process's sound system for voice calls, installed once by the
+// program at start (`installQtVoipAudio`); without one a call cannot open.
+using AudioBackendMaker = std::function<std::shared_ptr<platform::AudioBackend>()>;
+void installVoipAudioBackend(AudioBackendMaker make);
 
 // The voice call of a connection with its engine and its hidden window;
 // on the main thread.
