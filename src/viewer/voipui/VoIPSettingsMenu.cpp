@@ -76,7 +76,9 @@ VoIPSettingsMenu::VoIPSettingsMenu(std::shared_ptr<VoIPEngine> engine, const Lan
     layout->setContentsMargins(4, 4, 4, 4);
     layout->setSpacing(0);
     const auto entry = [&](const char* key, const char* icon) {
-        auto* button = new QPushButton(QIcon::fromTheme(QString::fromLatin1(icon)),
+        QIcon image = QIcon::fromTheme(QString::fromLatin1(icon));
+        if (image.isNull()) image = QIcon::fromTheme(QString::fromLatin1(icon) + QStringLiteral("-symbolic"));
+        auto* button = new QPushButton(image,
                                        QString::fromStdString(language ? language(key) : key), this);
         button->setFlat(true);
         button->setStyleSheet(QStringLiteral("text-align: left; padding: 3px 8px;"));

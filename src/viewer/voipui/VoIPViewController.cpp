@@ -22,6 +22,13 @@ namespace viewer {
 
 namespace {
 
+// A theme icon, in its full-colour or its symbolic form.
+QIcon themeIcon(const char* name) {
+    const QString full = QString::fromLatin1(name);
+    const QIcon icon = QIcon::fromTheme(full);
+    return icon.isNull() ? QIcon::fromTheme(full + QStringLiteral("-symbolic")) : icon;
+}
+
 // The theme icons that stand for the window's named images.
 QIcon imageNamed(const char* name) {
     const std::string image = name;
@@ -29,7 +36,17 @@ QIcon imageNamed(const char* name) {
     if (image == "btn-mic-inactive") icon = "microphone-sensitivity-muted";
     if (image == "btn-speaker-active") icon = "audio-volume-high";
     if (image == "btn-speaker-inactive") icon = "audio-volume-muted";
-    return QIcon::fromTheme(QString::fromLatin1(icon));
+    return themeIcon(icon);
+}
+
+// What a button shows where the icon theme has no icon for it.
+QString fallbackText(const char* image) {
+    const std::string name = image;
+    if (name == "btn-mic-active") return QStringLiteral("Mic");
+    if (name == "btn-mic-inactive") return QStringLiteral("Mic off");
+    if (name == "btn-speaker-active") return QStringLiteral("Spk");
+    if (name == "btn-speaker-inactive") return QStringLiteral("Spk off");
+    return QString();
 }
 
 QProgressBar* makeMeter(QWidget* parent) {
@@ -113,7 +130,12 @@ void VoIPViewController::windowDidLoad() {
     grid->addWidget(speakerVolumeIndicator_, 2, 1, 1, 2);
 
     volumeImage_ = new QLabel(window_);
-    volumeImage_->setPixmap(QIcon::fromTheme(QStringLiteral("audio-volume-medium")).pixmap(16, 16));
+    const QIcon volumeIcon = themeIcon("audio-volume-medium");
+    if (volumeIcon.isNull()) {
+        volumeImage_->setText(QStringLiteral("Vol"));
+    } else {
+        volumeImage_->setPixmap(volumeIcon.pixmap(16, 16));
+    }
     volumeSlider_ = new QSlider(Qt::Horizontal, window_);
     volumeSlider_->setRange(0, 100);
     volumeSlider_->setValue(100);
@@ -121,9 +143,12 @@ void VoIPViewController::windowDidLoad() {
     grid->addWidget(volumeSlider_, 3, 1, 1, 2);
 
     auto* buttons = new QHBoxLayout;
-    settingsBtn_ = makeImageButton(window_, QIcon::fromTheme(QStringLiteral("preferences-system")), "settingsBtn");
-    endCallBtn_ = makeImageButton(window_, QIcon::fromTheme(QStringLiteral("call-stop")), "endCallBtn");
-    endCallBtn_->setStyleSheet(QStringLiteral("QToolButton { background: #d9433b; border-radius: 14px; }"));
+    settingsBtn_ = makeImageButton(window_, themeIcon("emblem-system"), "settingsBtn");
+    if (settingsBtn_->icon().isNull()) settingsBtn_->setText(QStringLiteral("..."));
+    endCallBtn_ = makeImageButton(window_, themeIcon("call-stop"), "endCallBtn");
+    endCallBtn_->setStyleSheet(
+        QStringLiteral("QToolButton { background: #d9433b; border-radius: 14px; color: white; font-weight: bold; }"));
+    if (endCallBtn_->icon().isNull()) endCallBtn_->setText(QStringLiteral("End"));
     endCallBtn_->setFixedSize(40, 28);
     buttons->addWidget(settingsBtn_);
     buttons->addStretch();
@@ -232,7 +257,9 @@ void VoIPViewController::UpdateIndicators() {
 
 void VoIPViewController::showMuteImage(QToolButton* button, const char* image) {
     if (!button) return;
-    button->setIcon(imageNamed(image));
+    const QIcon icon = imageNamed(image);
+    button->setIcon(icon);
+    button->setText(icon.isNull() ? fallbackText(image) : QString());
     button->setProperty("image", QString::fromLatin1(image));
 }
 

@@ -93,6 +93,7 @@ TEST_F(VoIPViewControllerTest, AnOpenCallShowsTheWindowWithMovingMeters) {
     const int mic = controller->micVolumeIndicator()->value();
     EXPECT_GT(mic, 20);
     EXPECT_GT(controller->speakerVolumeIndicator()->value(), 0);
+    controller->window()->grab().toImage().save("/tmp/farlink-voip-window.png");
     // No new levels: the meters fade by a tenth each tick, to nothing.
     tick();
     tick();
@@ -100,9 +101,6 @@ TEST_F(VoIPViewControllerTest, AnOpenCallShowsTheWindowWithMovingMeters) {
     for (int i = 0; i < 40; ++i) tick();
     EXPECT_EQ(controller->micVolumeIndicator()->value(), 0);
     EXPECT_EQ(controller->speakerVolumeIndicator()->value(), 0);
-
-    const QImage picture = controller->window()->grab().toImage();
-    picture.save("/tmp/farlink-voip-window.png");
 
     // The agent ends the call: the window hides and its meters stop.
     processor->HandleVoipPacket(VoIPProcessor::kStopPacket, {});
