@@ -39,8 +39,11 @@ AudioError fromQt(QAudio::Error error) {
 std::optional<QAudioDevice> findDevice(const QList<QAudioDevice>& list, const QAudioDevice& fallback,
                                        const std::string& id) {
     if (id.empty()) {
-        if (fallback.isNull()) return std::nullopt;
-        return fallback;
+        // Without a default (a server whose only source is a monitor), the
+        // first device of the list.
+        if (!fallback.isNull()) return fallback;
+        if (list.isEmpty()) return std::nullopt;
+        return list.front();
     }
     for (const QAudioDevice& device : list) {
         if (device.id().toStdString() == id) return device;
