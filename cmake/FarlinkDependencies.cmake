@@ -15,6 +15,9 @@ find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets DBus Network)
 find_package(Qt6Keychain REQUIRED)
 # The embedded web window of the session survey (qt6-webengine-dev).
 find_package(Qt6 REQUIRED COMPONENTS WebEngineWidgets)
+# Microphone, speaker and the device lists of voice calls
+# (qt6-multimedia-dev).
+find_package(Qt6 REQUIRED COMPONENTS Multimedia)
 # JPEG-coded screen blocks (libturbojpeg0-dev ships a pkg-config file only).
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(TurboJPEG REQUIRED IMPORTED_TARGET libturbojpeg)
@@ -29,6 +32,8 @@ pkg_check_modules(XTest REQUIRED IMPORTED_TARGET xtst)
 pkg_check_modules(FFmpeg REQUIRED IMPORTED_TARGET libavformat libavcodec libswscale libavutil)
 # The console's self-update unpacks zip archives (libarchive-dev).
 pkg_check_modules(LibArchive REQUIRED IMPORTED_TARGET libarchive)
+# The speech codec of voice calls (libopus-dev).
+pkg_check_modules(Opus REQUIRED IMPORTED_TARGET opus)
 
 # PAM (libpam0g-dev) ships no CMake package either.
 find_path(PAM_INCLUDE_DIR security/pam_appl.h REQUIRED)

@@ -63,6 +63,7 @@
 #include "PeerMonitoring.h"
 #include "PeerRequestQueue.h"
 #include "PeerVaultProvider.h"
+#include "PeerVoice.h"
 #include "platform/MainQueue.h"
 #include "platform/Paths.h"
 #include "platform/net/NetworkThread.h"
@@ -309,6 +310,7 @@ int main(int argc, char* argv[]) {
     auto agent = fixtures::FakeAgent::listen(*network, *main);
     fixtures::FakeAgentLogin::Script login;
     login.keepAliveAnswer = "<OK>";
+    login.sessionInfoExtra += devpeer::PeerVoice::kSessionInformation;
     // The System tab's categories and commands, answered from the test
     // fixtures' replies.
     const fixtures::FakeAgentSystemInfo systemInfo;
@@ -345,6 +347,7 @@ int main(int argc, char* argv[]) {
             });
         }
         answerVideoChat(agent, packet);
+        devpeer::PeerVoice::answer(agent, packet);
         if (const auto reply = folder.answer(packet.type, packet.data)) agent.send(reply->type, reply->body);
         main.async([&desktop, type = packet.type, data = packet.data] { desktop.receive(type, data); });
         answerChat(agent, main, packet);

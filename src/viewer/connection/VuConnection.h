@@ -204,6 +204,8 @@ public:
     void setSupportsVideoChat(bool supported) { supportsVideoChat_ = supported; }
     bool SupportsRemoteAudio() const { return supportsRemoteAudio_; }
     void setSupportsRemoteAudio(bool supported) { supportsRemoteAudio_ = supported; }
+    bool SupportsVoIP() const { return supportsVoIP_; }
+    void setSupportsVoIP(bool supported) { supportsVoIP_ = supported; }
     // Whether the technician's screen was shared over this connection,
     // kept for the end of the session.
     bool SharingScreenWasActive() const { return sharingScreenWasActive_; }
@@ -294,6 +296,7 @@ private:
     std::atomic<bool> supportsBitmapCache_{false};
     std::atomic<bool> supportsVideoChat_{false};
     std::atomic<bool> supportsRemoteAudio_{false};
+    std::atomic<bool> supportsVoIP_{false};
     std::atomic<bool> sharingScreenWasActive_{false};
     std::atomic<uint32_t> sessionCipher_{0};
     std::atomic<uint64_t> totalPing_{0};

@@ -48,6 +48,8 @@ protected:
         std::shared_ptr<viewer::LocalClipboard> clipboard;
         // The vault and the password manager; none offers neither.
         std::shared_ptr<viewer::CredentialStores> credentialStores;
+        // Makes the voice call; none offers no calls.
+        viewer::ConnectionFeatures::VoipCallMaker makeVoipCall;
     };
 
     void startSession(const Session& session) {
@@ -79,6 +81,7 @@ protected:
         if (const auto injector = session.injector) services.makeInputInjector = [injector] { return injector; };
         services.localClipboard = session.clipboard;
         services.credentialStores = session.credentialStores;
+        services.makeVoipCall = session.makeVoipCall;
         controller = ViewerController::initWithCommunicationManager(manager, std::move(services));
         auto owned = std::make_unique<viewer::ViewerWindow>(controller);
         window = owned.get();

@@ -112,7 +112,8 @@ private:
 
 ConnectionFeatures ConnectionFeatures::make(const std::shared_ptr<Viewer>& hub,
                                             const std::shared_ptr<VuConnection>& connection,
-                                            std::shared_ptr<LocalScreens> localScreens) {
+                                            std::shared_ptr<LocalScreens> localScreens,
+                                            VoipCallMaker makeVoipCall) {
     const std::shared_ptr<ServerSessionData>& sessionData = hub->sessionData();
     // The remote screen: its decoder is made on the first image packet.
     auto images = ImageFlow::create(
@@ -169,7 +170,11 @@ ConnectionFeatures ConnectionFeatures::make(const std::shared_ptr<Viewer>& hub,
                 [weak = std::weak_ptr<Viewer>(hub)](uint32_t type, noxa::ByteView data) {
                     if (const auto self = weak.lock()) self->HandleWTSSessionPacket(type, data);
                 }),
-            .chatPackets = std::move(chatPackets)};
+            .chatPackets = std::move(chatPackets),
+            .voip = VoipSession::create(*connection, [make = std::move(makeVoipCall),
+                                                      weak = std::weak_ptr<VuConnection>(connection)] {
+                return make ? make(weak) : nullptr;
+            })};
 }
 
 ConnectionFeatures::Clipboard ConnectionFeatures::makeClipboard(const std::shared_ptr<Viewer>& hub,

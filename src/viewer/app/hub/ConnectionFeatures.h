@@ -6,6 +6,7 @@
 #include "viewer/clipboard/ClipboardManager.h"
 #include "viewer/clipboardfiles/YelmFileTransfer.h"
 #include "viewer/feature/PacketRoutes.h"
+#include "viewer/media/VoipSession.h"
 #include "viewer/portforwarding/TunnelSession.h"
 #include "viewer/screen/ImageFlow.h"
 #include "viewer/screen/MonitorsModel.h"
@@ -45,11 +46,15 @@ struct ConnectionFeatures {
     // The command line and the terminal sessions.
     std::shared_ptr<AdminTools> adminTools{};
     std::shared_ptr<PacketReceiver> chatPackets{};
+    // The voice call; its controller is made on the first call.
+    std::shared_ptr<VoipSession> voip{};
 
     // Makes the features of a new connection of `hub` and registers their
     // packets with it.
+    // `makeVoipCall` makes the voice call's controller on the first call.
+    using VoipCallMaker = std::function<std::shared_ptr<VoipCall>(std::weak_ptr<PacketSender> connection)>;
     static ConnectionFeatures make(const std::shared_ptr<Viewer>& hub, const std::shared_ptr<VuConnection>& connection,
-                                   std::shared_ptr<LocalScreens> localScreens);
+                                   std::shared_ptr<LocalScreens> localScreens, VoipCallMaker makeVoipCall = {});
     // The shared clipboard of `hub`'s connection, made once the login said
     // whether the agent takes split clipboard packets and copies files, in
     // the mode saved for this computer (or the default one); its packets

@@ -365,7 +365,8 @@ void Viewer::onGatewayPeerConnectionEstablished(VuViewerGWTCPCom& client,
     vuConnection_.set(connection);
     // Every feature of the connection registers its packets before the
     // first frame is read.
-    sessionFeatures_.set(ConnectionFeatures::make(shared_from_this(), connection, services_.localScreens));
+    sessionFeatures_.set(
+        ConnectionFeatures::make(shared_from_this(), connection, services_.localScreens, services_.makeVoipCall));
     if (const auto sharing = shareScreen_.get().lock()) setShareScreenSession(sharing);
     registerMouseFeedback(*connection);
     // Frames are read on this thread after this notice returns: the new

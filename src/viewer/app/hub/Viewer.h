@@ -120,6 +120,8 @@ public:
         // Shows the progress and questions of files pasted from the remote
         // clipboard; none pastes without them.
         std::shared_ptr<YelmFileTransferPresenter> clipboardCopyPresenter = nullptr;
+        // Makes a connection's voice call on its first use; none offers no calls.
+        ConnectionFeatures::VoipCallMaker makeVoipCall = {};
     };
 
     static std::shared_ptr<Viewer> initWithViewerController(std::weak_ptr<SessionWindow> viewerController,
@@ -372,6 +374,7 @@ public:
     // The system-information requests of the current connection; none before one.
     std::shared_ptr<SystemInfoChannel> systemInfo() const { return sessionFeatures_.get().systemInfo; }
     std::shared_ptr<VideoChat> videoChat() const { return sessionFeatures_.get().videoChat; }
+    std::shared_ptr<VoipSession> voipSession() const { return sessionFeatures_.get().voip; }
     // The command line of the current connection; none before one.
     std::shared_ptr<ShellSession> shellSession() const {
         const auto tools = sessionFeatures_.get().adminTools;

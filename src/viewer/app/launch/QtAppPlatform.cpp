@@ -31,6 +31,7 @@
 #include "viewer/sysinfoui/BriefSystemInfoFeature.h"
 #include "viewer/vaultui/VaultSheetFeature.h"
 #include "viewer/videochatui/VideoChatSessionFeature.h"
+#include "viewer/voipui/VoipCallFeature.h"
 
 namespace viewer {
 
@@ -45,6 +46,11 @@ void addSessionWindowFeatures(const std::shared_ptr<ViewerController>& controlle
         const auto held = weak.lock();
         const auto hub = held ? held->viewer() : nullptr;
         return hub ? hub->videoChat() : nullptr;
+    }));
+    controller->windowFeatures().add(std::make_shared<VoipCallFeature>([weak] {
+        const auto held = weak.lock();
+        const auto hub = held ? held->viewer() : nullptr;
+        return hub ? hub->voipSession() : nullptr;
     }));
     // The command line's tab reaches the session through the hub of the
     // moment, held weakly: the controller owns the features.
@@ -82,6 +88,24 @@ void addSessionWindowFeatures(const std::shared_ptr<ViewerController>& controlle
 
 }  // namespace
 
+
+static VoipCallWindowSetup voipCallWindowSetup(const std::shared_ptr<ViewerController>& controller, ViewerWindow* shown) {
+    const std::weak_ptr<ViewerController> weak = controller;
+    const QPointer<ViewerWindow> window = shown;
+    return {.sessionWindow = [window]() -> QWidget* { return window.data(); },
+            .customerName = [weak] {
+                const auto held = weak.lock();
+                return held ? held->GetChatPeerNickname() : std::string();
+            },
+            .requestID = [weak] {
+                const auto held = weak.lock();
+                return held ? held->getRequestID() : std::string();
+            },
+            .language = [](const std::string& key) { return VuLanguage::get(key); },
+            // The popover titles its call button each time it opens.
+            .setCallButtonTitle = nullptr,
+            .audio = nullptr};
+}
 
 std::shared_ptr<SessionWindowFeature> QtAppPlatform::makeChatFeature(const std::shared_ptr<ViewerController>& controller,
                                                                     ViewerWindow* shown,
@@ -189,6 +213,9 @@ void QtAppPlatform::exitNow(int status) {
 
 std::shared_ptr<ViewerController> QtAppPlatform::makeViewerController(std::shared_ptr<CommunicationManager> manager) {
     auto vault = makeVaultFeature();
+    // The voice call reaches its session window through the controller,
+    // held weakly; it is made when the first call is asked for.
+    auto voipWindow = std::make_shared<VoipCallWindowSetup>();
     auto controller = ViewerController::initWithCommunicationManager(
         std::move(manager),
         ViewerController::Services{
@@ -199,10 +226,14 @@ std::shared_ptr<ViewerController> QtAppPlatform::makeViewerController(std::share
             .localClipboard = std::make_shared<QtLocalClipboard>(),
             .clipboardCopyPresenter = std::make_shared<QtYelmFileTransferPresenter>(
                 [] { return QApplication::activeWindow(); }),
-            .credentialStores = vault});
+            .credentialStores = vault,
+            .makeVoipCall = [voipWindow](std::weak_ptr<PacketSender> connection) {
+                return makeVoipCall(*voipWindow, std::move(connection));
+            }});
     auto window = std::make_unique<ViewerWindow>(controller);
     ViewerWindow* const shown = window.get();
     controller->setView(std::move(window));
+    *voipWindow = voipCallWindowSetup(controller, shown);
     addSessionWindowFeatures(controller);
     const auto briefPanel = addBriefSystemInfo(*controller, shown);
     controller->windowFeatures().add(makeChatFeature(controller, shown, briefPanel));

@@ -75,6 +75,7 @@ public:
     bool videoChatIsRunning() const override {
         return controller_.windowFeatures().menuEntryOn(kVideoChatMenuEntry);
     }
+    bool voipCallIsRunning() const override { return controller_.windowFeatures().menuEntryOn(kVoipCallMenuEntry); }
 
 private:
     const ViewerController& controller_;
@@ -205,6 +206,8 @@ void MainMenuHost::mainMenuViewControllerDidSelectAction(int64_t type) {
             controller_.handleVideoChatClick();
             return;
         case H::VoipCall:
+            controller_.windowFeatures().chooseMenuEntry(kVoipCallMenuEntry);
+            return;
         case H::PortForwardList:
         case H::RemoteAudio:
         case H::RemoteAudioEndpoint:

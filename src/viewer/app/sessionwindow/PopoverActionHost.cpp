@@ -55,6 +55,16 @@ void PopoverActionHost::popoverOperation(std::string_view operation, std::string
     controller->requestNewImage();
 }
 
+bool PopoverActionHost::voipCallIsRunning() const {
+    const auto controller = controller_.lock();
+    return controller && controller->windowFeatures().menuEntryOn(kVoipCallMenuEntry);
+}
+
+bool PopoverActionHost::supportsVoIP() const {
+    const auto controller = controller_.lock();
+    return controller && controller->SupportsVoIP();
+}
+
 void PopoverActionHost::notAvailableYet(std::string_view operation, std::string_view argument) {
     noxa::log::info("PopoverActionHost - {}{}{} is not available yet", operation, argument.empty() ? "" : " ",
                     argument);

@@ -13,7 +13,7 @@ class ViewerController;
 // The session window's side of its toolbar popovers: the operations their
 // entries name, carried out on the window controller, the session
 // connection or the window itself; the others go to the file tab and the
-// window's features. Operations that none of them carries out (voice) end
+// window's features. Operations that none of them carries out end
 // in `notAvailableYet`, which only logs.
 //
 // It holds the controller weakly: the controller owns the window, which
@@ -33,10 +33,9 @@ public:
     // The file tab's entries; false for an operation that is not one.
     std::function<bool(std::string_view operation)> fileTransferOperation;
 
-    // Voice calls are not offered by this window yet: none runs, and the
-    // remote side is taken not to support them.
-    bool voipCallIsRunning() const { return false; }
-    bool supportsVoIP() const { return false; }
+    // The voice call: whether one runs, and whether the agent takes calls.
+    bool voipCallIsRunning() const;
+    bool supportsVoIP() const;
 
     // popover::ViewerTarget
     void popoverOperation(std::string_view operation, std::string_view argument) override;

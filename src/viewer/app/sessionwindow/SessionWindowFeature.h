@@ -60,6 +60,7 @@ struct SessionMenuEntry {
 
 // The session-options items that features may answer for.
 inline constexpr const char* kVideoChatMenuEntry = "video_chat";
+inline constexpr const char* kVoipCallMenuEntry = "voip_call";
 
 // The top bar's system-information button, offered to the features as a
 // popover operation: the feature with the brief panel answers it.

@@ -222,7 +222,8 @@ Viewer::Services ViewerController::hubServices() {
                                 },
                             .localScreens = services_.localScreens,
                             .localClipboard = services_.localClipboard,
-                            .clipboardCopyPresenter = services_.clipboardCopyPresenter};
+                            .clipboardCopyPresenter = services_.clipboardCopyPresenter,
+                            .makeVoipCall = services_.makeVoipCall};
 }
 
 void ViewerController::Start(const Viewer::DirectSessionParameters& launch) {

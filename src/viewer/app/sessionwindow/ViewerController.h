@@ -121,6 +121,8 @@ public:
         // The credentials vault and the password-management product; none
         // where they are not offered.
         std::shared_ptr<CredentialStores> credentialStores = nullptr;
+        // Makes a connection's voice call on its first use; none offers no calls.
+        ConnectionFeatures::VoipCallMaker makeVoipCall = {};
     };
 
     // How the application makes a session window for the launch state.
@@ -574,6 +576,8 @@ public:
     // The session-options video item, which the video-chat feature
     // answers for.
     void handleVideoChatClick();
+    // Whether the agent announced voice calls (`VuConnection::SupportsVoIP`).
+    bool SupportsVoIP() const;
     bool isBlankScreenEnabled() const { return blankScreenEnabled_; }
     bool remotePrintingEnabled() const { return remotePrintingEnabled_; }
     // Blocks or unblocks the remote user's keyboard and mouse; without the

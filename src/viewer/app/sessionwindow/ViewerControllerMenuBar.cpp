@@ -144,12 +144,18 @@ void ViewerController::handleMenuBarShortcut(MenuBarRules::Handler handler) {
             HandleShortcutsChange();
             return;
         case H::StartVoIP:
-            log::info("ViewerController::handleMenuBarShortcut - Voice calls are not available yet");
+            if (SupportsVoIP()) windowFeatures_.chooseMenuEntry(kVoipCallMenuEntry);
             return;
         // The window's own entries and the file-transfer tab's.
         default:
             return;
     }
+}
+
+bool ViewerController::SupportsVoIP() const {
+    const auto hub = viewer_.get();
+    const auto connection = hub ? hub->vuConnection() : nullptr;
+    return connection && connection->SupportsVoIP();
 }
 
 }  // namespace viewer
