@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "console/backend/ConnectToPcRequest.h"
 #include "console/backend/VuComServerComm.h"
 #include "console/devices/DeviceRecords.h"
 #include "platform/Timer.h"
@@ -65,6 +66,8 @@ public:
     static constexpr const char* kListAction = "0x00000102";
     static constexpr const char* kListVersion = "6.77.46";
     static constexpr const char* kRootNameKey = "MIVO_CONSOLE_TEXT_MY_COMPUTERS_ROOT_GROUP_NAME";
+    static constexpr const char* kConnectAction = "0x0000010D";
+    static constexpr const char* kChatAction = "0x00000700";
 
     // The model, whose first list request leaves at once.
     static std::shared_ptr<MyComputersModel> initWithData(std::shared_ptr<UserData> userData,
@@ -127,6 +130,16 @@ public:
     void restartRemoteService(const OptionalText& uid);
     void sendWakeOnLan(const OptionalText& hostUid, const OptionalText& targetUid);
     void createTicketLinkForServerUID(const OptionalText& uid);
+    // A remote session on a device: the answer's launch record goes to the
+    // launcher, which starts the viewer or brings the running one forward.
+    void connectToPC(const OptionalText& uid);
+    // A chat with the device's user: the chat page's address and token go
+    // to the delegate.
+    void chatToPC(const OptionalText& uid, const std::string& serverName);
+    void setLauncher(std::function<void(const LaunchRequest&)> launcher) { launcher_ = std::move(launcher); }
+    const LaunchRequest& request() const { return request_; }
+    const OptionalText& lastServerUID() const { return lastServerUID_; }
+
     // The wake-on-LAN windows' hosts: a copy of the tree with every group
     // and only the online devices other than the target, each carrying
     // its name, ID and UID alone.
@@ -152,6 +165,11 @@ private:
     std::shared_ptr<NoxaComServerCommInfo> action(const std::string& code,
                                                   std::function<void(MyComputersModel&, const noxa::NoxaXMLReader&)> done);
     void notifyChanged();
+    std::shared_ptr<NoxaComServerCommInfo> sessionRequest(
+        const std::string& code, const OptionalText& uid,
+        std::function<void(MyComputersModel&, const std::string& answer)> done);
+    void processConnectToServerResponse(const std::string& answer, const OptionalText& uid);
+    void processChatToPCResponse(const std::string& answer, const std::string& serverName);
 
     OptionalText hashOfCurrentList_;
     std::shared_ptr<ComputerGroup> foundGroupObject_;
@@ -160,6 +178,9 @@ private:
     std::shared_ptr<ComputerGroup> root_;
     std::weak_ptr<MyComputersModelDelegate> delegate_;
     std::vector<std::shared_ptr<NoxaComServerCommInfo>> commSenders_;
+    std::function<void(const LaunchRequest&)> launcher_;
+    LaunchRequest request_;
+    OptionalText lastServerUID_;
 };
 
 }  // namespace console
