@@ -16,7 +16,7 @@ namespace console {
 
 namespace {
 
-QString tr(const std::string& key) { return QString::fromStdString(NoxaLocalizedString(key)); }
+QString keyText(const std::string& key) { return QString::fromStdString(NoxaLocalizedString(key)); }
 
 }  // namespace
 
@@ -42,8 +42,8 @@ QImage deviceStatusImage(int32_t status, int side) {
 NoxaDeviceDetailsViewController::NoxaDeviceDetailsViewController(NoxaDeviceDetailsViewControllerDelegate* delegate,
                                                                  DeviceDateText dateText, QWidget* parent)
     : QWidget(parent), delegate_(delegate), dateText_(std::move(dateText)), statusImage_(new QLabel),
-      titleLabel_(new QLabel), connectButton_(new NoxaButton(tr("devices_connect"))),
-      startChatButton_(new NoxaButton(tr("devices_chat"))), wolButton_(new NoxaButton(tr("devices_wake"))),
+      titleLabel_(new QLabel), connectButton_(new NoxaButton(keyText("devices_connect"))),
+      startChatButton_(new NoxaButton(keyText("devices_chat"))), wolButton_(new NoxaButton(keyText("devices_wake"))),
       tableView_(new QTableWidget(0, 2)) {
     auto* column = new QVBoxLayout(this);
     auto* head = new QHBoxLayout;
@@ -56,7 +56,7 @@ NoxaDeviceDetailsViewController::NoxaDeviceDetailsViewController(NoxaDeviceDetai
     head->addWidget(titleLabel_, 1);
     auto* close = new NoxaButton(QStringLiteral("✕"));
     close->setIsBorderless(true);
-    close->setAccessibleName(tr("close"));
+    close->setAccessibleName(keyText("close"));
     head->addWidget(close);
     column->addLayout(head);
     auto* buttons = new QHBoxLayout;
@@ -98,7 +98,7 @@ void NoxaDeviceDetailsViewController::setComputer(std::shared_ptr<Computer> comp
     }
     tableView_->setRowCount(static_cast<int>(facts.size()));
     for (size_t row = 0; row < facts.size(); ++row) {
-        auto* label = new QTableWidgetItem(tr(facts[row].labelKey));
+        auto* label = new QTableWidgetItem(keyText(facts[row].labelKey));
         label->setForeground(palette().placeholderText());
         tableView_->setItem(static_cast<int>(row), 0, label);
         tableView_->setItem(static_cast<int>(row), 1, new QTableWidgetItem(QString::fromStdString(facts[row].value)));

@@ -14,6 +14,7 @@
 
 #include "console/common/ConfigIniManager.h"
 #include "console/common/NoxaLanguage.h"
+#include "console/devices/DeviceDetailsModel.h"
 #include "console/devices/MyComputersModel.h"
 #include "console/devicesui/NoxaViewerTabButton.h"
 #include "console/widgets/KitAppearance.h"
@@ -200,7 +201,9 @@ std::unique_ptr<QWidget> NoxaDevicesViewController::loadView() {
     computersTableView_->horizontalHeader()->setStretchLastSection(true);
     computersTableView_->horizontalHeader()->setSectionsClickable(true);
     computersTableView_->setColumnWidth(0, 56);
-    computersTableView_->setColumnWidth(1, 200);
+    computersTableView_->setColumnWidth(1, 160);
+    computersTableView_->setColumnWidth(2, 110);
+    computersTableView_->setColumnWidth(3, 110);
     QObject::connect(computersTableView_->horizontalHeader(), &QHeaderView::sectionClicked, view.get(),
                      [this](int column) { didClickTableColumn(column); });
     QObject::connect(computersTableView_->selectionModel(), &QItemSelectionModel::selectionChanged, view.get(),
@@ -397,17 +400,27 @@ void NoxaDevicesViewController::updateViewersList() {
     const auto refresh = bar_.update(host_.activeConnections(), host_.selectedViewer(), viewersTabViews_->isHidden());
     if (refresh.rebuild) {
         viewersTabViews_->removeAllButtons();
+        barButtons_.clear();
         const QImage image = deviceStatusImage(1, NoxaViewerTabButton::kImageSide);
         for (const auto& button : refresh.buttons) {
             auto* made = viewersTabViews_->addButtonWithTitle(qstr(button.title), image, button.tag);
-            if (auto* viewer = dynamic_cast<NoxaViewerTabButton*>(made)) viewer->setSubtitle(qstr(button.subtitle));
+            if (auto* viewer = dynamic_cast<NoxaViewerTabButton*>(made)) {
+                viewer->setSubtitle(qstr(button.subtitle));
+                barButtons_.emplace_back(viewer);
+            }
         }
     }
     // Marking the front viewer's button never runs its click action.
-    for (auto* button : viewersTabViews_->documentView()->findChildren<NoxaViewerTabButton*>()) {
-        button->setSelected(refresh.selectTag && button->tag() == *refresh.selectTag);
-    }
+    for (auto* button : barButtons()) button->setSelected(refresh.selectTag && button->tag() == *refresh.selectTag);
     viewersTabsHolder_->setVisible(!refresh.holderHidden);
+}
+
+std::vector<NoxaViewerTabButton*> NoxaDevicesViewController::barButtons() const {
+    std::vector<NoxaViewerTabButton*> buttons;
+    for (const auto& button : barButtons_) {
+        if (button) buttons.push_back(button.data());
+    }
+    return buttons;
 }
 
 NoxaTabButtonBase* NoxaDevicesViewController::createButtonForTabView(NoxaTabView& view) {

@@ -28,6 +28,7 @@ class NoxaCheckBox;
 class NoxaOutlineView;
 class NoxaTableView;
 class NoxaTextField;
+class NoxaViewerTabButton;
 
 // What the devices tab asks of the application: the session data, the
 // settings, the shared date format, and the launched viewers (the list,
@@ -72,6 +73,8 @@ public:
     NoxaTextField* searchTextField() const { return searchTextField_; }
     QWidget* viewersTabsHolder() const { return viewersTabsHolder_; }
     NoxaTabView* viewersTabViews() const { return viewersTabViews_; }
+    // The bar's buttons in tag order.
+    std::vector<NoxaViewerTabButton*> barButtons() const;
     const std::shared_ptr<MyComputersModel>& computersModel() const { return computersModel_; }
     const DevicesTabModel& state() const { return state_; }
 
@@ -133,6 +136,7 @@ private:
     QPointer<NoxaTextField> searchTextField_;
     QPointer<QWidget> viewersTabsHolder_;
     QPointer<NoxaTabView> viewersTabViews_;
+    std::vector<QPointer<NoxaViewerTabButton>> barButtons_;
 };
 
 }  // namespace console

@@ -25,6 +25,7 @@
 #include "console/widgets/NoxaTextField.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
+#include "support/QtApplication.h"
 
 namespace {
 
@@ -66,6 +67,7 @@ struct FakeHost final : console::DevicesTabHost {
 
 class DevicesTabWindowTest : public BackendTest {
 protected:
+    DevicesTabWindowTest() { farlink::test::qtApplication(); }
     std::unique_ptr<QWidget> open(NoxaDevicesViewController& tab) {
         auto view = tab.loadView();
         view->resize(1100, 560);
@@ -204,12 +206,11 @@ TEST_F(DevicesTabWindowTest, DoubleClickConnectsAndTheBarFollowsTheSessions) {
     tab.sessionListUpdated();
     QApplication::processEvents();
     ASSERT_TRUE(tab.viewersTabsHolder()->isVisible());
-    auto buttons = tab.viewersTabViews()->documentView()->findChildren<console::NoxaViewerTabButton*>();
-    ASSERT_EQ(buttons.size(), 2);
-    std::sort(buttons.begin(), buttons.end(), [](auto* a, auto* b) { return a->tag() < b->tag(); });
+    const auto buttons = tab.barButtons();
+    ASSERT_EQ(buttons.size(), 2u);
     EXPECT_EQ(buttons[0]->title(), "OFFICE");
     EXPECT_EQ(buttons[0]->subtitle(), "Accounts");
-    EXPECT_EQ(buttons[1]->title(), "unknown");
+    EXPECT_EQ(buttons[1]->title(), "Unknown");  // the text of "unknown"
     EXPECT_TRUE(buttons[0]->selected());
     EXPECT_EQ(host.launched.size(), 1u);  // marking it ran no click
     save(*view, "devices-tab-sessions.png");
@@ -217,8 +218,7 @@ TEST_F(DevicesTabWindowTest, DoubleClickConnectsAndTheBarFollowsTheSessions) {
     // The same sessions again keep the same buttons.
     tab.sessionListUpdated();
     QApplication::processEvents();
-    EXPECT_EQ(tab.viewersTabViews()->documentView()->findChildren<console::NoxaViewerTabButton*>().size(), 2);
-    EXPECT_TRUE(buttons[1]);
+    EXPECT_EQ(tab.barButtons(), buttons);
 
     // A click brings the session's viewer forward.
     tab.selectedTabWithTag(*tab.viewersTabViews(), 1);
