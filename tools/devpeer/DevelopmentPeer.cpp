@@ -59,6 +59,7 @@
 #include "noxautils/strings/Base64.h"
 #include "PeerDesktop.h"
 #include "PeerFolder.h"
+#include "PeerDevices.h"
 #include "platform/MainQueue.h"
 #include "platform/Paths.h"
 #include "platform/net/NetworkThread.h"
@@ -387,6 +388,7 @@ int main(int argc, char* argv[]) {
     fixtures::FakeSignOnService signOn(host, developer, say);
     if (consoleMode) signOn.serveOn(backEnd, techws);
     for (const auto& [action, body] : requestRoutineAnswers()) techws.setDefault(action, fixtures::answer(body));
+    devpeer::PeerDevices devices(techws, *main, kServerUID);
     fixtures::HttpsTestServer pushServer(authority);
     fixtures::FakePushService push(pushServer, kSubscribeKey, kChannel);
     push.setHoldTime(std::chrono::seconds(20));

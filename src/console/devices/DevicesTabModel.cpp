@@ -75,12 +75,18 @@ DevicesTabModel::DevicesTabModel(std::string allDevicesName, std::function<void(
 }
 
 void DevicesTabModel::updateContent(const MyComputersModel& model) {
-    root_ = model.root();
+    updateContent(model.root(), isSearching() ? model.getSearchResult(searchTerm_)
+                                              : std::vector<std::shared_ptr<NoxaServerBase>>{});
+}
+
+void DevicesTabModel::updateContent(const std::shared_ptr<ComputerGroup>& root,
+                                    const std::vector<std::shared_ptr<NoxaServerBase>>& searchResult) {
+    root_ = root;
     computerGroups_.clear();
     if (isSearching()) {
         matchingDevicesGroup_->Servers.clear();
         std::vector<std::shared_ptr<ComputerGroup>> groups;
-        for (const auto& found : model.getSearchResult(searchTerm_)) {
+        for (const auto& found : searchResult) {
             if (auto computer = std::dynamic_pointer_cast<Computer>(found)) {
                 matchingDevicesGroup_->Servers.push_back(std::move(computer));
             } else if (auto group = std::dynamic_pointer_cast<ComputerGroup>(found)) {

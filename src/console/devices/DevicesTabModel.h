@@ -51,6 +51,9 @@ public:
 
     // Rebuilds the tree's top rows from the device model.
     void updateContent(const MyComputersModel& model);
+    // The same from a tree and, while searching, its search result.
+    void updateContent(const std::shared_ptr<ComputerGroup>& root,
+                       const std::vector<std::shared_ptr<NoxaServerBase>>& searchResult);
     const std::vector<std::shared_ptr<ComputerGroup>>& computerGroups() const { return computerGroups_; }
     const std::shared_ptr<ComputerGroup>& allDevicesGroup() const { return allDevicesGroup_; }
     const std::shared_ptr<ComputerGroup>& matchingDevicesGroup() const { return matchingDevicesGroup_; }

@@ -99,6 +99,8 @@ public:
 
     // Lookups on the current tree.
     std::vector<std::shared_ptr<NoxaServerBase>> getSearchResult(const std::string& text) const;
+    // The groups and devices below `root` whose names hold `text`, any case.
+    static std::vector<std::shared_ptr<NoxaServerBase>> searchTree(const ComputerGroup& root, const std::string& text);
     std::vector<std::shared_ptr<ComputerGroup>> getAllGroups() const;
     std::shared_ptr<ComputerGroup> getGroupDataByID(const OptionalText& id);
     std::shared_ptr<ComputerGroup> searchGroupByID(const OptionalText& id, const std::shared_ptr<ComputerGroup>& group);
@@ -138,6 +140,9 @@ public:
     void chatToPC(const OptionalText& uid, const std::string& serverName);
     void setLauncher(std::function<void(const LaunchRequest&)> launcher) { launcher_ = std::move(launcher); }
     const LaunchRequest& request() const { return request_; }
+    // The launch record of a connect answer: the last "request" element's
+    // texts, the device's UID, never an applet.
+    static LaunchRequest launchRecordFromAnswer(const std::string& answer, const OptionalText& uid);
     const OptionalText& lastServerUID() const { return lastServerUID_; }
 
     // The wake-on-LAN windows' hosts: a copy of the tree with every group

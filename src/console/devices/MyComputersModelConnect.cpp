@@ -51,7 +51,7 @@ void MyComputersModel::chatToPC(const OptionalText& uid, const std::string& serv
     }));
 }
 
-void MyComputersModel::processConnectToServerResponse(const std::string& answer, const OptionalText& uid) {
+LaunchRequest MyComputersModel::launchRecordFromAnswer(const std::string& answer, const OptionalText& uid) {
     auto request = std::make_shared<ConnectToPcRequest>();
     if (const auto top = platform::XmlElement::parse(answer)) {
         for (const auto& element : top->elementsForName("request")) {
@@ -71,6 +71,11 @@ void MyComputersModel::processConnectToServerResponse(const std::string& answer,
     }
     request->serverUID = uid;
     request->IsApplet = false;
+    return request;
+}
+
+void MyComputersModel::processConnectToServerResponse(const std::string& answer, const OptionalText& uid) {
+    auto request = launchRecordFromAnswer(answer, uid);
     // The launch text carries the technician's login key, so the log gets
     // only what names the session.
     noxa::log::info("MyComputersModel - connect answer for server {} request {}", request->serverid.value_or(""),

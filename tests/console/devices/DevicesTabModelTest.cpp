@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "../backend/BackendTest.h"
 #include "console/devices/DevicesTabModel.h"
 #include "console/devices/MyComputersModel.h"
@@ -28,8 +30,11 @@ struct TabModelDelegate final : console::MyComputersModelDelegate {
     void computersModelError(const std::string&) override {}
     void computerWasAddedWithPin(const std::string&, const std::string&, const std::string&,
                                  const std::string&) override {}
-    void newChatRequestForURL(const std::string&, const std::string&, const std::string&) override {}
+    void newChatRequestForURL(const std::string& url, const std::string& name, const std::string& token) override {
+        chats.push_back(url + "|" + name + "|" + token);
+    }
     int changes = 0;
+    std::vector<std::string> chats;
 };
 
 const std::string kTabList =
@@ -204,20 +209,30 @@ TEST_F(DevicesTabModelTest, ConnectLaunchesTheAnswersSessionAndChatReachesTheDel
     model->connectToPC(std::string("U1"));
     model->connectToPC(std::string("U4"));
     ASSERT_TRUE(runUntil([&] { return launched.size() == 2; }));
+    // The two requests travel at once, so either may get either answer;
+    // each record carries the UID of its own request.
     const auto calls = service.calls("0x0000010D");
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].params.at("version"), "3.99.99");
-    EXPECT_EQ(calls[0].params.at("server_uniqueid"), "U1");
     EXPECT_EQ(calls[0].params.at("console_type"), "mac");
     EXPECT_EQ(calls[0].params.count("console_version"), 1u);
-    EXPECT_EQ(launched[0]->_id, "77");
-    EXPECT_EQ(launched[0]->serverid, "S-1");
-    EXPECT_EQ(launched[0]->requestkey, "RK");
-    EXPECT_EQ(launched[0]->serverUID, "U1");
-    EXPECT_FALSE(launched[0]->IsApplet);
-    // No request element: the record carries only the device.
-    EXPECT_EQ(launched[1]->_id, std::nullopt);
-    EXPECT_EQ(launched[1]->serverUID, "U4");
+    std::set<std::string> uids;
+    for (const auto& call : calls) uids.insert(call.params.at("server_uniqueid"));
+    EXPECT_EQ(uids, (std::set<std::string>{"U1", "U4"}));
+    uids.clear();
+    for (const auto& record : launched) {
+        uids.insert(record->serverUID.value_or("?"));
+        EXPECT_FALSE(record->IsApplet);
+        if (record->_id == "77") {
+            EXPECT_EQ(record->serverid, "S-1");
+            EXPECT_EQ(record->requestkey, "RK");
+        } else {
+            // No request element: the record carries only the device.
+            EXPECT_EQ(record->_id, std::nullopt);
+            EXPECT_EQ(record->serverid, std::nullopt);
+        }
+    }
+    EXPECT_EQ(uids, (std::set<std::string>{"U1", "U4"}));
     EXPECT_EQ(model->lastServerUID(), "U4");
 
     // A refused connect launches nothing and tells the delegate.
@@ -225,6 +240,16 @@ TEST_F(DevicesTabModelTest, ConnectLaunchesTheAnswersSessionAndChatReachesTheDel
     model->connectToPC(std::string("U1"));
     ASSERT_TRUE(runUntil([&] { return model->pendingRequests() == 0 && service.calls("0x0000010D").size() == 3; }));
     EXPECT_EQ(launched.size(), 2u);
+
+    // Chat: the page and token reach the delegate; without a page, nothing.
+    service.enqueue("0x00000700", answer("<response><retcode>0x00000001</retcode><chat_url>https://chat.example/c"
+                                         "</chat_url></response>"));
+    service.enqueue("0x00000700", answer("<response><retcode>0x00000001</retcode><token>T</token></response>"));
+    model->chatToPC(std::string("U1"), "Alpha");
+    model->chatToPC(std::string("U1"), "Alpha");
+    ASSERT_TRUE(runUntil([&] { return model->pendingRequests() == 0 && service.calls("0x00000700").size() == 2; }));
+    EXPECT_EQ(service.calls("0x00000700")[0].params.at("server_uniqueid"), "U1");
+    EXPECT_EQ(delegate->chats, (std::vector<std::string>{"https://chat.example/c|Alpha|"}));
 }
 
 std::shared_ptr<Computer> sortSample(const std::string& children) {
