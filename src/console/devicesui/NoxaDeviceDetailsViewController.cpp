@@ -93,8 +93,8 @@ void NoxaDeviceDetailsViewController::setComputer(std::shared_ptr<Computer> comp
         titleLabel_->setText(QString::fromStdString(computer_->name.value_or("")));
         statusImage_->setPixmap(QPixmap::fromImage(deviceStatusImage(computer_->status(), 32)));
         const bool reachable = deviceCanConnect(*computer_);
-        connectButton_->setEnabled(reachable);
-        startChatButton_->setEnabled(reachable);
+        connectButton_->setControlEnabled(reachable);
+        startChatButton_->setControlEnabled(reachable);
     }
     tableView_->setRowCount(static_cast<int>(facts.size()));
     for (size_t row = 0; row < facts.size(); ++row) {

@@ -34,7 +34,6 @@ namespace {
 
 constexpr int kErrorAlertType = 3;
 constexpr int kStatusSide = 18;
-constexpr int kGroupRole = Qt::UserRole + 1;
 
 QString text(const std::string& key) { return QString::fromStdString(NoxaLocalizedString(key)); }
 QString qstr(const std::string& value) { return QString::fromStdString(value); }
@@ -113,6 +112,13 @@ NoxaDevicesViewController::NoxaDevicesViewController(DevicesTabHost& host)
       bar_(NoxaLocalizedString("unknown")) {}
 
 NoxaDevicesViewController::~NoxaDevicesViewController() {
+    // The view may outlive the tab in its owner's hands: it must not call
+    // back into it.
+    guard_.reset();
+    if (auto* view = dynamic_cast<DevicesTabView*>(view_.data())) {
+        view->onShow = nullptr;
+        view->onHide = nullptr;
+    }
     link_->forget();
     if (computersModel_) computersModel_->stopGetPcsList();
     if (viewersTabViews_) viewersTabViews_->setDelegate(nullptr);
@@ -134,7 +140,7 @@ std::unique_ptr<QWidget> NoxaDevicesViewController::loadView() {
     const QIcon searchIcon = QIcon::fromTheme(QStringLiteral("edit-find-symbolic"));
     if (!searchIcon.isNull()) searchTextField_->setLeftAccessoryImage(searchIcon.pixmap(13, 13).toImage());
     searchTextField_->setEnableClearButton(true);
-    QObject::connect(searchTextField_, &QLineEdit::textChanged, view.get(),
+    QObject::connect(searchTextField_, &QLineEdit::textChanged, guard_.get(),
                      [this](const QString& value) { controlTextDidChange(value); });
     left->addWidget(searchTextField_);
     groupsOutlineView_ = new NoxaOutlineView;
@@ -142,19 +148,19 @@ std::unique_ptr<QWidget> NoxaDevicesViewController::loadView() {
     groupsOutlineView_->setModel(groupsModel_);
     groupsOutlineView_->setHeaderHidden(true);
     groupsOutlineView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    QObject::connect(groupsOutlineView_, &QTreeView::expanded, view.get(), [this](const QModelIndex& index) {
+    QObject::connect(groupsOutlineView_, &QTreeView::expanded, guard_.get(), [this](const QModelIndex& index) {
         if (reloadingTree_) return;
         if (const auto found = rowGroups_.find(groupsModel_->itemFromIndex(index)); found != rowGroups_.end()) {
             state_.groupExpanded(found->second);
         }
     });
-    QObject::connect(groupsOutlineView_, &QTreeView::collapsed, view.get(), [this](const QModelIndex& index) {
+    QObject::connect(groupsOutlineView_, &QTreeView::collapsed, guard_.get(), [this](const QModelIndex& index) {
         if (reloadingTree_) return;
         if (const auto found = rowGroups_.find(groupsModel_->itemFromIndex(index)); found != rowGroups_.end()) {
             state_.groupCollapsed(found->second);
         }
     });
-    QObject::connect(groupsOutlineView_->selectionModel(), &QItemSelectionModel::selectionChanged, view.get(),
+    QObject::connect(groupsOutlineView_->selectionModel(), &QItemSelectionModel::selectionChanged, guard_.get(),
                      [this] {
                          if (!reloadingTree_) updateComputersView();
                      });
@@ -163,11 +169,11 @@ std::unique_ptr<QWidget> NoxaDevicesViewController::loadView() {
     // Adding devices and groups comes with the tab's menus and forms.
     auto* addDeviceButton = new NoxaButton(text("devices_add_device"));
     auto* addGroupButton = new NoxaButton(text("devices_add_group"));
-    addDeviceButton->setEnabled(false);
-    addGroupButton->setEnabled(false);
+    addDeviceButton->setControlEnabled(false);
+    addGroupButton->setControlEnabled(false);
     auto* refreshButton = new NoxaButton(text("refresh"));
     refreshButton->setIsSecondary(true);
-    QObject::connect(refreshButton, &QAbstractButton::clicked, view.get(), [this] { refreshAction(); });
+    QObject::connect(refreshButton, &QAbstractButton::clicked, guard_.get(), [this] { refreshAction(); });
     for (auto* button : {addDeviceButton, addGroupButton, refreshButton}) actions->addWidget(button);
     actions->addStretch(1);
     left->addLayout(actions);
@@ -181,7 +187,7 @@ std::unique_ptr<QWidget> NoxaDevicesViewController::loadView() {
     hideOfflineCheckbox_ = new NoxaCheckBox(text("devices_hide_offline"));
     hideOfflineCheckbox_->setChecked(host_.settings().hideOfflineServers());
     state_.setHideOffline(hideOfflineCheckbox_->isChecked());
-    QObject::connect(hideOfflineCheckbox_, &QAbstractButton::toggled, view.get(), [this](bool on) {
+    QObject::connect(hideOfflineCheckbox_, &QAbstractButton::toggled, guard_.get(), [this](bool on) {
         state_.setHideOffline(on);
         hideOfflineDevicesAction();
     });
@@ -204,11 +210,11 @@ std::unique_ptr<QWidget> NoxaDevicesViewController::loadView() {
     computersTableView_->setColumnWidth(1, 160);
     computersTableView_->setColumnWidth(2, 110);
     computersTableView_->setColumnWidth(3, 110);
-    QObject::connect(computersTableView_->horizontalHeader(), &QHeaderView::sectionClicked, view.get(),
+    QObject::connect(computersTableView_->horizontalHeader(), &QHeaderView::sectionClicked, guard_.get(),
                      [this](int column) { didClickTableColumn(column); });
-    QObject::connect(computersTableView_->selectionModel(), &QItemSelectionModel::selectionChanged, view.get(),
+    QObject::connect(computersTableView_->selectionModel(), &QItemSelectionModel::selectionChanged, guard_.get(),
                      [this] { tableViewSelectionDidChange(); });
-    QObject::connect(computersTableView_, &QAbstractItemView::doubleClicked, view.get(), [this](const QModelIndex&) {
+    QObject::connect(computersTableView_, &QAbstractItemView::doubleClicked, guard_.get(), [this](const QModelIndex&) {
         if (const auto& device = state_.selectedComputer(); device && deviceCanConnect(*device)) {
             connectToComputer(device);
         }
@@ -241,8 +247,12 @@ std::unique_ptr<QWidget> NoxaDevicesViewController::loadView() {
     viewersTabViews_->setSelectionBarColor(Qt::transparent);
     viewersTabViews_->setTabWidth(NoxaViewerTabButton::kWidth);
     viewersTabViews_->setFixedHeight(52);
-    viewersTabViews_->installEventFilter(new BarRightClicks(
-        viewersTabViews_, [this](QWidget* clicked, QPoint point) { onTabViewRightClick(clicked, point); }));
+    // Right clicks between the buttons land on the bar's inner views.
+    auto* barClicks = new BarRightClicks(
+        viewersTabViews_, [this](QWidget* clicked, QPoint point) { onTabViewRightClick(clicked, point); });
+    viewersTabViews_->viewport()->installEventFilter(barClicks);
+    viewersTabViews_->documentView()->installEventFilter(barClicks);
+    viewersTabViews_->setDelegate(this);
     barLayout->addWidget(viewersTabViews_);
     viewersTabsHolder_->hide();
     outer->addWidget(viewersTabsHolder_);
@@ -415,6 +425,16 @@ void NoxaDevicesViewController::updateViewersList() {
     viewersTabsHolder_->setVisible(!refresh.holderHidden);
 }
 
+NoxaOutlineView* NoxaDevicesViewController::groupsOutlineView() const { return groupsOutlineView_; }
+NoxaTableView* NoxaDevicesViewController::computersTableView() const { return computersTableView_; }
+QWidget* NoxaDevicesViewController::computerDetailsView() const { return computerDetailsView_; }
+NoxaDeviceDetailsViewController* NoxaDevicesViewController::deviceDetailsVC() const { return deviceDetailsVC_; }
+NoxaCheckBox* NoxaDevicesViewController::hideOfflineCheckbox() const { return hideOfflineCheckbox_; }
+QWidget* NoxaDevicesViewController::noComputersView() const { return noComputersView_; }
+NoxaTextField* NoxaDevicesViewController::searchTextField() const { return searchTextField_; }
+QWidget* NoxaDevicesViewController::viewersTabsHolder() const { return viewersTabsHolder_; }
+NoxaTabView* NoxaDevicesViewController::viewersTabViews() const { return viewersTabViews_; }
+
 std::vector<NoxaViewerTabButton*> NoxaDevicesViewController::barButtons() const {
     std::vector<NoxaViewerTabButton*> buttons;
     for (const auto& button : barButtons_) {
@@ -457,13 +477,11 @@ void NoxaDevicesViewController::connectToComputer(const std::shared_ptr<Computer
     if (computersModel_ && computer) computersModel_->connectToPC(computer->UID);
 }
 
-void NoxaDevicesViewController::startChatWithComputer(const std::shared_ptr<Computer>& computer) {
-    if (computersModel_ && computer) computersModel_->chatToPC(computer->UID, computer->name.value_or(""));
-}
+// Chatting opens the chat window of the tab's device actions, and waking
+// asks first for the host that sends the packet in their wake-on-LAN sheet;
+// the panel's two requests end here where those actions are not built in.
+void NoxaDevicesViewController::startChatWithComputer(const std::shared_ptr<Computer>&) {}
 
-void NoxaDevicesViewController::wolComputer(const std::shared_ptr<Computer>&) {
-    // Waking a device asks for the host that sends the packet, in the
-    // wake-on-LAN sheet of the tab's actions.
-}
+void NoxaDevicesViewController::wolComputer(const std::shared_ptr<Computer>&) {}
 
 }  // namespace console

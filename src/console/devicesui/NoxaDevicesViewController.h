@@ -64,15 +64,15 @@ public:
     std::unique_ptr<QWidget> loadView();
 
     // The window's parts, for the tests and the screenshots.
-    NoxaOutlineView* groupsOutlineView() const { return groupsOutlineView_; }
-    NoxaTableView* computersTableView() const { return computersTableView_; }
-    QWidget* computerDetailsView() const { return computerDetailsView_; }
-    NoxaDeviceDetailsViewController* deviceDetailsVC() const { return deviceDetailsVC_; }
-    NoxaCheckBox* hideOfflineCheckbox() const { return hideOfflineCheckbox_; }
-    QWidget* noComputersView() const { return noComputersView_; }
-    NoxaTextField* searchTextField() const { return searchTextField_; }
-    QWidget* viewersTabsHolder() const { return viewersTabsHolder_; }
-    NoxaTabView* viewersTabViews() const { return viewersTabViews_; }
+    NoxaOutlineView* groupsOutlineView() const;
+    NoxaTableView* computersTableView() const;
+    QWidget* computerDetailsView() const;
+    NoxaDeviceDetailsViewController* deviceDetailsVC() const;
+    NoxaCheckBox* hideOfflineCheckbox() const;
+    QWidget* noComputersView() const;
+    NoxaTextField* searchTextField() const;
+    QWidget* viewersTabsHolder() const;
+    NoxaTabView* viewersTabViews() const;
     // The bar's buttons in tag order.
     std::vector<NoxaViewerTabButton*> barButtons() const;
     const std::shared_ptr<MyComputersModel>& computersModel() const { return computersModel_; }
@@ -123,6 +123,8 @@ private:
     std::unordered_map<const QStandardItem*, std::shared_ptr<ComputerGroup>> rowGroups_;
     bool reloadingTree_ = false;
 
+    // The context of the view's signal connections, gone before the rest.
+    std::unique_ptr<QObject> guard_ = std::make_unique<QObject>();
     QPointer<QWidget> view_;
     QPointer<NoxaOutlineView> groupsOutlineView_;
     QStandardItemModel* groupsModel_ = nullptr;

@@ -35,7 +35,7 @@ NoxaSelectGroupViewController::NoxaSelectGroupViewController(std::shared_ptr<Com
         std::move(rootDevicesGroup), selectedGroup, hideItemsStartingSelected, false,
         [self](const std::shared_ptr<NoxaServerBase>& item) {
             if (!self) return;
-            self->selectButton_->setEnabled(groupPickerCanSelect(item, self->originallySelectedId_));
+            self->selectButton_->setControlEnabled(groupPickerCanSelect(item, self->originallySelectedId_));
             self->selectedGroup_ = std::dynamic_pointer_cast<ComputerGroup>(item);
         });
     column->addWidget(groupsViewController_, 1);
@@ -48,14 +48,15 @@ NoxaSelectGroupViewController::NoxaSelectGroupViewController(std::shared_ptr<Com
     column->addLayout(buttons);
     // Nothing is picked yet: with the starting group left out of the tree,
     // an enabled button would hand that group back as its own destination.
-    selectButton_->setEnabled(false);
+    selectButton_->setControlEnabled(false);
     QObject::connect(selectButton_, &QAbstractButton::clicked, this, [this] { selectAction(); });
     QObject::connect(cancel, &QAbstractButton::clicked, this, [this] { cancelAction(); });
     setDefaultControl(selectButton_);
 }
 
 void NoxaSelectGroupViewController::selectAction() {
-    const auto picked = selectedGroup_;
+    // Only a pick the button allows is handed on (never the starting group).
+    const auto picked = selectButton_->isControlEnabled() ? selectedGroup_ : nullptr;
     const auto onSuccess = onSuccess_;
     dismissFromParentVC();
     if (picked && onSuccess) onSuccess(picked);

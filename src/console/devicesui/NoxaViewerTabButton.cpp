@@ -43,8 +43,11 @@ void NoxaViewerTabButton::updateSubviews() {
     const bool hasTitle = !title().isEmpty();
     titleView_->setVisible(hasTitle);
     subtitleView_->setVisible(hasTitle);
-    const QColor text = selected() ? selectedColor() : normalColor();
-    if (text.isValid()) {
+    // The bar gives its buttons a clear selection colour; the text then
+    // keeps the window's.
+    QColor text = selected() ? selectedColor() : normalColor();
+    if (!text.isValid() || text.alpha() == 0) text = palette().windowText().color();
+    {
         const QString style = QStringLiteral("color: %1;").arg(text.name(QColor::HexArgb));
         titleView_->setStyleSheet(style);
         subtitleView_->setStyleSheet(style);

@@ -50,10 +50,17 @@ TEST(GroupPickerSheetTest, AMovedGroupIsLeftOutAndSelectWaitsForAnotherGroup) {
     QApplication::processEvents();
     auto& tree = *sheet.groupsViewController()->outlineView();
     EXPECT_EQ(shownNames(tree), (QStringList{"Root", "Home"}));
-    EXPECT_FALSE(sheet.selectButton()->isEnabled());  // nothing picked yet
+    EXPECT_FALSE(sheet.selectButton()->isControlEnabled());  // nothing picked yet
+    {
+        // Selecting before any pick hands nothing on, least of all the
+        // moved group itself.
+        NoxaSelectGroupViewController early(root, office, true, [&](const auto& group) { picked.push_back(group); });
+        early.selectAction();
+        EXPECT_TRUE(picked.empty());
+    }
 
     tree.setCurrentIndex(tree.model()->index(0, 0));  // the root
-    EXPECT_TRUE(sheet.selectButton()->isEnabled());
+    EXPECT_TRUE(sheet.selectButton()->isControlEnabled());
     sheet.selectAction();
     ASSERT_EQ(picked.size(), 1u);
     EXPECT_EQ(picked[0]->ID, "1");
@@ -64,7 +71,7 @@ TEST(GroupPickerSheetTest, AMovedGroupIsLeftOutAndSelectWaitsForAnotherGroup) {
     NoxaSelectGroupViewController same(root, office, false, nullptr);
     QApplication::processEvents();
     EXPECT_EQ(same.selectedGroup()->ID, "2");
-    EXPECT_FALSE(same.selectButton()->isEnabled());
+    EXPECT_FALSE(same.selectButton()->isControlEnabled());
 }
 
 TEST(GroupPickerSheetTest, WithDevicesOnlyDevicesAreSelectable) {

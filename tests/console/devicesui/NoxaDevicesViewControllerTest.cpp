@@ -126,14 +126,14 @@ TEST_F(DevicesTabWindowTest, TreeTableSearchAndDetails) {
     tab.computersTableView()->selectRow(0);
     EXPECT_TRUE(tab.computerDetailsView()->isVisible());
     EXPECT_EQ(tab.deviceDetailsVC()->titleLabel()->text(), "Accounts");
-    EXPECT_TRUE(tab.deviceDetailsVC()->connectButton()->isEnabled());
+    EXPECT_TRUE(tab.deviceDetailsVC()->connectButton()->isControlEnabled());
     EXPECT_EQ(tab.deviceDetailsVC()->tableView()->item(0, 1)->text(), "1 Dec 2026");
     EXPECT_EQ(tab.deviceDetailsVC()->tableView()->item(7, 1)->text(), "ann@example.com");
     save(*view, "devices-tab.png");
     tab.computersTableView()->selectRow(1);
-    EXPECT_FALSE(tab.deviceDetailsVC()->connectButton()->isEnabled());
-    EXPECT_FALSE(tab.deviceDetailsVC()->startChatButton()->isEnabled());
-    EXPECT_TRUE(tab.deviceDetailsVC()->wolButton()->isEnabled());
+    EXPECT_FALSE(tab.deviceDetailsVC()->connectButton()->isControlEnabled());
+    EXPECT_FALSE(tab.deviceDetailsVC()->startChatButton()->isControlEnabled());
+    EXPECT_TRUE(tab.deviceDetailsVC()->wolButton()->isControlEnabled());
     tab.closeDetails();
     EXPECT_FALSE(tab.computerDetailsView()->isVisible());
 
