@@ -68,8 +68,6 @@ std::string consoleDatePattern(std::string_view phpFormat) {
 }
 
 void NoxaConsoleAppController::install(std::shared_ptr<NoxaConsoleAppController> controller) {
-    // The device screens' models launch their viewers through it too.
-    MyComputersModel::installLaunchHost(controller);
     installedController() = std::move(controller);
 }
 

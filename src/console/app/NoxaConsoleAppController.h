@@ -13,7 +13,6 @@
 #include "console/app/ConsoleAppInterfaces.h"
 #include "console/backend/ConsoleKeepAlive.h"
 #include "console/backend/VuComServerComm.h"
-#include "console/devices/MyComputersModel.h"
 #include "platform/Timer.h"
 
 namespace console {
@@ -55,7 +54,6 @@ std::string consoleDatePattern(std::string_view phpFormat);
 // installed clock.
 class NoxaConsoleAppController : public VuComServerCommDelegate,
                                  public ConsoleKeepAliveDelegate,
-                                 public DeviceLaunchHost,
                                  public LaunchedApplicationsDelegate,
                                  public std::enable_shared_from_this<NoxaConsoleAppController> {
 public:
@@ -127,7 +125,7 @@ public:
     void startLogoutTimer();
     const std::shared_ptr<RequestsController>& requestsController() const { return requestsController_; }
     // For the requests and devices tabs.
-    void launchApplicationWithRequest(const LaunchRequest& request) override;
+    void launchApplicationWithRequest(const LaunchRequest& request);
     void closeApplicationsWithRequests(const std::vector<LaunchRequest>& requests);
     std::vector<LaunchRequest> activeConnections();
     LaunchRequest selectedViewer();

@@ -1,4 +1,5 @@
 #include "console/appui/ConsoleWebPages.h"
+#include "console/appui/NoxaDevicesTab.h"
 
 #include <QUrl>
 #include <QVBoxLayout>
@@ -6,6 +7,7 @@
 #include <QWebEngineView>
 
 #include "console/app/NoxaConsoleAppController.h"
+#include "console/app/TabPlan.h"
 #include "console/appui/NoxaApplicationsViewController.h"
 #include "console/appui/NoxaWebTabController.h"
 
@@ -56,7 +58,11 @@ void presentAppSwitcher(NoxaMainWindowController& owner, QWidget* button) {
 }
 
 NoxaMainWindowController::TabFactories webEngineTabs() {
-    return {nullptr, [](int64_t tag) { return makeWebTab(tag, webEnginePageView); }, presentAppSwitcher};
+    return {[](int64_t tag) -> std::unique_ptr<NoxaMainViewTabController> {
+                if (tag == kDevicesTab) return std::make_unique<NoxaDevicesTab>();
+                return nullptr;
+            },
+            [](int64_t tag) { return makeWebTab(tag, webEnginePageView); }, presentAppSwitcher};
 }
 
 }  // namespace console

@@ -326,8 +326,15 @@ void MyComputersModel::stopGetPcsList() {
 std::vector<std::shared_ptr<NoxaServerBase>> MyComputersModel::getSearchResult(const std::string& text) const {
     std::vector<std::shared_ptr<NoxaServerBase>> results;
     if (text.empty() || !root_) return results;
+    return searchTree(*root_, text);
+}
+
+std::vector<std::shared_ptr<NoxaServerBase>> MyComputersModel::searchTree(const ComputerGroup& root,
+                                                                         const std::string& text) {
+    std::vector<std::shared_ptr<NoxaServerBase>> results;
+    if (text.empty()) return results;
     Visited visited;
-    searchIn(*root_, lowered(text), visited, results);
+    searchIn(root, lowered(text), visited, results);
     return results;
 }
 

@@ -37,15 +37,6 @@ public:
                                       const std::string& chatToken) = 0;
 };
 
-// Where the device model's connect answers go: the application
-// controller, which starts the viewer for the record or brings forward the
-// one already running for it.
-class DeviceLaunchHost {
-public:
-    virtual ~DeviceLaunchHost() = default;
-    virtual void launchApplicationWithRequest(const LaunchRequest& request) = 0;
-};
-
 // One pending back-end request of the model, matched to its answer by the
 // client that carries it.
 struct NoxaComServerCommInfo {
@@ -109,6 +100,8 @@ public:
 
     // Lookups on the current tree.
     std::vector<std::shared_ptr<NoxaServerBase>> getSearchResult(const std::string& text) const;
+    // The groups and devices below `root` whose names hold `text`, any case.
+    static std::vector<std::shared_ptr<NoxaServerBase>> searchTree(const ComputerGroup& root, const std::string& text);
     std::vector<std::shared_ptr<ComputerGroup>> getAllGroups() const;
     std::shared_ptr<ComputerGroup> getGroupDataByID(const OptionalText& id);
     std::shared_ptr<ComputerGroup> searchGroupByID(const OptionalText& id, const std::shared_ptr<ComputerGroup>& group);
@@ -142,8 +135,9 @@ public:
     void createTicketLinkForServerUID(const OptionalText& uid);
     // A remote session on the device, or a chat with its user: both ask the
     // technician web service. A connect answer becomes a launch record for
-    // the installed launch host; a chat answer's page and token go to the
-    // delegate. Neither checks the UID.
+    // the launcher (the application controller, which starts the viewer or
+    // brings the running one forward); a chat answer's page and token go to
+    // the delegate. Neither checks the UID.
     void connectToPC(const std::string& uid);
     void chatToPC(const std::string& uid, const std::string& severName);
     // The viewer argument text of a launch, for the log: "-is_noxa -cd"
@@ -162,8 +156,7 @@ public:
     // The launch record of the last connect answer.
     const LaunchRequest& request() const { return request_; }
     const std::string& lastServerUID() const { return lastServerUID_; }
-    // The process's launch host (the application controller), held weakly.
-    static void installLaunchHost(std::weak_ptr<DeviceLaunchHost> host);
+    void setLauncher(std::function<void(const LaunchRequest&)> launcher) { launcher_ = std::move(launcher); }
 
     // The wake-on-LAN windows' hosts: a copy of the tree with every group
     // and only the online devices other than the target, each carrying
@@ -204,6 +197,7 @@ private:
     std::vector<std::shared_ptr<NoxaComServerCommInfo>> commSenders_;
     std::string lastServerUID_;
     LaunchRequest request_;
+    std::function<void(const LaunchRequest&)> launcher_;
 };
 
 }  // namespace console

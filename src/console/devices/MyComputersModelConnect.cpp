@@ -2,8 +2,6 @@
 // the technician web service; a connect answer becomes a viewer launch, a
 // chat answer a page for the delegate to open.
 
-#include <mutex>
-
 #include "console/common/NoxaLanguage.h"
 #include "console/devices/MyComputersModel.h"
 #include "console/launch/LaunchPayload.h"
@@ -21,14 +19,6 @@ namespace {
 
 constexpr const char* kDeviceRequestVersion = "3.99.99";
 constexpr const char* kHiddenKey = "<hidden>";
-
-std::mutex gLaunchHostMutex;
-std::weak_ptr<DeviceLaunchHost> gLaunchHost;
-
-std::shared_ptr<DeviceLaunchHost> launchHost() {
-    std::lock_guard lock(gLaunchHostMutex);
-    return gLaunchHost.lock();
-}
 
 // The children of "request" and the record's fields they fill.
 using RecordField = std::optional<std::string> ConnectToPcRequest::*;
@@ -48,11 +38,6 @@ constexpr std::pair<const char*, RecordField> kRequestFields[] = {
 };
 
 }  // namespace
-
-void MyComputersModel::installLaunchHost(std::weak_ptr<DeviceLaunchHost> host) {
-    std::lock_guard lock(gLaunchHostMutex);
-    gLaunchHost = std::move(host);
-}
 
 std::shared_ptr<NoxaComServerCommInfo> MyComputersModel::deviceRequest(const std::string& code, const std::string& uid,
                                                                        NoxaComServerCommInfo::Block done) {
@@ -110,8 +95,8 @@ std::optional<MyComputersModel::ChatAnswer> MyComputersModel::readChatAnswer(con
 void MyComputersModel::processConnectToServerResponse(const std::string& answer, const std::string& uid) {
     auto record = readConnectAnswer(answer, uid);
     noxa::log::info("{}", CreateNewSessionArguments(*record));
-    if (const auto host = launchHost()) {
-        host->launchApplicationWithRequest(record);
+    if (launcher_) {
+        launcher_(record);
     } else {
         noxa::log::error("MyComputersModel::processConnectToServerResponse - nothing launches viewers");
     }

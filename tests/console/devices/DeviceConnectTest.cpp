@@ -1,9 +1,11 @@
 // Connecting to a device and chatting with its user, against the simulated
 // technician web service: the requests' forms, the launch records handed to
-// the launch host (one per answer, each with its own device), the log's
+// the launcher (one per answer, each with its own device), the log's
 // argument text without keys, and the chat answers.
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 #include "../backend/BackendTest.h"
 #include "console/devices/MyComputersModel.h"
@@ -34,8 +36,7 @@ struct ChatRecordingDelegate final : console::MyComputersModelDelegate {
     std::vector<std::array<std::string, 3>> chats;
 };
 
-struct RecordingLaunchHost final : console::DeviceLaunchHost {
-    void launchApplicationWithRequest(const console::LaunchRequest& request) override { launched.push_back(request); }
+struct RecordingLaunchHost {
     std::vector<console::LaunchRequest> launched;
 };
 
@@ -46,11 +47,7 @@ protected:
         // The first list request of a new model is answered and forgotten.
         service.enqueue("0x00000102", answer("<response><retcode>0x00000001</retcode></response>"));
         model = MyComputersModel::initWithData(userData, delegate);
-        MyComputersModel::installLaunchHost(host);
-    }
-    void TearDown() override {
-        MyComputersModel::installLaunchHost({});
-        BackendTest::TearDown();
+        model->setLauncher([this](const console::LaunchRequest& request) { host->launched.push_back(request); });
     }
     std::shared_ptr<ChatRecordingDelegate> delegate = std::make_shared<ChatRecordingDelegate>();
     std::shared_ptr<RecordingLaunchHost> host = std::make_shared<RecordingLaunchHost>();
@@ -68,26 +65,35 @@ TEST_F(DeviceConnectTest, TwoConnectsInFlightLaunchEachWithItsOwnDevice) {
     EXPECT_EQ(model->lastServerUID(), "UID-B");
     ASSERT_TRUE(runUntil([&] { return host->launched.size() == 2; }));
 
+    // The two requests may reach the service in either order; each answer
+    // launches with the device of the request it answers.
     const auto calls = service.calls(kConnect);
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].params.at("version"), "3.99.99");
-    EXPECT_EQ(calls[0].params.at("server_uniqueid"), "UID-A");
     EXPECT_EQ(calls[0].params.at("console_type"), "mac");
     EXPECT_EQ(calls[0].params.count("console_version"), 1u);
-    EXPECT_EQ(calls[1].params.at("server_uniqueid"), "UID-B");
+    const std::string answeredFirst = calls[0].params.at("server_uniqueid");
+    const std::string answeredSecond = calls[1].params.at("server_uniqueid");
+    EXPECT_EQ(std::set<std::string>({answeredFirst, answeredSecond}), std::set<std::string>({"UID-A", "UID-B"}));
 
-    const auto& first = *host->launched[0];
-    EXPECT_EQ(first._id, "77");
-    EXPECT_EQ(first.serverid, "SRV-A");
-    EXPECT_EQ(first.requestkey, "KEY-A");
-    EXPECT_EQ(first.computername, "A-PC");
-    EXPECT_EQ(first.customername, std::nullopt);
-    EXPECT_EQ(first.serverUID, "UID-A");
-    EXPECT_FALSE(first.IsApplet);
+    const auto withServer = [&](const std::optional<std::string>& serverid) {
+        for (const auto& record : host->launched) {
+            if (record->serverid == serverid) return record;
+        }
+        return console::LaunchRequest();
+    };
+    const auto first = withServer("SRV-A");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->_id, "77");
+    EXPECT_EQ(first->requestkey, "KEY-A");
+    EXPECT_EQ(first->computername, "A-PC");
+    EXPECT_EQ(first->customername, std::nullopt);
+    EXPECT_EQ(first->serverUID, answeredFirst);
+    EXPECT_FALSE(first->IsApplet);
     // An answer without "request" still launches, with the device alone.
-    const auto& second = *host->launched[1];
-    EXPECT_EQ(second.serverid, std::nullopt);
-    EXPECT_EQ(second.serverUID, "UID-B");
+    const auto second = withServer(std::nullopt);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->serverUID, answeredSecond);
     EXPECT_EQ(model->request(), host->launched[1]);
 
     // The log's argument text names the server but neither key.
@@ -101,7 +107,7 @@ TEST_F(DeviceConnectTest, TwoConnectsInFlightLaunchEachWithItsOwnDevice) {
         sawArguments = true;
         EXPECT_EQ(text.find("KEY-A"), std::string::npos) << text;
         EXPECT_EQ(text.find(userData->LoginKey), std::string::npos) << text;
-        EXPECT_NE(text.find("-suid UID-A"), std::string::npos) << text;
+        EXPECT_NE(text.find("-suid " + answeredFirst), std::string::npos) << text;
     }
     EXPECT_TRUE(sawArguments);
     EXPECT_TRUE(log.contains("Successfull request - Initialized ViewerController"));

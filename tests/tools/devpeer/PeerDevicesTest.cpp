@@ -31,8 +31,7 @@ struct PeerModelDelegate final : console::MyComputersModelDelegate {
     std::string chatUrl, chatToken;
 };
 
-struct PeerLaunchHost final : console::DeviceLaunchHost {
-    void launchApplicationWithRequest(const console::LaunchRequest& request) override { launched.push_back(request); }
+struct PeerLaunchHost {
     std::vector<console::LaunchRequest> launched;
 };
 
@@ -40,9 +39,7 @@ class PeerDevicesTest : public BackendTest {
 protected:
     PeerDevicesTest() {
         techServer.addResponder([this](const fixtures::ReceivedRequest& request) { return peer.respond(request); });
-        MyComputersModel::installLaunchHost(host);
     }
-    ~PeerDevicesTest() override { MyComputersModel::installLaunchHost({}); }
 
     std::shared_ptr<console::Computer> deviceNamed(const MyComputersModel& model, const std::string& name) {
         for (const auto& found : model.getSearchResult(name)) {
@@ -96,6 +93,7 @@ TEST_F(PeerDevicesTest, TheTreeItsPollsAndItsActions) {
 
 TEST_F(PeerDevicesTest, ConnectingToTheAgentsDeviceLaunchesTowardsThePeer) {
     const auto model = MyComputersModel::initWithData(userData, delegate);
+    model->setLauncher([this](const console::LaunchRequest& request) { host->launched.push_back(request); });
     ASSERT_TRUE(runUntil([&] { return delegate->changes == 1; }));
     model->connectToPC("UID-1");
     ASSERT_TRUE(runUntil([&] { return host->launched.size() == 1; }));

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <memory>
+
+#include "console/appui/NoxaMainViewTabController.h"
+#include "console/devicesui/NoxaDevicesViewController.h"
+
+namespace console {
+
+class NoxaConsoleAppController;
+
+// The main window's devices tab: the devices screen, with the application
+// controller as its host (session data, date format, launched viewers) and
+// its session list changes passed on to the screen's sessions bar.
+//
+// Threads: main thread only.
+class NoxaDevicesTab final : public NoxaMainViewTabController, public DevicesTabHost {
+public:
+    NoxaDevicesTab();
+    ~NoxaDevicesTab() override;
+
+    NoxaDevicesViewController& devices() { return devices_; }
+
+    std::shared_ptr<UserData> sessionData() override;
+    ConfigIniManager& settings() override;
+    std::string formatDate(noxa::WallTime date) override;
+    std::vector<LaunchRequest> activeConnections() override;
+    LaunchRequest selectedViewer() override;
+    void launchApplicationWithRequest(const LaunchRequest& request) override;
+    void closeApplicationsWithRequests(const std::vector<LaunchRequest>& requests) override;
+
+protected:
+    std::unique_ptr<QWidget> loadView() override;
+
+private:
+    class Observer;
+    std::shared_ptr<NoxaConsoleAppController> controller() const;
+
+    std::shared_ptr<Observer> observer_;
+    NoxaDevicesViewController devices_;
+};
+
+}  // namespace console

@@ -1,0 +1,144 @@
+#pragma once
+
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+
+#include "console/devices/DevicesTabModel.h"
+#include "console/devices/ViewersBarModel.h"
+#include "console/devicesui/NoxaDeviceDetailsViewController.h"
+#include "console/widgets/NoxaTabView.h"
+
+class QLabel;
+class QStandardItem;
+class QStandardItemModel;
+class QStackedWidget;
+class QModelIndex;
+
+namespace console {
+
+class ConfigIniManager;
+class MyComputersModel;
+struct UserData;
+class NoxaButton;
+class NoxaCheckBox;
+class NoxaOutlineView;
+class NoxaTableView;
+class NoxaTextField;
+class NoxaViewerTabButton;
+
+// What the devices tab asks of the application: the session data, the
+// settings, the shared date format, and the launched viewers (the list,
+// the one in front, launching and closing).
+class DevicesTabHost {
+public:
+    virtual ~DevicesTabHost() = default;
+    virtual std::shared_ptr<UserData> sessionData() = 0;
+    virtual ConfigIniManager& settings() = 0;
+    virtual std::string formatDate(noxa::WallTime date) = 0;
+    virtual std::vector<LaunchRequest> activeConnections() = 0;
+    virtual LaunchRequest selectedViewer() = 0;
+    virtual void launchApplicationWithRequest(const LaunchRequest& request) = 0;
+    virtual void closeApplicationsWithRequests(const std::vector<LaunchRequest>& requests) = 0;
+};
+
+// The main window's devices tab: the group tree beside the table of the
+// selected group's devices, the search field, the hide-offline check box,
+// the selected device's details panel, and the bar of launched viewer
+// sessions. It owns the device model, polls while it is shown, and follows
+// the application controller's session list.
+//
+// Threads: main thread only.
+class NoxaDevicesViewController : public NoxaDeviceDetailsViewControllerDelegate,
+                                  public NoxaTabViewDelegate {
+public:
+    // The host outlives the tab.
+    explicit NoxaDevicesViewController(DevicesTabHost& host);
+    ~NoxaDevicesViewController() override;
+
+    // Builds the tab's view (once); the caller owns it. The first list
+    // request leaves at once.
+    std::unique_ptr<QWidget> loadView();
+
+    // The window's parts, for the tests and the screenshots.
+    NoxaOutlineView* groupsOutlineView() const;
+    NoxaTableView* computersTableView() const;
+    QWidget* computerDetailsView() const;
+    NoxaDeviceDetailsViewController* deviceDetailsVC() const;
+    NoxaCheckBox* hideOfflineCheckbox() const;
+    QWidget* noComputersView() const;
+    NoxaTextField* searchTextField() const;
+    QWidget* viewersTabsHolder() const;
+    NoxaTabView* viewersTabViews() const;
+    // The bar's buttons in tag order.
+    std::vector<NoxaViewerTabButton*> barButtons() const;
+    const std::shared_ptr<MyComputersModel>& computersModel() const { return computersModel_; }
+    const DevicesTabModel& state() const { return state_; }
+
+    // Polling while shown; the bar refreshed on every appearance.
+    void viewWillAppear();
+    void viewWillDisappear();
+    void refreshAction();
+    void hideOfflineDevicesAction();
+    void controlTextDidChange(const QString& text);
+    void computersModelChanged();
+    void computersModelError(const std::string& message);
+    void sessionListUpdated();
+
+    void updateContent();
+    void updateGroupsList();
+    void updateComputersView();
+    void updateViewersList();
+    void didClickTableColumn(int column);
+    // Opens the close menu for a right click on the bar at a point of the
+    // clicked widget (a button, or the bar itself).
+    void onTabViewRightClick(QWidget* clicked, QPoint point);
+
+    // The details panel's requests.
+    void connectToComputer(const std::shared_ptr<Computer>& computer) override;
+    void startChatWithComputer(const std::shared_ptr<Computer>& computer) override;
+    void wolComputer(const std::shared_ptr<Computer>& computer) override;
+    void closeDetails() override;
+
+    // The bar's buttons.
+    NoxaTabButtonBase* createButtonForTabView(NoxaTabView& view) override;
+    void selectedTabWithTag(NoxaTabView& view, int64_t tag) override;
+
+private:
+    class Link;
+    void buildTreeRows(QStandardItem* parent, const std::shared_ptr<ComputerGroup>& group, int depth);
+    void tableViewSelectionDidChange();
+    void setupHeaders();
+    std::string dateText(noxa::WallTime date) const { return host_.formatDate(date); }
+
+    DevicesTabHost& host_;
+    std::shared_ptr<Link> link_;
+    std::shared_ptr<MyComputersModel> computersModel_;
+    DevicesTabModel state_;
+    ViewersBarModel bar_;
+    // The tree rows' groups, by the item that shows them.
+    std::unordered_map<const QStandardItem*, std::shared_ptr<ComputerGroup>> rowGroups_;
+    bool reloadingTree_ = false;
+
+    // The context of the view's signal connections, gone before the rest.
+    std::unique_ptr<QObject> guard_ = std::make_unique<QObject>();
+    QPointer<QWidget> view_;
+    QPointer<NoxaOutlineView> groupsOutlineView_;
+    QStandardItemModel* groupsModel_ = nullptr;
+    QPointer<NoxaTableView> computersTableView_;
+    QStandardItemModel* computersModelView_ = nullptr;
+    QPointer<QWidget> computerDetailsView_;
+    QPointer<NoxaDeviceDetailsViewController> deviceDetailsVC_;
+    QPointer<NoxaCheckBox> hideOfflineCheckbox_;
+    QPointer<QWidget> noComputersView_;
+    QPointer<QStackedWidget> tableStack_;
+    QPointer<NoxaTextField> searchTextField_;
+    QPointer<QWidget> viewersTabsHolder_;
+    QPointer<NoxaTabView> viewersTabViews_;
+    std::vector<QPointer<NoxaViewerTabButton>> barButtons_;
+};
+
+}  // namespace console

@@ -1,0 +1,232 @@
+// The devices tab as a window over the simulated technician web service:
+// the tree and table with their statuses, search, the stored hide-offline
+// state read back by a new tab, a device going offline at the next poll,
+// connecting by double click, and the launched-sessions bar; pictures of
+// the tab go to the artefacts folder.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QTreeView>
+
+#include <filesystem>
+
+#include "../backend/BackendTest.h"
+#include "console/common/ConfigIniManager.h"
+#include "console/devices/MyComputersModel.h"
+#include "console/devicesui/NoxaDevicesViewController.h"
+#include "console/devicesui/NoxaViewerTabButton.h"
+#include "console/widgets/NoxaButton.h"
+#include "console/widgets/NoxaCheckBox.h"
+#include "console/widgets/NoxaOutlineView.h"
+#include "console/widgets/NoxaTableView.h"
+#include "console/widgets/NoxaTextField.h"
+#include "platform/Paths.h"
+#include "platform/UserDefaults.h"
+#include "support/QtApplication.h"
+
+namespace {
+
+using namespace test::console;
+using console::LaunchRequest;
+using console::NoxaDevicesViewController;
+using fixtures::answer;
+
+const std::string kWindowList =
+    "<response><retcode>0x00000001</retcode><hash>H1</hash><lf>0</lf>"
+    "<group_content><parent><id>10</id><name>ROOT</name></parent>"
+    "<group><id>11</id><name>Office</name><group_content>"
+    "<srv><id>2</id><n>Reception</n><uid>U2</uid><st>0</st><sv>9.9.9</sv></srv>"
+    "<srv><id>1</id><n>Accounts</n><uid>U1</uid><st>1</st><sv>10.0.0</sv><cd>OFFICE</cd>"
+    "<ls>2026-12-01 09:30:00</ls><cn>Ann</cn><cem>ann@example.com</cem></srv>"
+    "</group_content></group>"
+    "<srv><id>4</id><n>Home-PC</n><uid>U4</uid><st>1</st><lc>1</lc></srv>"
+    "</group_content></response>";
+
+struct FakeHost final : console::DevicesTabHost {
+    explicit FakeHost(std::shared_ptr<console::UserData> data) : data(std::move(data)) {}
+    std::shared_ptr<console::UserData> sessionData() override { return data; }
+    console::ConfigIniManager& settings() override { return *config; }
+    std::string formatDate(noxa::WallTime) override { return "1 Dec 2026"; }
+    std::vector<LaunchRequest> activeConnections() override { return active; }
+    LaunchRequest selectedViewer() override { return selected; }
+    void launchApplicationWithRequest(const LaunchRequest& request) override { launched.push_back(request); }
+    void closeApplicationsWithRequests(const std::vector<LaunchRequest>& requests) override { closed = requests; }
+
+    std::shared_ptr<console::UserData> data;
+    platform::UserDefaults defaults{platform::Paths::settings() / "devices-tab-test.json", 0};
+    std::unique_ptr<console::ConfigIniManager> config =
+        std::make_unique<console::ConfigIniManager>(defaults, console::ConfigIniManager::Services{});
+    std::vector<LaunchRequest> active;
+    LaunchRequest selected;
+    std::vector<LaunchRequest> launched;
+    std::vector<LaunchRequest> closed;
+};
+
+class DevicesTabWindowTest : public BackendTest {
+protected:
+    DevicesTabWindowTest() { farlink::test::qtApplication(); }
+    std::unique_ptr<QWidget> open(NoxaDevicesViewController& tab) {
+        auto view = tab.loadView();
+        view->resize(1100, 560);
+        view->show();
+        EXPECT_TRUE(runUntil([&] { return tab.computersModel()->root() != nullptr; }));
+        QApplication::processEvents();
+        return view;
+    }
+    QStringList treeTexts(NoxaDevicesViewController& tab) {
+        QStringList texts;
+        auto* tree = tab.groupsOutlineView();
+        tree->expandAll();
+        for (QModelIndex index = tree->model()->index(0, 0); index.isValid(); index = tree->indexBelow(index)) {
+            texts << index.data().toString();
+        }
+        return texts;
+    }
+    QStringList tableNames(NoxaDevicesViewController& tab) {
+        QStringList names;
+        auto* model = tab.computersTableView()->model();
+        for (int row = 0; row < model->rowCount(); ++row) names << model->index(row, 1).data().toString();
+        return names;
+    }
+    void save(QWidget& view, const std::string& name) {
+        const std::filesystem::path folder = FARLINK_ARTEFACTS_DIR;
+        std::filesystem::create_directories(folder);
+        EXPECT_TRUE(view.grab().save(QString::fromStdString((folder / name).string())));
+    }
+    static LaunchRequest session(const std::string& id, const std::string& domain, const std::string& name) {
+        auto request = std::make_shared<console::ConnectToPcRequest>();
+        request->_id = id;
+        request->computerdomain = domain;
+        request->computername = name;
+        return request;
+    }
+
+    FakeHost host{userData};
+};
+
+TEST_F(DevicesTabWindowTest, TreeTableSearchAndDetails) {
+    service.enqueue("0x00000102", answer(kWindowList));
+    NoxaDevicesViewController tab(host);
+    const auto view = open(tab);
+    EXPECT_EQ(treeTexts(tab), (QStringList{"All devices (3)", "My devices (1)", "Office (2)"}));
+    EXPECT_EQ(tableNames(tab), (QStringList{"Home-PC", "Reception", "Accounts"}));
+    const auto status = tab.computersTableView()->model()->index(0, 0).data(Qt::DecorationRole);
+    EXPECT_FALSE(status.value<QPixmap>().isNull());
+
+    // Sorting by agent version puts 10.0.0 after 9.9.9.
+    tab.didClickTableColumn(2);
+    EXPECT_EQ(tableNames(tab), (QStringList{"Home-PC", "Reception", "Accounts"}));
+    tab.didClickTableColumn(2);
+    EXPECT_EQ(tableNames(tab), (QStringList{"Accounts", "Reception", "Home-PC"}));
+
+    // Selecting a device shows its panel; offline ones cannot be connected.
+    tab.computersTableView()->selectRow(0);
+    EXPECT_TRUE(tab.computerDetailsView()->isVisible());
+    EXPECT_EQ(tab.deviceDetailsVC()->titleLabel()->text(), "Accounts");
+    EXPECT_TRUE(tab.deviceDetailsVC()->connectButton()->isControlEnabled());
+    EXPECT_EQ(tab.deviceDetailsVC()->tableView()->item(0, 1)->text(), "1 Dec 2026");
+    EXPECT_EQ(tab.deviceDetailsVC()->tableView()->item(7, 1)->text(), "ann@example.com");
+    save(*view, "devices-tab.png");
+    tab.computersTableView()->selectRow(1);
+    EXPECT_FALSE(tab.deviceDetailsVC()->connectButton()->isControlEnabled());
+    EXPECT_FALSE(tab.deviceDetailsVC()->startChatButton()->isControlEnabled());
+    EXPECT_TRUE(tab.deviceDetailsVC()->wolButton()->isControlEnabled());
+    tab.closeDetails();
+    EXPECT_FALSE(tab.computerDetailsView()->isVisible());
+
+    // Search: the matching devices first, then a matching group.
+    tab.searchTextField()->setText("off");
+    EXPECT_EQ(treeTexts(tab), (QStringList{"Matching devices (0)", "Office (2)"}));
+    tab.searchTextField()->setText("acc");
+    EXPECT_EQ(treeTexts(tab), (QStringList{"Matching devices (1)"}));
+    EXPECT_EQ(tableNames(tab), (QStringList{"Accounts"}));
+    tab.searchTextField()->setText("");
+    EXPECT_EQ(treeTexts(tab).first(), "All devices (3)");
+}
+
+TEST_F(DevicesTabWindowTest, HideOfflineIsStoredAndAPollTakesADeviceOffline) {
+    service.enqueue("0x00000102", answer(kWindowList));
+    {
+        NoxaDevicesViewController tab(host);
+        const auto view = open(tab);
+        tab.hideOfflineCheckbox()->setChecked(true);
+        EXPECT_EQ(tableNames(tab), (QStringList{"Home-PC", "Accounts"}));
+        EXPECT_TRUE(host.config->hideOfflineServers());
+    }
+    service.enqueue("0x00000102", answer(kWindowList));
+    NoxaDevicesViewController tab(host);
+    const auto view = open(tab);
+    EXPECT_TRUE(tab.hideOfflineCheckbox()->isChecked());  // read back by a new tab
+    EXPECT_EQ(tableNames(tab), (QStringList{"Home-PC", "Accounts"}));
+    tab.computersTableView()->selectRow(1);
+    ASSERT_TRUE(tab.computerDetailsView()->isVisible());
+
+    // The selected device goes offline at the next poll: it leaves the
+    // table and its panel closes.
+    service.enqueue("0x00000102", answer("<response><retcode>0x00000001</retcode><hash>H2</hash><lf>1</lf><srvs>"
+                                         "<srv><id>1</id><st>0</st></srv></srvs></response>"));
+    advance(console::MyComputersModel::kPollInterval);
+    ASSERT_TRUE(runUntil([&] { return tableNames(tab).size() == 1; }));
+    EXPECT_FALSE(tab.computerDetailsView()->isVisible());
+
+    // Unchecking brings both back and stores the state.
+    tab.hideOfflineCheckbox()->setChecked(false);
+    EXPECT_EQ(tableNames(tab).size(), 3);
+    EXPECT_FALSE(host.config->hideOfflineServers());
+    // An empty group shows the empty view.
+    service.enqueue("0x00000102", answer("<response><retcode>0x00000001</retcode><hash>H3</hash><lf>0</lf>"
+                                         "<group_content><parent><id>10</id><name>ROOT</name></parent>"
+                                         "</group_content></response>"));
+    tab.refreshAction();
+    ASSERT_TRUE(runUntil([&] { return tableNames(tab).isEmpty(); }));
+    EXPECT_TRUE(tab.noComputersView()->isVisible());
+}
+
+TEST_F(DevicesTabWindowTest, DoubleClickConnectsAndTheBarFollowsTheSessions) {
+    service.enqueue("0x00000102", answer(kWindowList));
+    NoxaDevicesViewController tab(host);
+    const auto view = open(tab);
+    EXPECT_FALSE(tab.viewersTabsHolder()->isVisible());
+
+    service.enqueue("0x0000010D", answer("<response><retcode>0x00000001</retcode><request><id>77</id>"
+                                         "<computerdomain>OFFICE</computerdomain><computername>Accounts"
+                                         "</computername></request></response>"));
+    tab.computersTableView()->selectRow(2);
+    emit tab.computersTableView()->doubleClicked(tab.computersTableView()->model()->index(2, 1));
+    ASSERT_TRUE(runUntil([&] { return host.launched.size() == 1; }));
+    EXPECT_EQ(service.calls("0x0000010D")[0].params.at("server_uniqueid"), "U1");
+
+    const auto first = host.launched[0];
+    const auto other = session("78", "", "");
+    host.active = {first, other};
+    host.selected = first;
+    tab.sessionListUpdated();
+    QApplication::processEvents();
+    ASSERT_TRUE(tab.viewersTabsHolder()->isVisible());
+    const auto buttons = tab.barButtons();
+    ASSERT_EQ(buttons.size(), 2u);
+    EXPECT_EQ(buttons[0]->title(), "OFFICE");
+    EXPECT_EQ(buttons[0]->subtitle(), "Accounts");
+    EXPECT_EQ(buttons[1]->title(), "Unknown");  // the text of "unknown"
+    EXPECT_TRUE(buttons[0]->selected());
+    EXPECT_EQ(host.launched.size(), 1u);  // marking it ran no click
+    save(*view, "devices-tab-sessions.png");
+
+    // The same sessions again keep the same buttons.
+    tab.sessionListUpdated();
+    QApplication::processEvents();
+    EXPECT_EQ(tab.barButtons(), buttons);
+
+    // A click brings the session's viewer forward.
+    tab.selectedTabWithTag(*tab.viewersTabViews(), 1);
+    EXPECT_EQ(host.launched.back(), other);
+
+    host.active.clear();
+    tab.sessionListUpdated();
+    EXPECT_FALSE(tab.viewersTabsHolder()->isVisible());
+}
+
+}  // namespace
