@@ -15,6 +15,9 @@ find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets DBus Network)
 find_package(Qt6Keychain REQUIRED)
 # The embedded web window of the session survey (qt6-webengine-dev).
 find_package(Qt6 REQUIRED COMPONENTS WebEngineWidgets)
+# Printing the documents the remote computer sends: the printers and the
+# print dialog (Qt PrintSupport), PDF pages (qt6-pdf-dev).
+find_package(Qt6 REQUIRED COMPONENTS PrintSupport Pdf)
 # JPEG-coded screen blocks (libturbojpeg0-dev ships a pkg-config file only).
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(TurboJPEG REQUIRED IMPORTED_TARGET libturbojpeg)

@@ -54,6 +54,7 @@
 #include "noxautils/strings/Base64.h"
 #include "PeerDesktop.h"
 #include "PeerFolder.h"
+#include "PeerSystemCommands.h"
 #include "platform/MainQueue.h"
 #include "platform/Paths.h"
 #include "platform/net/NetworkThread.h"
@@ -312,6 +313,9 @@ int main(int argc, char* argv[]) {
             });
         }
         answerVideoChat(agent, packet);
+        if (std::string said; const auto answer = devpeer::answerSystemCommand(packet.type, packet.data, &said)) {
+            say(said), agent.send(packet.type, *answer);
+        }
         if (const auto reply = folder.answer(packet.type, packet.data)) agent.send(reply->type, reply->body);
         main.async([&desktop, type = packet.type, data = packet.data] { desktop.receive(type, data); });
         answerChat(agent, main, packet);
