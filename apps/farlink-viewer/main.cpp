@@ -1,9 +1,11 @@
 // The viewer: connects to one remote computer's agent and runs one session.
 
+#include "viewer/adminui/PdfJobPrinting.h"
 #include "viewer/app/launch/ViewerApplication.h"
 #include "viewer/webui/SurveyWebWindow.h"
 
 int main(int argc, char* argv[]) {
     viewer::installSurveyWebWindow();
+    viewer::installPdfPrinting();
     return viewer::runViewerApplication(argc, argv);
 }

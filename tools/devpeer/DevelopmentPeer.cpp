@@ -314,7 +314,8 @@ int main(int argc, char* argv[]) {
         }
         answerVideoChat(agent, packet);
         if (std::string said; const auto answer = devpeer::answerSystemCommand(packet.type, packet.data, &said)) {
-            say(said), agent.send(packet.type, *answer);
+            say(said);
+            agent.send(packet.type, *answer);
         }
         if (const auto reply = folder.answer(packet.type, packet.data)) agent.send(reply->type, reply->body);
         main.async([&desktop, type = packet.type, data = packet.data] { desktop.receive(type, data); });

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include <string_view>
+#include <utility>
 
 #include "noxautils/log/Log.h"
 #include "noxautils/security/SecretBytes.h"
@@ -157,8 +158,11 @@ void PrivilegesElevationController::translate() {
     techProvideCredentialsRadio->setText(text("request_admin_privileges_tech_opt"));
     usernameLabel->setText(text("username_"));
     passwordLabel->setText(text("login_password"));
-    okBtn->setTitle(text("ok"), kButtonStateNormal);
-    cancelBtn->setTitle(text("cancel"), kButtonStateNormal);
+    // The plain text sizes the buttons to their titles.
+    for (const auto& [button, key] : {std::pair{okBtn, "ok"}, std::pair{cancelBtn, "cancel"}}) {
+        button->setTitle(text(key), kButtonStateNormal);
+        button->setText(text(key));
+    }
     vaultsButton->setText(text("viewer.topbar.button.vault"));
     lockwellButton->setText(text("viewer.topbar.button.lockwell"));
 }

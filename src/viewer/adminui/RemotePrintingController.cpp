@@ -2,11 +2,7 @@
 
 #include <QDialog>
 #include <QHBoxLayout>
-#include <QImage>
 #include <QLabel>
-#include <QPageLayout>
-#include <QPainter>
-#include <QPdfDocument>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -14,6 +10,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 #include "noxautils/log/Log.h"
 #include "noxautils/strings/TextUtils.h"
@@ -24,11 +21,12 @@ namespace viewer {
 
 namespace {
 
-// Pages are rendered at most this fine; a printer's own resolution (1200
-// dots an inch is common) would make images of hundreds of megabytes.
-constexpr double kMostRenderDotsPerInch = 300.0;
-constexpr double kPointsPerInch = 72.0;
 constexpr int kXpsWindowWidth = 380;
+
+PdfJobOpener& installedPdfOpener() {
+    static PdfJobOpener opener;
+    return opener;
+}
 
 }  // namespace
 
@@ -45,6 +43,10 @@ std::vector<std::string> QtPrinterCatalog::printerNames() const {
     std::vector<std::string> names;
     for (const QString& name : QPrinterInfo::availablePrinterNames()) names.push_back(name.toStdString());
     return names;
+}
+
+void RemotePrintingController::installPdfJobOpener(PdfJobOpener opener) {
+    installedPdfOpener() = std::move(opener);
 }
 
 std::shared_ptr<RemotePrintingController> RemotePrintingController::initWithFilePath(RemotePrintJob job,
@@ -77,9 +79,14 @@ void RemotePrintingController::HandleFileToPrint() {
             ShowView();
             return;
         case RemotePrintingRules::JobKind::Pdf: {
-            pdfDocument_ = std::make_unique<QPdfDocument>();
-            const auto error = pdfDocument_->load(QString::fromStdString(job_.localPath));
-            if (error != QPdfDocument::Error::None || pdfDocument_->pageCount() <= 0) {
+            const PdfJobOpener& open = services_.openPdf ? services_.openPdf : installedPdfOpener();
+            if (!open) {
+                noxa::log::error("RemotePrintingController::HandleFileToPrint - PDF printing is not available");
+                finish();
+                return;
+            }
+            pdfDocument_ = open(job_.localPath);
+            if (!pdfDocument_ || pdfDocument_->pageCount() <= 0) {
                 noxa::log::info("RemotePrintingController::HandleFileToPrint - Error: Pdf file doesn't have pages...");
                 finish();
                 return;
@@ -113,42 +120,11 @@ void RemotePrintingController::printPdf() {
         const auto self = weak.lock();
         if (!self) return;
         if (print && self->pdfDocument_) {
-            const int pages = printDocument(*self->pdfDocument_, *self->printInfo_);
+            const int pages = self->pdfDocument_->print(*self->printInfo_);
             noxa::log::info("RemotePrintingController - Printed {} pages of {}", pages, self->job_.localPath);
         }
         self->finish();
     });
-}
-
-int RemotePrintingController::printDocument(QPdfDocument& document, QPrinter& printer) {
-    printer.setFullPage(true);
-    QPainter painter;
-    const double renderDpi = std::min<double>(printer.resolution(), kMostRenderDotsPerInch);
-    int printed = 0;
-    for (int page = 0; page < document.pageCount(); ++page) {
-        const QSizeF points = document.pagePointSize(page);
-        if (points.isEmpty()) continue;
-        const auto orientation =
-            points.width() > points.height() ? QPageLayout::Landscape : QPageLayout::Portrait;
-        // A new layout applies from the next page begun.
-        printer.setPageOrientation(orientation);
-        if (printed == 0) {
-            if (!painter.begin(&printer)) {
-                noxa::log::error("RemotePrintingController - The printer cannot print");
-                return 0;
-            }
-        } else if (!printer.newPage()) {
-            noxa::log::error("RemotePrintingController - The printer took no new page");
-            break;
-        }
-        const QSize pixels = (points * renderDpi / kPointsPerInch).toSize();
-        const QImage image = document.render(page, pixels);
-        const QSizeF onPaper = points * printer.resolution() / kPointsPerInch;
-        painter.drawImage(QRectF(QPointF(0, 0), onPaper), image);
-        ++printed;
-    }
-    if (painter.isActive()) painter.end();
-    return printed;
 }
 
 void RemotePrintingController::windowDidLoad() {
@@ -173,8 +149,11 @@ void RemotePrintingController::windowDidLoad() {
         return QString::fromStdString(services_.translate ? services_.translate(key) : key);
     };
     infoLabel_->setText(text("remotePrintingXPSWarning"));
-    buttonOK_->setTitle(text("ok"), kButtonStateNormal);
-    buttonCancel_->setTitle(text("cancel"), kButtonStateNormal);
+    // The plain text sizes the buttons to their titles.
+    for (const auto& [button, key] : {std::pair{buttonOK_.data(), "ok"}, std::pair{buttonCancel_.data(), "cancel"}}) {
+        button->setTitle(text(key), kButtonStateNormal);
+        button->setText(text(key));
+    }
     const std::weak_ptr<RemotePrintingController> weak = weak_from_this();
     buttonOK_->addTarget([weak] {
         if (const auto self = weak.lock()) self->OkClick();

@@ -13,10 +13,24 @@
 #include "viewer/app/sessionwindow/SessionWindowFeature.h"
 #include "viewer/widgets/NoxaButton.h"
 
-class QPdfDocument;
 class QPrinter;
 
 namespace viewer {
+
+// An opened PDF job: its pages, and their printing into a printer whose
+// settings the technician chose.
+//
+// Threads: main thread only.
+class PdfPrintJob {
+public:
+    virtual ~PdfPrintJob() = default;
+    virtual int pageCount() const = 0;
+    // Prints every page, each at its own size from the paper's corner and
+    // turned to its own orientation; the number of pages printed.
+    virtual int print(QPrinter& printer) = 0;
+};
+// Opens the PDF file at a path; null when it cannot be read.
+using PdfJobOpener = std::function<std::unique_ptr<PdfPrintJob>(const std::string& path)>;
 
 // Lets the technician pick the printer and its settings for `printer`,
 // window-modal over `window`; `done` tells whether to print. Tests put a
@@ -57,7 +71,12 @@ public:
         // none does.
         std::function<bool(const std::string& path)> openFile;
         std::function<std::string(const std::string& key)> translate;
+        // Opens PDF jobs; none takes the one the program installed.
+        PdfJobOpener openPdf;
     };
+    // The program's PDF reader (`installPdfPrinting`), kept apart so that
+    // only the program loads the PDF library.
+    static void installPdfJobOpener(PdfJobOpener opener);
 
     // `onFinished` runs once the job is printed, cancelled or given up.
     static std::shared_ptr<RemotePrintingController> initWithFilePath(RemotePrintJob job, Services services,
@@ -83,11 +102,6 @@ public:
     NoxaButton* buttonCancel() const { return buttonCancel_; }
     QLabel* infoLabel() const { return infoLabel_; }
 
-    // Prints every page of `document` into `printer`, each at its own size
-    // from the page's corner, turned to its own orientation; the number of
-    // pages printed.
-    static int printDocument(QPdfDocument& document, QPrinter& printer);
-
 private:
     RemotePrintingController(RemotePrintJob job, Services services, std::function<void()> onFinished);
     void windowDidLoad();
@@ -98,7 +112,7 @@ private:
     const Services services_;
     std::function<void()> onFinished_;
     const std::string defaultPrinterName_;
-    std::unique_ptr<QPdfDocument> pdfDocument_;
+    std::unique_ptr<PdfPrintJob> pdfDocument_;
     std::unique_ptr<QPrinter> printInfo_;
     QPointer<QDialog> window_;
     QPointer<NoxaButton> buttonOK_;

@@ -26,6 +26,7 @@
 #include "platform/MainQueue.h"
 #include "support/LogCapture.h"
 #include "support/QtApplication.h"
+#include "viewer/adminui/PdfJobPrinting.h"
 #include "viewer/adminui/RemotePrintingFeature.h"
 #include "viewer/feature/PacketRoutes.h"
 #include "viewer/filesui/FTPViewController.h"
@@ -164,7 +165,8 @@ protected:
                              opened.push_back(path);
                              return true;
                          },
-                         .translate = [](const std::string& key) { return "T:" + key; }},
+                         .translate = [](const std::string& key) { return "T:" + key; },
+                         .openPdf = openPdfJob},
             .setDefaultPrinterName = [this](const std::string& name) { tab->setDefaultPrinterName(name); }});
         host.feature = feature.get();
         host.tab = tab.get();
