@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QDialog>
+#include <QMenu>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QMessageBox>
@@ -23,6 +25,9 @@
 #include "fixtures/admin/SystemCommandAgent.h"
 #include "support/LogCapture.h"
 #include "viewer/adminui/PrivilegesElevationController.h"
+#include "viewer/adminui/RemotePrintingFeature.h"
+#include "viewer/app/sessionwindow/InteractionMenuController.h"
+#include "viewer/app/sessionwindow/NoxaBottomBarViewController.h"
 #include "viewer/app/sessionwindow/MainMenuHost.h"
 #include "viewer/widgets/NoxaButton.h"
 #include "viewer/app/config/VuLanguage.h"
@@ -294,6 +299,33 @@ TEST_F(DevelopmentPeerSessionTest, AdministratorRightsAreAskedOfTheAgent) {
     ASSERT_TRUE(running([&] { return log.contains("Remote System Command Success"); }));
     EXPECT_EQ(controller->privilegesElevationController(), nullptr);
     for (const auto& line : log.lines()) EXPECT_EQ(line.find("devpeer-Pa55"), std::string::npos) << line;
+}
+
+TEST_F(DevelopmentPeerSessionTest, TheInteractionsMenuListsThisMachinesPrinters) {
+    const auto catalog = std::make_shared<viewer::QtPrinterCatalog>();
+    std::vector<std::string> chosen;
+    controller->windowFeatures().add(std::make_shared<viewer::RemotePrintingFeature>(viewer::RemotePrintingFeature::Services{
+        .printing = {.printers = catalog},
+        .setDefaultPrinterName = [&](const std::string& name) {
+            chosen.push_back(name);
+            window->fileTransfer()->setDefaultPrinterName(name);
+        }}));
+    window->bottomBar()->remoteDesktopInteractionsButton()->click();
+    auto* interactions = window->popovers().interactionMenu();
+    ASSERT_NE(interactions, nullptr);
+    ASSERT_TRUE(running([&] { return interactions->localDefaultPrinterBtn != nullptr; }));
+    interactions->localDefaultPrinterBtn->click();
+    auto* menu = interactions->localDefaultPrinterBtn->findChild<QMenu*>("LocalDefaultPrinter");
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(running([&] { return menu->isVisible(); }));
+    std::vector<std::string> titles;
+    for (QAction* action : menu->actions()) titles.push_back(action->text().toStdString());
+    auto expected = catalog->printerNames();
+    expected.push_back("Always Ask");
+    EXPECT_EQ(titles, expected);
+    menu->actions().back()->trigger();
+    EXPECT_EQ(chosen, std::vector<std::string>{""});
+    EXPECT_EQ(window->fileTransfer()->defaultPrinterName(), "");
 }
 
 }  // namespace
