@@ -61,7 +61,8 @@ RemotePrintingController::RemotePrintingController(RemotePrintJob job, Services 
     : job_(std::move(job)),
       services_(std::move(services)),
       onFinished_(std::move(onFinished)),
-      defaultPrinterName_(RemotePrintingRules::jobPrinterName(job_.defaultPrinterName)) {}
+      defaultPrinterName_(RemotePrintingRules::jobPrinterName(job_.defaultPrinterName)),
+      sessionWindow_(job_.window) {}
 
 // The job may end inside a click of its own window's buttons: the window
 // goes once that click is over.
@@ -116,7 +117,7 @@ void RemotePrintingController::printPdf() {
         finish();
         return;
     }
-    services_.printDialog->choose(*printInfo_, job_.window, [weak = weak_from_this()](bool print) {
+    services_.printDialog->choose(*printInfo_, sessionWindow_.data(), [weak = weak_from_this()](bool print) {
         const auto self = weak.lock();
         if (!self) return;
         if (print && self->pdfDocument_) {
@@ -128,7 +129,7 @@ void RemotePrintingController::printPdf() {
 }
 
 void RemotePrintingController::windowDidLoad() {
-    auto* dialog = new QDialog(job_.window);
+    auto* dialog = new QDialog(sessionWindow_.data());
     window_ = dialog;
     dialog->setObjectName("RemotePrintingViewXPS");
     dialog->setMinimumWidth(kXpsWindowWidth);
@@ -175,7 +176,7 @@ void RemotePrintingController::ShowView() {
         QDialog* dialog = self->window_;
         dialog->adjustSize();
         // Centred over the session window.
-        if (const QWidget* session = self->job_.window) {
+        if (const QWidget* session = self->sessionWindow_.data()) {
             const QRect over = session->geometry();
             dialog->move(over.x() + over.width() / 2 - dialog->width() / 2,
                          over.y() + over.height() / 2 - dialog->height() / 2);

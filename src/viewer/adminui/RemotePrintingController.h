@@ -114,6 +114,8 @@ private:
     const std::string defaultPrinterName_;
     std::unique_ptr<PdfPrintJob> pdfDocument_;
     std::unique_ptr<QPrinter> printInfo_;
+    // The job's session window, which may close before the job ends.
+    const QPointer<QWidget> sessionWindow_;
     QPointer<QDialog> window_;
     QPointer<NoxaButton> buttonOK_;
     QPointer<NoxaButton> buttonCancel_;

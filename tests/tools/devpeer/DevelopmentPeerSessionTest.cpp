@@ -305,7 +305,8 @@ TEST_F(DevelopmentPeerSessionTest, TheInteractionsMenuListsThisMachinesPrinters)
     const auto catalog = std::make_shared<viewer::QtPrinterCatalog>();
     std::vector<std::string> chosen;
     controller->windowFeatures().add(std::make_shared<viewer::RemotePrintingFeature>(viewer::RemotePrintingFeature::Services{
-        .printing = {.printers = catalog},
+        .printing = {.printers = catalog, .printDialog = nullptr, .openFile = nullptr, .translate = nullptr,
+                     .openPdf = nullptr},
         .setDefaultPrinterName = [&](const std::string& name) {
             chosen.push_back(name);
             window->fileTransfer()->setDefaultPrinterName(name);

@@ -94,7 +94,9 @@ std::shared_ptr<SessionWindowFeature> makeRemotePrinting(ViewerWindow* shown) {
                      .openFile = [](const std::string& path) {
                          return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
                      },
-                     .translate = [](const std::string& key) { return VuLanguage::get(key); }},
+                     .translate = [](const std::string& key) { return VuLanguage::get(key); },
+                     // The reader the program installed at its start.
+                     .openPdf = nullptr},
         .setDefaultPrinterName = [window](const std::string& name) {
             if (window && window->fileTransfer()) window->fileTransfer()->setDefaultPrinterName(name);
         }});
