@@ -18,6 +18,9 @@ find_package(Qt6 REQUIRED COMPONENTS WebEngineWidgets)
 # Microphone, speaker and the device lists of voice calls
 # (qt6-multimedia-dev).
 find_package(Qt6 REQUIRED COMPONENTS Multimedia)
+# Printing the documents the remote computer sends: the printers and the
+# print dialog (Qt PrintSupport), PDF pages (qt6-pdf-dev).
+find_package(Qt6 REQUIRED COMPONENTS PrintSupport Pdf)
 # JPEG-coded screen blocks (libturbojpeg0-dev ships a pkg-config file only).
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(TurboJPEG REQUIRED IMPORTED_TARGET libturbojpeg)

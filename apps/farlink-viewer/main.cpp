@@ -1,5 +1,6 @@
 // The viewer: connects to one remote computer's agent and runs one session.
 
+#include "viewer/adminui/PdfJobPrinting.h"
 #include "viewer/app/launch/ViewerApplication.h"
 #include "viewer/voipui/QtVoipAudio.h"
 #include "viewer/webui/SurveyWebWindow.h"
@@ -7,5 +8,6 @@
 int main(int argc, char* argv[]) {
     viewer::installSurveyWebWindow();
     viewer::installQtVoipAudio();
+    viewer::installPdfPrinting();
     return viewer::runViewerApplication(argc, argv);
 }

@@ -62,6 +62,7 @@
 #include "PeerDevices.h"
 #include "PeerMonitoring.h"
 #include "PeerRequestQueue.h"
+#include "PeerSystemCommands.h"
 #include "PeerVaultProvider.h"
 #include "PeerVoice.h"
 #include "platform/MainQueue.h"
@@ -348,6 +349,10 @@ int main(int argc, char* argv[]) {
         }
         answerVideoChat(agent, packet);
         devpeer::PeerVoice::answer(agent, packet);
+        if (std::string said; const auto answer = devpeer::answerSystemCommand(packet.type, packet.data, &said)) {
+            say(said);
+            agent.send(packet.type, *answer);
+        }
         if (const auto reply = folder.answer(packet.type, packet.data)) agent.send(reply->type, reply->body);
         main.async([&desktop, type = packet.type, data = packet.data] { desktop.receive(type, data); });
         answerChat(agent, main, packet);

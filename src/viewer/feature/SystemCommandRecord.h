@@ -8,6 +8,7 @@
 
 #include "noxautils/ByteOrder.h"
 #include "noxautils/Bytes.h"
+#include "noxautils/security/SecretBytes.h"
 #include "noxautils/security/VuCRC32.h"
 #include "noxautils/strings/TextEncoding.h"
 #include "noxautils/strings/TextUtils.h"
@@ -69,8 +70,9 @@ struct SystemCommandRecord {
     // The 16 + n byte record. A text that Windows-1252 cannot hold goes as
     // no text (n = 0) rather than as bytes the agent would misread.
     static noxa::Bytes extended(uint32_t code, const std::string& text, bool forceClose = false) {
-        const noxa::Bytes encoded =
-            noxa::encodeText(text, noxa::TextEncoding::WindowsCP1252).value_or(noxa::Bytes());
+        // The text may carry a password: its encoded copy is wiped.
+        const noxa::SecretBytes encoded{
+            noxa::encodeText(text, noxa::TextEncoding::WindowsCP1252).value_or(noxa::Bytes())};
         noxa::Bytes record(kExtendedHeaderSize, 0);
         noxa::storeLE32(record.data(), code);
         record[kForceCloseOffset] = forceClose ? 1 : 0;
@@ -82,10 +84,21 @@ struct SystemCommandRecord {
 
     // The text of the administrator-rights request with an account: the
     // agent reads it as XML, so markup in the account's texts stays text.
+    // The text is built in one buffer, reserved up front, so that the
+    // password leaves no copy behind in a freed temporary: the caller wipes
+    // the one result.
     static std::string adminAccountText(std::string_view username, std::string_view password) {
-        return "<USERNAME>" + noxa::xmlSimpleEscape(username) + "</USERNAME><PASSWORD>" +
-               noxa::xmlSimpleEscape(password) + "</PASSWORD>";
+        std::string text;
+        text.reserve(kAdminAccountMarkupSize + kLongestEscape * (username.size() + password.size()));
+        text += "<USERNAME>";
+        appendXmlEscaped(text, username);
+        text += "</USERNAME><PASSWORD>";
+        appendXmlEscaped(text, password);
+        text += "</PASSWORD>";
+        return text;
     }
+    // The markup around the two texts, in characters.
+    static constexpr size_t kAdminAccountMarkupSize = 42;
 
     // The agent's answer: its status, and the error code that an 8-byte
     // answer carries after it. Bytes past the eighth are not read.
@@ -107,6 +120,20 @@ struct SystemCommandRecord {
     }
 
 private:
+    // `noxa::xmlSimpleEscape`, appended in place.
+    static constexpr size_t kLongestEscape = 6;
+    static void appendXmlEscaped(std::string& out, std::string_view text) {
+        for (const char c : text) {
+            switch (c) {
+                case '&': out += "&amp;"; break;
+                case '"': out += "&quot;"; break;
+                case '\'': out += "&#x27;"; break;
+                case '>': out += "&gt;"; break;
+                case '<': out += "&lt;"; break;
+                default: out += c;
+            }
+        }
+    }
     static void seal(noxa::Bytes& record) {
         noxa::storeLE32(record.data() + kChecksumOffset, 0);
         noxa::storeLE32(record.data() + kChecksumOffset, noxa::VuCRC32::CRC32(record));

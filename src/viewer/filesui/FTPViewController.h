@@ -257,6 +257,12 @@ public:
     static std::shared_ptr<FTPElement> processDownloadFileRequest(const std::string& text);
     void RemoveTemporaryFiles();
     void DeleteFileOnPath(const std::string& remotePath);
+    // The folder print jobs are downloaded into.
+    std::string printJobsFolder() const { return requestsFolder(true); }
+    // The default printer handed to every print job from now on; the
+    // empty text when none is chosen.
+    void setDefaultPrinterName(std::string name) { defaultPrinterName_ = std::move(name); }
+    const std::string& defaultPrinterName() const { return defaultPrinterName_; }
     // Local path of a file received for printing -> its remote path.
     std::map<std::string, std::string> remotePrintQueue() const;
     // The confirmation or transfer error showing, if any.
@@ -423,6 +429,7 @@ private:
     FTPOverwritePanel* overwritePanel_ = nullptr;
     // Print jobs: local file -> remote file. Main thread.
     std::map<std::string, std::string> remotePrintQueue_;
+    std::string defaultPrinterName_;
 };
 
 }  // namespace viewer

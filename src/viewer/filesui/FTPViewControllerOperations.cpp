@@ -664,18 +664,9 @@ void FTPViewController::requestDownload(const std::string& request, bool print) 
 
 void FTPViewController::DeleteFileOnPath(const std::string& remotePath) {
     if (remotePath.empty()) return;
+    // The local copy stays, and with it its entry, until the session's
+    // temporary files go: an application opened on it may still read it.
     if (ftpModel_) ftpModel_->DeleteFileOnPath(remotePath);
-    // The job is printed: its local copy and its entry go too.
-    const std::string folder = requestsFolder(true);
-    for (auto entry = remotePrintQueue_.begin(); entry != remotePrintQueue_.end();) {
-        if (entry->second != remotePath) {
-            ++entry;
-            continue;
-        }
-        std::error_code error;
-        if (noxa::resolvesInside(folder, entry->first)) fs::remove(entry->first, error);
-        entry = remotePrintQueue_.erase(entry);
-    }
 }
 
 void FTPViewController::RemoveTemporaryFiles() {

@@ -4,6 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAction>
+#include <QDialog>
+#include <QMenu>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QMessageBox>
 #include <QMouseEvent>
 
@@ -16,6 +21,15 @@
 
 #include "PeerDesktop.h"
 #include "PeerFolder.h"
+#include "PeerSystemCommands.h"
+#include "fixtures/admin/SystemCommandAgent.h"
+#include "support/LogCapture.h"
+#include "viewer/adminui/PrivilegesElevationController.h"
+#include "viewer/adminui/RemotePrintingFeature.h"
+#include "viewer/app/sessionwindow/InteractionMenuController.h"
+#include "viewer/app/sessionwindow/NoxaBottomBarViewController.h"
+#include "viewer/app/sessionwindow/MainMenuHost.h"
+#include "viewer/widgets/NoxaButton.h"
 #include "viewer/app/config/VuLanguage.h"
 #include "viewer/appui/SessionWindowFixture.h"
 #include "viewer/clipboard/ClipboardRecord.h"
@@ -62,6 +76,7 @@ protected:
             if (const auto reply = peer->folder->answer(packet.type, packet.data)) {
                 agent->send(reply->type, reply->body);
             }
+            if (const auto answer = devpeer::answerSystemCommand(packet.type, packet.data)) agent->send(8, *answer);
             peer->main->async([desktop = peer->desktop, type = packet.type, data = packet.data] {
                 desktop->receive(type, data);
             });
@@ -257,6 +272,61 @@ TEST_F(DevelopmentPeerSessionTest, TypedTextAndTheClipboardShowOnTheDesktop) {
     EXPECT_EQ(desktop->clipboardText(), std::string("copied") + PeerDesktop::kEchoMark);
     desktop->receive(3, viewer::encodeClipboardRecord(1, noxa::bytesOf(desktop->clipboardText()), true));
     EXPECT_EQ(desktop->clipboardText(), std::string("copied") + PeerDesktop::kEchoMark);
+}
+
+TEST_F(DevelopmentPeerSessionTest, AdministratorRightsAreAskedOfTheAgent) {
+    controller->windowFeatures().add(std::make_shared<viewer::PrivilegesElevationFeature>(
+        [](const std::string& key) { return viewer::VuLanguage::get(key); }));
+    LogCapture log;
+    // The session menu's request-administrator-rights entry.
+    controller->mainMenuHost()->mainMenuViewControllerDidSelectAction(609);
+    auto* form = dynamic_cast<viewer::PrivilegesElevationController*>(controller->privilegesElevationController().get());
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(running([&] { return form->window()->isVisible(); }));
+    EXPECT_EQ(form->window()->parentWidget(), window);
+    form->techProvideCredentialsRadio->click();
+    form->usernameTextView->setText("Administrator");
+    form->passwordTextView->setText("devpeer-Pa55");
+    fs::create_directories(kGrabFolder);
+    form->window()->grab().save(QString::fromStdString((kGrabFolder / "devpeer-admin-rights.png").string()));
+    form->okBtn->click();
+    ASSERT_TRUE(agentReceived(8, 1));
+    const auto request = fixtures::readSystemCommand(agent->receivedOfType(8).front().data);
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->command, 7u);
+    EXPECT_EQ(request->text, "<USERNAME>Administrator</USERNAME><PASSWORD>devpeer-Pa55</PASSWORD>");
+    // The agent's success answer, as the connection logs it.
+    ASSERT_TRUE(running([&] { return log.contains("Remote System Command Success"); }));
+    EXPECT_EQ(controller->privilegesElevationController(), nullptr);
+    for (const auto& line : log.lines()) EXPECT_EQ(line.find("devpeer-Pa55"), std::string::npos) << line;
+}
+
+TEST_F(DevelopmentPeerSessionTest, TheInteractionsMenuListsThisMachinesPrinters) {
+    const auto catalog = std::make_shared<viewer::QtPrinterCatalog>();
+    std::vector<std::string> chosen;
+    controller->windowFeatures().add(std::make_shared<viewer::RemotePrintingFeature>(viewer::RemotePrintingFeature::Services{
+        .printing = {.printers = catalog, .printDialog = nullptr, .openFile = nullptr, .translate = nullptr,
+                     .openPdf = nullptr},
+        .setDefaultPrinterName = [&](const std::string& name) {
+            chosen.push_back(name);
+            window->fileTransfer()->setDefaultPrinterName(name);
+        }}));
+    window->bottomBar()->remoteDesktopInteractionsButton()->click();
+    auto* interactions = window->popovers().interactionMenu();
+    ASSERT_NE(interactions, nullptr);
+    ASSERT_TRUE(running([&] { return interactions->localDefaultPrinterBtn != nullptr; }));
+    interactions->localDefaultPrinterBtn->click();
+    auto* menu = interactions->localDefaultPrinterBtn->findChild<QMenu*>("LocalDefaultPrinter");
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(running([&] { return menu->isVisible(); }));
+    std::vector<std::string> titles;
+    for (QAction* action : menu->actions()) titles.push_back(action->text().toStdString());
+    auto expected = catalog->printerNames();
+    expected.push_back("Always Ask");
+    EXPECT_EQ(titles, expected);
+    menu->actions().back()->trigger();
+    EXPECT_EQ(chosen, std::vector<std::string>{""});
+    EXPECT_EQ(window->fileTransfer()->defaultPrinterName(), "");
 }
 
 }  // namespace

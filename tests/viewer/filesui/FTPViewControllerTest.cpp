@@ -553,7 +553,8 @@ TEST_F(FileTabTest, TheRemoteComputersRequests) {
     ASSERT_TRUE(pump([&] { return contents(received / "readme.txt") == "remote text" && !desktop.revealed.empty(); }));
     EXPECT_EQ(desktop.revealed, std::vector<std::string>{(received / "readme.txt").string()});
 
-    // A print job goes to the print window; printed, it goes on both sides.
+    // A print job goes to the print window; printed, it goes on the remote
+    // side, and the local copy with the session's temporary files.
     tab->HandlePrintRemoteFileRequest(remoteFileRequest("/docs", "docs", "a.txt", "1"));
     EXPECT_EQ(answer(true), "T:confirm_download");
     const std::string job = (received / "TmpFiles" / "a.txt").string();
@@ -564,8 +565,9 @@ TEST_F(FileTabTest, TheRemoteComputersRequests) {
     EXPECT_TRUE(desktop.printed.empty());
     tab->DeleteFileOnPath("/docs/a.txt");
     ASSERT_TRUE(pump([&] { return !fs::exists(base / "remote" / "docs" / "a.txt"); }));
+    EXPECT_TRUE(fs::exists(job));
+    tab->RemoveTemporaryFiles();
     EXPECT_FALSE(fs::exists(job));
-    EXPECT_TRUE(tab->remotePrintQueue().empty());
 }
 
 TEST_F(FileTabTest, ShortcutsActOnTheTableUsedLast) {

@@ -1,9 +1,11 @@
 #include "viewer/app/launch/QtAppPlatform.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QUrl>
 
 #include <cstdlib>
 
@@ -11,7 +13,9 @@
 
 #include "platform/MainQueue.h"
 #include "viewer/adminui/CommandLineFeature.h"
+#include "viewer/adminui/PrivilegesElevationController.h"
 #include "viewer/adminui/RegistryTabFeature.h"
+#include "viewer/adminui/RemotePrintingFeature.h"
 #include "viewer/app/config/ConfigFileModel.h"
 #include "viewer/app/config/VuLanguage.h"
 #include "viewer/app/dialogs/TxtExportSaveDialog.h"
@@ -84,6 +88,27 @@ void addSessionWindowFeatures(const std::shared_ptr<ViewerController>& controlle
     controller->windowFeatures().add(
         std::make_shared<RegistryTabFeature>([](const std::string& key) { return VuLanguage::get(key); }));
     addSystemInfoTab(*controller);
+    controller->windowFeatures().add(
+        std::make_shared<PrivilegesElevationFeature>([](const std::string& key) { return VuLanguage::get(key); }));
+}
+
+// Printing what the remote computer sends, through the platform's printers,
+// print dialog and default applications; the chosen default printer goes
+// to `shown`'s file tab.
+std::shared_ptr<SessionWindowFeature> makeRemotePrinting(ViewerWindow* shown) {
+    const QPointer<ViewerWindow> window = shown;
+    return std::make_shared<RemotePrintingFeature>(RemotePrintingFeature::Services{
+        .printing = {.printers = std::make_shared<QtPrinterCatalog>(),
+                     .printDialog = std::make_shared<QtPrintDialogRunner>(),
+                     .openFile = [](const std::string& path) {
+                         return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+                     },
+                     .translate = [](const std::string& key) { return VuLanguage::get(key); },
+                     // The reader the program installed at its start.
+                     .openPdf = nullptr},
+        .setDefaultPrinterName = [window](const std::string& name) {
+            if (window && window->fileTransfer()) window->fileTransfer()->setDefaultPrinterName(name);
+        }});
 }
 
 }  // namespace
@@ -239,6 +264,7 @@ std::shared_ptr<ViewerController> QtAppPlatform::makeViewerController(std::share
     controller->windowFeatures().add(makeChatFeature(controller, shown, briefPanel));
     vault->setSessionWindow(shown);
     controller->windowFeatures().add(vault);
+    controller->windowFeatures().add(makeRemotePrinting(shown));
     return controller;
 }
 

@@ -90,7 +90,7 @@ void InteractionMenuController::loadView() {
         shareScreenControlBtn = entry(none);
     }
     enableRemotePrintingBtn = entry([this](VuMenuButton*) { enableRemotePrintingClick(); });
-    localDefaultPrinterBtn = entry([this](VuMenuButton*) { notAvailableYet("local default printer"); });
+    localDefaultPrinterBtn = entry([this](VuMenuButton*) { localDefaultPrinterClick(); });
     sessionInactivityTimeoutBtn = entry(none);
     container->setGeometry(0, 0, kInteractionEntryWidth, row * kInteractionEntryHeight);
     resize(kInteractionEntryWidth, row * kInteractionEntryHeight);
@@ -209,6 +209,20 @@ void InteractionMenuController::enableRemotePrintingClick() {
     const auto controller = viewerController_.lock();
     if (const auto hub = controller ? controller->viewer() : nullptr) hub->HandleRemotePrintingStatusChanged(on);
     CloseAll();
+}
+
+void InteractionMenuController::localDefaultPrinterClick() {
+    const auto controller = viewerController_.lock();
+    QMenu* menu =
+        controller ? controller->windowFeatures().popoverSubmenu(kLocalDefaultPrinterEntry, localDefaultPrinterBtn)
+                   : nullptr;
+    if (menu == nullptr) {
+        notAvailableYet(kLocalDefaultPrinterEntry);
+        return;
+    }
+    // A choice closes this menu and the ones it hangs from.
+    QObject::connect(menu, &QMenu::triggered, this, &VuPopoverV2::CloseAll, Qt::UniqueConnection);
+    menu->popup(localDefaultPrinterBtn->mapToGlobal(QPoint(localDefaultPrinterBtn->width(), 0)));
 }
 
 void InteractionMenuController::sharedClipboardClick() {

@@ -53,6 +53,8 @@ public:
     // The shared clipboard's modes, the same choices as the top bar's
     // shared-clipboard menu, under the entry; a choice closes this menu.
     void sharedClipboardClick();
+    // The features' printer menu beside the entry.
+    void localDefaultPrinterClick();
 
     // Opens the top bar's drop-down of a submenu code under `anchor`; the
     // window sets it. None while the top bar cannot.

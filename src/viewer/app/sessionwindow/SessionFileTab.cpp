@@ -1,10 +1,12 @@
 #include "viewer/app/sessionwindow/SessionFileTab.h"
 
+#include <QPointer>
 #include <QProgressBar>
 
 #include <algorithm>
 #include <string>
 
+#include "noxautils/log/Log.h"
 #include "viewer/app/config/VuLanguage.h"
 #include "viewer/app/sessionwindow/SessionPopovers.h"
 #include "viewer/app/sessionwindow/ViewerController.h"
@@ -40,6 +42,22 @@ public:
     }
     void UpdateProgressTabBar(double progress) override {
         if (const auto controller = controller_.lock()) controller->UpdateProgressFTPTabBar(progress);
+    }
+    void ShowRemotePrinting(const std::string& localPath, const std::string& remotePath) override {
+        const auto controller = controller_.lock();
+        FTPViewController* view = tab_.view_;
+        if (!controller || view == nullptr) return;
+        const QPointer<FTPViewController> guarded(view);
+        const bool taken = controller->windowFeatures().showRemotePrinting(
+            {.localPath = localPath,
+             .remotePath = remotePath,
+             .printFolder = view->printJobsFolder(),
+             .defaultPrinterName = view->defaultPrinterName(),
+             .window = view->window(),
+             .deleteRemoteFile = [guarded](const std::string& path) {
+                 if (guarded) guarded->DeleteFileOnPath(path);
+             }});
+        if (!taken) noxa::log::info("SessionFileTab - No feature prints {}", localPath);
     }
     void LocalFolderShown(const std::string& path) override {
         if (const auto controller = controller_.lock()) controller->watchFolderForPastes(path);

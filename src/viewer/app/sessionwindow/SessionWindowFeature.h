@@ -7,6 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "viewer/app/sessionwindow/PrivilegesElevationForm.h"
+
+class QMenu;
 class QWidget;
 
 namespace viewer {
@@ -66,6 +69,23 @@ inline constexpr const char* kVoipCallMenuEntry = "voip_call";
 // popover operation: the feature with the brief panel answers it.
 inline constexpr std::string_view kSystemInfoButtonOperation = "system_info_button";
 
+// A document the remote computer sent for printing, downloaded into the
+// file tab's print folder.
+struct RemotePrintJob {
+    std::string localPath;
+    std::string remotePath;
+    std::string printFolder;
+    // The technician's default printer for remote printing; empty for none.
+    std::string defaultPrinterName;
+    // The session window the job's dialogs hang on.
+    QWidget* window = nullptr;
+    // Deletes the job file on the remote computer.
+    std::function<void(const std::string& remotePath)> deleteRemoteFile;
+};
+
+// The interactions menu's entry whose submenu a feature may fill.
+inline constexpr const char* kLocalDefaultPrinterEntry = "local default printer";
+
 // What the session window knows of the session when its interface is
 // built.
 struct SessionWindowContext {
@@ -110,6 +130,16 @@ public:
     // The session-options items the feature answers for; asked each time
     // one is chosen or shown.
     virtual std::vector<SessionMenuEntry> menuEntries() const { return {}; }
+    // The submenu of a popover entry (`kLocalDefaultPrinterEntry`), made
+    // with `parent`; null when the entry is not the feature's.
+    virtual QMenu* popoverSubmenu(std::string_view /*entry*/, QWidget* /*parent*/) { return nullptr; }
+    // The administrator-rights form, from the feature that offers one.
+    virtual std::shared_ptr<PrivilegesElevationForm> makePrivilegesElevationForm(
+        const PrivilegesElevationSetup& /*setup*/) {
+        return nullptr;
+    }
+    // A print job arrived; false when the feature does not print.
+    virtual bool showRemotePrinting(const RemotePrintJob& /*job*/) { return false; }
 };
 
 }  // namespace viewer

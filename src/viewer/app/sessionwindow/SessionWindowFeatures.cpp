@@ -73,4 +73,26 @@ bool SessionWindowFeatures::menuEntryOn(const std::string& identifier) const {
     return entry && entry->isOn && entry->isOn();
 }
 
+QMenu* SessionWindowFeatures::popoverSubmenu(std::string_view entry, QWidget* parent) const {
+    for (const auto& feature : features_) {
+        if (QMenu* menu = feature->popoverSubmenu(entry, parent)) return menu;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<PrivilegesElevationForm> SessionWindowFeatures::makePrivilegesElevationForm(
+    const PrivilegesElevationSetup& setup) const {
+    for (const auto& feature : features_) {
+        if (auto form = feature->makePrivilegesElevationForm(setup)) return form;
+    }
+    return nullptr;
+}
+
+bool SessionWindowFeatures::showRemotePrinting(const RemotePrintJob& job) const {
+    for (const auto& feature : features_) {
+        if (feature->showRemotePrinting(job)) return true;
+    }
+    return false;
+}
+
 }  // namespace viewer

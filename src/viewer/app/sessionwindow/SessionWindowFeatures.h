@@ -35,6 +35,10 @@ public:
     // answers for it), and whether it reads as on.
     bool chooseMenuEntry(const std::string& identifier) const;
     bool menuEntryOn(const std::string& identifier) const;
+    // The first feature's answer that is not null (false) wins.
+    QMenu* popoverSubmenu(std::string_view entry, QWidget* parent) const;
+    std::shared_ptr<PrivilegesElevationForm> makePrivilegesElevationForm(const PrivilegesElevationSetup& setup) const;
+    bool showRemotePrinting(const RemotePrintJob& job) const;
 
 private:
     std::optional<SessionMenuEntry> menuEntry(const std::string& identifier) const;

@@ -88,6 +88,10 @@ public:
     void setRemoteCursorImage(noxa::Bytes pixels, int32_t width, int32_t height, int32_t hotspotX,
                               int32_t hotspotY) override;
     void moveRemoteCursor(double x, double y) override;
+    // From the window's features (ViewerWindowFeatures.cpp).
+    std::shared_ptr<PrivilegesElevationForm> makePrivilegesElevationForm(
+        const std::shared_ptr<VuConnection>& connection, std::function<void()> onRequestSent,
+        std::function<void()> onRequestCancelled) override;
     void setCaptureLostWarningVisible(bool visible) override;
     void setSwitchingSessionWarningVisible(bool visible) override;
     void showAlert(const ViewerController::Alert& alert, std::function<void(int64_t)> onEnd) override;
