@@ -59,6 +59,7 @@
 #include "noxautils/strings/Base64.h"
 #include "PeerDesktop.h"
 #include "PeerFolder.h"
+#include "PeerPasswordSignIn.h"
 #include "platform/MainQueue.h"
 #include "platform/Paths.h"
 #include "platform/net/NetworkThread.h"
@@ -386,6 +387,8 @@ int main(int argc, char* argv[]) {
     backEnd.addResponder(consolePage);
     fixtures::FakeSignOnService signOn(host, developer, say);
     if (consoleMode) signOn.serveOn(backEnd, techws);
+    devpeer::PeerPasswordSignIn passwordSignIn(developer, say);
+    if (consoleMode) passwordSignIn.serveOn(backEnd, techws);
     for (const auto& [action, body] : requestRoutineAnswers()) techws.setDefault(action, fixtures::answer(body));
     fixtures::HttpsTestServer pushServer(authority);
     fixtures::FakePushService push(pushServer, kSubscribeKey, kChannel);
@@ -420,7 +423,8 @@ int main(int argc, char* argv[]) {
                                               << "endpoints.vault_host = " << host << "\n"
                                               << "viewer.video_call_helper = " << FARLINK_VIDEO_CALL_HELPER << "\n";
     if (consoleMode) std::ofstream(runFolder / "farlink.conf", std::ios::app) << "console.viewer_program = "
-                                                                              << viewerProgram << "\n";
+                                                                              << viewerProgram << "\n"
+                                                                              << passwordSignIn.configLines();
     setenv("FARLINK_CONFIG", (runFolder / "farlink.conf").c_str(), 1);
     say("back end https://" + host + ", gateway 127.0.0.1:" + std::to_string(gateway->port()) +
         ", agent 127.0.0.1:" + std::to_string(agent->port()));
