@@ -12,6 +12,9 @@ namespace console {
 
 namespace {
 
+constexpr QSize kSheetSize(400, 230);
+constexpr int kErrorRoom = 18;
+
 QString twoFactorText(const char* key) { return QString::fromStdString(NoxaLanguage::get(key)); }
 
 }  // namespace
@@ -45,11 +48,14 @@ Noxa2FAViewController::Noxa2FAViewController(Noxa2FAPresenter::Inputs inputs, Pr
     layout->addWidget(titleLabel_);
     layout->addWidget(authCodeLabel_);
     layout->addWidget(authCodeTextField_);
+    // Room for the rule's message, which slides in below the field.
+    layout->addSpacing(kErrorRoom);
     layout->addLayout(buttons);
     connect(resetCodeButton_, &QAbstractButton::clicked, this, [this] { resetCodeAction(); });
     connect(cancelButton_, &QAbstractButton::clicked, this, [this] { cancelAction(); });
     connect(loginButton_, &QAbstractButton::clicked, this, [this] { loginAction(); });
     setDefaultControl(authCodeTextField_);
+    resize(kSheetSize);
 }
 
 std::string Noxa2FAViewController::codeText() const { return authCodeTextField_->text().toStdString(); }

@@ -24,6 +24,8 @@ namespace console {
 
 namespace {
 
+constexpr int kErrorRoom = 14;
+
 QString passwordViewText(const char* key) { return QString::fromStdString(NoxaLanguage::get(key)); }
 
 // A dismissed sheet hands its view back; this one is not reused.
@@ -82,9 +84,12 @@ NoxaLoginViewController::NoxaLoginViewController(NoxaLoginPresenter::Services se
     layout->addWidget(logoImageView_);
     layout->addSpacing(12);
     layout->addWidget(emailLabel_);
+    // Room below each field for its rule's message, which slides in there.
     layout->addWidget(emailTextField_);
+    layout->addSpacing(kErrorRoom);
     layout->addWidget(passwordLabel_);
     layout->addWidget(passwordTextField_);
+    layout->addSpacing(kErrorRoom);
     layout->addLayout(languageRow);
     layout->addWidget(rememberMeCheckBox_);
     layout->addSpacing(6);

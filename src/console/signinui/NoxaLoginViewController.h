@@ -7,18 +7,18 @@
 #include <memory>
 
 #include "console/signin/NoxaLoginPresenter.h"
+#include "console/signinui/Noxa2FAViewController.h"
+#include "console/signinui/NoxaSelectRegionViewController.h"
 
 class QLabel;
 
 namespace console {
 
-class Noxa2FAViewController;
 class NoxaButton;
 class NoxaCheckBox;
 class NoxaLabel;
 class NoxaPopUpButton;
 class NoxaSecureTextField;
-class NoxaSelectRegionViewController;
 class NoxaTextField;
 
 // The sign-in view for an e-mail address and a password: the maker's logo,

@@ -8,6 +8,8 @@
 
 #include <QDialog>
 #include <QDir>
+#include <QLayout>
+#include <QListView>
 
 #include <filesystem>
 
@@ -150,6 +152,10 @@ TEST_F(PasswordWindowTest, TwoFactorSheetThenTheChooser) {
     ASSERT_NE(chooser, nullptr);
     EXPECT_EQ(chooser->outlineView()->model()->rowCount(), 2);
     EXPECT_TRUE(chooser->grab().save(passwordGallery() + "/password-chooser.png"));
+    // A sheet still open when its window goes is taken down by the kit's
+    // view mid-destruction; close it the way the technician would.
+    chooser->dismissFromParentVC();
+    main->drain();
 }
 
 }  // namespace
