@@ -12,8 +12,8 @@ namespace console {
 
 namespace {
 
-constexpr QSize kSheetSize(400, 230);
-constexpr int kErrorRoom = 18;
+constexpr QSize kCodeSheetSize(400, 230);
+constexpr int kCodeErrorRoom = 18;
 
 QString twoFactorText(const char* key) { return QString::fromStdString(NoxaLanguage::get(key)); }
 
@@ -49,13 +49,13 @@ Noxa2FAViewController::Noxa2FAViewController(Noxa2FAPresenter::Inputs inputs, Pr
     layout->addWidget(authCodeLabel_);
     layout->addWidget(authCodeTextField_);
     // Room for the rule's message, which slides in below the field.
-    layout->addSpacing(kErrorRoom);
+    layout->addSpacing(kCodeErrorRoom);
     layout->addLayout(buttons);
     connect(resetCodeButton_, &QAbstractButton::clicked, this, [this] { resetCodeAction(); });
     connect(cancelButton_, &QAbstractButton::clicked, this, [this] { cancelAction(); });
     connect(loginButton_, &QAbstractButton::clicked, this, [this] { loginAction(); });
     setDefaultControl(authCodeTextField_);
-    resize(kSheetSize);
+    resize(kCodeSheetSize);
 }
 
 std::string Noxa2FAViewController::codeText() const { return authCodeTextField_->text().toStdString(); }
