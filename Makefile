@@ -26,11 +26,12 @@ $(BUILD)/release/build.ninja: | deps
 # simulated back end, gateway and agent on loopback), which starts it with
 # settings of its own; the viewer alone is `farlink-devpeer <viewer>`. The
 # programs are first installed for the current user (~/.local), which makes
-# the viewer the handler of noxasvp links for that user.
+# the viewer the handler of noxasvp links for that user. SIGNIN=password
+# signs in with an e-mail address and a password instead of single sign-on.
 run: deps $(BUILD)/release/build.ninja
 	cmake --build $(BUILD)/release -j $(JOBS) --target farlink-viewer farlink-console farlink-devpeer
 	cmake --install $(BUILD)/release --prefix $(HOME)/.local
-	scripts/run-console $(BUILD)/release/tools/devpeer/farlink-devpeer $(BUILD)/release/apps/farlink-console/farlink-console \
+	SIGNIN=$(SIGNIN) scripts/run-console $(BUILD)/release/tools/devpeer/farlink-devpeer $(BUILD)/release/apps/farlink-console/farlink-console \
 	  $(BUILD)/release/apps/farlink-viewer/farlink-viewer
 
 # The test build keeps line tables only (-g1): sanitizer reports still name

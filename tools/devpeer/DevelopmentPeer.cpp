@@ -61,6 +61,7 @@
 #include "PeerFolder.h"
 #include "PeerDevices.h"
 #include "PeerMonitoring.h"
+#include "PeerPasswordSignIn.h"
 #include "PeerRequestQueue.h"
 #include "PeerSystemCommands.h"
 #include "PeerVaultProvider.h"
@@ -396,6 +397,8 @@ int main(int argc, char* argv[]) {
     backEnd.addResponder(consolePage);
     fixtures::FakeSignOnService signOn(host, developer, say);
     if (consoleMode) signOn.serveOn(backEnd, techws);
+    devpeer::PeerPasswordSignIn passwordSignIn(developer, say);
+    if (consoleMode) passwordSignIn.serveOn(backEnd, techws);
     for (const auto& [action, body] : requestRoutineAnswers()) techws.setDefault(action, fixtures::answer(body));
     fixtures::HttpsTestServer pushServer(authority);
     fixtures::FakePushService push(pushServer, kSubscribeKey, kChannel);
@@ -433,7 +436,8 @@ int main(int argc, char* argv[]) {
                                               << "endpoints.vault_host = " << host << "\n"
                                               << "viewer.video_call_helper = " << FARLINK_VIDEO_CALL_HELPER << "\n";
     if (consoleMode) std::ofstream(runFolder / "farlink.conf", std::ios::app) << "console.viewer_program = "
-                                                                              << viewerProgram << "\n";
+                                                                              << viewerProgram << "\n"
+                                                                              << passwordSignIn.configLines();
     const devpeer::PeerMonitoring monitoring(backEnd, host, runFolder / "farlink.conf");
     setenv("FARLINK_CONFIG", (runFolder / "farlink.conf").c_str(), 1);
     say("back end https://" + host + ", gateway 127.0.0.1:" + std::to_string(gateway->port()) +

@@ -22,7 +22,7 @@ namespace {
 
 // The sign-in answer's keys, the real-time channel names and tokens.
 constexpr std::string_view kSecretElementNames[] = {
-    "loginkey", "msg_subscription_key", "channel", "techmessagechannel", "new_login_token", "token",
+    "loginkey", "msg_subscription_key", "channel", "techmessagechannel", "new_login_token", "token", "logintoken",
 };
 
 std::mutex gLanguageMutex;

@@ -3,7 +3,9 @@
 #include <QPalette>
 #include <QVBoxLayout>
 
+#include "console/signinui/NoxaLoginViewController.h"
 #include "console/signinui/NoxaSSOLoginViewController.h"
+#include "noxautils/config/Configuration.h"
 
 namespace console {
 
@@ -30,6 +32,7 @@ QPalette signInPalette() {
 }
 
 constexpr QSize kWindowSize(460, 420);
+constexpr int kPasswordWindowHeight = 560;
 
 }  // namespace
 
@@ -41,14 +44,22 @@ NoxaLoginWindowController::NoxaLoginWindowController(std::string title, NoxaSSOL
     window_->setWindowTitle(QString::fromStdString(title));
     auto* layout = new QVBoxLayout(window_);
     layout->setContentsMargins(0, 0, 0, 0);
-    view_ = new NoxaSSOLoginViewController(std::move(services), window_);
-    layout->addWidget(view_);
     // The view's blocks reach the host's through this controller, which may
     // be gone by the time a late answer arrives.
     std::weak_ptr<bool> alive = alive_;
-    view_->setBlocks({[this, alive](std::shared_ptr<UserData> userData) {
-                          if (!alive.expired() && blocks_.onLogin) blocks_.onLogin(std::move(userData));
-                      },
+    auto onLogin = [this, alive](std::shared_ptr<UserData> userData) {
+        if (!alive.expired() && blocks_.onLogin) blocks_.onLogin(std::move(userData));
+    };
+    if (noxa::Configuration::shared().get("signin.method") == "password") {
+        passwordView_ = new NoxaLoginViewController({{}, services.startLogin, services.settings}, window_);
+        passwordView_->setOnLogin(std::move(onLogin));
+        layout->addWidget(passwordView_);
+        window_->resize(kWindowSize.width(), kPasswordWindowHeight);
+        return;
+    }
+    view_ = new NoxaSSOLoginViewController(std::move(services), window_);
+    layout->addWidget(view_);
+    view_->setBlocks({std::move(onLogin),
                       [this, alive] {
                           if (!alive.expired() && blocks_.doLogout) blocks_.doLogout();
                       },
@@ -68,6 +79,11 @@ NoxaLoginWindowController::~NoxaLoginWindowController() {
 }
 
 void NoxaLoginWindowController::showWindow(bool miniaturized) {
+    // The host has set its blocks and the autologin choice by now.
+    if (passwordView_ && !loaded_) {
+        loaded_ = true;
+        passwordView_->viewDidLoad(disableAutologin_);
+    }
     if (miniaturized) {
         window_->showMinimized();
     } else {

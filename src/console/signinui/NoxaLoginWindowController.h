@@ -10,11 +10,13 @@
 
 namespace console {
 
+class NoxaLoginViewController;
 class NoxaSSOLoginViewController;
 
 // The sign-in window: the console's first window, shown again after each
-// logout. Its only content is the single-sign-on view, whose results go to
-// the host's blocks.
+// logout. Its content is the single-sign-on view, or the password view when
+// the configuration's "signin.method" is "password"; the view's results go
+// to the host's blocks.
 //
 // Threads: main thread only.
 class NoxaLoginWindowController {
@@ -27,7 +29,8 @@ public:
     void setOnLogin(std::function<void(std::shared_ptr<UserData>)> block) { blocks_.onLogin = std::move(block); }
     void setDoLogout(std::function<void()> block) { blocks_.doLogout = std::move(block); }
     void setDoClose(std::function<void()> block) { blocks_.doClose = std::move(block); }
-    // Kept for the host; single sign-on never signs in by itself.
+    // Suppresses the password view's automatic sign-in; set before the
+    // window is first shown. Single sign-on never signs in by itself.
     void setDisableAutologin(bool disabled) { disableAutologin_ = disabled; }
     bool disableAutologin() const { return disableAutologin_; }
 
@@ -35,13 +38,18 @@ public:
     void closeWindow();
 
     QWidget* window() const { return window_; }
+    // The single-sign-on view; none while the password view is shown.
     NoxaSSOLoginViewController* contentViewController() const { return view_; }
+    // The password view; none while single sign-on is used.
+    NoxaLoginViewController* passwordViewController() const { return passwordView_; }
 
 private:
     NoxaSSOLoginPresenter::Blocks blocks_;
     bool disableAutologin_ = false;
     QWidget* window_ = nullptr;
     NoxaSSOLoginViewController* view_ = nullptr;
+    NoxaLoginViewController* passwordView_ = nullptr;
+    bool loaded_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -84,6 +84,9 @@ constexpr std::array kEntries = {
     ConfigEntry{"realtime.base_url", "", false,
                 "base URL of the push service whose long poll tells the console of changes in the request "
                 "queue; empty runs the requests feed on its timed polls alone"},
+    ConfigEntry{"signin.method", "sso", false,
+                "how the console's sign-in window signs in: \"sso\" through the browser, \"password\" with "
+                "an e-mail address, a password and, where the account asks for one, a two-factor code"},
     ConfigEntry{"tls.ca_file", "", false,
                 "PEM file of certificate authorities trusted for HTTPS; empty uses the system's store"},
     ConfigEntry{"update.install_dir", "", false,
