@@ -82,6 +82,12 @@ protected:
         // The agent lists its sessions once the session runs.
         for (const auto& [type, body] : tools_.sessionList()) agent->send(type, body);
     }
+    // The agent's answer to a switch, held until the test lets it go; the
+    // agent holds it on its own thread, maybe after the switch was seen.
+    bool holdsConfirmation() {
+        std::lock_guard lock(heldMutex_);
+        return !held_.empty();
+    }
     void releaseConfirmation() {
         std::lock_guard lock(heldMutex_);
         for (const auto& body : held_) agent->send(91, body);
@@ -163,6 +169,7 @@ TEST_F(CommandLineSessionTest, TheSessionMenuListsTheAgentsSessionsAndSwitches) 
     ASSERT_TRUE(agentReceived(88, 1));
     ASSERT_TRUE(running([&] { return window->switchingSessionWarning()->isVisibleTo(window); }));
     EXPECT_EQ(host->wtsLastSelectedId(std::nullopt), 1u) << "the tick waits for the agent";
+    ASSERT_TRUE(running([&] { return holdsConfirmation(); }));
     releaseConfirmation();
     ASSERT_TRUE(running([&] { return !window->switchingSessionWarning()->isVisibleTo(window); }));
     EXPECT_EQ(host->wtsLastSelectedId(std::nullopt), 2u);
