@@ -378,7 +378,11 @@ void YelmMainMenuViewController::showOverflowMenu() {
     }
     for (auto* button : toolButtons_) {
         if (!button->overflowed() || (button->model() && button->model()->isHidden())) continue;
-        auto* action = menu->addAction(QIcon(QPixmap::fromImage(button->imageForState(kButtonStateNormal))),
+        // The bar's images are white: in the light menu they take its text
+        // colour.
+        const QImage image = button->imageForState(kButtonStateNormal);
+        const QColor ink = menu->palette().color(QPalette::Text);
+        auto* action = menu->addAction(image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(tinted(image, ink))),
                                        button->toolTip());
         action->setEnabled(button->isEnabled());
         connect(action, &QAction::triggered, button, [button] { button->click(); });
