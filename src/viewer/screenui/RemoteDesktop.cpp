@@ -35,6 +35,8 @@ RemoteDesktop::RemoteDesktop(Delegate* delegate, Texts texts, QWidget* parent)
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(false);
     setWidget(image_);
+    // A fitted picture, or one smaller than the view, sits in its middle.
+    setAlignment(Qt::AlignCenter);
     image_->resize(0, 0);
     // Fitting is on from the start: no scroll bars.
     model_.fitToWindow = false;

@@ -69,6 +69,10 @@ struct YelmMainMenuRules {
     static constexpr int64_t kRemoteDesktopMenu = 1;
     static constexpr int64_t kSessionOptionsMenu = 2;
     static constexpr int64_t kPreferencesMenu = 3;
+    // The remote-desktop menu's view and commands submenus, which the
+    // bottom bar's buttons of those names open too.
+    static constexpr int64_t kViewMenu = 17;
+    static constexpr int64_t kCommandsMenu = 18;
 
     // The tabs in bar order, with the button identifier, the index reported
     // when chosen and the start-tab code of each.

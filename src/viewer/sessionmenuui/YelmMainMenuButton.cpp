@@ -72,7 +72,13 @@ void YelmMainMenuButton::updateState() {
     if (!model_) return;
     setToolTip(QString::fromStdString(YelmMenuItemModel::localizedHintForModel(*model_, lookup_)));
     setEnabled(model_->isEnabled());
-    setHidden(model_->isHidden());
+    setHidden(model_->isHidden() || overflowed_);
+}
+
+void YelmMainMenuButton::setOverflowed(bool overflowed) {
+    if (overflowed == overflowed_) return;
+    overflowed_ = overflowed;
+    setHidden(overflowed_ || (model_ && model_->isHidden()));
 }
 
 YelmMainMenuTabButton::YelmMainMenuTabButton(LanguageLookup lookup, const QString& identifier, QWidget* parent)
@@ -88,7 +94,7 @@ void YelmMainMenuTabButton::setAccessoryImage(const QImage& image) {
 
 void YelmMainMenuTabButton::updateState() {
     if (!model()) return;
-    setEnabled(model()->isEnabled() && isConnected());
+    setEnabled(allowed_.value_or(model()->isEnabled()) && isConnected());
     setTitle(QString::fromStdString(YelmMenuItemModel::localizedTitleForModel(*model(), lookup())),
              kButtonStateNormal);
     if (!accessoryImage_.isNull()) {
@@ -96,6 +102,11 @@ void YelmMainMenuTabButton::updateState() {
         applyImageBasedSettings();
     }
     applyBarButtonSettings();
+}
+
+void YelmMainMenuTabButton::setAllowed(bool allowed) {
+    allowed_ = allowed;
+    updateState();
 }
 
 void YelmMainMenuTabButton::mouseReleaseEvent(QMouseEvent* event) {

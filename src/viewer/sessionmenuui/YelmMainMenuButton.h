@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 #include "viewer/sessionmenu/YelmMenuItemModel.h"
 #include "viewer/widgets/NoxaButton.h"
@@ -33,6 +34,10 @@ public:
 
     bool isConnected() const { return connected_; }
     const std::shared_ptr<YelmMenuItemModel>& model() const { return model_; }
+    // A button with no room left in the bar is hidden; its entry moves
+    // into the bar's overflow menu.
+    void setOverflowed(bool overflowed);
+    bool overflowed() const { return overflowed_; }
 
 protected:
     const LanguageLookup& lookup() const { return lookup_; }
@@ -41,6 +46,7 @@ private:
     LanguageLookup lookup_;
     std::shared_ptr<YelmMenuItemModel> model_;
     bool connected_ = false;
+    bool overflowed_ = false;
 };
 
 // A tab of the top bar: titled by its model, enabled when the model is
@@ -57,6 +63,9 @@ public:
     void setAccessoryImage(const QImage& image);
     const QImage& accessoryImage() const { return accessoryImage_; }
     void updateState() override;
+    // Whether the session allows the tab, as the session window decides
+    // it; once told, it replaces the model's own enabled state.
+    void setAllowed(bool allowed);
 
     // Where the last click was let go, in the button's coordinates.
     QPointF lastClickPosition() const { return lastClickPosition_; }
@@ -75,6 +84,7 @@ private:
     QString identifier_;
     QImage accessoryImage_;
     QPointF lastClickPosition_;
+    std::optional<bool> allowed_;
 };
 
 }  // namespace viewer

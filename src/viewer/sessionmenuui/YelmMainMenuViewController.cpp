@@ -6,6 +6,10 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QPainter>
+#include <QIcon>
+#include <QPixmap>
+#include <QPushButton>
+#include <QResizeEvent>
 
 #include "noxautils/log/Log.h"
 #include "noxautils/uiqt/UiExtensions.h"
@@ -13,6 +17,7 @@
 #include "viewer/app/hub/NoxaConnectionInfoModel.h"
 #include "viewer/session/ServerSessionData.h"
 #include "viewer/widgets/NoxaColor.h"
+#include "viewer/widgets/VuPopoverV2.h"
 
 namespace viewer {
 
@@ -46,6 +51,15 @@ constexpr ToolButtonSpec kToolButtons[] = {
     {YelmMainMenuViewController::kFullscreenCode, "btn-fullscreen"},
     {YelmMainMenuViewController::kControlModeCode, "btn-control"},
     {YelmMainMenuViewController::kPreferencesCode, "btn-preferences"},
+};
+
+// The strip of the window's entries after the tabs: as wide as its entries
+// where there is room, and narrower (clipping the last ones, which the
+// overflow menu then lists) where there is not.
+class YelmEntriesStrip final : public QWidget {
+public:
+    using QWidget::QWidget;
+    QSize minimumSizeHint() const override { return {0, QWidget::minimumSizeHint().height()}; }
 };
 
 }  // namespace
@@ -148,11 +162,38 @@ void YelmMainMenuViewController::loadView() {
         toolButtons_.push_back(button);
         buttons->addWidget(button);
     }
+    overflowButton_ = new QPushButton(QStringLiteral("\u00BB"), buttonsContainerView_);
+    overflowButton_->setObjectName("YelmMainMenuOverflow");
+    overflowButton_->setFlat(true);
+    overflowButton_->setFixedSize(kBarHeight - 4, kBarHeight - 4);
+    overflowButton_->setStyleSheet("QPushButton { color: white; border: none; font-size: 16px; }");
+    overflowButton_->hide();
+    connect(overflowButton_, &QPushButton::clicked, this, [this] { showOverflowMenu(); });
+    buttons->addWidget(overflowButton_);
     networkButton_ = new NoxaConnectionIndicatorView(buttonsContainerView_);
     networkButton_->setFixedSize(networkButton_->sizeHint());
     buttons->addWidget(networkButton_);
+    // The bar may be narrower than all its tools: those without room go
+    // into the overflow menu (fitToolButtons).
+    buttonsContainerView_->setMinimumWidth(kBarHeight + networkButton_->width() + 8);
+
+    // The window's own entries sit after the tabs, in the tabs' colours.
+    entriesView_ = new YelmEntriesStrip(this);
+    entriesView_->setObjectName("YelmMainMenuEntries");
+    entriesLayout_ = new QHBoxLayout(entriesView_);
+    entriesLayout_->setContentsMargins(4, 0, 4, 0);
+    entriesLayout_->setSpacing(2);
+    entriesView_->setStyleSheet(
+        "QPushButton { color: white; background: transparent; border: none; padding: 0 10px; min-height: 30px; }"
+        "QPushButton:checked { background: rgba(255, 255, 255, 40); }"
+        "QPushButton:hover { background: rgba(255, 255, 255, 25); }"
+        "QPushButton:disabled { color: rgba(255, 255, 255, 110); }");
+    // Entries added or removed change the room the tools have.
+    entriesView_->installEventFilter(this);
+    tabs->installEventFilter(this);
 
     root->addWidget(tabs);
+    root->addWidget(entriesView_);
     root->addWidget(leadingSeparator_);
     root->addStretch(1);
     root->addWidget(trailingSeparator_);
@@ -214,32 +255,10 @@ void YelmMainMenuViewController::reload() {
         tab = nullptr;
     }
     for (size_t i = 0; i < YelmMainMenuRules::kTabs.size(); ++i) {
-        const auto& spec = YelmMainMenuRules::kTabs[i];
-        auto model = menuModelsFactory_->modelForType(spec.code);
-        if (!model || model->isHidden()) continue;
-        model->setConnected(connectionActive_);
-        auto* tab = new YelmMainMenuTabButton(lookup_, QString::fromLatin1(spec.identifier),
-                                              tabsContainerView_->parentWidget());
-        const bool remoteDesktop = i == 0;
-        if (remoteDesktop) tab->setAccessoryImage(yelmMainMenuImage("btn-dropdown"));
-        tab->setConnected(connectionActive_);
-        tab->setModel(std::move(model));
-        const QString title = tab->titleForState(kButtonStateNormal);
-        const double titleWidth = QFontMetrics(tab->font()).horizontalAdvance(title);
-        if (remoteDesktop) {
-            tab->titleMargin = 17;
-            tab->titleWidth = titleWidth;
-            tab->imageMargin = 5;
-        }
-        tab->setFixedSize(int(YelmMainMenuRules::tabWidth(titleWidth, remoteDesktop)), kBarHeight);
-        const int64_t index = spec.index;
-        if (remoteDesktop) {
-            tab->addTarget([this] { remoteDesktopTabClick(); });
-        } else {
-            tab->addTarget([this, index] { tabClick(index); });
-        }
-        tabButtons_[i] = tab;
-        tabsContainerView_->addWidget(tab, 0, Qt::AlignLeft);
+        auto model = menuModelsFactory_->modelForType(YelmMainMenuRules::kTabs[i].code);
+        const bool hidden = tabStates_ ? (*tabStates_)[i].hidden : (!model || model->isHidden());
+        if (!model || hidden) continue;
+        makeTab(i, std::move(model));
     }
     for (auto* button : toolButtons_) {
         // The state may have been told before the buttons existed.
@@ -250,6 +269,126 @@ void YelmMainMenuViewController::reload() {
     networkModel_->setConnected(connectionActive_);
     networkButton_->setToolTip(
         QString::fromStdString(YelmMenuItemModel::localizedHintForModel(*networkModel_, lookup_)));
+}
+
+YelmMainMenuTabButton* YelmMainMenuViewController::makeTab(size_t i, std::shared_ptr<YelmMenuItemModel> model) {
+    const auto& spec = YelmMainMenuRules::kTabs[i];
+    model->setConnected(connectionActive_);
+    auto* tab =
+        new YelmMainMenuTabButton(lookup_, QString::fromLatin1(spec.identifier), tabsContainerView_->parentWidget());
+    const bool remoteDesktop = i == 0;
+    if (remoteDesktop) tab->setAccessoryImage(yelmMainMenuImage("btn-dropdown"));
+    tab->setConnected(connectionActive_);
+    tab->setModel(std::move(model));
+    if (tabStates_) tab->setAllowed((*tabStates_)[i].enabled);
+    const QString title = tab->titleForState(kButtonStateNormal);
+    const double titleWidth = QFontMetrics(tab->font()).horizontalAdvance(title);
+    if (remoteDesktop) {
+        tab->titleMargin = 17;
+        tab->titleWidth = titleWidth;
+        tab->imageMargin = 5;
+    }
+    tab->setFixedSize(int(YelmMainMenuRules::tabWidth(titleWidth, remoteDesktop)), kBarHeight);
+    const int64_t index = spec.index;
+    if (remoteDesktop) {
+        tab->addTarget([this] { remoteDesktopTabClick(); });
+    } else {
+        tab->addTarget([this, index] { tabClick(index); });
+    }
+    tabButtons_[i] = tab;
+    // In bar order among the tabs that exist.
+    int at = 0;
+    for (size_t before = 0; before < i; ++before) at += tabButtons_[before] != nullptr ? 1 : 0;
+    tabsContainerView_->insertWidget(at, tab, 0, Qt::AlignLeft);
+    return tab;
+}
+
+void YelmMainMenuViewController::setTabStates(const TabStates& states) {
+    loadViewIfNeeded();
+    tabStates_ = states;
+    for (size_t i = 0; i < states.size(); ++i) {
+        auto*& tab = tabButtons_[i];
+        if (tab == nullptr && !states[i].hidden && menuModelsFactory_) {
+            if (auto model = menuModelsFactory_->modelForType(YelmMainMenuRules::kTabs[i].code)) {
+                makeTab(i, std::move(model));
+            }
+        }
+        if (tab == nullptr) continue;
+        tab->setAllowed(states[i].enabled);
+        tab->setHidden(states[i].hidden);
+    }
+    fitToolButtons();
+}
+
+void YelmMainMenuViewController::resizeEvent(QResizeEvent* event) {
+    NoxaViewController::resizeEvent(event);
+    fitToolButtons();
+}
+
+bool YelmMainMenuViewController::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::LayoutRequest) fitToolButtons();
+    return NoxaViewController::eventFilter(watched, event);
+}
+
+void YelmMainMenuViewController::fitToolButtons() {
+    if (!buttonsContainerView_ || !overflowButton_) return;
+    const auto* tabs = tabsContainerView_->parentWidget();
+    const int spacing = buttonsContainerView_->layout()->spacing();
+    const int step = kBarHeight - 4 + spacing;
+    // Everything but the tools and the entries, which share the rest.
+    const int fixed = tabs->sizeHint().width() + leadingSeparator_->width() + trailingSeparator_->width() +
+                      networkButton_->width() + 8 + spacing;
+    std::vector<YelmMainMenuButton*> shown;
+    for (auto* button : toolButtons_) {
+        if (!button->model() || !button->model()->isHidden()) shown.push_back(button);
+    }
+    // The entries keep their room first; the tools give theirs up.
+    const int room = width() - fixed - entriesView_->sizeHint().width();
+    const bool overflow = int(shown.size()) * step > room;
+    const int toolsRoom = overflow ? room - step : room;
+    int used = 0;
+    for (auto* button : shown) {
+        const bool fits = used + step <= toolsRoom;
+        if (fits) used += step;
+        button->setOverflowed(!fits);
+    }
+    if (overflow) used += step;
+    // Entries past the strip's room are clipped; the menu lists them.
+    clippedEntries_.clear();
+    const int entriesRoom = width() - fixed - used;
+    int reach = entriesLayout_->contentsMargins().left();
+    for (int i = 0; i < entriesLayout_->count(); ++i) {
+        auto* entry = qobject_cast<QPushButton*>(entriesLayout_->itemAt(i)->widget());
+        if (entry == nullptr || entry->isHidden()) continue;
+        reach += entry->sizeHint().width() + entriesLayout_->spacing();
+        if (reach > entriesRoom) clippedEntries_.push_back(entry);
+    }
+    overflowButton_->setVisible(overflow || !clippedEntries_.empty());
+}
+
+void YelmMainMenuViewController::showOverflowMenu() {
+    auto* menu = new QMenu(this);
+    for (const QPointer<QPushButton>& entry : clippedEntries_) {
+        if (!entry) continue;
+        auto* action = menu->addAction(entry->icon(), entry->text().isEmpty() ? entry->toolTip() : entry->text());
+        action->setEnabled(entry->isEnabled());
+        action->setCheckable(entry->isCheckable());
+        action->setChecked(entry->isChecked());
+        connect(action, &QAction::triggered, entry, [button = entry.data()] { button->click(); });
+    }
+    for (auto* button : toolButtons_) {
+        if (!button->overflowed() || (button->model() && button->model()->isHidden())) continue;
+        // The bar's images are white: in the light menu they take its text
+        // colour.
+        const QImage image = button->imageForState(kButtonStateNormal);
+        const QColor ink = menu->palette().color(QPalette::Text);
+        auto* action = menu->addAction(image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(tinted(image, ink))),
+                                       button->toolTip());
+        action->setEnabled(button->isEnabled());
+        connect(action, &QAction::triggered, button, [button] { button->click(); });
+    }
+    presentMenu(menu, overflowButton_);
+    overflowMenu_ = menu;
 }
 
 void YelmMainMenuViewController::updateButton(YelmMainMenuButton* button, int64_t type) {
@@ -497,7 +636,7 @@ void YelmMainMenuViewController::presentMenu(QMenu* menu, QWidget* button) {
         if (openedMenu_ == menu) openedMenu_ = nullptr;
         menu->deleteLater();
     });
-    menu->popup(button ? button->mapToGlobal(QPoint(0, button->height())) : mapToGlobal(QPoint(0, height())));
+    menu->popup(popupOrigin(button ? button : static_cast<QWidget*>(this), menu->sizeHint()));
 }
 
 void YelmMainMenuViewController::showRemoteDesktopMenu() {

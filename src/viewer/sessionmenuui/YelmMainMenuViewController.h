@@ -24,6 +24,8 @@
 
 class QFrame;
 class QHBoxLayout;
+class QPushButton;
+class QResizeEvent;
 
 namespace viewer {
 
@@ -107,6 +109,28 @@ public:
         return YelmMainMenuRules::menuItemTypeByTabModel(tabCode);
     }
 
+    // What the session allows of each tab, in bar order (remote desktop,
+    // command line, file transfer, system information, remote registry).
+    // Once told, it decides which tabs show and which are enabled in place
+    // of the tabs' own models, so that the bar and the window agree.
+    struct TabState {
+        bool enabled = false;
+        bool hidden = false;
+    };
+    using TabStates = std::array<TabState, YelmMainMenuRules::kTabs.size()>;
+    void setTabStates(const TabStates& states);
+
+    // The strip after the tabs where the session window puts the entries
+    // of its features and its transfer bar.
+    QHBoxLayout* entriesLayout() const { return entriesLayout_; }
+    QWidget* entriesView() const { return entriesView_; }
+    // The button that lists the tool buttons the bar has no room for;
+    // hidden while every one fits.
+    QPushButton* overflowButton() const { return overflowButton_; }
+    // The menu it opens, while shown.
+    QMenu* overflowMenu() const { return overflowMenu_; }
+    void showOverflowMenu();
+
     // Rebuilds the tabs and gives every tool button a fresh model.
     void reload();
     void reloadTopBar() {}
@@ -136,6 +160,8 @@ public:
     QMenu* showMenuOfCode(int64_t code, QWidget* anchor);
 
 protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void loadView() override;
     void onViewDidLoad() override;
     void applyTheme() override;
@@ -144,6 +170,9 @@ private:
     class IndicatorListener;
     class ModelListener;
 
+    YelmMainMenuTabButton* makeTab(size_t index, std::shared_ptr<YelmMenuItemModel> model);
+    // Hides the tool buttons that do not fit after the tabs and entries.
+    void fitToolButtons();
     void remoteDesktopTabClick();
     void tabClick(int64_t index);
     void updateButton(YelmMainMenuButton* button, int64_t type);
@@ -177,6 +206,13 @@ private:
     std::vector<YelmMainMenuButton*> toolButtons_;
     std::shared_ptr<YelmMenuItemModel> networkModel_;
     QHBoxLayout* tabsContainerView_ = nullptr;
+    QWidget* entriesView_ = nullptr;
+    QHBoxLayout* entriesLayout_ = nullptr;
+    QPushButton* overflowButton_ = nullptr;
+    QPointer<QMenu> overflowMenu_;
+    // The window's entries that the strip has no room to show.
+    std::vector<QPointer<QPushButton>> clippedEntries_;
+    std::optional<TabStates> tabStates_;
     QWidget* buttonsContainerView_ = nullptr;
     QFrame* leadingSeparator_ = nullptr;
     QFrame* trailingSeparator_ = nullptr;

@@ -1,5 +1,9 @@
 #include "viewer/widgets/VuPopoverV2.h"
 
+#include <QScreen>
+
+#include <algorithm>
+
 #include <QFontMetricsF>
 
 #include <exception>
@@ -86,6 +90,23 @@ void VuPopoverV2::checkIfNeedsToBeResized_V2() {
 
 bool VuPopoverV2::IsShown() const { return popover_ && popover_->isVisible(); }
 
+QPoint popupOrigin(const QRect& anchor, const QRect& window, const QRect& screen, const QSize& popup) {
+    const bool upwards = anchor.center().y() > window.center().y();
+    QPoint origin(anchor.left(), upwards ? anchor.top() - popup.height() : anchor.bottom() + 1);
+    if (screen.isEmpty()) return origin;
+    origin.setX(std::max(screen.left(), std::min(origin.x(), screen.right() + 1 - popup.width())));
+    origin.setY(std::max(screen.top(), std::min(origin.y(), screen.bottom() + 1 - popup.height())));
+    return origin;
+}
+
+QPoint popupOrigin(const QWidget* anchor, const QSize& popup) {
+    const QRect button(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
+    const QWidget* window = anchor->window();
+    const QRect frame(window->mapToGlobal(QPoint(0, 0)), window->size());
+    const QScreen* screen = anchor->screen();
+    return popupOrigin(button, frame, screen ? screen->availableGeometry() : QRect(), popup);
+}
+
 void VuPopoverV2::showPopup(QWidget* view) {
     if (view == nullptr) return;
     try {
@@ -98,9 +119,10 @@ void VuPopoverV2::showPopup(QWidget* view) {
             show();
         }
         // Whatever edge was asked for, the menu hangs from the view's left
-        // edge, under it, as large as the menu.
+        // edge, under it (over it in the window's lower half), as large as
+        // the menu.
         popover_->resize(size());
-        popover_->move(view->mapToGlobal(QPoint(0, view->height())));
+        popover_->move(popupOrigin(view, size()));
         popover_->setPalette(QPalette());
         popover_->show();
     } catch (const std::exception& exception) {

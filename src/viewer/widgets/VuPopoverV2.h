@@ -10,6 +10,15 @@
 
 namespace viewer {
 
+// Where a popup of `popup`'s size opens for a button at `anchor` (global
+// coordinates) of a window at `window`: under the button, or over it when
+// the button sits in the window's lower half (the bottom bar's menus open
+// upwards, into the window); then moved as little as needed to stay on
+// `screen`.
+QPoint popupOrigin(const QRect& anchor, const QRect& window, const QRect& screen, const QSize& popup);
+// The same for a widget shown on a screen.
+QPoint popupOrigin(const QWidget* anchor, const QSize& popup);
+
 // The background view of the toolbar menus: a menu whose first child is
 // one holds its entries in it.
 class VuPopoverView : public QWidget {

@@ -67,10 +67,21 @@ protected:
 TEST_F(MenuBarWindowTest, AKeyEquivalentReachesItsHandlerUntilTheSwitchTakesItAway) {
     ASSERT_TRUE(window->isActiveWindow());
     auto& bar = window->sessionMenuBar();
-    const QKeySequence lockKeys = bar.item("lock_os_shortcut")->shortcut();
-    ASSERT_EQ(lockKeys.toString(QKeySequence::PortableText), "Ctrl+Alt+L");
+    // Ctrl+Alt+L locks the technician's own desktop: the lock entry is
+    // left to the menu, without keys.
+    EXPECT_TRUE(bar.item("lock_os_shortcut")->shortcut().isEmpty());
+    EXPECT_TRUE(bar.item("ctrl_alt_del_shortcut")->shortcut().isEmpty());
+    const QKeySequence viewOnlyKeys = bar.item("view_only_shortcut")->shortcut();
+    ASSERT_EQ(viewOnlyKeys.toString(QKeySequence::PortableText), "Ctrl+Alt+Shift+O");
+    const Qt::KeyboardModifiers keys = Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier;
 
-    press(Qt::Key_L, Qt::ControlModifier | Qt::AltModifier);
+    const bool viewOnly = window->isViewOnly();
+    press(Qt::Key_O, keys);
+    main->drain();
+    ASSERT_NE(window->isViewOnly(), viewOnly);
+    dismissSheets();
+    // The lock keeps its place in the menu.
+    bar.item("lock_os_shortcut")->trigger();
     ASSERT_TRUE(agentReceived(kSystemCommandPacket, 1));
     EXPECT_EQ(commands(), std::vector<std::string>{kLock});
     main->drain();
@@ -80,18 +91,17 @@ TEST_F(MenuBarWindowTest, AKeyEquivalentReachesItsHandlerUntilTheSwitchTakesItAw
     // and the switch offers to enable them again.
     press(Qt::Key_Z, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_FALSE(controller->shortcutsEnabled());
-    EXPECT_TRUE(bar.item("lock_os_shortcut")->shortcut().isEmpty());
+    EXPECT_TRUE(bar.item("view_only_shortcut")->shortcut().isEmpty());
     EXPECT_TRUE(bar.item("download_upload_shortcut")->shortcut().isEmpty());
     EXPECT_FALSE(bar.item("minimize_shortcut")->shortcut().isEmpty());
     EXPECT_EQ(bar.item("enable_disable_shortcuts")->text().toStdString(),
               viewer::VuLanguage::get("shortcuts.enableshortcuts"));
-    press(Qt::Key_L, Qt::ControlModifier | Qt::AltModifier);
-    network->sync([] {});
+    press(Qt::Key_O, keys);
     main->drain();
-    EXPECT_EQ(commands().size(), 1u);
+    EXPECT_NE(window->isViewOnly(), viewOnly) << "no second toggle";
 
     controller->HandleShortcutsChange();
-    EXPECT_EQ(bar.item("lock_os_shortcut")->shortcut(), lockKeys);
+    EXPECT_EQ(bar.item("view_only_shortcut")->shortcut(), viewOnlyKeys);
     EXPECT_EQ(bar.item("enable_disable_shortcuts")->text().toStdString(),
               viewer::VuLanguage::get("shortcuts.disableshortcuts"));
 }

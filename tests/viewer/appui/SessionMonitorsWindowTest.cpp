@@ -66,7 +66,7 @@ protected:
         if (!agent->send(MonitorsModel::kMonitorsPacket, noxa::bytesOf(document))) return false;
         const std::string counter = viewer::VuLanguage::get("monitors") +
                                     (count > 0 ? " (" + std::to_string(count) + ")" : std::string());
-        return running([&] { return window->monitorsButton()->text().toStdString() == counter; });
+        return running([&] { return window->monitorsButton()->toolTip().toStdString() == counter; });
     }
     QAbstractButton* mainMenuMonitors() const {
         return window->mainMenu()->toolButton(viewer::YelmMainMenuViewController::kMonitorsCode);

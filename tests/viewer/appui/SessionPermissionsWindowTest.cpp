@@ -71,8 +71,15 @@ TEST_F(SessionPermissionsWindowTest, TheThreeSourcesGiveTheTabStates) {
         {Tab::RemoteRegistry, false, false},  // the back end turned it off
     };
     for (const auto& e : tabs) {
-        EXPECT_EQ(window->tabButton(e.tab)->isEnabled(), e.enabled) << static_cast<int>(e.tab);
-        EXPECT_EQ(window->tabButton(e.tab)->isHidden(), e.hidden) << static_cast<int>(e.tab);
+        // The top bar's tab: a hidden one may not exist at all.
+        QPushButton* button = window->tabButton(e.tab);
+        if (e.hidden) {
+            EXPECT_TRUE(button == nullptr || button->isHidden()) << static_cast<int>(e.tab);
+            continue;
+        }
+        ASSERT_NE(button, nullptr) << static_cast<int>(e.tab);
+        EXPECT_EQ(button->isEnabled(), e.enabled) << static_cast<int>(e.tab);
+        EXPECT_FALSE(button->isHidden()) << static_cast<int>(e.tab);
     }
     EXPECT_EQ(controller->videoRecording(), viewer::RecordingControl::kPolicyByHand);
     EXPECT_FALSE(window->recordingStatus()->isHidden());

@@ -10,6 +10,7 @@
 #include "viewer/app/sessionwindow/ViewerWindow.h"
 #include "viewer/appui/SessionWindowFixture.h"
 #include "viewer/widgets/NoxaButton.h"
+#include "viewer/screenui/MappingWindowsWarningController.h"
 #include "viewer/widgets/NoxaCustomMessageController.h"
 
 namespace {
@@ -24,10 +25,19 @@ protected:
     }
 };
 
-TEST_F(StartupNoticesWindowTest, TheOptionKeyNoticeShowsOnceReadyAndStoresItsTickedBox) {
+TEST_F(StartupNoticesWindowTest, OneNoticeAtATimeAndTheOptionKeyNoticeStoresItsTickedBox) {
+    // The fixture's Windows agent opens the remote desktop with the mapping
+    // warning; the option-key notice asked for meanwhile waits for it.
+    ASSERT_TRUE(running([&] { return window->mappingWarning() && window->mappingWarning()->isVisible(); }));
+    ASSERT_TRUE(running([&] { return controller->warningType() == viewer::ViewerController::kOptionKeyInfo; }));
+    main->drain();
+    EXPECT_EQ(window->warningMessage(), nullptr) << "no second notice over the first";
+    window->mappingWarning()->OkBtnClick();
+
     ASSERT_TRUE(running([&] { return window->warningMessage() != nullptr; }));
     auto* notice = window->warningMessage();
     EXPECT_TRUE(notice->window()->isVisible());
+    EXPECT_FALSE(window->mappingWarning()->isVisible());
     EXPECT_EQ(notice->informativeText()->text(), "OPTION_KEY_INFO");
     EXPECT_FALSE(notice->negativeBtn()->isVisible());
     notice->dontShowAgain()->setChecked(true);

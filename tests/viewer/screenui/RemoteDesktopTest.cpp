@@ -209,6 +209,29 @@ TEST_F(RemoteDesktopTest, FitToWindowOffShowsThePictureAtItsSizeWithScrollBars) 
     EXPECT_FALSE(view->isSizeScrollerRunning());
 }
 
+TEST_F(RemoteDesktopTest, AFittedOrSmallerPictureSitsInTheMiddleOfTheView) {
+    struct Case {
+        QSize viewSize;
+        QSize remote;
+        bool fit;
+    };
+    // Wider than the picture, taller than it, and a small picture unfitted.
+    for (const Case& c : {Case{{1200, 540}, {1920, 1080}, true}, Case{{960, 800}, {1920, 1080}, true},
+                          Case{{960, 540}, {640, 360}, false}}) {
+        view->resize(c.viewSize);
+        view->setFitToWindow(c.fit);
+        view->resetImage(c.remote.width(), c.remote.height(), c.remote.width(), c.remote.height(), false);
+        view->adjustSize();
+        QCoreApplication::sendPostedEvents();
+        const QRect image = view->rdImage()->geometry();
+        const QPoint middle = view->viewport()->rect().center();
+        EXPECT_LE(std::abs(image.center().x() - middle.x()), 1) << c.viewSize.width() << "x" << c.viewSize.height();
+        EXPECT_LE(std::abs(image.center().y() - middle.y()), 1) << c.viewSize.width() << "x" << c.viewSize.height();
+        // The picture keeps its shape.
+        EXPECT_NEAR(double(image.width()) / image.height(), double(c.remote.width()) / c.remote.height(), 0.01);
+    }
+}
+
 class ScreenshotTest : public RemoteDesktopTest {
 protected:
     void SetUp() override {

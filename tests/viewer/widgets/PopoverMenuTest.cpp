@@ -160,3 +160,31 @@ TEST_F(PopoverMenuTest, SelectedFlagRecoloursOnlyAtTheNextDefaultLook) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PopupOriginTest, MenusOpenIntoTheWindowAndStayOnTheScreen) {
+    const QRect screen(0, 0, 1920, 1080);
+    const QSize menu(180, 200);
+    struct Case {
+        const char* name;
+        QRect anchor;
+        QRect window;
+        QPoint expected;
+    };
+    const Case cases[] = {
+        // A top-bar button: under it.
+        {"top bar", QRect(100, 20, 40, 30), QRect(0, 0, 1100, 700), QPoint(100, 50)},
+        // A bottom-bar button: over it, inside the window.
+        {"bottom bar", QRect(600, 670, 100, 30), QRect(0, 0, 1100, 700), QPoint(600, 470)},
+        // At the screen's right edge: moved left to stay whole.
+        {"right edge", QRect(1850, 20, 60, 30), QRect(800, 0, 1120, 700), QPoint(1740, 50)},
+        // Under a button near the screen's bottom: moved up onto it.
+        {"screen bottom", QRect(100, 1000, 40, 30), QRect(0, 950, 1100, 1000), QPoint(100, 880)},
+    };
+    for (const Case& c : cases) EXPECT_EQ(popupOrigin(c.anchor, c.window, screen, menu), c.expected) << c.name;
+    EXPECT_EQ(popupOrigin(QRect(10, 10, 10, 10), QRect(0, 0, 800, 600), QRect(), menu), QPoint(10, 20))
+        << "no screen known";
+}
+
+}  // namespace

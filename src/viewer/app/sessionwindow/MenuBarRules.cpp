@@ -62,6 +62,7 @@ std::vector<MenuBarRules::Entry> makeEntries() {
         {"start_voip_shortcut", G::Session, H::StartVoIP, "start_voip_call", own("k"), false},
         {"take_screenshot_shortcut", G::Session, H::TakeScreenshot, codeTitleKey(305), codeShortcut(305), false},
         {"open_secure_notes_shortcut", G::Session, H::OpenSecureNotes, codeTitleKey(37), codeShortcut(37), false},
+        {"disconnect_shortcut", G::Session, H::Disconnect, "disconnect", "", false},
 
         {"get_remote_clipboard_shortcut", G::Clipboard, H::GetRemoteClipboard, "get_clipboard", codeShortcut(4912),
          false},
@@ -92,6 +93,23 @@ std::vector<MenuBarRules::Entry> makeEntries() {
 }
 
 }  // namespace
+
+bool MenuBarRules::desktopTakes(const std::string& shortcut) {
+    if (shortcut.rfind("Ctrl+Alt+", 0) != 0) return false;
+    // The X server's zap and the desktops' log-out dialog answer
+    // Backspace and Delete with Ctrl+Alt whatever else is held.
+    const std::string key = shortcut.substr(shortcut.rfind('+') + 1);
+    if (key == "Backspace" || key == "Del" || key == "Delete") return true;
+    static const std::array<const char*, 9> kTaken{"Ctrl+Alt+L",    "Ctrl+Alt+T",    "Ctrl+Alt+D",
+                                                   "Ctrl+Alt+Up",   "Ctrl+Alt+Down", "Ctrl+Alt+Left",
+                                                   "Ctrl+Alt+Right", "Ctrl+Alt+Tab", "Ctrl+Alt+Esc"};
+    for (const char* taken : kTaken) {
+        if (shortcut == taken) return true;
+    }
+    return false;
+}
+
+bool MenuBarRules::shownOnThisDesktop(Handler handler) { return handler != H::Hide && handler != H::BringAllToFront; }
 
 const std::vector<MenuBarRules::Entry>& MenuBarRules::entries() {
     static const std::vector<Entry> list = makeEntries();

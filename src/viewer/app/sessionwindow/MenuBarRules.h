@@ -75,6 +75,8 @@ struct MenuBarRules {
         Zoom,
         BringAllToFront,
         Minimize,
+        // Session menu: ends the session as the window's close button does.
+        Disconnect,
     };
 
     struct Entry {
@@ -121,6 +123,16 @@ struct MenuBarRules {
     // Whether `group` is shown with `groups`; the application and window
     // menus always are.
     static bool shown(Group group, const Groups& groups);
+
+    // Whether the desktop keeps the key combination for itself, so that a
+    // menu entry never gets it: the Ctrl+Alt combinations that GNOME, KDE
+    // or the X server take (Backspace and Delete with any further keys, to
+    // kill the display server or log out; lock, terminal, show desktop,
+    // workspaces). The entry stays in its menu without a key.
+    static bool desktopTakes(const std::string& shortcut);
+    // The entries a Linux desktop does not use: hiding the application and
+    // bringing all its windows to the front are the window manager's.
+    static bool shownOnThisDesktop(Handler handler);
 
     // The switch offers to disable while shortcuts are enabled.
     static std::string toggleTitleKey(bool shortcutsEnabled);

@@ -1,6 +1,9 @@
 #include "viewer/app/sessionwindow/NoxaBottomBarViewController.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
+
+#include <algorithm>
 
 #include "noxautils/uiqt/QtText.h"
 #include "noxautils/uiqt/UiExtensions.h"
@@ -29,6 +32,7 @@ NoxaBottomBarViewController::NoxaBottomBarViewController(QWidget* parent) : Noxa
 
 void NoxaBottomBarViewController::loadView() {
     setObjectName("NoxaBottomBarViewController");
+    setFixedHeight(kBarHeight);
     auto* root = new QHBoxLayout(this);
     root->setContentsMargins(4, 0, 4, 0);
 
@@ -119,7 +123,13 @@ void NoxaBottomBarViewController::applyTheme() {
     }
     btnComputer_->setImage(yelmMainMenuImage("btn-computer"), kButtonStateNormal);
     btnSession_->setImage(yelmMainMenuImage("btn-session"), kButtonStateNormal);
-    for (NoxaButton* button : {btnComputer_, btnSession_}) button->setImageInsets(QMarginsF(4, 4, 0, 4));
+    // Dark like the top bar, so that the white labels read.
+    setAutoFillBackground(true);
+    QPalette bar = palette();
+    bar.setColor(QPalette::Window, toQColor(NoxaColor::applicationTabDefaultColor()));
+    bar.setColor(QPalette::WindowText, Qt::white);
+    setPalette(bar);
+    fitLabelledButtons();
     for (NoxaButton* button : remoteDesktopButtons_) button->applyBarButtonSettings();
     for (NoxaButton* button : systemShellButtons_) button->applyBarButtonSettings();
 }
@@ -127,6 +137,7 @@ void NoxaBottomBarViewController::applyTheme() {
 void NoxaBottomBarViewController::applyLocalization() {
     btnSession_->setTitle(labelledTitle(VuLanguage::get("session_prefix")));
     btnComputer_->setTitle(labelledTitle(VuLanguage::get("computer")));
+    fitLabelledButtons();
     remoteDesktopMonitorButton()->setTitle(toQString(VuLanguage::get("monitors")));
     remoteDesktopViewButton()->setTitle(toQString(VuLanguage::get("view")));
     remoteDesktopCommandsButton()->setTitle(toQString(VuLanguage::get("commands")));
@@ -135,6 +146,21 @@ void NoxaBottomBarViewController::applyLocalization() {
     systemShellTypeButton()->setTitle(toQString(VuLanguage::get("type")));
     systemShellRunButton()->setTitle(toQString(VuLanguage::get("execute")));
     buttonStats_->setToolTip(toQString(VuLanguage::get("network.statistics.popover.show")));
+}
+
+void NoxaBottomBarViewController::fitLabelledButtons() {
+    // The image at the leading edge and the title after it: the title is
+    // drawn centred, so the button is as wide as the title plus the image's
+    // room on both sides.
+    constexpr int kImageRoom = 28;
+    constexpr int kImageSide = 20;
+    for (NoxaButton* button : {btnComputer_, btnSession_}) {
+        const int title = QFontMetrics(button->font()).horizontalAdvance(button->titleForState(kButtonStateNormal));
+        const int width = title + 2 * kImageRoom;
+        button->setFixedWidth(width);
+        const double vertical = std::max(0, (kBarHeight - kImageSide) / 2);
+        button->setImageInsets(QMarginsF(4, vertical, width - 4 - kImageSide, vertical));
+    }
 }
 
 int32_t NoxaBottomBarViewController::connectionValueForValue(uint32_t pingMilliseconds) {

@@ -27,6 +27,8 @@ class NoxaBottomBarViewController : public NoxaViewController {
 public:
     // The narrowest a tool button gets.
     static constexpr int kMinimumToolButtonWidth = 100;
+    // The bar's height, the top bar's.
+    static constexpr int kBarHeight = 32;
 
     explicit NoxaBottomBarViewController(QWidget* parent = nullptr);
 
@@ -61,6 +63,8 @@ protected:
 
 private:
     void loadButtons();
+    // Sizes the session and computer buttons to their titles and images.
+    void fitLabelledButtons();
     NoxaButton* createAutolayoutButtonAtBar(QWidget* container);
     // Lays the buttons out from the container's leading edge, sharing its
     // width equally, each at least `kMinimumToolButtonWidth` wide.

@@ -17,11 +17,13 @@ SessionMenuBar::SessionMenuBar(QMainWindow& window, Lookup lookup, const std::st
     for (const auto& entry : MenuBarRules::entries()) {
         auto* item = new ShortcutMenuItem(QString(), menus_[entry.group]);
         item->setObjectName(QString::fromStdString(entry.name));
-        if (!entry.shortcut.empty()) {
+        // A combination the desktop takes would never reach the window.
+        if (!entry.shortcut.empty() && !MenuBarRules::desktopTakes(entry.shortcut)) {
             item->setShortcut(
                 QKeySequence::fromString(QString::fromStdString(entry.shortcut), QKeySequence::PortableText));
         }
         item->setCheckable(entry.checkable);
+        item->setVisible(MenuBarRules::shownOnThisDesktop(entry.handler));
         QObject::connect(item, &QAction::triggered, item, [onAction, handler = entry.handler] {
             if (onAction) onAction(handler);
         });

@@ -1,8 +1,11 @@
 #include "viewer/app/sessionwindow/SessionNoticesDisplay.h"
 
+#include <QDialog>
+
 #include <utility>
 
 #include "noxautils/files/Bundle.h"
+#include "platform/MainQueue.h"
 #include "viewer/app/config/VuLanguage.h"
 #include "viewer/app/sessionwindow/SessionInactivityViewController.h"
 #include "viewer/screenui/MappingWindowsWarningController.h"
@@ -20,6 +23,13 @@ SessionNoticesDisplay::SurveyWindowMaker& surveyWindowMaker() {
 }
 
 std::string noticeText(const std::string& key) { return VuLanguage::get(key); }
+
+// Every notice sheet in one look: the light sheet and a blue default button.
+constexpr int kNoticeWidth = 420;
+constexpr const char* kNoticeStyle =
+    "QDialog { background-color: #F5F8FB; }"
+    "QPushButton { min-width: 80px; min-height: 24px; }"
+    "QPushButton:default { background-color: #1F8AD2; color: white; border: none; border-radius: 3px; }";
 
 }  // namespace
 
@@ -67,18 +77,59 @@ MappingWindowsWarningController* SessionNoticesDisplay::warningSheet() {
     return mappingWarning_;
 }
 
+void SessionNoticesDisplay::oneAtATime(std::function<QDialog*()> show) {
+    if (openNotice_ && openNotice_->isVisible()) {
+        waitingNotices_.push_back(std::move(show));
+        return;
+    }
+    QDialog* sheet = show();
+    openNotice_ = sheet;
+    if (sheet == nullptr) return;
+    sheet->setStyleSheet(kNoticeStyle);
+    // A sheet laid out by its layout grows to its wrapped text.
+    if (sheet->layout() != nullptr) {
+        sheet->setMinimumWidth(kNoticeWidth);
+        sheet->adjustSize();
+    }
+    QObject::connect(sheet, &QDialog::finished, sheet, [this, sheet] {
+        if (openNotice_ != sheet) return;
+        openNotice_ = nullptr;
+        // After the closing sheet's own handlers have run, while the
+        // window lives.
+        if (!platform::MainQueue::installed()) {
+            showWaiting();
+            return;
+        }
+        platform::MainQueue::shared().async([this, window = QPointer<QWidget>(&window_)] {
+            if (window) showWaiting();
+        });
+    });
+}
+
+void SessionNoticesDisplay::showWaiting() {
+    if (waitingNotices_.empty() || (openNotice_ && openNotice_->isVisible())) return;
+    auto show = std::move(waitingNotices_.front());
+    waitingNotices_.pop_front();
+    oneAtATime(std::move(show));
+}
+
 void SessionNoticesDisplay::showKeyboardMappingWarning() {
-    auto* sheet = warningSheet();
-    sheet->setInformativeTextTranslation({});
-    sheet->setHideDontShowAgainCb(false);
-    sheet->beginSheet();
+    oneAtATime([this]() -> QDialog* {
+        auto* sheet = warningSheet();
+        sheet->setInformativeTextTranslation({});
+        sheet->setHideDontShowAgainCb(false);
+        sheet->beginSheet();
+        return sheet;
+    });
 }
 
 void SessionNoticesDisplay::showControlModePermissionWarning() {
     // The sheet is shared with the mapping warning: its text and box are
     // set for this use each time. The display server decides whether the
     // keyboard can be taken, so there is no settings page to open after it.
+    // It answers the technician's click at once, whatever else is open.
     auto* sheet = warningSheet();
+    sheet->setStyleSheet(kNoticeStyle);
     sheet->setInformativeTextTranslation(VuLanguage::get("viewer.controlmode.nopermissionwarning"));
     sheet->setHideDontShowAgainCb(true);
     sheet->beginSheet();
@@ -86,11 +137,15 @@ void SessionNoticesDisplay::showControlModePermissionWarning() {
 
 void SessionNoticesDisplay::showWarningMessage(const std::string& text, const std::string& okTitle,
                                                std::function<void(bool)> onOk) {
-    // The sheet goes before the answers it would tell.
-    warningMessage_.reset();
-    warningMessageAnswers_ = std::make_unique<WarningMessageAnswers>(std::move(onOk));
-    warningMessage_ = std::make_unique<NoxaCustomMessageController>(warningMessageAnswers_.get(), &window_, noticeText);
-    warningMessage_->show(text, okTitle);
+    oneAtATime([this, text, okTitle, onOk = std::move(onOk)]() mutable -> QDialog* {
+        // The sheet goes before the answers it would tell.
+        warningMessage_.reset();
+        warningMessageAnswers_ = std::make_unique<WarningMessageAnswers>(std::move(onOk));
+        warningMessage_ =
+            std::make_unique<NoxaCustomMessageController>(warningMessageAnswers_.get(), &window_, noticeText);
+        warningMessage_->show(text, okTitle);
+        return warningMessage_->window();
+    });
 }
 
 void SessionNoticesDisplay::showShortcutsMessage(const std::string& helpPageURL) {

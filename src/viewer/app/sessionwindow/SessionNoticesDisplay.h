@@ -2,12 +2,14 @@
 
 #include <QPointer>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "viewer/app/sessionwindow/ViewerController.h"
 
+class QDialog;
 class QWidget;
 
 namespace viewer {
@@ -64,6 +66,11 @@ private:
     class WarningMessageAnswers;
     // The one warning sheet of both keyboard uses, made on first use.
     MappingWindowsWarningController* warningSheet();
+    // One notice at a time: a start-up notice or the mapping warning asked
+    // for while another is open waits until that one closes; `show`
+    // returns the sheet it opened.
+    void oneAtATime(std::function<QDialog*()> show);
+    void showWaiting();
     // The shortcuts help, made on first use and kept for the session.
     ShortcutsMessageController* shortcutsMessageWindow(const std::string& helpPageURL);
 
@@ -77,6 +84,8 @@ private:
     // The survey at the end of the session, kept until the process ends.
     std::shared_ptr<NoxaWindowController> surveyWindow_;
     QPointer<ShortcutsMessageController> shortcutsMessage_;
+    QPointer<QDialog> openNotice_;
+    std::deque<std::function<QDialog*()>> waitingNotices_;
 };
 
 }  // namespace viewer

@@ -4,11 +4,14 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QResizeEvent>
 #include <QPushButton>
@@ -31,6 +34,7 @@
 #include "viewer/app/dialogs/RestartShutdownPanel.h"
 #include "viewer/app/sessionwindow/NoxaBottomBarViewController.h"
 #include "viewer/app/sessionwindow/NoxaReconnectViewController.h"
+#include "viewer/app/sessionwindow/SessionPageParts.h"
 #include "viewer/app/config/VuLanguage.h"
 #include "viewer/connection/VuConnection.h"
 #include "viewer/filesui/FTPViewController.h"
@@ -38,6 +42,7 @@
 #include "viewer/screenui/RemoteDesktopImageView.h"
 #include "viewer/sessionmenuui/NoxaConnectionIndicatorView.h"
 #include "viewer/sessionmenuui/YelmMainMenuButton.h"
+#include "viewer/sessionmenu/YelmMainMenuRules.h"
 #include "viewer/sessionmenuui/YelmMainMenuViewController.h"
 
 namespace viewer {
@@ -67,41 +72,6 @@ std::string tabTitle(ViewerController::Tab tab) {
     return {};
 }
 
-// A feature's page with the black overlay that covers it while the remote
-// user blocks the feature: white centred text, hidden until then.
-class BlockablePage final : public QWidget {
-public:
-    BlockablePage(QWidget* content, const std::string& messageText, QWidget* parent) : QWidget(parent) {
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        content->setParent(this);
-        layout->addWidget(content);
-        overlay_ = new QWidget(this);
-        overlay_->setAutoFillBackground(true);
-        QPalette black = overlay_->palette();
-        black.setColor(QPalette::Window, Qt::black);
-        overlay_->setPalette(black);
-        auto* message = new QLabel(toQString(messageText), overlay_);
-        message->setAlignment(Qt::AlignCenter);
-        message->setWordWrap(true);
-        message->setTextInteractionFlags(Qt::NoTextInteraction);
-        message->setStyleSheet("QLabel { color: white; background: transparent; }");
-        auto* centred = new QVBoxLayout(overlay_);
-        centred->addWidget(message);
-        overlay_->hide();
-    }
-    QWidget* overlay() const { return overlay_; }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override {
-        QWidget::resizeEvent(event);
-        overlay_->setGeometry(rect());
-    }
-
-private:
-    QWidget* overlay_ = nullptr;
-};
-
 QProgressBar* busyIndicator(QWidget* parent) {
     auto* bar = new QProgressBar(parent);
     // No range: the bar runs as a busy indicator.
@@ -110,59 +80,6 @@ QProgressBar* busyIndicator(QWidget* parent) {
     bar->setMaximumWidth(160);
     return bar;
 }
-
-// Hands one kind of event of a watched widget to a function.
-class EventTap final : public QObject {
-public:
-    EventTap(QEvent::Type type, std::function<void(QObject*, QEvent*)> tap, QObject* parent)
-        : QObject(parent), type_(type), tap_(std::move(tap)) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == type_) tap_(watched, event);
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    const QEvent::Type type_;
-    const std::function<void(QObject*, QEvent*)> tap_;
-};
-
-// Tells the controller of every key, click, wheel turn and mouse move in
-// the window or in a window it owns: the technician is at work.
-class ActivityWatch final : public QObject {
-public:
-    ActivityWatch(QWidget* window, std::weak_ptr<ViewerController> controller)
-        : QObject(window), window_(window), controller_(std::move(controller)) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        switch (event->type()) {
-            case QEvent::KeyPress:
-            case QEvent::MouseButtonPress:
-            case QEvent::MouseMove:
-            case QEvent::Wheel:
-                if (inWindow(watched)) {
-                    if (const auto controller = controller_.lock()) controller->UpdateLastActivityTime();
-                }
-                break;
-            default:
-                break;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    bool inWindow(QObject* watched) const {
-        for (auto* widget = qobject_cast<QWidget*>(watched); widget != nullptr; widget = widget->parentWidget()) {
-            if (widget == window_) return true;
-        }
-        return false;
-    }
-
-    QWidget* const window_;
-    const std::weak_ptr<ViewerController> controller_;
-};
 
 QLabel* centredLabel(QWidget* parent) {
     auto* label = new QLabel(parent);
@@ -246,56 +163,47 @@ QWidget* ViewerWindow::buildSessionPage() {
     auto* page = new QWidget(this);
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
 
-    topBar_ = new QWidget(page);
-    auto* bar = new QHBoxLayout(topBar_);
+    // The dark top bar is the one tab selector; the window's other entries
+    // (transfer bar, monitor counter, shared screens, features) sit in its
+    // strip after the tabs.
+    mainMenu_ = buildMainMenu(page);
+    QHBoxLayout* bar = mainMenu_->entriesLayout();
+    QWidget* strip = mainMenu_->entriesView();
     tabView_ = new QTabWidget(page);
-    // The top bar's buttons choose the tab; the tab widget's own bar stays
-    // hidden.
     tabView_->tabBar()->hide();
+    tabView_->setDocumentMode(true);
     std::array<QWidget*, SessionWindowRules::kTabCount> featureHosts{};
     for (int i = 0; i < SessionWindowRules::kTabCount; ++i) {
-        auto* button = new QPushButton(toQString(tabTitle(static_cast<ViewerController::Tab>(i))), topBar_);
-        button->setCheckable(true);
-        button->setEnabled(false);
-        connect(button, &QPushButton::clicked, this, [this, i] {
-            const auto controller = controller_.lock();
-            if (controller) controller->selectTab(static_cast<ViewerController::Tab>(i));
-        });
-        tabButtons_[size_t(i)] = button;
-        bar->addWidget(button);
+        const auto tab = static_cast<ViewerController::Tab>(i);
         // Features not offered yet show their tab with an empty page.
         QWidget* content = nullptr;
-        std::string blockedText;
-        if (static_cast<ViewerController::Tab>(i) == ViewerController::Tab::RemoteDesktop) {
+        std::string blockedText = VuLanguage::get("feature_blocked_remotely");
+        if (tab == ViewerController::Tab::RemoteDesktop) {
             screen_ = std::make_unique<RemoteScreenPane>(*this, tabView_, controller_);
             remoteDesktop_ = screen_->view();
             content = remoteDesktop_;
             blockedText = VuLanguage::get("remote_desktop_suspended_remotely");
-        } else if (static_cast<ViewerController::Tab>(i) == ViewerController::Tab::FileTransfer) {
-            fileTab_ = std::make_unique<SessionFileTab>(tabView_, topBar_, *popovers_, controller_);
+        } else if (tab == ViewerController::Tab::FileTransfer) {
+            fileTab_ = std::make_unique<SessionFileTab>(tabView_, strip, *popovers_, controller_);
             content = fileTab_->view();
-            blockedText = VuLanguage::get("feature_blocked_remotely");
+            // The transfers stay in sight from the other tabs.
+            bar->addWidget(fileTab_->progressBar());
         } else {
             content = new QWidget(tabView_);
             // A feature may fill it (`SessionTabEntry::builtInTab`).
             (new QVBoxLayout(content))->setContentsMargins(0, 0, 0, 0);
             featureHosts[size_t(i)] = content;
-            blockedText = VuLanguage::get("feature_blocked_remotely");
         }
         auto* tabPage = new BlockablePage(content, blockedText, tabView_);
         blockedOverlays_[size_t(i)] = tabPage->overlay();
-        tabView_->addTab(tabPage, button->text());
-        if (static_cast<ViewerController::Tab>(i) == ViewerController::Tab::FileTransfer) {
-            // Beside the tab's button: the transfers stay in sight from the
-            // other tabs.
-            bar->addWidget(fileTab_->progressBar());
-        }
+        tabView_->addTab(tabPage, toQString(tabTitle(tab)));
     }
-    bar->addStretch();
-    monitorsButton_ = new QPushButton(toQString(VuLanguage::get("monitors")), topBar_);
+    monitorsButton_ = new QPushButton(strip);
+    monitorsButton_->setObjectName("MonitorsCounter");
     monitorsButton_->setEnabled(false);
-    // It also counts the remote monitors.
+    monitorsButton_->hide();
     connect(monitorsButton_, &QPushButton::clicked, this, [this] {
         if (const auto controller = controller_.lock()) controller->monitorsTopMonitorNumberClicked();
     });
@@ -304,23 +212,16 @@ QWidget* ViewerWindow::buildSessionPage() {
     // popover of screens.
     for (const bool withControl : {false, true}) {
         auto* button = new QPushButton(
-            toQString(VuLanguage::get(withControl ? "share_screen_with_control" : "share_screen_view_only")), topBar_);
+            toQString(VuLanguage::get(withControl ? "share_screen_with_control" : "share_screen_view_only")), strip);
         connect(button, &QPushButton::clicked, this,
                 [this, button, withControl] { popovers_->showShareScreen(button, withControl); });
         button->hide();
         bar->addWidget(button);
         (withControl ? shareScreenControlButton_ : shareScreenButton_) = button;
     }
-    sessionButton_ = new QPushButton(toQString(VuLanguage::get("session")), topBar_);
-    connect(sessionButton_, &QPushButton::clicked, this, [this] {
-        const auto controller = controller_.lock();
-        const auto host = controller ? controller->mainMenuHost() : nullptr;
-        popovers_->btnSessionClick(sessionButton_, host ? host->sessionType() : 0);
-    });
-    bar->addWidget(sessionButton_);
-    // The features' entries go before the session button.
-    featureBar_ = new SessionFeatureBar(tabView_, bar, sessionButton_, [this] {
-        for (QPushButton* button : tabButtons_) button->setChecked(false);
+    // The features' entries go before the shared screens.
+    featureBar_ = new SessionFeatureBar(tabView_, bar, shareScreenButton_, [this] {
+        mainMenu_->setSelectedTab(nullptr);
         if (const auto controller = controller_.lock()) controller->selectFeatureTab();
     }, this);
     for (int i = 0; i < SessionWindowRules::kTabCount; ++i) {
@@ -332,6 +233,13 @@ QWidget* ViewerWindow::buildSessionPage() {
         return fileTab_ != nullptr && fileTab_->popoverOperation(operation);
     };
 
+    // The floating full-screen top bar keeps the page's width.
+    page->installEventFilter(new EventTap(QEvent::Resize,
+                                          [this](QObject*, QEvent*) {
+                                              if (!sessionPage_ || sessionPage_->layout()->indexOf(mainMenu_) >= 0) return;
+                                              mainMenu_->setGeometry(0, 0, sessionPage_->width(), mainMenu_->height());
+                                          },
+                                          this));
     // Moves over the remote screen drive the full-screen top bar.
     remoteDesktop_->imageView()->installEventFilter(
         new EventTap(QEvent::MouseMove,
@@ -378,6 +286,13 @@ QWidget* ViewerWindow::buildSessionPage() {
             };
         }
     });
+    // View and Commands open the remote-desktop menu's submenus of those
+    // names, above the bar.
+    for (const auto& [button, code] : {std::pair{noxaBottomBar_->remoteDesktopViewButton(), YelmMainMenuRules::kViewMenu},
+                                       std::pair{noxaBottomBar_->remoteDesktopCommandsButton(),
+                                                 YelmMainMenuRules::kCommandsMenu}}) {
+        button->addTarget([this, button = button, code = code] { mainMenu_->showMenuOfCode(code, button); });
+    }
     // The session button and the command line's buttons open their menus.
     noxaBottomBar_->btnSession()->addTarget([this] {
         const auto controller = controller_.lock();
@@ -398,16 +313,21 @@ QWidget* ViewerWindow::buildSessionPage() {
     // the indicator follows the mouse in its place.
     noxaBottomBar_->buttonStats()->hide();
     noxaBottomBar_->statsView()->hide();
+    // The strip around the bar shares its dark colour.
+    bottomBar_->setAutoFillBackground(true);
+    bottomBar_->setPalette(noxaBottomBar_->palette());
     computerLabel_ = new QLabel(bottomBar_);
+    computerLabel_->setStyleSheet("QLabel { color: white; padding: 0 8px; }");
+    // A long name is cut rather than widening the window.
+    computerLabel_->setMinimumWidth(1);
     bottom->addWidget(computerLabel_);
     bottom->addStretch();
     recordingStatus_ = new QLabel(toQString(VuLanguage::get("recording")), bottomBar_);
+    recordingStatus_->setStyleSheet("QLabel { color: white; padding: 0 8px; }");
     recordingStatus_->hide();
     bottom->addWidget(recordingStatus_);
 
-    mainMenu_ = buildMainMenu(page);
     layout->addWidget(mainMenu_);
-    layout->addWidget(topBar_);
     layout->addWidget(captureLostWarning_);
     layout->addWidget(switchingSessionWarning_);
     layout->addWidget(tabView_, 1);
@@ -506,7 +426,12 @@ void ViewerWindow::showSession() {
 void ViewerWindow::hideMainView() {
     tabView_->hide();
     tabView_->setCurrentIndex(0);
-    for (QPushButton* button : tabButtons_) button->setEnabled(false);
+    // No tab can be chosen while there is no session.
+    YelmMainMenuViewController::TabStates states{};
+    for (size_t i = 0; i < states.size(); ++i) {
+        states[i].hidden = tabStates_ ? tabStates_->tabs[i].hidden : false;
+    }
+    mainMenu_->setTabStates(states);
     // The bottom bar offers nothing while there is no session.
     for (NoxaButton* button : {noxaBottomBar_->btnComputer(), noxaBottomBar_->btnSession()}) {
         button->hide();
@@ -530,18 +455,23 @@ void ViewerWindow::showReconnectOverlay(const ViewerController::ReconnectOverlay
 void ViewerWindow::setReconnectCountdownText(const std::string& value) { reconnectView_->updateTimingLabel(value); }
 
 void ViewerWindow::setTabButtons(const SessionWindowRules::TabButtons& buttons) {
-    for (int i = 0; i < SessionWindowRules::kTabCount; ++i) {
-        const auto& state = buttons.tabs[size_t(i)];
-        tabButtons_[size_t(i)]->setEnabled(state.enabled);
-        tabButtons_[size_t(i)]->setVisible(!state.hidden);
-    }
+    // The controller's decision is the one source of the tabs' states.
+    tabStates_ = buttons;
+    YelmMainMenuViewController::TabStates states{};
+    for (size_t i = 0; i < states.size(); ++i) states[i] = {buttons.tabs[i].enabled, buttons.tabs[i].hidden};
+    mainMenu_->setTabStates(states);
     recordingStatus_->setVisible(buttons.recordingIconShown);
 }
 
+QPushButton* ViewerWindow::tabButton(ViewerController::Tab tab) const {
+    return mainMenu_->tabForCode(YelmMainMenuRules::kTabs[static_cast<size_t>(tab)].code);
+}
+
+QPushButton* ViewerWindow::sessionButton() const { return noxaBottomBar_->btnSession(); }
+
 void ViewerWindow::selectTab(ViewerController::Tab tab) {
-    const int index = static_cast<int>(tab);
-    tabView_->setCurrentIndex(index);
-    for (int i = 0; i < SessionWindowRules::kTabCount; ++i) tabButtons_[size_t(i)]->setChecked(i == index);
+    tabView_->setCurrentIndex(static_cast<int>(tab));
+    mainMenu_->setSelectedTab(mainMenu_->tabForCode(YelmMainMenuRules::kTabs[static_cast<size_t>(tab)].code));
     featureBar_->uncheckTabs();
 }
 
@@ -690,8 +620,9 @@ void ViewerWindow::menuBarAction(MenuBarRules::Handler handler) {
         case H::Minimize:
             showMinimized();
             return;
-        // Quitting asks as the window's close button does.
+        // Quitting and disconnecting ask as the window's close button does.
         case H::Quit:
+        case H::Disconnect:
             close();
             return;
         case H::Zoom:
@@ -731,7 +662,11 @@ void ViewerWindow::showControlModePermissionWarning() { notices_->showControlMod
 // MARK: - Monitors
 
 void ViewerWindow::setMonitorsCount(size_t count) {
-    monitorsButton_->setText(toQString(VuLanguage::get("monitors")) + (count > 0 ? QString(" (%1)").arg(count) : QString()));
+    // A compact counter beside the tabs; its tooltip names it.
+    monitorsButton_->setText(count > 0 ? QString::number(count) : QString());
+    monitorsButton_->setIcon(QIcon(QPixmap::fromImage(yelmMainMenuImage("btn-monitors"))));
+    monitorsButton_->setToolTip(toQString(VuLanguage::get("monitors")) +
+                                (count > 0 ? QString(" (%1)").arg(count) : QString()));
     monitorsButton_->show();
 }
 
@@ -866,7 +801,21 @@ void ViewerWindow::setFullscreenButtonImage(const std::string& imageName) {
     }
 }
 
-void ViewerWindow::setRemoteDesktopFullscreen(bool fullscreen) { remoteDesktop_->setIsFullscreen(fullscreen); }
+void ViewerWindow::setRemoteDesktopFullscreen(bool fullscreen) {
+    remoteDesktop_->setIsFullscreen(fullscreen);
+    // Full screen hides the menu bar, and the top bar floats over the
+    // picture instead of pushing it down when it comes back.
+    menuBar()->setVisible(!fullscreen);
+    auto* layout = static_cast<QVBoxLayout*>(sessionPage_->layout());
+    if (fullscreen == (layout->indexOf(mainMenu_) < 0)) return;
+    if (fullscreen) {
+        layout->removeWidget(mainMenu_);
+        mainMenu_->setGeometry(0, 0, sessionPage_->width(), mainMenu_->height());
+        mainMenu_->raise();
+    } else {
+        layout->insertWidget(0, mainMenu_);
+    }
+}
 
 FullscreenTopBar::Frame ViewerWindow::mainMenuFrame() const {
     const QRect frame(mainMenu_->mapToGlobal(QPoint(0, 0)), mainMenu_->size());
@@ -880,9 +829,10 @@ FullscreenTopBar::Frame ViewerWindow::mainMenuFrame() const {
 }
 
 void ViewerWindow::setTopBarShown(bool shown, bool /*animate*/) {
-    // The layout closes the gap the bar leaves; the move is immediate.
+    // Outside full screen the layout closes the gap the bar leaves; in full
+    // screen it floats over the picture. The move is immediate.
     mainMenu_->setVisible(shown);
-    topBar_->setVisible(shown);
+    if (shown) mainMenu_->raise();
 }
 
 void ViewerWindow::bringToFront() {

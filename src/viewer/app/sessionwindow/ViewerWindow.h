@@ -208,13 +208,15 @@ public:
     QLabel* switchingSessionWarning() const { return switchingSessionWarning_; }
     // The file-transfer tab's content.
     FTPViewController* fileTransfer() const { return fileTab_ ? fileTab_->view() : nullptr; }
-    QPushButton* tabButton(ViewerController::Tab tab) const { return tabButtons_[static_cast<size_t>(tab)]; }
+    // The top bar's tab; null for a tab the session hides.
+    QPushButton* tabButton(ViewerController::Tab tab) const;
     QProgressBar* fileTransferProgressBar() const { return fileTab_ ? fileTab_->progressBar() : nullptr; }
     // The black overlay over a tab's page, shown while the remote user
     // blocks the feature.
     QWidget* blockedOverlay(ViewerController::Tab tab) const { return blockedOverlays_[static_cast<size_t>(tab)]; }
     QLabel* recordingStatus() const { return recordingStatus_; }
     QMessageBox* openAlert() const { return alert_; }
+    // The monitor counter beside the tabs.
     QPushButton* monitorsButton() const { return monitorsButton_; }
     // The technician's screens to share, view only or with control: each
     // button opens its popover.
@@ -222,8 +224,8 @@ public:
         return withControl ? shareScreenControlButton_ : shareScreenButton_;
     }
     MonitorsPopover* shareScreenPopover(bool withControl) const { return popovers_->shareScreenPopover(withControl); }
-    // The session button, which opens the session popover.
-    QPushButton* sessionButton() const { return sessionButton_; }
+    // The bottom bar's session button, which opens the session popover.
+    QPushButton* sessionButton() const;
     // The toolbar popovers.
     SessionPopovers& popovers() const { return *popovers_; }
     // While a popover is shown the full-screen bars stay as they are.
@@ -281,10 +283,10 @@ private:
     QLabel* loadingLabel_ = nullptr;
     QProgressBar* spinner_ = nullptr;
     QWidget* sessionPage_ = nullptr;
-    QWidget* topBar_ = nullptr;
     // The session's top bar with its menus.
     YelmMainMenuViewController* mainMenu_ = nullptr;
-    std::array<QPushButton*, SessionWindowRules::kTabCount> tabButtons_{};
+    // The tabs' states last told, which the end of a session keeps hidden.
+    std::optional<SessionWindowRules::TabButtons> tabStates_;
     std::array<QWidget*, SessionWindowRules::kTabCount> blockedOverlays_{};
     QLabel* recordingStatus_ = nullptr;
     QTabWidget* tabView_ = nullptr;
@@ -297,7 +299,6 @@ private:
     // Shown once the applet session offers the technician's screens.
     QPushButton* shareScreenButton_ = nullptr;
     QPushButton* shareScreenControlButton_ = nullptr;
-    QPushButton* sessionButton_ = nullptr;
     SessionFeatureBar* featureBar_ = nullptr;
     // Made before the pages: their buttons open its popovers.
     std::unique_ptr<SessionPopovers> popovers_;

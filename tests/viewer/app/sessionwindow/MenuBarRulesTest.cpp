@@ -106,7 +106,27 @@ TEST(MenuBarRules, KeyEquivalentsAreTheTopBarsAndNeverPlainCtrl) {
     // Every handler has exactly one entry.
     std::set<H> handlers;
     for (const auto& entry : MenuBarRules::entries()) EXPECT_TRUE(handlers.insert(entry.handler).second) << entry.name;
-    EXPECT_EQ(handlers.size(), static_cast<size_t>(H::Minimize) + 1);
+    EXPECT_EQ(handlers.size(), static_cast<size_t>(H::Disconnect) + 1);
+}
+
+TEST(MenuBarRules, KeysTheDesktopTakesAreLeftToTheMenu) {
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"Ctrl+Alt+Meta+Backspace", true},  // the X server's zap fires whatever else is held
+        {"Ctrl+Alt+Backspace", true},       {"Ctrl+Alt+Del", true},  {"Ctrl+Alt+L", true},
+        {"Ctrl+Alt+Up", true},              {"Ctrl+Alt+T", true},    {"Ctrl+Alt+Shift+L", false},
+        {"Ctrl+Alt+Meta+B", false},         {"Ctrl+Alt+R", false},   {"", false},
+    };
+    for (const auto& [keys, taken] : cases) EXPECT_EQ(MenuBarRules::desktopTakes(keys), taken) << keys;
+    // The entries that lose their keys this way.
+    EXPECT_TRUE(MenuBarRules::desktopTakes(MenuBarRules::entryFor(H::CtrlAltDel)->shortcut));
+    EXPECT_TRUE(MenuBarRules::desktopTakes(MenuBarRules::entryFor(H::LockWorkstation)->shortcut));
+    EXPECT_TRUE(MenuBarRules::desktopTakes(MenuBarRules::entryFor(H::UpOneLevel)->shortcut));
+    // Disconnect has a place in the session menu; the window manager's own
+    // entries are not shown.
+    EXPECT_EQ(MenuBarRules::entryFor(H::Disconnect)->group, MenuBarRules::Group::Session);
+    EXPECT_FALSE(MenuBarRules::shownOnThisDesktop(H::Hide));
+    EXPECT_FALSE(MenuBarRules::shownOnThisDesktop(H::BringAllToFront));
+    EXPECT_TRUE(MenuBarRules::shownOnThisDesktop(H::Quit));
 }
 
 TEST(MenuBarRules, TitlesComeFromKeysInEveryLanguageTable) {

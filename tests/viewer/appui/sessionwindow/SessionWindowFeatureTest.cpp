@@ -15,6 +15,7 @@
 
 #include "viewer/app/sessionwindow/SessionWindowFeature.h"
 #include "viewer/appui/SessionWindowFixture.h"
+#include "viewer/widgets/NoxaButton.h"
 
 namespace {
 
@@ -82,9 +83,12 @@ TEST_F(SessionWindowFeatureTest, AFeatureIsBuiltOfferedFocusedAndFlushed) {
     tab->click();
     EXPECT_EQ(window->tabView()->currentWidget(), page);
     EXPECT_TRUE(tab->isChecked());
-    EXPECT_FALSE(window->tabButton(viewer::ViewerController::Tab::RemoteDesktop)->isChecked());
+    auto* desktop = dynamic_cast<viewer::NoxaButton*>(window->tabButton(viewer::ViewerController::Tab::RemoteDesktop));
+    ASSERT_NE(desktop, nullptr);
+    EXPECT_FALSE(desktop->selected());
     controller->selectTab(viewer::ViewerController::Tab::RemoteDesktop);
     EXPECT_FALSE(tab->isChecked());
+    EXPECT_TRUE(desktop->selected());
 
     tool->click();
     EXPECT_EQ(feature->toolClicks, 1);
