@@ -162,7 +162,12 @@ TEST_F(TransferAndReportWindowTest, ClosingTheTransferWindowKeepsTheSession) {
 }
 
 TEST_F(TransferAndReportWindowTest, TheRequestDetailsAreShownEditedAndSaved) {
-    // The start-up notice holds the window until answered.
+    // The start-up notices come one at a time, a Windows computer's
+    // keyboard-mapping warning first; the next holds the window until
+    // answered.
+    const auto mappingShown = [&] { return window->mappingWarning() && window->mappingWarning()->isVisible(); };
+    ASSERT_TRUE(running([&] { return mappingShown() || window->warningMessage() != nullptr; }));
+    if (mappingShown()) window->mappingWarning()->OkBtnClick();
     ASSERT_TRUE(running([&] { return window->warningMessage() != nullptr; }));
     window->warningMessage()->affirmativeBtn()->click();
     main->drain();
