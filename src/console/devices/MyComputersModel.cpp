@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <unordered_map>
 
 #include "console/common/NoxaLanguage.h"
 #include "console/signin/UserData.h"
@@ -76,6 +77,18 @@ std::shared_ptr<Computer> findDevice(const std::shared_ptr<ComputerGroup>& group
         if (auto found = findDevice(subgroup, matches, visited)) return found;
     }
     return nullptr;
+}
+
+// The devices by ID, each ID with the first device a search would meet
+// (`findDevice`'s order), so that a list of differences finds its devices
+// in one walk of the tree.
+void indexDevicesById(const std::shared_ptr<ComputerGroup>& group,
+                      std::unordered_map<std::string, std::shared_ptr<Computer>>& byId, Visited& visited) {
+    if (!group || !firstVisit(visited, *group)) return;
+    for (const auto& server : group->Servers) {
+        if (server->ID) byId.emplace(*server->ID, server);
+    }
+    for (const auto& subgroup : group->SubGroups) indexDevicesById(subgroup, byId, visited);
 }
 
 std::shared_ptr<ComputerGroup> findGroup(const std::string& id, const std::shared_ptr<ComputerGroup>& group,
@@ -266,10 +279,13 @@ std::shared_ptr<ComputerGroup> MyComputersModel::parseFullPCListXML(const platfo
 void MyComputersModel::parseDifferencesXML(const platform::XmlElement& top) {
     const auto servers = firstChild(top, "srvs");
     if (!servers) return;
+    std::unordered_map<std::string, std::shared_ptr<Computer>> byId;
+    Visited visited;
+    indexDevicesById(root_, byId, visited);
     for (const auto& child : servers->elementsForName("srv")) {
         const auto update = Computer::initWithXML(child);
         if (!update->ID) continue;
-        if (const auto existing = editDeviceOnGroup(*update->ID, root_)) editComputer(*existing, *update);
+        if (const auto existing = byId.find(*update->ID); existing != byId.end()) editComputer(*existing->second, *update);
     }
 }
 
