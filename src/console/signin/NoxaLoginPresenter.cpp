@@ -197,54 +197,33 @@ void NoxaLoginPresenter::loginCallback(const LoginValidation& result) {
     if (result.theUserData && result.theUserData->deviceToken) {
         settings().storeDeviceToken(result.theUserData->deviceToken, username_);
     }
-    if (result.code == kLoginSucceeded) {
-        noxa::log::info("Logged in successfully");
+    using Action = NoxaSSOLoginPresenter::LoginAnswerAction;
+    const auto action = NoxaSSOLoginPresenter::actionForLoginAnswer(result);
+    if (action.kind == Action::Kind::SignedIn) {
         const bool remember = view_.rememberMe();
         settings().setUsername(username_);
         settings().setPassword(password_, remember);
         settings().setSignInAutomatically(remember);
         if (onLogin_) onLogin_(result.theUserData);
-    } else if (result.code == kLoginRefused) {
-        const std::string message = result.errorData ? result.errorData->errorMsg : std::string();
-        const std::string yesURL = result.errorData ? result.errorData->errorYesURL : std::string();
-        if (message.empty()) {
-            noxa::log::error("Failed with unknown error.");
-            showLoginErrorAlert(languageText("mivo_console_text_login_form_error_incorrect_login"));
-        } else {
-            noxa::log::error("Failed: {}", message);
-            if (yesURL.find("forcelogin") != std::string::npos) {
-                // The request stays held until the question is answered.
-                release = false;
-                std::weak_ptr<NoxaLoginPresenter> weak = weak_from_this();
-                view_.showAlert(kPasswordAlertWarning, languageText("internet_warning"), message,
-                                {languageText("yes"), languageText("no")}, [weak](int index) {
-                                    auto self = weak.lock();
-                                    if (!self) return;
-                                    if (index == 0) {
-                                        noxa::log::info("Doing force login...");
-                                        self->startLogin(true);
-                                    } else {
-                                        self->login_.reset();
-                                    }
-                                });
-            } else {
-                showLoginErrorAlert(message);
-            }
-        }
-    } else {
-        handleStandardErrors(result);
+    } else if (action.kind == Action::Kind::AskForceLogin) {
+        // The request stays held until the question is answered.
+        release = false;
+        std::weak_ptr<NoxaLoginPresenter> weak = weak_from_this();
+        view_.showAlert(kPasswordAlertWarning, languageText("internet_warning"), action.message,
+                        {languageText("yes"), languageText("no")}, [weak](int index) {
+                            auto self = weak.lock();
+                            if (!self) return;
+                            if (index == 0) {
+                                noxa::log::info("Doing force login...");
+                                self->startLogin(true);
+                            } else {
+                                self->login_.reset();
+                            }
+                        });
+    } else if (action.kind == Action::Kind::ShowError) {
+        showLoginErrorAlert(action.message);
     }
     if (release) login_.reset();
-}
-
-void NoxaLoginPresenter::handleStandardErrors(const LoginValidation& result) {
-    const auto message = NoxaSSOLoginPresenter::standardErrorMessage(result.code);
-    if (!message) {
-        noxa::log::info("Code is: {}", result.code);
-        return;
-    }
-    noxa::log::info("Showing standard error for code: {}", result.code);
-    showLoginErrorAlert(message);
 }
 
 void NoxaLoginPresenter::showLoginErrorAlert(const std::optional<std::string>& text) {

@@ -102,7 +102,6 @@ public:
     void accountSelection(const std::vector<NoxaLoginAccountOption>& options);
     void loginUsingAccount(const NoxaLoginAccountOption& option);
     void loginCallback(const LoginValidation& result);
-    void handleStandardErrors(const LoginValidation& result);
     void showLoginErrorAlert(const std::optional<std::string>& text);
 
     bool holdsPreLogin() const { return preLogin_ != nullptr; }

@@ -139,8 +139,8 @@ void NoxaSSOLoginPresenter::loginCallback(const LoginValidation& result) {
     if (result.theUserData && result.theUserData->deviceToken) {
         settings().storeDeviceToken(result.theUserData->deviceToken, username_);
     }
-    if (result.code == kLoginSucceeded) {
-        noxa::log::info("Logged in successfully");
+    const auto action = actionForLoginAnswer(result);
+    if (action.kind == LoginAnswerAction::Kind::SignedIn) {
         if (result.customWebForm) {
             noxa::log::info("Showing web form");
             std::weak_ptr<NoxaSSOLoginPresenter> weak = weak_from_this();
@@ -165,33 +165,23 @@ void NoxaSSOLoginPresenter::loginCallback(const LoginValidation& result) {
         } else if (blocks_.onLogin) {
             blocks_.onLogin(result.theUserData);
         }
-    } else if (result.code == kLoginRefused) {
-        const std::string message = result.errorData ? result.errorData->errorMsg : std::string();
-        const std::string yesURL = result.errorData ? result.errorData->errorYesURL : std::string();
-        if (!message.empty()) noxa::log::error("Failed: {}", message);
-        if (!message.empty() && yesURL.find("forcelogin") != std::string::npos) {
-            // The request stays held until the question is answered.
-            release = false;
-            std::weak_ptr<NoxaSSOLoginPresenter> weak = weak_from_this();
-            view_.showAlert(kAlertWarning, text("internet_warning"), message, {text("yes"), text("no")},
-                            [weak](int index) {
-                                auto self = weak.lock();
-                                if (!self) return;
-                                if (index == 0) {
-                                    noxa::log::info("Doing force login...");
-                                    self->startLogin(true);
-                                } else {
-                                    self->login_.reset();
-                                }
-                            });
-        } else if (!message.empty()) {
-            showLoginError(message);
-        } else {
-            noxa::log::error("Failed with unknown error.");
-            showLoginError(text("mivo_console_text_login_form_error_incorrect_login"));
-        }
-    } else {
-        handleStandardErrors(result);
+    } else if (action.kind == LoginAnswerAction::Kind::AskForceLogin) {
+        // The request stays held until the question is answered.
+        release = false;
+        std::weak_ptr<NoxaSSOLoginPresenter> weak = weak_from_this();
+        view_.showAlert(kAlertWarning, text("internet_warning"), action.message, {text("yes"), text("no")},
+                        [weak](int index) {
+                            auto self = weak.lock();
+                            if (!self) return;
+                            if (index == 0) {
+                                noxa::log::info("Doing force login...");
+                                self->startLogin(true);
+                            } else {
+                                self->login_.reset();
+                            }
+                        });
+    } else if (action.kind == LoginAnswerAction::Kind::ShowError) {
+        showLoginError(action.message);
     }
     if (release) login_.reset();
 }
@@ -204,14 +194,31 @@ std::optional<std::string> NoxaSSOLoginPresenter::standardErrorMessage(const std
     return substitute(text("mivo_console_text_login_form_error_login_error"), "#ERROR_CODE#", code);
 }
 
-void NoxaSSOLoginPresenter::handleStandardErrors(const LoginValidation& result) {
+NoxaSSOLoginPresenter::LoginAnswerAction NoxaSSOLoginPresenter::actionForLoginAnswer(
+    const LoginValidation& result) {
+    using Kind = LoginAnswerAction::Kind;
+    if (result.code == kLoginSucceeded) {
+        noxa::log::info("Logged in successfully");
+        return {Kind::SignedIn, {}};
+    }
+    if (result.code == kLoginRefused) {
+        const std::string message = result.errorData ? result.errorData->errorMsg : std::string();
+        const std::string yesURL = result.errorData ? result.errorData->errorYesURL : std::string();
+        if (message.empty()) {
+            noxa::log::error("Failed with unknown error.");
+            return {Kind::ShowError, text("mivo_console_text_login_form_error_incorrect_login")};
+        }
+        noxa::log::error("Failed: {}", message);
+        if (yesURL.find("forcelogin") != std::string::npos) return {Kind::AskForceLogin, message};
+        return {Kind::ShowError, message};
+    }
     const auto message = standardErrorMessage(result.code);
     if (!message) {
         noxa::log::info("Code is: {}", result.code);
-        return;
+        return {Kind::Nothing, {}};
     }
     noxa::log::info("Showing standard error for code: {}", result.code);
-    showLoginError(message);
+    return {Kind::ShowError, *message};
 }
 
 void NoxaSSOLoginPresenter::showLoginError(const std::optional<std::string>& message) {

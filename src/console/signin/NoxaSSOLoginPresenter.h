@@ -83,12 +83,22 @@ public:
     void accountSelection(const std::vector<NoxaLoginAccountOption>& options);
     void loginUsingAccount(const NoxaLoginAccountOption& option);
     void loginCallback(const LoginValidation& result);
-    void handleStandardErrors(const LoginValidation& result);
     void showLoginError(const std::optional<std::string>& text);
 
     // The message a refusal code shows; none for the codes that show
     // nothing here.
     static std::optional<std::string> standardErrorMessage(const std::string& code);
+
+    // What a login answer asks of a sign-in view, whichever way the
+    // account was found: go on signed in, ask whether to sign in by force
+    // (the back end's question in `message`), show `message` as an error,
+    // or nothing. Writes the answer's log line.
+    struct LoginAnswerAction {
+        enum class Kind { SignedIn, AskForceLogin, ShowError, Nothing };
+        Kind kind = Kind::Nothing;
+        std::string message;
+    };
+    static LoginAnswerAction actionForLoginAnswer(const LoginValidation& result);
 
     const std::shared_ptr<NoxaSsoLoginBase>& ssoLogin() const { return ssoLogin_; }
     bool holdsLogin() const { return login_ != nullptr; }
