@@ -51,6 +51,22 @@ std::optional<QAudioDevice> findDevice(const QList<QAudioDevice>& list, const QA
     return std::nullopt;
 }
 
+// The device a stream asks for, when it takes the stream's format; the
+// reason in `result` otherwise.
+std::optional<QAudioDevice> streamDevice(const QList<QAudioDevice>& list, const QAudioDevice& fallback,
+                                         const AudioStreamRequest& request, AudioOpenResult& result) {
+    const auto device = findDevice(list, fallback, request.deviceId);
+    if (!device) {
+        result.error = AudioError::BadDevice;
+        return std::nullopt;
+    }
+    if (!device->isFormatSupported(toQt(request.format))) {
+        result.error = AudioError::UnsupportedFormat;
+        return std::nullopt;
+    }
+    return device;
+}
+
 // Feeds a sink from the playback callback, one whole buffer at a time.
 class PullDevice final : public QIODevice {
 public:
@@ -173,17 +189,9 @@ std::vector<AudioDeviceInfo> QtAudioBackend::devices() {
 AudioOpenResult QtAudioBackend::openCapture(const AudioStreamRequest& request, CaptureCallback callback) {
     AudioOpenResult result;
     runOnAudioThread([&] {
-        const auto device = findDevice(QMediaDevices::audioInputs(), QMediaDevices::defaultAudioInput(),
-                                       request.deviceId);
-        if (!device) {
-            result.error = AudioError::BadDevice;
-            return;
-        }
+        const auto device = streamDevice(QMediaDevices::audioInputs(), QMediaDevices::defaultAudioInput(), request, result);
+        if (!device) return;
         const QAudioFormat format = toQt(request.format);
-        if (!device->isFormatSupported(format)) {
-            result.error = AudioError::UnsupportedFormat;
-            return;
-        }
         auto source = std::make_unique<QAudioSource>(*device, format);
         source->setBufferSize(qsizetype(request.bufferBytes * 3));
         QIODevice* io = source->start();
@@ -213,17 +221,9 @@ AudioOpenResult QtAudioBackend::openCapture(const AudioStreamRequest& request, C
 AudioOpenResult QtAudioBackend::openPlayback(const AudioStreamRequest& request, PlaybackCallback callback) {
     AudioOpenResult result;
     runOnAudioThread([&] {
-        const auto device = findDevice(QMediaDevices::audioOutputs(), QMediaDevices::defaultAudioOutput(),
-                                       request.deviceId);
-        if (!device) {
-            result.error = AudioError::BadDevice;
-            return;
-        }
+        const auto device = streamDevice(QMediaDevices::audioOutputs(), QMediaDevices::defaultAudioOutput(), request, result);
+        if (!device) return;
         const QAudioFormat format = toQt(request.format);
-        if (!device->isFormatSupported(format)) {
-            result.error = AudioError::UnsupportedFormat;
-            return;
-        }
         auto sink = std::make_unique<QAudioSink>(*device, format);
         sink->setBufferSize(qsizetype(request.bufferBytes * 6));
         auto feed = std::make_unique<PullDevice>(request.bufferBytes, std::move(callback));
