@@ -25,28 +25,6 @@ namespace {
 constexpr int kTabIconSide = 48;
 constexpr int kTitleIconSide = 12;
 
-// The window's dark look: the kit reads its appearance from the window
-// colour's lightness.
-QPalette darkPalette() {
-    QPalette palette;
-    const QColor window(0x1f, 0x22, 0x27);
-    const QColor base(0x27, 0x2b, 0x31);
-    const QColor text(0xe6, 0xe8, 0xeb);
-    palette.setColor(QPalette::Window, window);
-    palette.setColor(QPalette::WindowText, text);
-    palette.setColor(QPalette::Base, base);
-    palette.setColor(QPalette::AlternateBase, window);
-    palette.setColor(QPalette::Text, text);
-    palette.setColor(QPalette::Button, base);
-    palette.setColor(QPalette::ButtonText, text);
-    palette.setColor(QPalette::ToolTipBase, base);
-    palette.setColor(QPalette::ToolTipText, text);
-    palette.setColor(QPalette::Highlight, QColor(0x2f, 0x80, 0xed));
-    palette.setColor(QPalette::HighlightedText, Qt::white);
-    palette.setColor(QPalette::PlaceholderText, QColor(0x8a, 0x90, 0x99));
-    return palette;
-}
-
 QImage tabImage(const std::string& name, const QColor& color) {
     return noxa::ui::iconImage(name, kTabIconSide, color);
 }
@@ -95,7 +73,7 @@ NoxaMainWindowController::~NoxaMainWindowController() {
 void NoxaMainWindowController::windowDidLoad() {
     std::weak_ptr<NoxaMainWindowController> weak = weak_from_this();
     window_ = std::make_unique<NoxaMainWindow>([this] { appController_.doQuitForWindow(); });
-    window_->setPalette(darkPalette());
+    window_->setPalette(consoleDarkPalette());
     window_->setAutoFillBackground(true);
     window_->resize(1100, 720);
 

@@ -5,31 +5,12 @@
 
 #include "console/signinui/NoxaLoginViewController.h"
 #include "console/signinui/NoxaSSOLoginViewController.h"
+#include "console/widgets/KitAppearance.h"
 #include "noxautils/config/Configuration.h"
 
 namespace console {
 
 namespace {
-
-// The window's dark look; the kit's controls read their appearance from
-// the window colour.
-QPalette signInPalette() {
-    QPalette palette;
-    const QColor window(0x1c, 0x1f, 0x24);
-    const QColor base(0x26, 0x2a, 0x30);
-    const QColor text(0xe8, 0xea, 0xed);
-    palette.setColor(QPalette::Window, window);
-    palette.setColor(QPalette::WindowText, text);
-    palette.setColor(QPalette::Base, base);
-    palette.setColor(QPalette::AlternateBase, window);
-    palette.setColor(QPalette::Text, text);
-    palette.setColor(QPalette::Button, base);
-    palette.setColor(QPalette::ButtonText, text);
-    palette.setColor(QPalette::Highlight, QColor(0x2f, 0x80, 0xed));
-    palette.setColor(QPalette::HighlightedText, Qt::white);
-    palette.setColor(QPalette::PlaceholderText, QColor(0x8a, 0x90, 0x99));
-    return palette;
-}
 
 constexpr QSize kWindowSize(460, 420);
 constexpr int kPasswordWindowHeight = 560;
@@ -39,7 +20,7 @@ constexpr int kPasswordWindowHeight = 560;
 NoxaLoginWindowController::NoxaLoginWindowController(std::string title, NoxaSSOLoginPresenter::Services services) {
     window_ = new QWidget(nullptr, Qt::Window);
     window_->setAttribute(Qt::WA_QuitOnClose, true);
-    window_->setPalette(signInPalette());
+    window_->setPalette(consoleDarkPalette());
     window_->setAutoFillBackground(true);
     window_->setWindowTitle(QString::fromStdString(title));
     auto* layout = new QVBoxLayout(window_);

@@ -44,4 +44,24 @@ QFont openSansFont(double pointSize, OpenSansFace face) {
     return font;
 }
 
+QPalette consoleDarkPalette() {
+    QPalette palette;
+    const QColor window(0x1f, 0x22, 0x27);
+    const QColor base(0x27, 0x2b, 0x31);
+    const QColor text(0xe6, 0xe8, 0xeb);
+    palette.setColor(QPalette::Window, window);
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Base, base);
+    palette.setColor(QPalette::AlternateBase, window);
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::Button, base);
+    palette.setColor(QPalette::ButtonText, text);
+    palette.setColor(QPalette::ToolTipBase, base);
+    palette.setColor(QPalette::ToolTipText, text);
+    palette.setColor(QPalette::Highlight, QColor(0x2f, 0x80, 0xed));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::PlaceholderText, QColor(0x8a, 0x90, 0x99));
+    return palette;
+}
+
 }  // namespace console

@@ -25,6 +25,10 @@ std::optional<QColor> kitColor(const std::optional<KitColor>& color, Appearance 
 // A catalogue colour by name, or `fallback` when the name is unknown.
 QColor namedColor(std::string_view name, Appearance appearance, const QColor& fallback = QColor());
 
+// The console windows' dark look (sign-in and main window); the kit's
+// controls read their appearance from its window colour.
+QPalette consoleDarkPalette();
+
 // The kit's text font. Open Sans when the system has it, else the system's
 // sans-serif font.
 enum class OpenSansFace { regular, italic, light, bold, semiBold };
