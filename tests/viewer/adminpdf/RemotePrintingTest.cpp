@@ -22,6 +22,7 @@
 #include <map>
 #include <mutex>
 
+#include "fixtures/files/LoopbackFileAgent.h"
 #include "fixtures/files/RemoteFileSystem.h"
 #include "platform/MainQueue.h"
 #include "support/LogCapture.h"
@@ -37,54 +38,7 @@ namespace {
 using namespace viewer;
 namespace fs = std::filesystem;
 
-// The agent's files behind the session: what the file tab sends is answered
-// when the test pumps; the file-system commands are kept as the agent read
-// them.
-class PrintJobAgent final : public PacketSender, public PacketRegistry {
-public:
-    explicit PrintJobAgent(std::string root) : files_(std::move(root)) {}
-
-    void sendPacketWithType(uint32_t type, noxa::Bytes data) override {
-        std::lock_guard lock(mutex_);
-        if (type == 7) {
-            if (const auto command = fixtures::agentfiles::readCommand(data)) commands.push_back(*command);
-        }
-        sent_.push_back({type, std::move(data)});
-    }
-    bool isPeer2Peer() const override { return false; }
-    bool addSessionEvent(uint32_t, const std::string&, int64_t) override { return true; }
-    void registerPackets(const std::string&, const std::vector<PacketRoute>& routes,
-                         std::weak_ptr<PacketReceiver> receiver) override {
-        std::lock_guard lock(mutex_);
-        for (const auto& route : routes)
-            for (uint32_t type = route.first; type <= route.last; ++type) receivers_[type] = receiver;
-    }
-    void deliver() {
-        for (;;) {
-            std::optional<fixtures::RemoteFileSystem::Reply> reply;
-            std::shared_ptr<PacketReceiver> receiver;
-            {
-                std::lock_guard lock(mutex_);
-                if (sent_.empty()) return;
-                const auto request = std::move(sent_.front());
-                sent_.pop_front();
-                reply = files_.answer(request.first, request.second);
-                if (reply)
-                    if (const auto it = receivers_.find(reply->type); it != receivers_.end())
-                        receiver = it->second.lock();
-            }
-            if (reply && receiver) receiver->receivePacket(reply->type, reply->body);
-        }
-    }
-
-    std::vector<fixtures::agentfiles::Command> commands;
-
-private:
-    std::mutex mutex_;
-    fixtures::RemoteFileSystem files_;
-    std::deque<std::pair<uint32_t, noxa::Bytes>> sent_;
-    std::map<uint32_t, std::weak_ptr<PacketReceiver>> receivers_;
-};
+using PrintJobAgent = fixtures::LoopbackFileAgent;
 
 class FixedPrinters final : public PrinterCatalog {
 public:

@@ -25,6 +25,7 @@
 #include <set>
 #include <sstream>
 
+#include "fixtures/files/LoopbackFileAgent.h"
 #include "fixtures/files/RemoteFileSystem.h"
 #include "platform/MainQueue.h"
 #include "support/LanguageTables.h"
@@ -41,56 +42,7 @@ using namespace viewer;
 using noxa::VuFtpFunctions;
 namespace fs = std::filesystem;
 
-// A session connection whose agent is the fixture's file system: what the
-// tab sends is answered when the test pumps, in the order it was sent.
-class LoopbackAgent final : public PacketSender, public PacketRegistry {
-public:
-    explicit LoopbackAgent(std::string root) : files_(std::move(root)) {}
-
-    void sendPacketWithType(uint32_t type, noxa::Bytes data) override {
-        std::lock_guard lock(mutex_);
-        sent_.push_back({type, std::move(data)});
-        ++sentCount_[type];
-    }
-    bool isPeer2Peer() const override { return false; }
-    bool addSessionEvent(uint32_t, const std::string&, int64_t) override { return true; }
-    void registerPackets(const std::string&, const std::vector<PacketRoute>& routes,
-                         std::weak_ptr<PacketReceiver> receiver) override {
-        std::lock_guard lock(mutex_);
-        for (const auto& route : routes)
-            for (uint32_t type = route.first; type <= route.last; ++type) receivers_[type] = receiver;
-    }
-
-    // Answers what was sent so far.
-    void deliver() {
-        for (;;) {
-            std::optional<fixtures::RemoteFileSystem::Reply> reply;
-            std::shared_ptr<PacketReceiver> receiver;
-            {
-                std::lock_guard lock(mutex_);
-                if (sent_.empty()) return;
-                const auto request = std::move(sent_.front());
-                sent_.pop_front();
-                reply = files_.answer(request.first, request.second);
-                if (reply)
-                    if (const auto it = receivers_.find(reply->type); it != receivers_.end())
-                        receiver = it->second.lock();
-            }
-            if (reply && receiver) receiver->receivePacket(reply->type, reply->body);
-        }
-    }
-    size_t sentOfType(uint32_t type) {
-        std::lock_guard lock(mutex_);
-        return sentCount_[type];
-    }
-
-private:
-    std::mutex mutex_;
-    fixtures::RemoteFileSystem files_;
-    std::deque<std::pair<uint32_t, noxa::Bytes>> sent_;
-    std::map<uint32_t, size_t> sentCount_;
-    std::map<uint32_t, std::weak_ptr<PacketReceiver>> receivers_;
-};
+using LoopbackAgent = fixtures::LoopbackFileAgent;
 
 class MenuHost : public FTPViewController::Host {
 public:
