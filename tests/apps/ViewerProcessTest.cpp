@@ -80,15 +80,20 @@ std::optional<pid_t> pidOfLine(const std::string& line) {
 // One run of the viewer program: its own folders, configuration file and
 // output, the simulated peers, and a request id of its own. The request id
 // tells this run's session and key file apart from those of runs going on
-// at the same time: a viewer run by root writes its logs and reads its key
-// files in the system's folders, which all runs share.
+// at the same time and before: a viewer run by root writes its logs and
+// reads its key files in the system's folders, which all runs share.
 class ViewerProcessTest : public testing::Test {
 public:
     void SetUp() override {
         static std::atomic<int> runs{0};
         const int run = ++runs;
         root = fs::path(std::getenv("HOME")) / ("viewer-run-" + std::to_string(run));
-        requestID = std::to_string(::getpid()) + "0" + std::to_string(run);
+        // The process id alone repeats across runs on a fresh machine whose
+        // system log folder outlives the run, so the clock joins it.
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+                                 std::chrono::system_clock::now().time_since_epoch())
+                                 .count();
+        requestID = std::to_string(::getpid()) + "0" + std::to_string(run) + "0" + std::to_string(seconds % 1000000);
         fs::create_directories(root);
         fs::create_directories(keyFolder());
         ASSERT_TRUE(authority.valid());
