@@ -32,7 +32,8 @@ QPushButton* button(const char* title, const char* name) {
 
 NoxaPortForwardingList::NoxaPortForwardingList(WindowLanguage language, NoxaTunelSettingsManager& manager,
                                                QWidget* parent)
-    : NoxaPopowerWindowConttoller(std::move(language), parent),
+    : NoxaPopowerWindowConttoller(language.get, parent),
+      language_(std::move(language)),
       manager_(manager),
       model_(manager),
       self_(std::make_shared<NoxaPortForwardingList*>(this)) {
@@ -96,7 +97,7 @@ void NoxaPortForwardingList::reloadTable() {
     tableView_->setRowCount(static_cast<int>(rules.size()));
     for (size_t row = 0; row < rules.size(); ++row) {
         for (size_t column = 0; column < PortForwardingListModel::kColumns.size(); ++column) {
-            const std::string cell = model_.cellText(row, PortForwardingListModel::kColumns[column], language().get);
+            const std::string cell = model_.cellText(row, PortForwardingListModel::kColumns[column], language_.get);
             tableView_->setItem(static_cast<int>(row), static_cast<int>(column),
                                 new QTableWidgetItem(QString::fromStdString(cell)));
         }
@@ -134,7 +135,7 @@ void NoxaPortForwardingList::onEdit() {
 }
 
 void NoxaPortForwardingList::startEditing(const std::shared_ptr<NoxaTunelSettingItem>& rule) {
-    if (editor_ == nullptr) editor_ = new NoxaPortForwardingSettings(language(), *this, this);
+    if (editor_ == nullptr) editor_ = new NoxaPortForwardingSettings(language_, *this, this);
     editor_->setSettingItem(rule);
     editor_->showFormOverWindow(this);
 }

@@ -3,7 +3,6 @@
 #include <memory>
 #include <optional>
 
-#include "viewer/portforwarding/NoxaPopowerWindowConttoller.h"
 #include "viewer/portforwarding/NoxaPortForwardingSettings.h"
 #include "viewer/portforwarding/PortForwardingListModel.h"
 
@@ -53,6 +52,7 @@ private:
     void startEditing(const std::shared_ptr<NoxaTunelSettingItem>& rule);
     void stopObserving();
 
+    WindowLanguage language_;
     NoxaTunelSettingsManager& manager_;
     PortForwardingListModel model_;
     // Lets a listen-start notice from another thread find the window only

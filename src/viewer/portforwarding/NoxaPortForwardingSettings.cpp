@@ -45,7 +45,7 @@ const std::vector<std::pair<std::string, std::string>>& NoxaPortForwardingSettin
 
 NoxaPortForwardingSettings::NoxaPortForwardingSettings(WindowLanguage language,
                                                        NoxaPortForwardingSettingsDelegate& delegate, QWidget* parent)
-    : NoxaPopowerWindowConttoller(std::move(language), parent), delegate_(delegate) {
+    : NoxaPopowerWindowConttoller(language.get, parent), language_(std::move(language)), delegate_(delegate) {
     buildWindow();
     translateTexts();
 }
@@ -120,7 +120,7 @@ QPushButton* NoxaPortForwardingSettings::infoButton(const char* key) {
     button->setProperty("Noxa_ignoreBatchTranslation", true);
     button->setAutoDefault(false);
     connect(button, &QPushButton::clicked, this,
-            [this, key] { showMessage(language(), key, QMessageBox::Information, this); });
+            [this, key] { showMessage(language_, key, QMessageBox::Information, this); });
     return button;
 }
 
@@ -158,14 +158,14 @@ void NoxaPortForwardingSettings::updateFields() {
 void NoxaPortForwardingSettings::onOk() {
     const auto outcome = fields().readInto(*settingItem_);
     if (outcome.error) {
-        showMessage(language(), *outcome.error, QMessageBox::Critical, this);
+        showMessage(language_, *outcome.error, QMessageBox::Critical, this);
         return;
     }
     // The warnings stay over the list once the editor is gone.
     QWidget* listWindow = parentWidget();
     delegate_.forwardingSettingsWindowComplete(*this);
     accept();
-    showMessages(language(), outcome.warnings, QMessageBox::Warning, listWindow);
+    showMessages(language_, outcome.warnings, QMessageBox::Warning, listWindow);
 }
 
 void NoxaPortForwardingSettings::onClose() { reject(); }

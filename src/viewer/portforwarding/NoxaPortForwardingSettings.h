@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "viewer/portforwarding/NoxaPopowerWindowConttoller.h"
 #include "viewer/portforwarding/PortForwardingFields.h"
+#include "viewer/portforwarding/PortForwardingListModel.h"
+#include "viewer/widgets/NoxaPopowerWindowConttoller.h"
 
 class QCheckBox;
 class QComboBox;
@@ -17,6 +18,14 @@ class QPushButton;
 namespace viewer {
 
 class NoxaPortForwardingSettings;
+
+// The language table and application name that the port-forwarding windows'
+// texts come from.
+struct WindowLanguage {
+    LanguageLookup get;
+    // Title of alerts; replaces "#viewer#" in message texts.
+    std::string appName;
+};
 
 // Told when the rule editor is done.
 class NoxaPortForwardingSettingsDelegate {
@@ -66,6 +75,7 @@ private:
                              QWidget* window);
     void reject() override;
 
+    WindowLanguage language_;
     NoxaPortForwardingSettingsDelegate& delegate_;
     std::shared_ptr<NoxaTunelSettingItem> original_;
     std::shared_ptr<NoxaTunelSettingItem> settingItem_;

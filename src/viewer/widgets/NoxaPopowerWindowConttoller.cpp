@@ -1,6 +1,5 @@
 #include "viewer/widgets/NoxaPopowerWindowConttoller.h"
 
-#include <QCloseEvent>
 #include <QMouseEvent>
 #include <QWindow>
 
@@ -8,39 +7,42 @@
 
 namespace viewer {
 
-NoxaPopowerWindowConttoller::NoxaPopowerWindowConttoller(std::function<std::string(const std::string&)> lookup)
-    : QWidget(nullptr, Qt::Window), lookup_(std::move(lookup)) {}
+NoxaPopowerWindowConttoller::NoxaPopowerWindowConttoller(std::function<std::string(const std::string&)> lookup,
+                                                         QWidget* parent)
+    : QDialog(parent), lookup_(std::move(lookup)) {}
 
 void NoxaPopowerWindowConttoller::ensureLoaded() {
     if (loaded_) return;
     loaded_ = true;
     loadWindow();
+    translateTexts();
+}
+
+void NoxaPopowerWindowConttoller::translateTexts() {
+    loaded_ = true;
     if (!lookup_) return;
-    noxa::ui::translateSubviews(*this, [this](const QString& key) {
-        return QString::fromStdString(lookup_(key.toStdString()));
-    });
+    if (!windowTitle().isEmpty()) setWindowTitle(text(windowTitle().toStdString()));
+    noxa::ui::translateSubviews(*this, [this](const QString& key) { return text(key.toStdString()); });
+}
+
+QString NoxaPopowerWindowConttoller::text(const std::string& key) const {
+    return lookup_ ? QString::fromStdString(lookup_(key)) : QString::fromStdString(key);
 }
 
 void NoxaPopowerWindowConttoller::showFormOverWindow(QWidget* window) {
     ensureLoaded();
     mainWindow_ = window;
-    // A child window stays above its parent and goes with it.
-    const bool wasVisible = isVisible();
-    setParent(window, windowFlags() | Qt::Window | Qt::Tool);
+    if (window != nullptr && parentWidget() != window) setParent(window, windowFlags());
     adjustSize();
     noxa::ui::alignCenterParentWindow(window, this);
-    if (!wasVisible || !isVisible()) show();
+    show();
     raise();
     activateWindow();
 }
 
-void NoxaPopowerWindowConttoller::closeEvent(QCloseEvent* event) {
-    QWidget::closeEvent(event);
-    if (!event->isAccepted()) return;
-    const QRect frame = geometry();
-    setParent(nullptr, windowFlags());
-    setGeometry(frame);
+void NoxaPopowerWindowConttoller::done(int result) {
     mainWindow_ = nullptr;
+    QDialog::done(result);
 }
 
 VuWindowModal::VuWindowModal(QWidget* parent) : QWidget(parent, Qt::Window) {}

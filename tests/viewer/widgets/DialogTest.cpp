@@ -199,7 +199,13 @@ TEST_F(DialogWidgetTest, FormsAreTranslatedAndCentredOverTheirWindow) {
     EXPECT_EQ(form.parentWidget(), window.get());
     form.close();
     EXPECT_EQ(form.mainWindow(), nullptr);
-    EXPECT_EQ(form.parentWidget(), nullptr);
+    EXPECT_FALSE(form.isVisible());
+
+    // Shown again, it is attached again and built only once.
+    QCheckBox* const box = form.box;
+    form.showFormOverWindow(window.get());
+    EXPECT_EQ(form.box, box);
+    EXPECT_EQ(form.mainWindow(), window.get());
 }
 
 }  // namespace
