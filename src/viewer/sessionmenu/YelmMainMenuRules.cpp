@@ -117,8 +117,9 @@ std::vector<YelmTerminalSessionEntry> YelmMainMenuRules::terminalSessionEntries(
 }
 
 bool YelmMainMenuRules::validateMenuItem(int64_t code, bool modelEnabled, bool isAppletSession,
-                                         bool isPasswordManagerEnabled) {
-    if (code == 608 || code == 609 || code == 610) return isAppletSession;
+                                         bool isPasswordManagerEnabled, bool addToMyPCsEnabled) {
+    if (code == 608) return isAppletSession && addToMyPCsEnabled;
+    if (code == 609 || code == 610) return isAppletSession;
     if (code == 312) return isPasswordManagerEnabled;
     return modelEnabled;
 }

@@ -107,10 +107,11 @@ struct YelmMainMenuRules {
         const std::vector<YelmTerminalSession>& sessions, std::optional<uint32_t> lastSelectedId);
 
     // Whether a menu entry is enabled when its menu opens: the computer
-    // entries only for applet sessions, the vault entry only with the
-    // password manager, every other code by its model.
+    // entries only for applet sessions ("add to my computers" also only
+    // while the session offers it), the vault entry only with the password
+    // manager, every other code by its model.
     static bool validateMenuItem(int64_t code, bool modelEnabled, bool isAppletSession,
-                                 bool isPasswordManagerEnabled);
+                                 bool isPasswordManagerEnabled, bool addToMyPCsEnabled = true);
 
     // The indicator's bars for a ping in milliseconds: 4 up to 200, 3 up
     // to 400, 1 above.

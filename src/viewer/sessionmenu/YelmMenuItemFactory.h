@@ -37,6 +37,9 @@ public:
     virtual ~NoxaMainMenuViewControllerDataSource() = default;
     virtual bool isPasswordManagerEnabled() const { return false; }
     virtual bool isAppletSession() const { return false; }
+    // Whether "add to my computers" is offered: the same answer the
+    // computer menu gives, so the two never disagree.
+    virtual bool isAddToMyPCsEnabled() const { return false; }
     virtual bool isWindowsSession() const { return false; }
     virtual bool isBlankScreenEnabled() const { return false; }
     virtual bool isRemoteMouseAndKeyboardBlocked() const { return false; }

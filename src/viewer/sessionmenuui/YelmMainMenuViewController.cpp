@@ -614,6 +614,7 @@ void YelmMainMenuViewController::validateMenu(QMenu* menu) {
     const auto source = dataSource();
     const bool applet = source && source->isAppletSession();
     const bool passwordManager = source && source->isPasswordManagerEnabled();
+    const bool addToMyPCs = source && source->isAddToMyPCsEnabled();
     const YelmMainMenuInputs inputs = menuInputs();
     for (QAction* action : menu->actions()) {
         auto* item = dynamic_cast<YelmMenuItemAction*>(action);
@@ -624,7 +625,8 @@ void YelmMainMenuViewController::validateMenu(QMenu* menu) {
             continue;
         }
         item->setEnabled(
-            YelmMainMenuRules::validateMenuItem(tag, item->item().model()->isEnabled(), applet, passwordManager));
+            YelmMainMenuRules::validateMenuItem(tag, item->item().model()->isEnabled(), applet, passwordManager,
+                                                addToMyPCs));
     }
 }
 

@@ -14,6 +14,7 @@
 
 #include "viewer/app/dialogs/AddMyPCsNameController.h"
 #include "viewer/app/sessionwindow/ComputerMenuController.h"
+#include "viewer/app/sessionwindow/MainMenuHost.h"
 #include "viewer/app/sessionwindow/NoxaBottomBarViewController.h"
 #include "viewer/appui/SessionWindowFixture.h"
 #include "viewer/screenui/RemoteDesktop.h"
@@ -140,6 +141,29 @@ TEST_F(SessionWindowBarsTest, TheComputerMenuOffersAddingOnceUntilTheTechnicianC
     window->bottomBar()->btnComputer()->click();
     EXPECT_FALSE(menu->addToMyPCsBtn()->isEnabled());
     menu->ClosePopover();
+}
+
+TEST_F(SessionWindowBarsTest, TheSessionOptionsMenuAndTheComputerMenuOfferAddingAlike) {
+    // What the top bar's menus ask when they open.
+    const auto source = controller->mainMenuHost();
+    ASSERT_NE(source, nullptr);
+    EXPECT_TRUE(source->isAddToMyPCsEnabled());
+
+    // Added from the session-options menu before the computer menu was
+    // ever opened: neither offers it again.
+    const size_t commands = agent->receivedOfType(kSystemCommandPacket).size();
+    source->mainMenuViewControllerDidSelectAction(608);
+    auto* sheet = window->addMyPCsName();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(sheet->isVisible());
+    sheet->nameField()->setText("Front desk");
+    sheet->okButton()->click();
+    ASSERT_TRUE(agentReceived(kSystemCommandPacket, commands + 1));
+    EXPECT_FALSE(source->isAddToMyPCsEnabled());
+    window->bottomBar()->btnComputer()->click();
+    ASSERT_NE(window->computerMenu(), nullptr);
+    EXPECT_FALSE(window->computerMenu()->addToMyPCsBtn()->isEnabled());
+    window->computerMenu()->ClosePopover();
 }
 
 TEST_F(SessionWindowBarsTest, TheBottomBarsToolsFollowTheTab) {

@@ -113,15 +113,21 @@ TEST(YelmMainMenuRulesTest, Validation) {
     struct Case {
         int64_t code;
         bool modelEnabled, applet, passwordManager, expected;
+        bool addToMyPCs = true;
     };
     const Case cases[] = {
+        // "Add to my computers" once the session no longer offers it; the
+        // other computer entries stay.
+        {608, true, true, false, false, false},
+        {609, true, true, false, true, false},
         {608, true, false, true, false},  {608, false, true, false, true}, {609, false, true, false, true},
         {609, true, false, false, false}, {610, false, true, false, true}, {610, true, false, true, false},
         {312, false, false, true, true},  {312, true, true, false, false}, {305, true, false, false, true},
         {305, false, true, true, false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(YelmMainMenuRules::validateMenuItem(c.code, c.modelEnabled, c.applet, c.passwordManager), c.expected)
+        EXPECT_EQ(YelmMainMenuRules::validateMenuItem(c.code, c.modelEnabled, c.applet, c.passwordManager, c.addToMyPCs),
+                  c.expected)
             << c.code << " applet " << c.applet;
     }
 }

@@ -37,6 +37,7 @@ class FakeDataSource : public NoxaMainMenuViewControllerDataSource {
 public:
     bool isPasswordManagerEnabled() const override { return passwordManager; }
     bool isAppletSession() const override { return applet; }
+    bool isAddToMyPCsEnabled() const override { return true; }
     bool isWindowsSession() const override { return windows; }
     std::vector<YelmTerminalSession> wtsSessions() const override { return sessions; }
     bool passwordManager = false, applet = false, windows = true;

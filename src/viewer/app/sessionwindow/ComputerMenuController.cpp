@@ -38,11 +38,10 @@ private:
 };
 
 ComputerMenuController::ComputerMenuController(std::weak_ptr<ViewerController> viewerController, int64_t flavour,
-                                               bool agentIsService, int64_t platform, QWidget* parent)
+                                               QWidget* parent)
     : VuPopoverV2(parent),
       viewerController_(std::move(viewerController)),
-      description_(WindowBarsRules::computerMenuDescription(flavour)),
-      FAddToMyPCsEnabled_(WindowBarsRules::addToMyPCsEnabledAtStart(agentIsService, platform)) {}
+      description_(WindowBarsRules::computerMenuDescription(flavour)) {}
 
 ComputerMenuController::~ComputerMenuController() {
     // The controller's count must not keep a menu that is gone.

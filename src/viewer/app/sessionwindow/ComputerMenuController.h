@@ -30,8 +30,8 @@ public:
     static constexpr int kEntryWidth = 200;
     static constexpr int kEntryHeight = 22;
 
-    ComputerMenuController(std::weak_ptr<ViewerController> viewerController, int64_t flavour, bool agentIsService,
-                           int64_t platform, QWidget* parent = nullptr);
+    ComputerMenuController(std::weak_ptr<ViewerController> viewerController, int64_t flavour,
+                           QWidget* parent = nullptr);
     ~ComputerMenuController() override;
 
     const std::string& description() const { return description_; }

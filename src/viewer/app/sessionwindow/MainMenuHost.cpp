@@ -422,6 +422,8 @@ std::optional<uint32_t> MainMenuHost::wtsLastSelectedId(std::optional<uint32_t> 
 
 bool MainMenuHost::isAppletSession() const { return controller_.isApplet(); }
 
+bool MainMenuHost::isAddToMyPCsEnabled() const { return controller_.addToMyPCsEnabled(); }
+
 bool MainMenuHost::isWindowsSession() const {
     const auto session = controller_.sessionData();
     return session && session->agent()->sessionType == kMenuWindowsPlatform;

@@ -69,6 +69,7 @@ public:
 
     // NoxaMainMenuViewControllerDataSource
     bool isAppletSession() const override;
+    bool isAddToMyPCsEnabled() const override;
     bool isWindowsSession() const override;
     bool isRemoteShowCursor() const override;
     bool isViewOnly() const override;

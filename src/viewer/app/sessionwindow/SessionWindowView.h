@@ -267,16 +267,13 @@ public:
     // Whether the bottom bar's statistics button is hidden.
     virtual bool statisticsButtonHidden() const { return true; }
     // The computer menu at the bottom bar's computer button, made on
-    // first use for the launch flavour and the remote computer; and its
-    // "add to my computers" entry enabled or not from its next opening.
+    // first use for the launch flavour, with its "add to my computers"
+    // entry as the session offers it at this opening.
     struct ComputerMenuSetup {
         int64_t flavour = CommunicationManager::kUndecided;
-        bool agentIsService = false;
-        // 0 Windows, 1 macOS, 2 Linux.
-        int64_t platform = 0;
+        bool addToMyPCsEnabled = false;
     };
     virtual void showComputerMenu(const ComputerMenuSetup& /*setup*/) {}
-    virtual void setAddToMyPCsEnabled(bool /*enabled*/) {}
     // The sheet asking the computer's name; `onEnd` gets the name
     // entered, or none when the technician cancelled.
     virtual void showAddToMyPCsName(std::function<void(std::optional<std::string>)> /*onEnd*/) {}

@@ -954,13 +954,15 @@ void ViewerController::windowDidMiniaturize() {
 
 void ViewerController::btnComputerClick() {
     if (!view_) return;
-    View::ComputerMenuSetup setup{.flavour = flavour()};
-    if (const auto session = sessionData()) {
-        const auto agent = session->agent();
-        setup.agentIsService = agent->isService;
-        setup.platform = agent->sessionType;
-    }
-    view_->showComputerMenu(setup);
+    view_->showComputerMenu({.flavour = flavour(), .addToMyPCsEnabled = addToMyPCsEnabled()});
+}
+
+bool ViewerController::addToMyPCsEnabled() const {
+    if (addToMyPCsChoice_) return *addToMyPCsChoice_;
+    const auto session = sessionData();
+    if (!session) return false;
+    const auto agent = session->agent();
+    return WindowBarsRules::addToMyPCsEnabledAtStart(agent->isService, agent->sessionType);
 }
 
 void ViewerController::handleAddToMyPcs() {
@@ -975,9 +977,9 @@ void ViewerController::handleAddToMyPcs() {
         } catch (const std::exception& exception) {
             log::error("ViewerController::handleAddToMyPcs - Exception - {}", exception.what());
         }
-        // Once a request went out the entry stays off; after a cancel or a
-        // refused name it is offered again.
-        if (self->view_) self->view_->setAddToMyPCsEnabled(!sent);
+        // Once a request went out the entry stays off, in both menus; after
+        // a cancel or a refused name it is offered again.
+        self->addToMyPCsChoice_ = !sent;
     });
 }
 

@@ -468,6 +468,10 @@ public:
     // my computers" asks the computer's name and sends it.
     void btnComputerClick();
     void handleAddToMyPcs();
+    // Whether "add to my computers" is offered, in the computer menu and
+    // the session-options menu alike: at first as the remote computer
+    // allows, then as the naming sheet last ended.
+    bool addToMyPCsEnabled() const;
 
     // The request details: the top bar's system-information button shows
     // them (the last details saved, else the customer request's), for the
@@ -693,6 +697,8 @@ private:
     std::atomic<bool> shouldClose_{false};
     std::atomic<bool> shouldCloseFromClose_{false};
     std::atomic<bool> isApplet_{false};
+    // Set once the naming sheet ended: off after a sent request.
+    std::optional<bool> addToMyPCsChoice_;
     std::atomic<bool> isSinfoNotAvailable_{false};
     std::atomic<bool> sinfoAlertShowed_{false};
     std::atomic<bool> remoteCursorEnabled_{false};

@@ -871,15 +871,11 @@ bool ViewerWindow::statisticsButtonHidden() const { return noxaBottomBar_->butto
 
 void ViewerWindow::showComputerMenu(const ViewerController::View::ComputerMenuSetup& setup) {
     if (!computerMenu_) {
-        computerMenu_ = std::make_unique<ComputerMenuController>(controller_, setup.flavour, setup.agentIsService,
-                                                                 setup.platform);
+        computerMenu_ = std::make_unique<ComputerMenuController>(controller_, setup.flavour);
     }
+    computerMenu_->setFAddToMyPCsEnabled(setup.addToMyPCsEnabled);
     popovers_->CloseAllPopoversExcept(nullptr);
     computerMenu_->showPopup(noxaBottomBar_->btnComputer());
-}
-
-void ViewerWindow::setAddToMyPCsEnabled(bool enabled) {
-    if (computerMenu_) computerMenu_->setFAddToMyPCsEnabled(enabled);
 }
 
 void ViewerWindow::showAddToMyPCsName(std::function<void(std::optional<std::string>)> onEnd) {

@@ -168,7 +168,6 @@ public:
     void hideAtLoad(const WindowBarsRules::HiddenAtLoad& hidden) override;
     bool statisticsButtonHidden() const override;
     void showComputerMenu(const ViewerController::View::ComputerMenuSetup& setup) override;
-    void setAddToMyPCsEnabled(bool enabled) override;
     void showAddToMyPCsName(std::function<void(std::optional<std::string>)> onEnd) override;
     void showRestartShutdownPanel(std::function<void(std::optional<int64_t>)> onEnd) override;
     void showLoginForm(SecureLoginRules::Form form, bool passwordManagerButtonShown) override;
