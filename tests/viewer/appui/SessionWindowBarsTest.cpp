@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPropertyAnimation>
 #include <QPushButton>
 
 #include <cctype>
@@ -50,7 +51,12 @@ protected:
                          Qt::NoModifier);
         QCoreApplication::sendEvent(view, &move);
     }
-    bool topBarShown() const { return !window->mainMenu()->isHidden(); }
+    bool topBarShown() const { return window->topBarShown(); }
+    // Runs the top bar's slide to its end, as its time passing would.
+    void finishSlide() {
+        auto* slide = window->topBarSlide();
+        if (slide->state() == QAbstractAnimation::Running) slide->setCurrentTime(slide->duration());
+    }
 };
 
 TEST_F(SessionWindowBarsTest, FullScreenHidesTheTopBarOnTheRemoteDesktopUntilTheMouseNearsTheTop) {
@@ -61,13 +67,26 @@ TEST_F(SessionWindowBarsTest, FullScreenHidesTheTopBarOnTheRemoteDesktopUntilThe
     EXPECT_TRUE(controller->isFullscreen());
     EXPECT_TRUE(window->remoteDesktop()->isFullscreen());
     EXPECT_EQ(window->fullscreenButtonImage(), "btn-restore");
-    // On the remote desktop the bar slides away at once.
+    // On the remote desktop the bar slides away at once: up by its own
+    // height, over the picture, then out of the way of clicks.
     EXPECT_FALSE(topBarShown());
+    auto* bar = window->mainMenu();
+    EXPECT_EQ(window->topBarSlide()->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(window->topBarSlide()->endValue().toPoint(), QPoint(0, -bar->height()));
+    EXPECT_FALSE(bar->isHidden()) << "still sliding";
+    finishSlide();
+    EXPECT_TRUE(bar->isHidden());
+    EXPECT_EQ(bar->pos(), QPoint(0, -bar->height()));
 
-    // Lingering at the top edge brings it back half a second later.
+    // Lingering at the top edge brings it back half a second later,
+    // sliding down from above the window's edge.
     moveMouse(2);
     EXPECT_FALSE(topBarShown());
     ASSERT_TRUE(running([&] { return topBarShown(); }));
+    EXPECT_FALSE(bar->isHidden());
+    EXPECT_EQ(window->topBarSlide()->startValue().toPoint(), QPoint(0, -bar->height()));
+    finishSlide();
+    EXPECT_EQ(bar->pos(), QPoint(0, 0));
 
     // A hundred moves below it keep it; the 101st hides it.
     for (int i = 0; i < 100; ++i) moveMouse(400);
@@ -75,6 +94,8 @@ TEST_F(SessionWindowBarsTest, FullScreenHidesTheTopBarOnTheRemoteDesktopUntilThe
     moveMouse(400);
     EXPECT_TRUE(controller->topBar().hidePending());
     ASSERT_TRUE(running([&] { return !topBarShown(); }));
+    finishSlide();
+    EXPECT_TRUE(bar->isHidden());
 
     // While a popover is open the mouse moves nothing.
     window->bottomBar()->btnComputer()->click();
@@ -88,6 +109,8 @@ TEST_F(SessionWindowBarsTest, FullScreenHidesTheTopBarOnTheRemoteDesktopUntilThe
     // Another tab in full screen shows the bar, and moves leave it alone.
     controller->selectTab(ViewerController::Tab::FileTransfer);
     EXPECT_TRUE(topBarShown());
+    finishSlide();
+    EXPECT_FALSE(bar->isHidden());
     for (int i = 0; i < 150; ++i) moveMouse(400);
     EXPECT_FALSE(controller->topBar().hidePending());
 
@@ -99,6 +122,7 @@ TEST_F(SessionWindowBarsTest, FullScreenHidesTheTopBarOnTheRemoteDesktopUntilThe
     EXPECT_FALSE(window->remoteDesktop()->isFullscreen());
     EXPECT_EQ(window->fullscreenButtonImage(), "btn-fullsize");
     EXPECT_TRUE(topBarShown());
+    EXPECT_FALSE(bar->isHidden()) << "leaving full screen shows the bar at once";
 
     // Each way was one session event.
     controller->HandleCloseViewer();

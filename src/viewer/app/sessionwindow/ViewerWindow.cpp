@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPalette>
 #include <QPixmap>
+#include <QPropertyAnimation>
 #include <QProgressBar>
 #include <QResizeEvent>
 #include <QPushButton>
@@ -233,11 +234,20 @@ QWidget* ViewerWindow::buildSessionPage() {
         return fileTab_ != nullptr && fileTab_->popoverOperation(operation);
     };
 
+    // The full-screen top bar slides as the platform's own bars do; once
+    // slid up it is hidden, so it takes no clicks.
+    topBarSlide_ = new QPropertyAnimation(mainMenu_, "pos", this);
+    topBarSlide_->setDuration(kTopBarSlideMilliseconds);
+    topBarSlide_->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(topBarSlide_, &QPropertyAnimation::finished, this, [this] {
+        if (!topBarShown_) mainMenu_->hide();
+    });
     // The floating full-screen top bar keeps the page's width.
     page->installEventFilter(new EventTap(QEvent::Resize,
                                           [this](QObject*, QEvent*) {
                                               if (!sessionPage_ || sessionPage_->layout()->indexOf(mainMenu_) >= 0) return;
-                                              mainMenu_->setGeometry(0, 0, sessionPage_->width(), mainMenu_->height());
+                                              mainMenu_->setGeometry(0, mainMenu_->y(), sessionPage_->width(),
+                                                                     mainMenu_->height());
                                           },
                                           this));
     // Moves over the remote screen drive the full-screen top bar.
@@ -828,11 +838,28 @@ FullscreenTopBar::Frame ViewerWindow::mainMenuFrame() const {
             .height = double(frame.height())};
 }
 
-void ViewerWindow::setTopBarShown(bool shown, bool /*animate*/) {
+void ViewerWindow::setTopBarShown(bool shown, bool animate) {
+    topBarShown_ = shown;
+    topBarSlide_->stop();
     // Outside full screen the layout closes the gap the bar leaves; in full
-    // screen it floats over the picture. The move is immediate.
-    mainMenu_->setVisible(shown);
-    if (shown) mainMenu_->raise();
+    // screen the bar floats over the picture and, when asked, slides up by
+    // its own height or back down.
+    const bool floating = sessionPage_->layout()->indexOf(mainMenu_) < 0;
+    const QPoint shownAt(0, 0);
+    const QPoint hiddenAt(0, -mainMenu_->height());
+    if (!animate || !floating) {
+        if (floating) mainMenu_->move(shownAt);
+        mainMenu_->setVisible(shown);
+        if (shown) mainMenu_->raise();
+        return;
+    }
+    const QPoint from = mainMenu_->isHidden() ? hiddenAt : mainMenu_->pos();
+    mainMenu_->move(from);
+    mainMenu_->show();
+    mainMenu_->raise();
+    topBarSlide_->setStartValue(from);
+    topBarSlide_->setEndValue(shown ? shownAt : hiddenAt);
+    topBarSlide_->start();
 }
 
 void ViewerWindow::bringToFront() {

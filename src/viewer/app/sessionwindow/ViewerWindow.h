@@ -34,6 +34,7 @@ class QLabel;
 class QMenu;
 class QMessageBox;
 class QProgressBar;
+class QPropertyAnimation;
 class QPushButton;
 class QStackedWidget;
 class QTabWidget;
@@ -230,6 +231,11 @@ public:
     // While a popover is shown the full-screen bars stay as they are.
     bool hasPopoverVisible() const { return popovers_->hasPopoverVisible(); }
     YelmMainMenuViewController* mainMenu() const { return mainMenu_; }
+    // Whether the top bar is shown or on its way in; and its slide in full
+    // screen.
+    bool topBarShown() const { return topBarShown_; }
+    QPropertyAnimation* topBarSlide() const { return topBarSlide_; }
+    static constexpr int kTopBarSlideMilliseconds = 250;
     // The network statistics popover and its content, once opened.
     QWidget* networkStatisticsPopover() const { return networkStatistics_->popover(); }
     NoxaNetworkStatisticsViewController* networkStatistics() const { return networkStatistics_->statistics(); }
@@ -284,6 +290,8 @@ private:
     QWidget* sessionPage_ = nullptr;
     // The session's top bar with its menus.
     YelmMainMenuViewController* mainMenu_ = nullptr;
+    QPropertyAnimation* topBarSlide_ = nullptr;
+    bool topBarShown_ = true;
     // The tabs' states last told, which the end of a session keeps hidden.
     std::optional<SessionWindowRules::TabButtons> tabStates_;
     std::array<QWidget*, SessionWindowRules::kTabCount> blockedOverlays_{};
