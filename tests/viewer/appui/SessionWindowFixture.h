@@ -82,6 +82,7 @@ protected:
         services.localClipboard = session.clipboard;
         services.credentialStores = session.credentialStores;
         services.makeVoipCall = session.makeVoipCall;
+        services.tunnelRules = &rules;
         controller = ViewerController::initWithCommunicationManager(manager, std::move(services));
         auto owned = std::make_unique<viewer::ViewerWindow>(controller);
         window = owned.get();

@@ -17,6 +17,7 @@
 #include <QSlider>
 #include <QRegularExpression>
 #include <QStackedWidget>
+#include <QTableWidget>
 
 #include <sqlite3.h>
 #include <unistd.h>
@@ -35,6 +36,7 @@
 #include "fixtures/screen/ScreenBlockEncoder.h"
 #include "support/QtApplication.h"
 #include "viewer/app/sessionwindow/MainMenuHost.h"
+#include "viewer/portforwarding/NoxaPortForwardingList.h"
 #include "viewer/app/config/ProcessCommSQLiteHelper.h"
 #include "viewer/app/ViewerTestSupport.h"
 #include "viewer/appui/SessionWindowFixture.h"
@@ -395,6 +397,25 @@ QAction* menuEntry(QMenu* menu, int64_t code) {
         }
     }
     return nullptr;
+}
+
+TEST_F(SessionWindowTest, ThePortForwardingEntryOpensTheComputersRulesOverTheWindow) {
+    ASSERT_TRUE(showing(window->sessionPage()));
+    controller->mainMenuHost()->mainMenuViewControllerDidSelectAction(36);
+    QPointer<viewer::NoxaPortForwardingList> list = window->portForwardingList();
+    ASSERT_FALSE(list.isNull());
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_EQ(list->mainWindow(), window);
+    EXPECT_EQ(list->findChild<QTableWidget*>("tableView")->rowCount(), 0);
+
+    // Closed, it goes; the entry makes a new one.
+    list->onClose();
+    EXPECT_FALSE(list->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(list.isNull());
+    controller->mainMenuHost()->mainMenuViewControllerDidSelectAction(36);
+    ASSERT_NE(window->portForwardingList(), nullptr);
+    EXPECT_TRUE(window->portForwardingList()->isVisible());
 }
 
 TEST_F(SessionWindowTest, TheColourOptionsOfTheTopBarAreSavedAndAskedOfTheAgent) {

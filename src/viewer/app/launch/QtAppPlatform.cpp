@@ -35,6 +35,7 @@
 #include "viewer/sysinfoui/BriefSystemInfoFeature.h"
 #include "viewer/vaultui/VaultSheetFeature.h"
 #include "viewer/videochatui/VideoChatSessionFeature.h"
+#include "viewer/portforwarding/NoxaTunelSettingsManager.h"
 #include "viewer/voipui/VoipCallFeature.h"
 
 namespace viewer {
@@ -254,7 +255,8 @@ std::shared_ptr<ViewerController> QtAppPlatform::makeViewerController(std::share
             .credentialStores = vault,
             .makeVoipCall = [voipWindow](std::weak_ptr<PacketSender> connection) {
                 return makeVoipCall(*voipWindow, std::move(connection));
-            }});
+            },
+            .tunnelRules = &NoxaTunelSettingsManager::defaultObject()});
     auto window = std::make_unique<ViewerWindow>(controller);
     ViewerWindow* const shown = window.get();
     controller->setView(std::move(window));

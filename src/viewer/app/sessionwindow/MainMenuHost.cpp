@@ -209,6 +209,8 @@ void MainMenuHost::mainMenuViewControllerDidSelectAction(int64_t type) {
             controller_.windowFeatures().chooseMenuEntry(kVoipCallMenuEntry);
             return;
         case H::PortForwardList:
+            controller_.handlePortForwardClickEndpoint();
+            return;
         case H::RemoteAudio:
         case H::RemoteAudioEndpoint:
             notAvailableYet(type, handler);

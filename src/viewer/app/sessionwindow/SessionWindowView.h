@@ -277,6 +277,8 @@ public:
     // The sheet asking the computer's name; `onEnd` gets the name
     // entered, or none when the technician cancelled.
     virtual void showAddToMyPCsName(std::function<void(std::optional<std::string>)> /*onEnd*/) {}
+    // A new port-forwarding list over the window, editing `rules`.
+    virtual void showPortForwardingList(NoxaTunelSettingsManager& /*rules*/) {}
     // The session-transfer window over this one, driven by `controller`.
     virtual void presentTransferSession(std::shared_ptr<NoxaTransferSessionWindowController> /*controller*/) {}
     // A new problem-report window of its own; OK goes to `onSubmit`.

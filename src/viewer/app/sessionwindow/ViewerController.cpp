@@ -215,7 +215,7 @@ Viewer::Services ViewerController::hubServices() {
     return Viewer::Services{.network = services_.network,
                             .viewerSettings = services_.viewerSettings,
                             .openConfigFile = {},
-                            .tunnelRules = nullptr,
+                            .tunnelRules = services_.tunnelRules,
                             .terminateApplication =
                                 [weak = weak_from_this()] {
                                     if (const auto self = weak.lock()) self->terminate();
@@ -981,6 +981,15 @@ void ViewerController::handleAddToMyPcs() {
         // a cancel or a refused name it is offered again.
         self->addToMyPCsChoice_ = !sent;
     });
+}
+
+void ViewerController::handlePortForwardClickEndpoint() {
+    if (!view_) return;
+    if (services_.tunnelRules == nullptr) {
+        log::warning("ViewerController::handlePortForwardClickEndpoint - No port-forwarding rules in this viewer");
+        return;
+    }
+    view_->showPortForwardingList(*services_.tunnelRules);
 }
 
 void ViewerController::handleVideoChatClick() { windowFeatures_.chooseMenuEntry(kVideoChatMenuEntry); }

@@ -123,6 +123,9 @@ public:
         std::shared_ptr<CredentialStores> credentialStores = nullptr;
         // Makes a connection's voice call on its first use; none offers no calls.
         ConnectionFeatures::VoipCallMaker makeVoipCall = {};
+        // The port-forwarding rules of the computer in session, which the
+        // port-forwarding list edits; none offers no list.
+        NoxaTunelSettingsManager* tunnelRules = nullptr;
     };
 
     // How the application makes a session window for the launch state.
@@ -468,6 +471,8 @@ public:
     // my computers" asks the computer's name and sends it.
     void btnComputerClick();
     void handleAddToMyPcs();
+    // The port-forwarding list of the computer in session, over the window.
+    void handlePortForwardClickEndpoint();
     // Whether "add to my computers" is offered, in the computer menu and
     // the session-options menu alike: at first as the remote computer
     // allows, then as the naming sheet last ended.

@@ -910,6 +910,13 @@ void ViewerWindow::showAddToMyPCsName(std::function<void(std::optional<std::stri
     addMyPCsName_->showView(std::move(onEnd));
 }
 
+void ViewerWindow::showPortForwardingList(NoxaTunelSettingsManager& rules) {
+    // Each opening makes a new list, which deletes itself when closed.
+    portForwardingList_ = new NoxaPortForwardingList(
+        {.get = [](const std::string& key) { return VuLanguage::get(key); }, .appName = "Farlink"}, rules);
+    portForwardingList_->showFormOverWindow(this);
+}
+
 void ViewerWindow::showRestartShutdownPanel(std::function<void(std::optional<int64_t>)> onEnd) {
     if (!restartPanel_) restartPanel_ = new RestartShutdownPanel(this);
     restartPanel_->showPanel(std::move(onEnd));

@@ -28,6 +28,7 @@
 #include "viewer/app/sessionwindow/ViewerController.h"
 #include "viewer/app/sessionwindow/SessionFeatureBar.h"
 #include "viewer/screenui/ShortcutsMessageController.h"
+#include "viewer/portforwarding/NoxaPortForwardingList.h"
 
 class QCloseEvent;
 class QLabel;
@@ -170,6 +171,7 @@ public:
     bool statisticsButtonHidden() const override;
     void showComputerMenu(const ViewerController::View::ComputerMenuSetup& setup) override;
     void showAddToMyPCsName(std::function<void(std::optional<std::string>)> onEnd) override;
+    void showPortForwardingList(NoxaTunelSettingsManager& rules) override;
     void showRestartShutdownPanel(std::function<void(std::optional<int64_t>)> onEnd) override;
     void showLoginForm(SecureLoginRules::Form form, bool passwordManagerButtonShown) override;
     void hideLoginForm(SecureLoginRules::Form form) override;
@@ -255,6 +257,8 @@ public:
     NoxaBottomBarViewController* bottomBar() const { return noxaBottomBar_; }
     ComputerMenuController* computerMenu() const { return computerMenu_.get(); }
     AddMyPCsNameController* addMyPCsName() const { return addMyPCsName_; }
+    // The port-forwarding list last opened, while it is open.
+    NoxaPortForwardingList* portForwardingList() const { return portForwardingList_; }
     // The last transfer window and the last report window, while they are
     // open.
     TransferSessionWindow* transferSession() const { return transferSession_; }
@@ -320,6 +324,7 @@ private:
     // Its popup window is a window of its own, not a child of this one.
     std::unique_ptr<ComputerMenuController> computerMenu_;
     QPointer<AddMyPCsNameController> addMyPCsName_;
+    QPointer<NoxaPortForwardingList> portForwardingList_;
     // The loading page's boxes, and the login forms in the second.
     QWidget* loadingBox_ = nullptr;
     QWidget* authBox_ = nullptr;
