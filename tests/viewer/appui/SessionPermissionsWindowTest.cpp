@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QButtonGroup>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStackedWidget>
 
 #include <filesystem>
@@ -20,6 +22,7 @@
 #include "platform/Paths.h"
 #include "support/QtApplication.h"
 #include "viewer/app/ViewerTestSupport.h"
+#include "viewer/app/dialogs/RestartShutdownPanel.h"
 #include "viewer/appui/SessionWindowFixture.h"
 #include "viewer/app/sessionwindow/ViewerWindow.h"
 #include "viewer/sessionmenuui/YelmMainMenuViewController.h"
@@ -39,8 +42,10 @@ class SessionPermissionsWindowTest : public SessionWindowFixture {
 protected:
     void SetUp() override {
         Session session;
-        // The agent turns file transfer off.
-        session.login.sessionInfoExtra = "<disable_file_transfer>true</disable_file_transfer>";
+        // The agent turns file transfer and the restart into safe mode off.
+        session.login.sessionInfoExtra =
+            "<disable_file_transfer>true</disable_file_transfer>"
+            "<disable_safe_restart_reconnect>true</disable_safe_restart_reconnect>";
         // The back end lifts the launch's remote-desktop denial, turns the
         // registry off and allows recording by hand.
         session.lookupExtra =
@@ -84,6 +89,22 @@ TEST_F(SessionPermissionsWindowTest, TheThreeSourcesGiveTheTabStates) {
     EXPECT_EQ(controller->videoRecording(), viewer::RecordingControl::kPolicyByHand);
     EXPECT_FALSE(window->recordingStatus()->isHidden());
     EXPECT_EQ(controller->previous_tab(), 0);
+}
+
+TEST_F(SessionPermissionsWindowTest, TheRestartPanelOffersNoSafeModeWhenTheAgentDeniesIt) {
+    ASSERT_TRUE(running([&] { return window->pages()->currentWidget() == window->sessionPage(); }));
+    controller->showRestartShutdownPanel();
+    viewer::RestartShutdownPanel* panel = window->restartPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->option(1), nullptr);
+    ASSERT_NE(panel->option(0), nullptr);
+    ASSERT_NE(panel->option(2), nullptr);
+    EXPECT_TRUE(panel->option(0)->isChecked());
+    // Shut down stays under its own tag.
+    panel->option(2)->setChecked(true);
+    EXPECT_EQ(panel->option(2)->group()->checkedId(), 3);
+    EXPECT_GT(panel->option(2)->y(), panel->option(0)->y());
+    panel->cancelButton()->click();
 }
 
 TEST_F(SessionPermissionsWindowTest, TheRecordButtonPressedTwiceTellsTheAgentStartAndStop) {

@@ -1,5 +1,7 @@
 #include "viewer/app/dialogs/RestartShutdownPanel.h"
 
+#include <utility>
+
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -51,6 +53,15 @@ RestartShutdownPanel::RestartShutdownPanel(QWidget* mainWindow) : QDialog(mainWi
     // Closing the sheet any other way counts as a cancel.
     connect(this, &QDialog::rejected, this, [this] { closeRestartPanel(std::nullopt); });
     configureRestartPanel();
+}
+
+void RestartShutdownPanel::removeSafeModeRow() {
+    constexpr size_t kSafeMode = 1;
+    if (options_[kSafeMode] == nullptr) return;
+    RestartShutdownPanelOptions_->removeButton(options_[kSafeMode]);
+    delete std::exchange(options_[kSafeMode], nullptr);
+    delete std::exchange(descriptions_[kSafeMode], nullptr);
+    options_[0]->setChecked(true);
 }
 
 void RestartShutdownPanel::configureRestartPanel() {

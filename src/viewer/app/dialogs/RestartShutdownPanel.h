@@ -33,6 +33,11 @@ public:
     // Shows the sheet; `onEnd` gets its answer once.
     void showPanel(Completion onEnd);
 
+    // Takes the safe-mode restart out of the choice, for sessions whose
+    // permissions deny it: its row and description go, the rows after move up.
+    void removeSafeModeRow();
+
+    // None once its row was removed.
     QRadioButton* option(size_t index) const { return options_[index]; }
     NoxaButton* okButton() const { return btnRestartPanelOk_; }
     NoxaButton* cancelButton() const { return btnRestartPanelCancel_; }

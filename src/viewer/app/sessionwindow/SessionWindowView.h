@@ -287,6 +287,8 @@ public:
     // The restart panel as a sheet: `onEnd` gets the tag of the option
     // chosen with OK, or none after Cancel.
     virtual void showRestartShutdownPanel(std::function<void(std::optional<int64_t>)> /*onEnd*/) {}
+    // The restart panel offers no restart into safe mode from now on.
+    virtual void removeSafeRestartOption() {}
     // The tabs and toolbar buttons the session window's features
     // offer, once the session interface is built; an entry already
     // shown is kept as it is.

@@ -473,6 +473,11 @@ void ViewerController::buildSessionInterface() {
         view_->offerFeatureEntries(windowFeatures_.tabEntries(), windowFeatures_.toolbarEntries());
     }
     selectFirstAvailableTab();
+    if (services_.viewerSettings &&
+        rules::settingIsTrue(services_.viewerSettings->getValueForKey(ConfigFileModel::kOpenSystemDetails))) {
+        didSystemInfoButtonClick();
+    }
+    if (view_ && session->permissions().DisableSafeRestartReconnect) view_->removeSafeRestartOption();
     startConnectionInfoModel();
     notices_.showNext();
     log::info("ViewerController::buildSessionInterface - SessionType: {}", flavour());

@@ -917,8 +917,16 @@ void ViewerWindow::showPortForwardingList(NoxaTunelSettingsManager& rules) {
     portForwardingList_->showFormOverWindow(this);
 }
 
+void ViewerWindow::removeSafeRestartOption() {
+    safeRestartRemoved_ = true;
+    if (restartPanel_) restartPanel_->removeSafeModeRow();
+}
+
 void ViewerWindow::showRestartShutdownPanel(std::function<void(std::optional<int64_t>)> onEnd) {
-    if (!restartPanel_) restartPanel_ = new RestartShutdownPanel(this);
+    if (!restartPanel_) {
+        restartPanel_ = new RestartShutdownPanel(this);
+        if (safeRestartRemoved_) restartPanel_->removeSafeModeRow();
+    }
     restartPanel_->showPanel(std::move(onEnd));
     // Unlike other sheets, which hang from the window's top edge, the
     // panel sits in the middle of the window; across it stays where it

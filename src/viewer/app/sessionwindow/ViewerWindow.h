@@ -172,6 +172,7 @@ public:
     void showComputerMenu(const ViewerController::View::ComputerMenuSetup& setup) override;
     void showAddToMyPCsName(std::function<void(std::optional<std::string>)> onEnd) override;
     void showPortForwardingList(NoxaTunelSettingsManager& rules) override;
+    void removeSafeRestartOption() override;
     void showRestartShutdownPanel(std::function<void(std::optional<int64_t>)> onEnd) override;
     void showLoginForm(SecureLoginRules::Form form, bool passwordManagerButtonShown) override;
     void hideLoginForm(SecureLoginRules::Form form) override;
@@ -325,6 +326,7 @@ private:
     std::unique_ptr<ComputerMenuController> computerMenu_;
     QPointer<AddMyPCsNameController> addMyPCsName_;
     QPointer<NoxaPortForwardingList> portForwardingList_;
+    bool safeRestartRemoved_ = false;
     // The loading page's boxes, and the login forms in the second.
     QWidget* loadingBox_ = nullptr;
     QWidget* authBox_ = nullptr;

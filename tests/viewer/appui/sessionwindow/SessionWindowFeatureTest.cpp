@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "viewer/app/config/ConfigFileModel.h"
 #include "viewer/app/sessionwindow/SessionWindowFeature.h"
 #include "viewer/appui/SessionWindowFixture.h"
 #include "viewer/widgets/NoxaButton.h"
@@ -39,6 +40,10 @@ public:
                      return new QLabel("fake page", parent);
                  }}};
     }
+    bool popoverOperation(std::string_view operation, std::string_view /*argument*/) override {
+        operations.emplace_back(operation);
+        return true;
+    }
     std::vector<viewer::SessionToolbarEntry> toolbarEntries() const override {
         return {{.identifier = "fake-tool", .title = "Fake tool", .onClick = [this] { ++toolClicks; }}};
     }
@@ -50,6 +55,7 @@ public:
     int becameMain = 0;
     mutable int pagesMade = 0;
     mutable int toolClicks = 0;
+    std::vector<std::string> operations;
 };
 
 class SessionWindowFeatureTest : public SessionWindowFixture {};
@@ -109,6 +115,16 @@ TEST_F(SessionWindowFeatureTest, AFeatureIsBuiltOfferedFocusedAndFlushed) {
 // Choosing a feature's tab leaves the remote desktop as choosing a built-in
 // tab other than it does: the agent is told to pause the remote screen (85,
 // which toggles), and choosing the remote desktop again resumes it.
+TEST_F(SessionWindowFeatureTest, TheSavedSystemDetailsChoiceOpensTheSystemInformationAtTheStart) {
+    startSession(Session{});
+    if (HasFatalFailure()) return;
+    settings->setKey(viewer::ConfigFileModel::kOpenSystemDetails, "1", false);
+    const auto feature = std::make_shared<FakeTabFeature>();
+    controller->windowFeatures().add(feature);
+    ASSERT_TRUE(showing(window->sessionPage()));
+    EXPECT_EQ(feature->operations, std::vector<std::string>{std::string(viewer::kSystemInfoButtonOperation)});
+}
+
 TEST_F(SessionWindowFeatureTest, AFeatureTabPausesTheRemoteScreenUntilTheDesktopIsChosenAgain) {
     constexpr uint32_t kPauseToggle = 85;
     startSession(Session{});
