@@ -418,6 +418,21 @@ TEST_F(SessionWindowTest, ThePortForwardingEntryOpensTheComputersRulesOverTheWin
     EXPECT_TRUE(window->portForwardingList()->isVisible());
 }
 
+TEST_F(SessionWindowTest, TheWindowsFrameIsSavedAtTheConnectionsEndAndTakenByTheNextWindow) {
+    using viewer::ConfigFileModel;
+    ASSERT_TRUE(showing(window->sessionPage()));
+    window->setGeometry(120, 80, 1000, 700);
+    const QRect moved = window->geometry();
+    controller->viewer()->Disconnect();
+    ASSERT_TRUE(running([&] { return !settings->getValueForKey(ConfigFileModel::kWindowHeight).empty(); }));
+    EXPECT_EQ(settings->getValueForKey(ConfigFileModel::kWindowX), std::to_string(moved.x()) + ".000000");
+    EXPECT_EQ(settings->getValueForKey(ConfigFileModel::kWindowWidth), std::to_string(moved.width()) + ".000000");
+
+    window->setGeometry(10, 10, 900, 600);
+    controller->PositionWindowFromIniParameters();
+    EXPECT_EQ(window->geometry(), moved);
+}
+
 TEST_F(SessionWindowTest, TheColourOptionsOfTheTopBarAreSavedAndAskedOfTheAgent) {
     ASSERT_TRUE(showing(window->sessionPage()));
     viewer::YelmMainMenuViewController* bar = window->mainMenu();

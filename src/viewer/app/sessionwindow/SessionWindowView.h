@@ -16,6 +16,7 @@
 #include "viewer/app/sessionwindow/ChatPanel.h"
 #include "viewer/app/config/CmdLineArgs.h"
 #include "viewer/app/config/CommunicationManager.h"
+#include "viewer/app/config/ConfigFileModel.h"
 #include "viewer/app/sessionwindow/FullscreenTopBar.h"
 #include "viewer/app/sessionwindow/MenuBarRules.h"
 #include "viewer/app/dialogs/CredentialStores.h"
@@ -258,6 +259,9 @@ public:
     virtual void bringToFront() {}
     // Moves and sizes the window at once.
     virtual void setWindowFrame(double /*x*/, double /*y*/, double /*width*/, double /*height*/) {}
+    // The window's frame as `setWindowFrame` takes it: outside full screen,
+    // the frame it returns to.
+    virtual std::optional<ConfigFileModel::WindowFrame> windowFrame() const { return std::nullopt; }
 
     // The bottom bar: its tool groups by tab, the buttons the
     // permissions govern, what it hides when the window loads.

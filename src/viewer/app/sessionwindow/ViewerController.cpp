@@ -880,6 +880,21 @@ void ViewerController::PositionWindowFromIniParameters() {
     if (frame) view_->setWindowFrame(frame->x, frame->y, frame->width, frame->height);
 }
 
+void ViewerController::SaveWindowParametersOnIni() {
+    const auto save = [](ViewerController& self) {
+        if (self.services_.viewerSettings && self.view_) {
+            self.services_.viewerSettings->saveWindowParams(self.view_->windowFrame());
+        }
+    };
+    // The flush at a close runs on the main thread just before the process
+    // ends, where a task queued for later would be lost.
+    if (platform::MainQueue::shared().isCurrent()) {
+        save(*this);
+    } else {
+        onMain(save);
+    }
+}
+
 bool ViewerController::storedAlwaysOnTop() const {
     const auto viewer = viewer_.get();
     return viewer && viewer->readPreferencesWithMainMenuItemType(MainMenuActions::kAlwaysOnTop);

@@ -345,7 +345,8 @@ public:
     // The connection is flushed while its recorder exists: the recording
     // ends as a stop would end it, so the top bar and the agent agree.
     void StopVideoRecording() override { stopRecording(); }
-    void SaveWindowParametersOnIni() override {}
+    // Stores the window's frame, which the next session window takes.
+    void SaveWindowParametersOnIni() override;
     void RemoveTemporaryFiles() override {
         onView([](View& view) { view.removeFileTransferTemporaryFiles(); });
     }

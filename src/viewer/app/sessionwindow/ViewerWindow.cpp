@@ -871,6 +871,13 @@ void ViewerWindow::setWindowFrame(double x, double y, double width, double heigh
     setGeometry(int(x), int(y), int(width), int(height));
 }
 
+std::optional<ConfigFileModel::WindowFrame> ViewerWindow::windowFrame() const {
+    const QRect frame = isFullScreen() || isMaximized() ? normalGeometry() : geometry();
+    if (!frame.isValid()) return std::nullopt;
+    return ConfigFileModel::WindowFrame{
+        .x = double(frame.x()), .y = double(frame.y()), .width = double(frame.width()), .height = double(frame.height())};
+}
+
 // MARK: - Bottom bar
 
 void ViewerWindow::setBottomBarToolGroups(bool remoteDesktop, bool commandLine) {

@@ -165,6 +165,7 @@ public:
     void setTopBarShown(bool shown, bool animate) override;
     void bringToFront() override;
     void setWindowFrame(double x, double y, double width, double height) override;
+    std::optional<ConfigFileModel::WindowFrame> windowFrame() const override;
     void setBottomBarToolGroups(bool remoteDesktop, bool commandLine) override;
     void setBottomBarPermissions(const WindowBarsRules::BottomBarPermissions& permissions) override;
     void hideAtLoad(const WindowBarsRules::HiddenAtLoad& hidden) override;
