@@ -206,6 +206,9 @@ public:
     void setSupportsRemoteAudio(bool supported) { supportsRemoteAudio_ = supported; }
     bool SupportsVoIP() const { return supportsVoIP_; }
     void setSupportsVoIP(bool supported) { supportsVoIP_ = supported; }
+    // The agent lists a folder's files and subfolders in one answer.
+    bool SupportsEnhancedFileLists() const { return supportsEnhancedFileLists_; }
+    void setSupportsEnhancedFileLists(bool supported) { supportsEnhancedFileLists_ = supported; }
     // Whether the technician's screen was shared over this connection,
     // kept for the end of the session.
     bool SharingScreenWasActive() const { return sharingScreenWasActive_; }
@@ -297,6 +300,7 @@ private:
     std::atomic<bool> supportsVideoChat_{false};
     std::atomic<bool> supportsRemoteAudio_{false};
     std::atomic<bool> supportsVoIP_{false};
+    std::atomic<bool> supportsEnhancedFileLists_{false};
     std::atomic<bool> sharingScreenWasActive_{false};
     std::atomic<uint32_t> sessionCipher_{0};
     std::atomic<uint64_t> totalPing_{0};

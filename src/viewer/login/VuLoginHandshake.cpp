@@ -383,6 +383,7 @@ bool VuLoginHandshake::DecryptAndParseSessionInformation(const std::string& text
         connection->setSupportsVideoChat(info_.capabilities.SupportsVideoChat);
         connection->setSupportsRemoteAudio(info_.capabilities.SupportsRemoteAudio);
         connection->setSupportsVoIP(info_.capabilities.SupportsVoIP);
+        connection->setSupportsEnhancedFileLists(info_.capabilities.SupportsEnhancedFileLists);
     }
     return applySigningSalt(info_.agentSigningSalt, true) && applySigningSalt(info_.viewerSigningSalt, false);
 }

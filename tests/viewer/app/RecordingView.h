@@ -70,6 +70,11 @@ public:
     }
     void setMonitorsButtonEnabled(bool enabled) override { calls.push_back(enabled ? "monitors:on" : "monitors:off"); }
     void showShortcutsMessage(const std::string& url) override { calls.push_back("shortcuts:" + url); }
+    bool fileTransfersPending() const override { return transfersPending; }
+    void cancelAllFileTransfers() override {
+        calls.push_back("cancelTransfers");
+        transfersPending = false;
+    }
 
     // Presses the open sheet's button `code`.
     void press(int64_t code) {
@@ -86,6 +91,7 @@ public:
 
     std::vector<std::string> calls;
     bool alertOpen = false;
+    bool transfersPending = false;
     std::function<void(int64_t)> onEnd;
     // The buttons of the inactivity warning and the notice shown last.
     std::function<void()> inactivityOk, inactivityCancel;

@@ -84,10 +84,12 @@ SessionFileTab::SessionFileTab(QWidget* tabParent, QWidget* barParent, SessionPo
 SessionFileTab::~SessionFileTab() = default;
 
 void SessionFileTab::initialize(const std::shared_ptr<VuConnection>& connection, int32_t sessionType) {
-    if (connection) view_->InitializeDataSource(connection, *connection, sessionType, false);
+    if (connection) {
+        view_->InitializeDataSource(connection, *connection, sessionType, connection->SupportsEnhancedFileLists());
+    }
 }
 
-void SessionFileTab::stop() { view_->StopFTPThread(); }
+void SessionFileTab::stop() { view_->StopFTPQueue(); }
 
 void SessionFileTab::removeTemporaryFiles() { view_->RemoveTemporaryFiles(); }
 

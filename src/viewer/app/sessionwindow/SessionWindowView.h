@@ -223,11 +223,15 @@ public:
     virtual void setTabBlocked(Tab /*tab*/, bool /*blocked*/) {}
     virtual void setChatButtonEnabled(bool /*enabled*/) {}
     // The file-transfer tab: bound to the session connection (on the
-    // session interface's build and each time the tab is chosen), and
-    // its transfer worker stopped as the session closes.
+    // session interface's build and each time the tab is chosen), and its
+    // queue stopped as the connection ends, the running transfer set back
+    // to wait for the next connection.
     virtual void initializeFileTransfer(const std::shared_ptr<VuConnection>& /*connection*/,
                                         int32_t /*sessionType*/) {}
     virtual void stopFileTransfer() {}
+    // Whether transfers wait or run, and cancelling them all.
+    virtual bool fileTransfersPending() const { return false; }
+    virtual void cancelAllFileTransfers() {}
     // The files received for printing go as the connection ends.
     virtual void removeFileTransferTemporaryFiles() {}
     // The top bar's transfer bar: its value in percent, and whether it

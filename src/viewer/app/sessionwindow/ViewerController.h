@@ -474,6 +474,9 @@ public:
     void handleAddToMyPcs();
     // The port-forwarding list of the computer in session, over the window.
     void handlePortForwardClickEndpoint();
+    // The second question of the close: cancel the transfers and close, or
+    // keep the session.
+    void askToCancelPendingTransfers();
     // Whether "add to my computers" is offered, in the computer menu and
     // the session-options menu alike: at first as the remote computer
     // allows, then as the naming sheet last ended.

@@ -172,8 +172,27 @@ void ViewerController::showCloseSessionAlert() {
                  [weak = weak_from_this()](int64_t code) {
                      const auto self = weak.lock();
                      if (!self || code != kFirstButton) return;
-                     // No file transfers run yet that would need a
-                     // second question.
+                     try {
+                         if (self->view_ && self->view_->fileTransfersPending()) {
+                             self->askToCancelPendingTransfers();
+                             return;
+                         }
+                         self->shouldClose_ = true;
+                         self->HandleCloseViewer();
+                     } catch (const std::exception& exception) {
+                         log::error("ViewerController::showCloseSessionAlert - Exception: {}", exception.what());
+                     }
+                 });
+}
+
+void ViewerController::askToCancelPendingTransfers() {
+    presentAlert(Alert{VuLanguage::get("event_warning"), VuLanguage::get("cancel_ftp_pending_warning"),
+                       {VuLanguage::get("yes"), VuLanguage::get("no")}, {}},
+                 [weak = weak_from_this()](int64_t code) {
+                     const auto self = weak.lock();
+                     // "No" keeps the session and its transfers running.
+                     if (!self || code != kFirstButton) return;
+                     if (self->view_) self->view_->cancelAllFileTransfers();
                      self->shouldClose_ = true;
                      self->HandleCloseViewer();
                  });

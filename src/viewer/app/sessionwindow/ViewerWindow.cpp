@@ -728,6 +728,14 @@ void ViewerWindow::initializeFileTransfer(const std::shared_ptr<VuConnection>& c
 
 void ViewerWindow::stopFileTransfer() { fileTab_->stop(); }
 
+bool ViewerWindow::fileTransfersPending() const {
+    return fileTab_ && fileTab_->view()->CheckIfHasPendingDownloadsOrUploads();
+}
+
+void ViewerWindow::cancelAllFileTransfers() {
+    if (fileTab_) fileTab_->view()->CancelAllElementsOnProgressQueue();
+}
+
 void ViewerWindow::setFileTransferProgress(double percent) { fileTab_->setProgress(percent); }
 
 void ViewerWindow::setFileTransferProgressShown(bool shown) { fileTab_->setProgressShown(shown); }

@@ -148,6 +148,8 @@ public:
     void setTabBlocked(ViewerController::Tab tab, bool blocked) override;
     void setChatButtonEnabled(bool enabled) override;
     void initializeFileTransfer(const std::shared_ptr<VuConnection>& connection, int32_t sessionType) override;
+    bool fileTransfersPending() const override;
+    void cancelAllFileTransfers() override;
     void stopFileTransfer() override;
     void removeFileTransferTemporaryFiles() override;
     void setFileTransferProgress(double percent) override;

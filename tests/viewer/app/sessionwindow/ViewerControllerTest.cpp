@@ -153,6 +153,29 @@ TEST_F(ViewerControllerTest, TheCloseButtonAlwaysAsksAndOnlyYesCloses) {
     EXPECT_TRUE(controller->shouldClose());
 }
 
+TEST_F(ViewerControllerTest, ClosingWithFileTransfersAsksAgainAndNoKeepsThemRunning) {
+    view->transfersPending = true;
+    controller->windowShouldClose();
+    view->press(ViewerController::kFirstButton);
+    main->drain();
+    ASSERT_EQ(view->count("alert:event_warning|cancel_ftp_pending_warning|[yes][no]"), 1u);
+    view->press(ViewerController::kSecondButton);
+    main->drain();
+    EXPECT_EQ(view->count("cancelTransfers"), 0u);
+    EXPECT_EQ(terminated, 0);
+    EXPECT_FALSE(controller->shouldClose());
+
+    // Yes twice: the transfers are cancelled and the session closes.
+    controller->windowShouldClose();
+    view->press(ViewerController::kFirstButton);
+    main->drain();
+    view->press(ViewerController::kFirstButton);
+    main->drain();
+    EXPECT_EQ(view->count("cancelTransfers"), 1u);
+    EXPECT_EQ(terminated, 1);
+    EXPECT_TRUE(controller->shouldClose());
+}
+
 TEST_F(ViewerControllerTest, EndOfConnectionWithoutAConnectionObject) {
     // A close still ends the process; other reasons show the overlay.
     controller->HandleConnectionEnded({.reason = 7, .close = false});
