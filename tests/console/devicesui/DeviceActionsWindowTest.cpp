@@ -23,6 +23,7 @@
 #include "console/devicesui/NoxaGroupsTreeViewController.h"
 #include "console/devicesui/NoxaUpdateDeviceViewController.h"
 #include "console/devicesui/NoxaWOLViewController.h"
+#include "console/devicesui/WakeOnLanClassicWindows.h"
 #include "console/widgets/NoxaAlert.h"
 #include "console/widgets/NoxaButton.h"
 #include "console/widgets/NoxaCheckBox.h"
@@ -385,6 +386,60 @@ TEST(InstallMailLink, HostileMailTextsStayOneSubjectAndOneBody) {
         EXPECT_EQ(query.queryItemValue("subject", QUrl::FullyDecoded).toStdString(), c.wantSubject);
         EXPECT_EQ(query.queryItemValue("body", QUrl::FullyDecoded).toStdString(), c.wantBody);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DeviceActionsWindowTest, TheClassicWindowsWarnOnceAndShareTheRememberedHost) {
+    bool chooserAsked = false;
+    console::WakeOnLanWarningController warning(host.defaults);
+    EXPECT_FALSE(console::wakeWarningSkipped(host.defaults));
+    warning.showWarning([&] { chooserAsked = true; }, view.get());
+    warning.dontShowAgain()->click();
+    warning.OkClick();
+    EXPECT_TRUE(chooserAsked);
+    EXPECT_EQ(host.defaults.string(console::kWakeWarningSetting), "NO");
+    EXPECT_TRUE(console::wakeWarningSkipped(host.defaults));
+
+    console::WakeOnLanController chooser(tab.computersModel(), host.settings());
+    chooser.showView(nullptr, "U2", "Reception");
+    EXPECT_FALSE(chooser.isVisible());
+    chooser.showView(view.get(), "U2", "Reception");
+    EXPECT_TRUE(chooser.wolInfoLbl()->text().contains("Reception"));
+    // OK without a host closes without a request.
+    chooser.OkClick();
+    EXPECT_EQ(tab.computersModel()->pendingRequests(), 0u);
+
+    chooser.showView(view.get(), "U2", "Reception");
+    chooser.hostsTree()->selectItem(
+        console::findDeviceWithID(std::string("U1"), chooser.hostsTree()->model().displayRootGroup()));
+    QApplication::processEvents();
+    chooser.rememberWOLCheck()->setChecked(true);
+    save(chooser, "wake-on-lan-classic.png");
+    const auto params = answered("0x00000112", [&] { chooser.OkClick(); });
+    EXPECT_EQ(params.at("suid_host"), "U1");
+    EXPECT_EQ(params.at("suid_trgt"), "U2");
+    chooser.showSuccessWindow();
+    EXPECT_TRUE(chooser.successWindow()->isVisible());
+    chooser.dismissSuccessWindow();
+    // The notice of the tab's own success handler.
+    EXPECT_TRUE(runUntil([&] { return alert() != nullptr; }));
+    alert()->buttonAction(0);
+
+    // The same remembered host as the sheet: preselected next time.
+    EXPECT_EQ(host.settings().defaultUIDForDevice("U2"), "U1");
+    chooser.showView(view.get(), "U2", "Reception");
+
+    EXPECT_TRUE(runUntil([&] {
+        QApplication::processEvents();
+        return chooser.selectedComputer() != nullptr;
+    }));
+    EXPECT_EQ(chooser.selectedComputer()->UID, "U1");
+    EXPECT_TRUE(chooser.rememberWOLCheck()->isChecked());
+    chooser.CancelClick();
+    EXPECT_TRUE(tab.computersModel()->isPolling());
 }
 
 }  // namespace
