@@ -99,8 +99,7 @@ void NoxaDevicesViewController::showGroupMenuForRow(int row, QPoint screenPoint)
     for (const auto& entry : groupMenuEntries(isModelRoot(group))) {
         menu_->addItemWithTitle(actionText(entry.title), entry.enabled, entry.tag);
     }
-    menu_->presentMenuFromPoint(screenPoint, true, kGroupMenuWidth,
-                                [this, group](int tag) { groupMenuChosen(group, tag); });
+    menu_->presentMenuFromPoint(screenPoint, kGroupMenuWidth, [this, group](int tag) { groupMenuChosen(group, tag); });
 }
 
 void NoxaDevicesViewController::showComputerMenuForComputer(const std::shared_ptr<Computer>& computer,
@@ -111,7 +110,8 @@ void NoxaDevicesViewController::showComputerMenuForComputer(const std::shared_pt
         menu_->addItemWithTitle(entry.literal ? QString::fromStdString(entry.title) : actionText(entry.title), entry.enabled,
                                 entry.tag);
     }
-    menu_->presentMenuFromPoint(screenPoint, true, 0, [this, computer](int tag) { computerMenuChosen(computer, tag); });
+    // As wide as its widest row.
+    menu_->presentMenuFromPoint(screenPoint, 0.0, [this, computer](int tag) { computerMenuChosen(computer, tag); });
 }
 
 void NoxaDevicesViewController::groupMenuChosen(const std::shared_ptr<ComputerGroup>& group, int tag) {

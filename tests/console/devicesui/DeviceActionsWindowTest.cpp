@@ -164,6 +164,8 @@ TEST_F(DeviceActionsWindowTest, MenusOpenOnlyWhereTheyShouldWithTheirRows) {
     }
     EXPECT_EQ(titles[5], "Wake-on-LAN");
     EXPECT_EQ(enabled, (std::vector<bool>{true, true, true, true, false, true, true, false}));
+    QApplication::processEvents();
+    EXPECT_GT(tab.openMenu()->window()->width(), 100);
     save(*tab.openMenu()->window(), "device-menu.png");
     tab.openMenu()->closeMenu();
 }
