@@ -1,6 +1,8 @@
 #include "console/appui/ConsoleWebPages.h"
 #include "console/appui/NoxaDevicesTab.h"
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -44,18 +46,19 @@ protected:
 };
 
 // A chat page's window: kept until it closes, when the devices tab hears
-// of it once.
+// of it once. The window belongs to the application, so that one still open
+// at the end goes with it.
 class ChatWindowDelegate final : public NoxaWebWindowDelegate, public std::enable_shared_from_this<ChatWindowDelegate> {
 public:
     explicit ChatWindowDelegate(std::function<void()> willClose) : willClose_(std::move(willClose)) {}
-    std::unique_ptr<NoxaWebWindow> window;
+    QPointer<NoxaWebWindow> window;
 
     void webWindowFailToNavigate(noxa::WebWindow&) override {}
     void webWindowSuccessToNavigate(noxa::WebWindow&, const std::string&) override {}
     void webWindowWillClose(noxa::WebWindow&) override {
         if (const auto willClose = std::exchange(willClose_, nullptr)) willClose();
         // The window is let go once its close has run.
-        if (auto* kept = window.release()) kept->deleteLater();
+        if (window) window->deleteLater();
         openChats().erase(shared_from_this());
     }
     static std::set<std::shared_ptr<ChatWindowDelegate>>& openChats() {
@@ -69,7 +72,8 @@ private:
 
 void presentChatWindow(const std::string& url, const std::string& title, std::function<void()> willClose) {
     auto chat = std::make_shared<ChatWindowDelegate>(std::move(willClose));
-    chat->window = std::make_unique<NoxaWebWindow>();
+    chat->window = new NoxaWebWindow;
+    chat->window->setParent(QCoreApplication::instance());
     chat->window->setDelegate(chat);
     ChatWindowDelegate::openChats().insert(chat);
     chat->window->setBaseUrl(url);
