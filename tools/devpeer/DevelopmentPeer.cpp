@@ -59,6 +59,7 @@
 #include "noxautils/strings/Base64.h"
 #include "PeerDesktop.h"
 #include "PeerFolder.h"
+#include "PeerChat.h"
 #include "PeerDevices.h"
 #include "PeerMonitoring.h"
 #include "PeerPasswordSignIn.h"
@@ -391,6 +392,7 @@ int main(int argc, char* argv[]) {
     // peer's agent.
     const auto devices = std::make_shared<devpeer::PeerDevices>(host, kServerUID, "UID-1");
     backEnd.addResponder([devices](const fixtures::ReceivedRequest& request) { return devices->respond(request); });
+    backEnd.addResponder([chat = devpeer::PeerChat(say)](const fixtures::ReceivedRequest& request) { return chat.respond(request); });
     // Logout and quit; the web tabs' pages.
     techws.setDefault("0x00000002", fixtures::answer("<?xml version=\"1.0\" encoding=\"windows-1252\"?><response>"
                                                      "<retcode>0x00000001</retcode></response>"));

@@ -87,6 +87,8 @@ std::optional<std::string> PeerDevices::action(const std::string& code, const Fi
     const auto groupWith = [this](const std::string& id) {
         return std::find_if(groups_.begin(), groups_.end(), [&](const Group& group) { return group.id == id; });
     };
+    // Group "0" is the top of the tree, as the console's all-devices row says.
+    const auto parentField = [&field](const char* name) { return field(name) == "0" ? std::string("10") : field(name); };
     if (code == "0x00000102") return listAnswer(field("list_hash"));
     if (code == "0x0000010D") {
         return kOk + "<request>" + element("id", "1") + element("customername", "Dana Developer") +
@@ -100,7 +102,7 @@ std::optional<std::string> PeerDevices::action(const std::string& code, const Fi
     }
     if (code == "0x00000105") {
         const std::string id = std::to_string(nextId_++);
-        groups_.push_back({id, field("group_name"), field("parent_groupid")});
+        groups_.push_back({id, field("group_name"), parentField("parent_groupid")});
         ++version_;
         return kOk + element("new_groupid", id) + "</response>";
     }
@@ -111,13 +113,13 @@ std::optional<std::string> PeerDevices::action(const std::string& code, const Fi
     } else if (code == "0x0000010F") {
         if (auto group = groupWith(field("groupid")); group != groups_.end()) group->name = field("name");
     } else if (code == "0x00000104") {
-        if (auto group = groupWith(field("groupid")); group != groups_.end()) group->parent = field("new_parent_groupid");
+        if (auto group = groupWith(field("groupid")); group != groups_.end()) group->parent = parentField("new_parent_groupid");
     } else if (code == "0x00000107") {
         std::erase_if(devices_, [&](const Device& d) { return d.uid == uid; });
     } else if (code == "0x0000010E") {
         if (Device* found = device(uid)) found->name = field("name");
     } else if (code == "0x00000103") {
-        if (Device* found = device(uid)) found->group = field("groupid");
+        if (Device* found = device(uid)) found->group = parentField("groupid");
     } else if (code == "0x00000110") {
         if (Device* found = device(uid)) found->customer = field("customer_name");
     } else if (code == "0x0000010A") {

@@ -1,8 +1,14 @@
 #include "console/appui/ConsoleWebPages.h"
 #include "console/appui/NoxaDevicesTab.h"
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWidget>
+
+#include <set>
+#include <utility>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -10,6 +16,7 @@
 #include "console/app/TabPlan.h"
 #include "console/appui/NoxaApplicationsViewController.h"
 #include "console/appui/NoxaWebTabController.h"
+#include "console/widgets/NoxaWebWindow.h"
 
 namespace console {
 
@@ -38,6 +45,42 @@ protected:
     QWebEnginePage* createWindow(WebWindowType) override { return new NewWindowCatcher(this); }
 };
 
+// A chat page's window: kept until it closes, when the devices tab hears
+// of it once. The window belongs to the application, so that one still open
+// at the end goes with it.
+class ChatWindowDelegate final : public NoxaWebWindowDelegate, public std::enable_shared_from_this<ChatWindowDelegate> {
+public:
+    explicit ChatWindowDelegate(std::function<void()> willClose) : willClose_(std::move(willClose)) {}
+    QPointer<NoxaWebWindow> window;
+
+    void webWindowFailToNavigate(noxa::WebWindow&) override {}
+    void webWindowSuccessToNavigate(noxa::WebWindow&, const std::string&) override {}
+    void webWindowWillClose(noxa::WebWindow&) override {
+        if (const auto willClose = std::exchange(willClose_, nullptr)) willClose();
+        // The window is let go once its close has run.
+        if (window) window->deleteLater();
+        openChats().erase(shared_from_this());
+    }
+    static std::set<std::shared_ptr<ChatWindowDelegate>>& openChats() {
+        static std::set<std::shared_ptr<ChatWindowDelegate>> chats;
+        return chats;
+    }
+
+private:
+    std::function<void()> willClose_;
+};
+
+void presentChatWindow(const std::string& url, const std::string& title, std::function<void()> willClose) {
+    auto chat = std::make_shared<ChatWindowDelegate>(std::move(willClose));
+    chat->window = new NoxaWebWindow;
+    chat->window->setParent(QCoreApplication::instance());
+    chat->window->setDelegate(chat);
+    ChatWindowDelegate::openChats().insert(chat);
+    chat->window->setBaseUrl(url);
+    chat->window->window()->setWindowTitle(QString::fromStdString(title));
+    chat->window->window()->show();
+}
+
 }  // namespace
 
 std::unique_ptr<QWidget> webEnginePageView(const std::string& address, bool historyPage) {
@@ -59,7 +102,7 @@ void presentAppSwitcher(NoxaMainWindowController& owner, QWidget* button) {
 
 NoxaMainWindowController::TabFactories webEngineTabs() {
     return {[](int64_t tag) -> std::unique_ptr<NoxaMainViewTabController> {
-                if (tag == kDevicesTab) return std::make_unique<NoxaDevicesTab>();
+                if (tag == kDevicesTab) return std::make_unique<NoxaDevicesTab>(presentChatWindow);
                 return nullptr;
             },
             [](int64_t tag) { return makeWebTab(tag, webEnginePageView); }, presentAppSwitcher};

@@ -23,7 +23,8 @@ private:
     NoxaDevicesViewController* devices_;
 };
 
-NoxaDevicesTab::NoxaDevicesTab() : observer_(std::make_shared<Observer>(&devices_)), devices_(*this) {}
+NoxaDevicesTab::NoxaDevicesTab(ChatWindows chatWindows)
+    : observer_(std::make_shared<Observer>(&devices_)), chatWindows_(std::move(chatWindows)), devices_(*this) {}
 
 NoxaDevicesTab::~NoxaDevicesTab() { observer_->forget(); }
 
@@ -69,6 +70,12 @@ void NoxaDevicesTab::launchApplicationWithRequest(const LaunchRequest& request) 
 
 void NoxaDevicesTab::closeApplicationsWithRequests(const std::vector<LaunchRequest>& requests) {
     if (const auto app = controller()) app->closeApplicationsWithRequests(requests);
+}
+
+void NoxaDevicesTab::presentChatWindow(const std::string& url, const std::string& title,
+                                       std::function<void()> willClose) {
+    if (chatWindows_) chatWindows_(url, title, std::move(willClose));
+    else DevicesTabHost::presentChatWindow(url, title, std::move(willClose));
 }
 
 }  // namespace console

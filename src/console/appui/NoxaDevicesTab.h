@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "console/appui/NoxaMainViewTabController.h"
 #include "console/devicesui/NoxaDevicesViewController.h"
@@ -16,7 +18,12 @@ class NoxaConsoleAppController;
 // Threads: main thread only.
 class NoxaDevicesTab final : public NoxaMainViewTabController, public DevicesTabHost {
 public:
-    NoxaDevicesTab();
+    // What shows a chat page in a web window (the program's web engine);
+    // none leaves chats unopened.
+    using ChatWindows = std::function<void(const std::string& url, const std::string& title,
+                                           std::function<void()> willClose)>;
+
+    explicit NoxaDevicesTab(ChatWindows chatWindows = nullptr);
     ~NoxaDevicesTab() override;
 
     NoxaDevicesViewController& devices() { return devices_; }
@@ -28,6 +35,7 @@ public:
     LaunchRequest selectedViewer() override;
     void launchApplicationWithRequest(const LaunchRequest& request) override;
     void closeApplicationsWithRequests(const std::vector<LaunchRequest>& requests) override;
+    void presentChatWindow(const std::string& url, const std::string& title, std::function<void()> willClose) override;
 
 protected:
     std::unique_ptr<QWidget> loadView() override;
@@ -37,6 +45,7 @@ private:
     std::shared_ptr<NoxaConsoleAppController> controller() const;
 
     std::shared_ptr<Observer> observer_;
+    ChatWindows chatWindows_;
     NoxaDevicesViewController devices_;
 };
 

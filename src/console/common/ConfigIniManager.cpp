@@ -266,9 +266,10 @@ void ConfigIniManager::deviceTokenForUserName(const std::string& userName, TextC
 
 // MARK: - Wake-on-LAN
 
-void ConfigIniManager::setDefaultUID(const std::string& chosenDevice, const std::string& targetDevice) {
+void ConfigIniManager::setDefaultUID(const std::optional<std::string>& chosenDevice, const std::string& targetDevice) {
     auto choices = defaults_.dictionary(kWakeOnLanKey).value_or(nlohmann::json::object());
-    choices[targetDevice] = chosenDevice;
+    if (chosenDevice) choices[targetDevice] = *chosenDevice;
+    else choices.erase(targetDevice);
     defaults_.set(kWakeOnLanKey, std::move(choices));
 }
 

@@ -129,8 +129,9 @@ public:
                           DoneCompletion completion = {});
     void deviceTokenForUserName(const std::string& userName, TextCompletion completion);
 
-    // The device chosen to wake each target, by target identifier.
-    void setDefaultUID(const std::string& chosenDevice, const std::string& targetDevice);
+    // The device chosen to wake each target, by target identifier; none
+    // forgets that target's choice.
+    void setDefaultUID(const std::optional<std::string>& chosenDevice, const std::string& targetDevice);
     std::optional<std::string> defaultUIDForDevice(const std::string& targetDevice);
 
     // "/Farlink/YelmConsole/", the log folder below the Logs folder.

@@ -25,6 +25,7 @@
 #include "console/widgets/NoxaPopUpMenu.h"
 #include "console/widgets/NoxaTableView.h"
 #include "console/widgets/NoxaTextField.h"
+#include "console/widgets/NoxaViewController.h"
 #include "noxautils/log/Log.h"
 #include "noxautils/uiqt/IconSource.h"
 
@@ -91,14 +92,23 @@ public:
     void computersModelError(const std::string& message) override {
         if (tab_) tab_->computersModelError(message);
     }
-    // The notices of the device and group actions belong to the context
-    // menus' side of the tab.
-    void handleRestartRemoteServiceSuccess() override {}
-    void handleWOLSentSuccess() override {}
-    void handleSavePCDetails() override {}
-    void computerWasAddedWithPin(const std::string&, const std::string&, const std::string&,
-                                 const std::string&) override {}
-    void newChatRequestForURL(const std::string&, const std::string&, const std::string&) override {}
+    void handleRestartRemoteServiceSuccess() override {
+        if (tab_) tab_->handleRestartRemoteServiceSuccess();
+    }
+    void handleWOLSentSuccess() override {
+        if (tab_) tab_->handleWOLSentSuccess();
+    }
+    void handleSavePCDetails() override {
+        if (tab_) tab_->handleSavePCDetails();
+    }
+    void computerWasAddedWithPin(const std::string& pin, const std::string& installLink, const std::string& subject,
+                                 const std::string& body) override {
+        if (tab_) tab_->computerWasAddedWithPin(pin, installLink, subject, body);
+    }
+    void newChatRequestForURL(const std::string& url, const std::string& serverName,
+                              const std::string& chatToken) override {
+        if (tab_) tab_->newChatRequestForURL(url, serverName, chatToken);
+    }
 
 private:
     NoxaDevicesViewController* tab_;
@@ -164,13 +174,22 @@ std::unique_ptr<QWidget> NoxaDevicesViewController::loadView() {
                      [this] {
                          if (!reloadingTree_) updateComputersView();
                      });
+    groupsOutlineView_->setDidRightClickTableRow([this](int row, int, QPoint point) {
+        if (row < 0) return;
+        // The clicked row becomes the only selected one, which also shows
+        // its devices.
+        const QModelIndex index = groupsOutlineView_->indexAt(point);
+        groupsOutlineView_->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect |
+                                                                QItemSelectionModel::Rows);
+        groupsOutlineView_->setCurrentIndex(index);
+        showGroupMenuForRow(row, groupsOutlineView_->viewport()->mapToGlobal(point));
+    });
     left->addWidget(groupsOutlineView_, 1);
     auto* actions = new QHBoxLayout;
-    // Adding devices and groups comes with the tab's menus and forms.
     auto* addDeviceButton = new NoxaButton(text("devices_add_device"));
     auto* addGroupButton = new NoxaButton(text("devices_add_group"));
-    addDeviceButton->setControlEnabled(false);
-    addGroupButton->setControlEnabled(false);
+    QObject::connect(addDeviceButton, &QAbstractButton::clicked, guard_.get(), [this] { addDeviceAction(); });
+    QObject::connect(addGroupButton, &QAbstractButton::clicked, guard_.get(), [this] { newGroupAction(); });
     auto* refreshButton = new NoxaButton(text("refresh"));
     refreshButton->setIsSecondary(true);
     QObject::connect(refreshButton, &QAbstractButton::clicked, guard_.get(), [this] { refreshAction(); });
@@ -210,6 +229,12 @@ std::unique_ptr<QWidget> NoxaDevicesViewController::loadView() {
     computersTableView_->setColumnWidth(1, 160);
     computersTableView_->setColumnWidth(2, 110);
     computersTableView_->setColumnWidth(3, 110);
+    // A right click leaves the table's selection as it is.
+    computersTableView_->didRightClickTableRow = [this](int row, int, QPoint point) {
+        if (row < 0 || size_t(row) >= state_.computers().size()) return;
+        showComputerMenuForComputer(state_.computers()[size_t(row)],
+                                    computersTableView_->viewport()->mapToGlobal(point));
+    };
     QObject::connect(computersTableView_->horizontalHeader(), &QHeaderView::sectionClicked, guard_.get(),
                      [this](int column) { didClickTableColumn(column); });
     QObject::connect(computersTableView_->selectionModel(), &QItemSelectionModel::selectionChanged, guard_.get(),
@@ -476,12 +501,5 @@ void NoxaDevicesViewController::onTabViewRightClick(QWidget* clicked, QPoint poi
 void NoxaDevicesViewController::connectToComputer(const std::shared_ptr<Computer>& computer) {
     if (computersModel_ && computer) computersModel_->connectToPC(computer->UID.value_or(""));
 }
-
-// Chatting opens the chat window of the tab's device actions, and waking
-// asks first for the host that sends the packet in their wake-on-LAN sheet;
-// the panel's two requests end here where those actions are not built in.
-void NoxaDevicesViewController::startChatWithComputer(const std::shared_ptr<Computer>&) {}
-
-void NoxaDevicesViewController::wolComputer(const std::shared_ptr<Computer>&) {}
 
 }  // namespace console

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -24,6 +25,8 @@ class ConfigIniManager;
 class MyComputersModel;
 struct UserData;
 class NoxaButton;
+class NoxaPopUpMenu;
+class NoxaViewController;
 class NoxaCheckBox;
 class NoxaOutlineView;
 class NoxaTableView;
@@ -43,6 +46,10 @@ public:
     virtual LaunchRequest selectedViewer() = 0;
     virtual void launchApplicationWithRequest(const LaunchRequest& request) = 0;
     virtual void closeApplicationsWithRequests(const std::vector<LaunchRequest>& requests) = 0;
+    // Shows a chat page in a web window titled `title`; `willClose` runs
+    // once when that window is about to close. Without a web window
+    // nothing opens.
+    virtual void presentChatWindow(const std::string& url, const std::string& title, std::function<void()> willClose);
 };
 
 // The main window's devices tab: the group tree beside the table of the
@@ -103,6 +110,44 @@ public:
     void wolComputer(const std::shared_ptr<Computer>& computer) override;
     void closeDetails() override;
 
+    // The context menus: the group tree's rows (the first row, a
+    // synthetic group, has none) and the device table's, at a screen
+    // point. The open menu, for the tests.
+    void showGroupMenuForRow(int row, QPoint screenPoint);
+    void showComputerMenuForComputer(const std::shared_ptr<Computer>& computer, QPoint screenPoint);
+    NoxaPopUpMenu* openMenu() const { return menu_.get(); }
+    // A chosen menu row; a tag the menu does not have does nothing.
+    void groupMenuChosen(const std::shared_ptr<ComputerGroup>& group, int tag);
+    void computerMenuChosen(const std::shared_ptr<Computer>& computer, int tag);
+
+    // The group and device actions: a prompt, confirmation or sheet first,
+    // then the model's request; the tree changes once the model refreshes.
+    void createNewGroupWithParent(const std::shared_ptr<ComputerGroup>& parent);
+    void renameGroup(const std::shared_ptr<ComputerGroup>& group);
+    void deleteGroup(const std::shared_ptr<ComputerGroup>& group);
+    void moveGroupTo(const std::shared_ptr<ComputerGroup>& group);
+    void updateDevice(const std::shared_ptr<Computer>& computer);
+    void renameDevice(const std::shared_ptr<Computer>& computer);
+    void deleteDevice(const std::shared_ptr<Computer>& computer);
+    void moveDeviceTo(const std::shared_ptr<Computer>& computer);
+    void restartRemoteService(const std::shared_ptr<Computer>& computer);
+    void createSupportTicket(const std::shared_ptr<Computer>& computer);
+    void addDeviceAction();
+    void newGroupAction();
+    // The sheet the tab shows (prompt, picker or form), none when closed.
+    NoxaViewController* currentSheet() const;
+
+    // The model's notices of succeeded actions.
+    void handleRestartRemoteServiceSuccess();
+    void handleSavePCDetails();
+    void handleWOLSentSuccess();
+    void computerWasAddedWithPin(const std::string& pin, const std::string& installLink,
+                                 const std::string& mailtoSubject, const std::string& mailtoBody);
+    // Opens the chat page; when its window closes the back end hears of it
+    // at `closeURL`.
+    void newChatRequestForURL(const std::string& url, const std::string& serverName, const std::string& chatToken);
+    void chatWindowWillClose(const std::string& closeURL);
+
     // The bar's buttons.
     NoxaTabButtonBase* createButtonForTabView(NoxaTabView& view) override;
     void selectedTabWithTag(NoxaTabView& view, int64_t tag) override;
@@ -113,6 +158,14 @@ private:
     void tableViewSelectionDidChange();
     void setupHeaders();
     std::string dateText(noxa::WallTime date) const { return host_.formatDate(date); }
+    void presentSheet(std::unique_ptr<NoxaViewController> sheet);
+    void showAlert(int type, const std::string& titleKey, const std::string& message, const QStringList& buttons,
+                   std::function<void(int)> completion = nullptr);
+    // Asks "no"/"yes" and runs `onYes` for yes.
+    void confirm(const std::string& message, std::function<void()> onYes);
+    std::shared_ptr<ComputerGroup> groupOfTreeRow(const QModelIndex& index) const;
+    bool isModelRoot(const std::shared_ptr<ComputerGroup>& group) const;
+    void sendCloseChat(const std::string& closeURL);
 
     DevicesTabHost& host_;
     std::shared_ptr<Link> link_;
@@ -139,6 +192,10 @@ private:
     QPointer<QWidget> viewersTabsHolder_;
     QPointer<NoxaTabView> viewersTabViews_;
     std::vector<QPointer<NoxaViewerTabButton>> barButtons_;
+    std::unique_ptr<NoxaPopUpMenu> menu_;
+    // The shown sheet: its dialog owns it while shown, and it is deleted
+    // once that dialog has gone.
+    QPointer<NoxaViewController> sheet_;
 };
 
 }  // namespace console

@@ -36,11 +36,11 @@ void NoxaViewController::presentFromParentVC(QWidget* parent) {
 
 void NoxaViewController::dismissFromParentVC() {
     if (!sheet_) return;
-    QDialog* sheet = sheet_;
+    QDialog* dialog = sheet();
     sheet_.clear();
     hide();
     setParent(nullptr);
-    sheet->close();
+    dialog->close();
 }
 
 }  // namespace console

@@ -23,11 +23,13 @@ public:
     void presentFromParentVC(QWidget* parent);
     void dismissFromParentVC();
     // The sheet while it is shown.
-    QDialog* sheet() const { return sheet_; }
+    QDialog* sheet() const { return static_cast<QDialog*>(sheet_.data()); }
 
 private:
     QPointer<QWidget> defaultControl_;
-    QPointer<QDialog> sheet_;
+    // Held as a plain object: the view may be deleted by the sheet's own
+    // teardown, when the sheet is no longer a dialog.
+    QPointer<QObject> sheet_;
 };
 
 }  // namespace console
