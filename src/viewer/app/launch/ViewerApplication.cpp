@@ -18,6 +18,7 @@
 #include "platform/net/HttpClient.h"
 #include "platform/net/NetworkThread.h"
 #include "platform/qt/QtMainQueue.h"
+#include "platform/qt/QuitRequests.h"
 #include "viewer/app/launch/AppDelegate.h"
 #include "viewer/app/launch/QtAppPlatform.h"
 #include "viewer/backend/SessionEventsStats.h"
@@ -57,6 +58,9 @@ int runViewerApplication(int argc, char* argv[]) {
         QtAppPlatform platform(network);
         AppDelegate delegate(platform);
         AppDelegate::installCrashHandlers();
+        const platform::QuitRequests quitRequests(
+            application, [&delegate] { return delegate.applicationShouldTerminate(); },
+            [&platform] { platform.terminate(); });
         delegate.applicationWillFinishLaunching(arguments);
         noxa::log::info("runViewerApplication - configuration:\n{}", noxa::Configuration::shared().describe());
         status = QApplication::exec();
