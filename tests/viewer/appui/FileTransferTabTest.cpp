@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -10,6 +12,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 
 #include "fixtures/files/RemoteFileSystem.h"
@@ -91,6 +94,26 @@ TEST_F(FileTransferTabTest, TheTabListsTheRemoteRoot) {
     EXPECT_EQ(table->index(1, 0).data().toString().toStdString(), "readme.txt");
     // Choosing the tab did not ask for the drives a second time.
     EXPECT_EQ(agent->receivedOfType(4).size(), 1u);
+}
+
+TEST_F(FileTransferTabTest, FilesDroppedOnTheWindowAreUploadedIntoTheRemoteFolder) {
+    const fs::path local = fs::temp_directory_path() / ("farlink-dropped-" + std::to_string(::getpid()) + ".txt");
+    std::ofstream(local) << "dropped text";
+    controller->HandleDraggedFiles({local.string()}, "/docs");
+    // Confirmed as any transfer is.
+    auto* tab = window->fileTransfer();
+    ASSERT_TRUE(running([&] { return tab->openConfirmation() && tab->openConfirmation()->isVisible(); }));
+    QAbstractButton* yes = nullptr;
+    for (auto* button : tab->openConfirmation()->buttons()) {
+        if (button->text().compare("yes", Qt::CaseInsensitive) == 0) yes = button;
+    }
+    ASSERT_NE(yes, nullptr);
+    yes->click();
+    const fs::path arrived = root / "docs" / local.filename();
+    ASSERT_TRUE(running([&] { return fs::exists(arrived) && fs::file_size(arrived) == 12; }));
+    std::ifstream in(arrived);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "dropped text");
+    fs::remove(local);
 }
 
 // The top bar's transfer bar follows the queue table's reports: shown

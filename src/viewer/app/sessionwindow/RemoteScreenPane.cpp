@@ -63,11 +63,9 @@ RemoteScreenPane::RemoteScreenPane(QWidget& window, QWidget* tabParent, std::wea
     : window_(window), controller_(controller), mouseOrders_(std::make_unique<MouseOrders>(controller)) {
     view_ = new RemoteDesktop(
         mouseOrders_.get(), [](const std::string& key) { return VuLanguage::get(key); }, tabParent);
-    // Dropped files go to the remote computer through file transfer, which
-    // this window does not offer yet: the drop is noted and goes no further.
-    view_->imageView()->SetOnDraggFilesBlock([](const std::vector<std::string>& paths) {
-        noxa::log::info("ViewerWindow - {} dropped file(s) not sent: file transfer is not available",
-                        paths.size());
+    // Dropped files go to the remote computer through file transfer.
+    view_->imageView()->SetOnDraggFilesBlock([controller](const std::vector<std::string>& paths) {
+        if (const auto owner = controller.lock()) owner->filesDropped(paths, ViewerController::DropTarget::RemoteScreen);
     });
 }
 

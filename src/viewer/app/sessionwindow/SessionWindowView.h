@@ -229,6 +229,8 @@ public:
     virtual void initializeFileTransfer(const std::shared_ptr<VuConnection>& /*connection*/,
                                         int32_t /*sessionType*/) {}
     virtual void stopFileTransfer() {}
+    // Local files dropped on the window, uploaded into a remote folder.
+    virtual void uploadDraggedFiles(const std::vector<std::string>& /*paths*/, const std::string& /*remoteFolder*/) {}
     // Whether transfers wait or run, and cancelling them all.
     virtual bool fileTransfersPending() const { return false; }
     virtual void cancelAllFileTransfers() {}

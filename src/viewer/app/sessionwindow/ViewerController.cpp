@@ -1012,6 +1012,29 @@ void ViewerController::handlePortForwardClickEndpoint() {
     view_->showPortForwardingList(*services_.tunnelRules);
 }
 
+void ViewerController::filesDropped(const std::vector<std::string>& paths, DropTarget target) {
+    const auto hub = viewer_.get();
+    const auto sessions = hub ? hub->wtsController() : nullptr;
+    const auto selected = sessions ? sessions->GetSelectedSession() : std::nullopt;
+    if (!selected) return;
+    const auto& folder = target == DropTarget::RemoteScreen ? selected->desktopPath : selected->documentsPath;
+    if (!folder) return;
+    HandleDraggedFiles(paths, *folder);
+}
+
+void ViewerController::ftpTopBarDidClick() {
+    DisplayModalWindowWithOneButton("", VuLanguage::get("drag_and_drop_info"), VuLanguage::get("ok"), {});
+}
+
+void ViewerController::HandleDraggedFiles(const std::vector<std::string>& paths, const std::string& remoteFolder) {
+    if (!view_) return;
+    try {
+        view_->uploadDraggedFiles(paths, remoteFolder);
+    } catch (const std::exception& exception) {
+        log::error("ViewerController::HandleDraggedFiles - Exception: {}", exception.what());
+    }
+}
+
 void ViewerController::handleVideoChatClick() { windowFeatures_.chooseMenuEntry(kVideoChatMenuEntry); }
 
 }  // namespace viewer

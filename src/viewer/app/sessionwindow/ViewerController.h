@@ -474,6 +474,15 @@ public:
     void handleAddToMyPcs();
     // The port-forwarding list of the computer in session, over the window.
     void handlePortForwardClickEndpoint();
+    // Local files dropped on the remote screen go to the desktop folder of
+    // the chosen terminal session, those dropped on the upload button to
+    // its documents folder; without a chosen session they go nowhere.
+    enum class DropTarget { RemoteScreen, UploadButton };
+    void filesDropped(const std::vector<std::string>& paths, DropTarget target);
+    // The upload button tells how it is used: files are dropped on it.
+    void ftpTopBarDidClick();
+    // Uploads local files into a remote folder through the file tab.
+    void HandleDraggedFiles(const std::vector<std::string>& paths, const std::string& remoteFolder);
     // The second question of the close: cancel the transfers and close, or
     // keep the session.
     void askToCancelPendingTransfers();

@@ -369,6 +369,18 @@ YelmMainMenuViewController* ViewerWindow::buildMainMenu(QWidget* page) {
     if (auto* controlMode = bar->toolButton(YelmMainMenuViewController::kControlModeCode)) {
         controlMode->addTarget([this] { btnControlModeClick(); });
     }
+    if (auto* upload = bar->toolButton(YelmMainMenuViewController::kUploadCode)) {
+        upload->addTarget([this] {
+            if (const auto controller = controller_.lock()) controller->ftpTopBarDidClick();
+        });
+        upload->registerDraggedType(QStringLiteral("text/uri-list"), [this](const QStringList& dropped) {
+            std::vector<std::string> paths;
+            for (const QString& path : dropped) paths.push_back(path.toStdString());
+            if (const auto controller = controller_.lock()) {
+                controller->filesDropped(paths, ViewerController::DropTarget::UploadButton);
+            }
+        });
+    }
     if (auto* vault = bar->toolButton(YelmMainMenuViewController::kVaultCode)) {
         vault->addTarget([this] {
             if (const auto controller = controller_.lock()) controller->openPasswordManager();
@@ -727,6 +739,10 @@ void ViewerWindow::initializeFileTransfer(const std::shared_ptr<VuConnection>& c
 }
 
 void ViewerWindow::stopFileTransfer() { fileTab_->stop(); }
+
+void ViewerWindow::uploadDraggedFiles(const std::vector<std::string>& paths, const std::string& remoteFolder) {
+    if (fileTab_) fileTab_->view()->HandleDraggedFilesToUpload(paths, remoteFolder);
+}
 
 bool ViewerWindow::fileTransfersPending() const {
     return fileTab_ && fileTab_->view()->CheckIfHasPendingDownloadsOrUploads();

@@ -149,6 +149,7 @@ public:
     void setChatButtonEnabled(bool enabled) override;
     void initializeFileTransfer(const std::shared_ptr<VuConnection>& connection, int32_t sessionType) override;
     bool fileTransfersPending() const override;
+    void uploadDraggedFiles(const std::vector<std::string>& paths, const std::string& remoteFolder) override;
     void cancelAllFileTransfers() override;
     void stopFileTransfer() override;
     void removeFileTransferTemporaryFiles() override;

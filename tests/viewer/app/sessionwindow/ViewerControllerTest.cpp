@@ -176,6 +176,12 @@ TEST_F(ViewerControllerTest, ClosingWithFileTransfersAsksAgainAndNoKeepsThemRunn
     EXPECT_TRUE(controller->shouldClose());
 }
 
+TEST_F(ViewerControllerTest, TheUploadButtonTellsThatFilesAreDroppedOnIt) {
+    controller->ftpTopBarDidClick();
+    main->drain();
+    EXPECT_EQ(view->count("alert:|drag_and_drop_info|[ok]"), 1u) << testing::PrintToString(view->calls);
+}
+
 TEST_F(ViewerControllerTest, EndOfConnectionWithoutAConnectionObject) {
     // A close still ends the process; other reasons show the overlay.
     controller->HandleConnectionEnded({.reason = 7, .close = false});
