@@ -259,3 +259,51 @@ TEST(UploaderScheduleGrid, RowsFollowTheFirstWeekday) {
 
 }  // namespace
 }  // namespace console
+
+#include "console/uploader/UploaderFormRules.h"
+
+namespace console {
+namespace {
+
+TEST(UploaderFormRules, LimitFieldReadsItsLeadingNumber) {
+    const std::pair<const char*, int64_t> cases[] = {
+        {"512", 512}, {" 64kB", 64}, {"abc", 0}, {"", 0}, {"-1", -1}, {"+7", 7}, {"99999999999999999999999", INT64_MAX}};
+    for (const auto& [text, value] : cases) EXPECT_EQ(UploaderFormRules::limitFromText(text), value) << text;
+}
+
+TEST(UploaderFormRules, AmazonValuesThatWouldNotReadBackAreRefused) {
+    using UploaderFormRules::AmazonFields;
+    const AmazonFields full{"eu-west-1", "b", "AKIA", "secret"};
+    struct Case {
+        int64_t index;
+        AmazonFields amazon;
+        std::string azure;
+        std::optional<std::string> problem;
+    };
+    const Case cases[] = {
+        {0, full, "", std::nullopt},
+        {0, {"eu-west-1", "", "AKIA", "secret"}, "", "UPLOADER_AMAZON_INCOMPLETE"},
+        {0, {"eu-west-1", "b", "AKIA", "se;cret"}, "", "UPLOADER_AMAZON_FORBIDDEN_CHARACTERS"},
+        {0, {"eu=west", "b", "AKIA", "secret"}, "", "UPLOADER_AMAZON_FORBIDDEN_CHARACTERS"},
+        {1, {}, "sv=1&sig=x;y", std::nullopt},
+        {1, {}, "", "UPLOADER_AZURE_MISSING"},
+        {1, {"", "b", "", ""}, "sig", "UPLOADER_AMAZON_INCOMPLETE"},
+        {2, {}, "", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(UploaderFormRules::saveProblem(c.index, c.amazon, c.azure), c.problem) << c.index;
+    }
+    // What is accepted reads back whole.
+    NoxaVideoUploaderConfig config(std::filesystem::path(::testing::TempDir()) / "no-such-uploader-folder");
+    config.amazonRegion = full.region;
+    config.amazonBucket = full.bucket;
+    config.amazonAccessKeyID = full.accessKeyID;
+    config.amazonSharedAccessKey = full.secretAccessKey;
+    NoxaVideoUploaderConfig reread = config;
+    reread.amazonRegion.clear();
+    reread.setAwsConnectionString(config.awsConnectionString());
+    EXPECT_EQ(reread.amazonRegion, full.region);
+}
+
+}  // namespace
+}  // namespace console
