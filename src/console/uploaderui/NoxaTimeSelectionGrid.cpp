@@ -1,5 +1,8 @@
 #include "console/uploaderui/NoxaTimeSelectionGrid.h"
 
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPixmap>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
@@ -69,6 +72,26 @@ void NoxaTimeSelectionGrid::paintEvent(QPaintEvent*) {
         const QRect cell = cellRect(item).adjusted(1, 1, -1, -1);
         painter.fillRect(cell, models[item].selected ? blocked : allowed);
     }
+}
+
+QWidget* NoxaTimeSelectionGrid::makeLegend(const QString& allowedText, const QString& blockedText) {
+    auto* legend = new QWidget;
+    auto* row = new QHBoxLayout(legend);
+    row->setContentsMargins(kDaysWidth, 0, 0, 0);
+    const Appearance appearance = appearanceOf(*legend);
+    const std::pair<const char*, QString> entries[] = {{"allowed_time_color", allowedText},
+                                                       {"blocked_time_color", blockedText}};
+    for (const auto& [color, text] : entries) {
+        QPixmap swatch(12, 12);
+        swatch.fill(namedColor(color, appearance, Qt::gray));
+        auto* square = new QLabel;
+        square->setPixmap(swatch);
+        row->addWidget(square);
+        row->addWidget(new QLabel(text));
+        row->addSpacing(12);
+    }
+    row->addStretch(1);
+    return legend;
 }
 
 void NoxaTimeSelectionGrid::mousePressEvent(QMouseEvent* event) {

@@ -30,6 +30,10 @@ public:
 
     QSize sizeHint() const override;
 
+    // The legend under the grid: a swatch of each colour with its text,
+    // aligned with the cells.
+    static QWidget* makeLegend(const QString& allowedText, const QString& blockedText);
+
     // 0 = Sunday, from the locale's first day of the week.
     static int firstWeekdayIndex(const QLocale& locale);
 

@@ -153,22 +153,7 @@ NoxaTimingSettingsViewController::NoxaTimingSettingsViewController(std::shared_p
     collectionView = new NoxaTimeSelectionGrid;
     collectionView->setSchedule(config_->uploadingSchedule.value_or(NoxaVideoUploaderConfig::Schedule{}));
     column->addWidget(collectionView);
-    auto* legend = new QHBoxLayout;
-    legend->setContentsMargins(NoxaTimeSelectionGrid::kDaysWidth, 0, 0, 0);
-    const Appearance appearance = appearanceOf(*this);
-    const std::pair<const char*, const char*> entries[] = {{"allowed_time_color", "UPLOADER_ALLOWED"},
-                                                           {"blocked_time_color", "UPLOADER_BLOCKED"}};
-    for (const auto& [color, key] : entries) {
-        QPixmap swatch(12, 12);
-        swatch.fill(namedColor(color, appearance, Qt::gray));
-        auto* square = new QLabel;
-        square->setPixmap(swatch);
-        legend->addWidget(square);
-        legend->addWidget(new NoxaLabel(textFor(key)));
-        legend->addSpacing(12);
-    }
-    legend->addStretch(1);
-    column->addLayout(legend);
+    column->addWidget(NoxaTimeSelectionGrid::makeLegend(textFor("UPLOADER_ALLOWED"), textFor("UPLOADER_BLOCKED")));
     column->addStretch(1);
 }
 
