@@ -48,6 +48,10 @@ NoxaVideoUploader::NoxaVideoUploader(std::string logsFolder, std::string configP
 
 NoxaVideoUploader::~NoxaVideoUploader() {
     stop();
+    {
+        std::lock_guard lock(sendLock_);
+        linkUp_ = false;
+    }
     // The connection thread ends before the link goes.
     ipcServer_.reset();
 }
@@ -89,7 +93,10 @@ std::string NoxaVideoUploader::launchIPC() {
     ipcServer_ = NoxaIPCServer::initWithPipe(pipeName_);
     if (ipcServer_) {
         std::weak_ptr<NoxaVideoUploader> weakSelf = weak_from_this();
-        ipcServer_->start([this] { toolConnected(); },
+        // The server's own pointer: the member is emptied before the server
+        // (and with it this thread) is stopped.
+        NoxaIPCServer* server = ipcServer_.get();
+        ipcServer_->start([this, server] { toolConnected(*server); },
                           [weakSelf] {
                               const auto queue = platform::MainQueue::current();
                               if (!queue) return;
@@ -101,12 +108,12 @@ std::string NoxaVideoUploader::launchIPC() {
     return pipeName_;
 }
 
-void NoxaVideoUploader::toolConnected() {
+void NoxaVideoUploader::toolConnected(NoxaIPCServer& server) {
     // Runs on the connection thread, which the destructor joins before this
     // object goes. A pause decided before the tool came is told now.
     std::lock_guard lock(sendLock_);
     linkUp_ = true;
-    if (paused_) ipcServer_->sendPacket(kPauseType);
+    if (paused_) server.sendPacket(kPauseType);
 }
 
 void NoxaVideoUploader::launchUploader(const std::string& pipeName) {

@@ -93,7 +93,7 @@ public:
 
 private:
     NoxaVideoUploader(std::string logsFolder, std::string configPath, std::string program);
-    void toolConnected();
+    void toolConnected(NoxaIPCServer& server);
     void stopKeepAlive(const char* reason);
 
     const std::string logsFolder_;
