@@ -57,7 +57,14 @@ protected:
     std::shared_ptr<platform::HeadlessMainQueue> main = std::make_shared<platform::HeadlessMainQueue>();
     fs::path configHome;
     std::string previousConfigHome;
-    platform::UserDefaults defaults{fs::path(::testing::TempDir()) / ("settings-tab-defaults-" + std::to_string(::getpid()) + ".json"), 0};
+    // A new store for every test.
+    static fs::path freshDefaultsFile() {
+        const fs::path file =
+            fs::path(::testing::TempDir()) / ("settings-tab-defaults-" + std::to_string(::getpid()) + ".json");
+        fs::remove(file);
+        return file;
+    }
+    platform::UserDefaults defaults{freshDefaultsFile(), 0};
     std::shared_ptr<AutostartEntry> autostart = std::make_shared<AutostartEntry>("/opt/far link/bin/farlink-console");
     ConfigIniManager settings{defaults, {std::make_shared<platform::MemorySecretStore>(), nullptr, autostart}};
     int languageApplied = 0;

@@ -105,7 +105,7 @@ TEST(UploaderRun, TheConfiguredToolRunsWithTheSavedTimetableAndFollowsTheViewers
     EXPECT_EQ(received[1].substr(0, 5), "17 2 ");
 
     link.stop();
-    EXPECT_TRUE(main->runUntil([&] { return fs::exists(root / "logs" / "ended.txt"); }, 20s));
+    EXPECT_TRUE(main->runUntil([&] { return !linesOf(root / "logs" / "ended.txt").empty(); }, 20s));
     EXPECT_EQ(linesOf(root / "logs" / "ended.txt"), (std::vector<std::string>{"interrupted"}));
 
     noxa::Configuration::setShared(noxa::Configuration());

@@ -147,7 +147,7 @@ TEST_F(UploaderToolTest, PausesResumesAndKeepAlivesReachTheTool) {
     // Quit interrupts the tool.
     uploader->stop();
     EXPECT_FALSE(uploader->keepAliveActive());
-    EXPECT_TRUE(waitFor([&] { return fs::exists(root / "a" / "logs" / "ended.txt"); }));
+    EXPECT_TRUE(waitFor([&] { return !linesOf(root / "a" / "logs" / "ended.txt").empty(); }));
     EXPECT_EQ(linesOf(root / "a" / "logs" / "ended.txt"), (std::vector<std::string>{"interrupted"}));
 }
 
