@@ -93,7 +93,8 @@ void ChildProcess::watch(EndHandler onEnd) {
         while (::poll(watched, 2, -1) < 0 && errno == EINTR) {
         }
         if (watched[1].revents != 0 || watched[0].revents == 0) return;
-        ::waitpid(pid_, nullptr, 0);
+        int status = -1;
+        if (::waitpid(pid_, &status, 0) == pid_) waitStatus_ = status;
         terminated_ = true;
         const auto queue = MainQueue::current();
         if (!queue || !onEnd) return;
@@ -125,9 +126,11 @@ ChildProcess::~ChildProcess() {
     ::close(stopfd_);
 }
 
-bool ChildProcess::terminate() {
+bool ChildProcess::terminate() { return sendSignal(SIGTERM); }
+
+bool ChildProcess::sendSignal(int signal) {
     if (terminated_) return false;
-    return ::syscall(SYS_pidfd_send_signal, pidfd_, SIGTERM, nullptr, 0) == 0;
+    return ::syscall(SYS_pidfd_send_signal, pidfd_, signal, nullptr, 0) == 0;
 }
 
 std::vector<std::string> ChildProcess::currentEnvironment(const std::vector<std::string>& without) {

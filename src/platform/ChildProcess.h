@@ -41,6 +41,11 @@ public:
     // Asks the child to end (SIGTERM). False when it has ended already or
     // the signal could not be sent.
     bool terminate();
+    // Sends `signal` to the child while it runs; false when it has ended
+    // already or the signal could not be sent.
+    bool sendSignal(int signal);
+    // The child's wait status once it has ended (see waitpid), else -1.
+    int waitStatus() const { return waitStatus_; }
 
     // The process's environment as "NAME=value" texts, without the names
     // in `without`.
@@ -56,6 +61,7 @@ private:
     const int pidfd_;
     const int stopfd_;  // an eventfd that stops the watcher
     std::atomic<bool> terminated_{false};
+    std::atomic<int> waitStatus_{-1};
     std::shared_ptr<ChildProcess*> self_;  // the watcher's way back, cleared by the destructor
     std::thread watcher_;
 };

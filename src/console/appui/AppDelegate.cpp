@@ -12,11 +12,13 @@
 
 #include "console/app/LaunchedViewers.h"
 #include "console/app/RequestsControllerLink.h"
+#include "console/app/VideoUploaderLink.h"
 #include "console/app/WebAddresses.h"
 #include "console/appui/ConsoleAlerts.h"
 #include "console/appui/ConsoleLoginWindow.h"
 #include "console/appui/NoxaMainWindowController.h"
 #include "console/appui/SingleInstanceGuard.h"
+#include "console/common/AutostartEntry.h"
 #include "console/common/ConfigIniManager.h"
 #include "console/widgets/NoxaAlertRules.h"
 #include "noxautils/config/Configuration.h"
@@ -38,6 +40,9 @@
 namespace console {
 
 namespace {
+
+// The program's delegate while it runs; main thread only.
+AppDelegate* runningDelegate = nullptr;
 
 std::string loginName() {
     if (const passwd* entry = ::getpwuid(::getuid())) return entry->pw_name;
@@ -70,7 +75,8 @@ int AppDelegate::runApplication(int argc, char* argv[], NoxaMainWindowController
     platform::UserDefaults::setApplicationName("farlink-console");
     platform::MainQueue::install(std::make_shared<platform::QtMainQueue>(&application));
     platform::installDesktopURLOpener();
-    ConfigIniManager::install({platform::openSecretStore("farlink-console"), nullptr, nullptr});
+    ConfigIniManager::install(
+        {platform::openSecretStore("farlink-console"), nullptr, std::make_shared<AutostartEntry>()});
     ConfigIniManager& settings = ConfigIniManager::shared();
 
     NoxaConsoleAppController::Services services;
@@ -87,7 +93,7 @@ int AppDelegate::runApplication(int argc, char* argv[], NoxaMainWindowController
     services.launchedApplications = [&launchNetwork, alerts = services.alerts](
                                         std::shared_ptr<UserData> userData,
                                         std::weak_ptr<LaunchedApplicationsDelegate> delegate) {
-        return std::make_shared<LaunchedViewers>(
+        auto viewers = std::make_shared<LaunchedViewers>(
             std::move(userData), std::move(delegate),
             LauncherServices{.network = launchNetwork,
                              .mainQueue = *platform::MainQueue::current(),
@@ -96,6 +102,13 @@ int AppDelegate::runApplication(int argc, char* argv[], NoxaMainWindowController
             [alerts](const std::string& title, const std::string& message, const std::string& button) {
                 alerts->showAlert(kNoxaAlertWarning, title, message, {button}, nullptr);
             });
+        // The recordings uploader pauses while any viewer runs.
+        viewers->controller().launchedApplicationCountChanged().add([](size_t count) {
+            platform::MainQueue::shared().async([count] {
+                if (runningDelegate != nullptr) runningDelegate->launchedApplicationsNotification(std::any(count));
+            });
+        });
+        return viewers;
     };
 
     // The support-request queue, with desktop notifications of new requests.
@@ -105,7 +118,9 @@ int AppDelegate::runApplication(int argc, char* argv[], NoxaMainWindowController
 
     int status = 0;
     {
-        AppDelegate delegate(settings, std::move(services));
+        AppDelegate delegate(settings, std::move(services),
+                             [] { return std::make_unique<VideoUploaderLink>(); });
+        runningDelegate = &delegate;
         delegate.applicationDidFinishLaunching();
         if (guard.listen({[&delegate] { delegate.activate(); },
                           [&delegate](const std::string& url) { delegate.getUrl(url); }})) {
@@ -114,6 +129,7 @@ int AppDelegate::runApplication(int argc, char* argv[], NoxaMainWindowController
         for (const auto& link : links) delegate.getUrl(link);
         status = QApplication::exec();
         delegate.applicationWillTerminate();
+        runningDelegate = nullptr;
     }
     NoxaConsoleAppController::install(nullptr);
     platform::UserNotificationCenter::install(nullptr);

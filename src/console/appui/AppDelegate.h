@@ -24,7 +24,7 @@ class AppDelegate : public QObject {
     Q_OBJECT
 
 public:
-    // Makes the recordings uploader; none while the uploader is not built.
+    // Makes the recordings uploader; none leaves it off.
     using VideoUploaderFactory = std::function<std::unique_ptr<VideoUploaderControl>()>;
 
     // The program: the single-instance hand-over, start-up, the event loop

@@ -1,5 +1,7 @@
 #include "console/appui/ConsoleWebPages.h"
 #include "console/appui/NoxaDevicesTab.h"
+#include "console/appui/NoxaSettingsViewController.h"
+#include "console/common/ConfigIniManager.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -103,6 +105,7 @@ void presentAppSwitcher(NoxaMainWindowController& owner, QWidget* button) {
 NoxaMainWindowController::TabFactories webEngineTabs() {
     return {[](int64_t tag) -> std::unique_ptr<NoxaMainViewTabController> {
                 if (tag == kDevicesTab) return std::make_unique<NoxaDevicesTab>(presentChatWindow);
+                if (tag == kSettingsTab) return std::make_unique<NoxaSettingsViewController>(ConfigIniManager::shared());
                 return nullptr;
             },
             [](int64_t tag) { return makeWebTab(tag, webEnginePageView); }, presentAppSwitcher};

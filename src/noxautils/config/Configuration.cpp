@@ -92,6 +92,9 @@ constexpr std::array kEntries = {
     ConfigEntry{"update.install_dir", "", false,
                 "folder the console's self-update replaces with a newer console (it holds bin/farlink-console); "
                 "empty: the console cannot install updates"},
+    ConfigEntry{"uploader.program", "", false,
+                "absolute path of the recordings uploader tool that the console drives; empty uses "
+                "\"libexec/farlink/neskuploader\" under the installation prefix of the console program"},
     ConfigEntry{"viewer.chat_message_identifier", "FarlinkChat0Msg1Id2Viewer3Tech4Panel5ABCD", false,
                 "the identifier (41 ASCII letters and digits) that every XML chat message carries; the same "
                 "in every message of every viewer"},
