@@ -63,6 +63,7 @@
 #include "PeerMonitoring.h"
 #include "PeerPasswordSignIn.h"
 #include "PeerRequestQueue.h"
+#include "PeerSupportSessions.h"
 #include "PeerSystemCommands.h"
 #include "PeerVaultProvider.h"
 #include "PeerVoice.h"
@@ -105,7 +106,6 @@ std::map<std::string, std::string> requestRoutineAnswers() {
         {"0x00000043", ok + "</response>"},
         {"0x000000A0", ok + "<global>1</global><departments><department><name>First line</name><id>1</id>"
                             "</department></departments>" + techs + "</response>"},
-        {"0x000000A1", ok + "</response>"},
     };
 }
 
@@ -380,6 +380,8 @@ int main(int argc, char* argv[]) {
     // The request queue: the polls' list and the urgent mark.
     const auto requestQueue = std::make_shared<devpeer::PeerRequestQueue>();
     backEnd.addResponder([requestQueue](const fixtures::ReceivedRequest& request) { return requestQueue->respond(request); });
+    const auto sessions = std::make_shared<devpeer::PeerSupportSessions>("127.0.0.1:" + std::to_string(backEnd.port()), say);
+    backEnd.addResponder([sessions](const fixtures::ReceivedRequest& request) { return sessions->respond(request); });
     // The console signs in as the development technician: every permission,
     // this run's requests feed, and a device token that later sign-ins send
     // back. Any other login token is refused.

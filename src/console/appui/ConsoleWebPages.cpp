@@ -1,5 +1,6 @@
 #include "console/appui/ConsoleWebPages.h"
 #include "console/appui/NoxaDevicesTab.h"
+#include "console/appui/NoxaRequestsTab.h"
 
 #include <QUrl>
 #include <QVBoxLayout>
@@ -60,6 +61,7 @@ void presentAppSwitcher(NoxaMainWindowController& owner, QWidget* button) {
 NoxaMainWindowController::TabFactories webEngineTabs() {
     return {[](int64_t tag) -> std::unique_ptr<NoxaMainViewTabController> {
                 if (tag == kDevicesTab) return std::make_unique<NoxaDevicesTab>();
+                if (tag == kRequestsTab) return std::make_unique<NoxaRequestsTab>();
                 return nullptr;
             },
             [](int64_t tag) { return makeWebTab(tag, webEnginePageView); }, presentAppSwitcher};
