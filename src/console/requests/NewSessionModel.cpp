@@ -14,7 +14,7 @@ namespace console {
 
 namespace {
 
-bool hasContent(std::string_view text) { return text.find_first_not_of(" \t\r\n\f\v") != std::string_view::npos; }
+bool hasVisibleText(std::string_view text) { return text.find_first_not_of(" \t\r\n\f\v") != std::string_view::npos; }
 
 std::string replaced(std::string text, std::string_view what, std::string_view with) {
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size())) {
@@ -82,7 +82,7 @@ std::map<std::string, std::string> NewSessionModel::requestFields(const NewSessi
                                                                   const std::string& language) {
     std::map<std::string, std::string> fields{{"action", kAction}, {"version", kVersion}, {"lang", language}};
     const auto addWithContent = [&](const char* name, const std::string& value) {
-        if (hasContent(value)) fields[name] = value;
+        if (hasVisibleText(value)) fields[name] = value;
     };
     addWithContent("app_customer_name", customer.name);
     addWithContent("app_customer_email", customer.email);
@@ -100,27 +100,27 @@ NewSessionOutcome NewSessionModel::readAnswer(std::string_view answer, bool call
                                               const std::string& pinEntryAddress) {
     NewSessionOutcome outcome;
     outcome.callingCard = callingCard;
-    if (!hasContent(answer)) return outcome;
+    if (!hasVisibleText(answer)) return outcome;
     const std::string retcode = responseWithVariableValue(answer, "retcode");
     if (retcode == kSuccessRetcode) {
         outcome.kind = NewSessionOutcome::Kind::Result;
         const std::string pin = responseWithVariableValue(answer, "pinnr");
         std::string link = responseWithVariableValue(answer, "link");
-        if (!hasContent(link)) link = pinEntryAddress;
+        if (!hasVisibleText(link)) link = pinEntryAddress;
         if (callingCard) {
             outcome.code = responseHasVariable(answer, "callingcardcode")
                                ? responseWithVariableValue(answer, "callingcardcode")
                                : pin;
             outcome.link = responseHasVariable(answer, "pinpageurl") ? responseWithVariableValue(answer, "pinpageurl")
                                                                       : link;
-        } else if (hasContent(pin)) {
+        } else if (hasVisibleText(pin)) {
             outcome.code = pin;
             outcome.link = link;
         }
         // The panel needs both texts.
         if (outcome.code && outcome.code->empty()) outcome.code.reset();
         if (outcome.link && outcome.link->empty()) outcome.link.reset();
-        if (hasContent(responseWithVariableValue(answer, "template"))) {
+        if (hasVisibleText(responseWithVariableValue(answer, "template"))) {
             outcome.hasTemplate = true;
             outcome.templateTo = responseWithVariableValue(answer, "to");
             outcome.templateBody = responseWithVariableValue(answer, "body");

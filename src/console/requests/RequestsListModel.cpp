@@ -13,11 +13,11 @@ namespace console {
 namespace {
 
 // A text with a character other than white space.
-bool hasContent(const RequestText& text) {
+bool hasContentText(const RequestText& text) {
     return text && text->find_first_not_of(" \t\r\n\f\v") != std::string::npos;
 }
 
-std::string contentOrEmpty(const RequestText& text) { return hasContent(text) ? *text : std::string(); }
+std::string contentOrEmpty(const RequestText& text) { return hasContentText(text) ? *text : std::string(); }
 
 std::string twoDigits(long long value) { return (value < 10 ? "0" : "") + std::to_string(value); }
 
@@ -163,7 +163,7 @@ RequestPanel RequestsListModel::panelForRequest(const VornRequestData& request,
     panel.computerDomain = request.computerDomain.value_or("");
     panel.computerName = request.computerName.value_or("");
     panel.urgent = request.important;
-    if (hasContent(request.requestDescription)) panel.description = *request.requestDescription;
+    if (hasContentText(request.requestDescription)) panel.description = *request.requestDescription;
     if (request.computerGroup && !request.computerGroup->empty()) {
         panel.group = NoxaLocalizedString("root") + *request.computerGroup;
     }

@@ -1,6 +1,9 @@
 #include "console/requests/SessionQueue.h"
 
 #include "console/backend/ComServerAnswer.h"
+#include "console/common/NoxaLanguage.h"
+#include "console/signin/UserData.h"
+#include "noxautils/endpoints/NoxaEndpointsManager.h"
 #include "noxautils/log/Log.h"
 #include "platform/XmlElement.h"
 
@@ -93,6 +96,67 @@ void SessionQueueValidation::readAnswer(std::string_view answer) {
     } else if (Code == "0x8FFFFFFE") {
         noxa::log::error("Received error: {}", Code);
     }
+}
+
+std::vector<ClassicQueueRow> classicQueueRows(const std::vector<ClassicQueueEntry>& entries,
+                                              const std::string& techName) {
+    std::vector<ClassicQueueRow> rows;
+    rows.push_back({NoxaLocalizedString("session_queues"), "folder_new.png", 0, true, std::nullopt, std::nullopt});
+    for (size_t index = 0; index < entries.size(); ++index) {
+        const auto& entry = entries[index];
+        switch (entry.kind) {
+        case ClassicQueueEntry::Kind::Global:
+            rows.push_back({NoxaLocalizedString("queue"), "global_new.png", 1, false, index, std::nullopt});
+            break;
+        case ClassicQueueEntry::Kind::Private:
+            rows.push_back({NoxaLocalizedString("just_me") + " (" + techName + ")", "tech_new.png", 1, false, index,
+                            std::nullopt});
+            break;
+        case ClassicQueueEntry::Kind::Departments:
+        case ClassicQueueEntry::Kind::Techs: {
+            const bool departments = entry.kind == ClassicQueueEntry::Kind::Departments;
+            rows.push_back({NoxaLocalizedString(departments ? "departments" : "technicians"), "folder_new.png", 1,
+                            !entry.members.empty(), index, std::nullopt});
+            for (size_t member = 0; member < entry.members.size(); ++member) {
+                rows.push_back({entry.members[member].first, departments ? "global_new.png" : "tech_new.png", 2, false,
+                                index, member});
+            }
+            break;
+        }
+        }
+    }
+    return rows;
+}
+
+SessionQueue::SessionQueue(std::shared_ptr<UserData> userData, std::string url)
+    : userData_(std::move(userData)), url_(std::move(url)) {}
+
+SessionQueue::~SessionQueue() {
+    if (httpClient_) httpClient_->cancel();
+}
+
+void SessionQueue::GetSessionQueueData(Completion completion) {
+    completion_ = std::move(completion);
+    httpClient_ = VuComServerComm::create(weak_from_this(), userData_);
+    httpClient_->addParam("action", SessionQueueValidation::kAction);
+    httpClient_->addParam("lang", NoxaLanguage::getCurrentLanguage());
+    const std::string url =
+        url_.empty() ? noxa::NoxaEndpointsManager::sharedInstance().consoleWSURL().value_or(std::string()) : url_;
+    httpClient_->callComServerURL(url);
+}
+
+void SessionQueue::VuComServerCommResponseReceived(VuComServerComm& call, const std::string& response) {
+    if (&call == httpClient_.get()) httpClient_.reset();
+    validation_.readAnswer(response);
+    if (completion_) {
+        const auto completion = completion_;
+        completion(validation_);
+    }
+}
+
+void SessionQueue::VuComServerCommRequestFailed(VuComServerComm& call, const ComServerError& error) {
+    if (&call == httpClient_.get()) httpClient_.reset();
+    noxa::log::error("Failed request with error: {}", error.description);
 }
 
 }  // namespace console

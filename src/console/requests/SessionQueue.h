@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -7,6 +9,7 @@
 #include <vector>
 
 #include "console/backend/VornRequestCommunicationRoutines.h"
+#include "console/backend/VuComServerComm.h"
 
 namespace console {
 
@@ -50,6 +53,52 @@ public:
     std::vector<ClassicQueueEntry> SessionQueueData;
     // The technician name of the last successful answer.
     std::string TechName;
+};
+
+// One row of the classic picker's tree: its text in the current language,
+// its picture, and how deep it sits (the root 0).
+struct ClassicQueueRow {
+    std::string text;
+    std::string image;
+    int depth = 0;
+    bool expandable = false;
+    // The entry and, for a member, its index; none for the root.
+    std::optional<size_t> entry;
+    std::optional<size_t> member;
+};
+
+// The classic picker's rows for a list: the root "session_queues", then
+// each entry with its members below it.
+std::vector<ClassicQueueRow> classicQueueRows(const std::vector<ClassicQueueEntry>& entries,
+                                              const std::string& techName);
+
+struct UserData;
+
+// The classic queue request: posts "0x000000B0" on the technician web
+// service and reads each answer into one reused validation.
+//
+// Threads: main thread only; the completion runs on the main queue, once
+// per answer, and not for a failed call.
+class SessionQueue final : public VuComServerCommDelegate, public std::enable_shared_from_this<SessionQueue> {
+public:
+    using Completion = std::function<void(const SessionQueueValidation&)>;
+
+    // `url` empty: the endpoints manager's page.
+    SessionQueue(std::shared_ptr<UserData> userData, std::string url = {});
+    ~SessionQueue() override;
+
+    void GetSessionQueueData(Completion completion);
+    const SessionQueueValidation& validation() const { return validation_; }
+
+    void VuComServerCommResponseReceived(VuComServerComm& call, const std::string& response) override;
+    void VuComServerCommRequestFailed(VuComServerComm& call, const ComServerError& error) override;
+
+private:
+    std::shared_ptr<UserData> userData_;
+    std::string url_;
+    Completion completion_;
+    SessionQueueValidation validation_;
+    std::shared_ptr<VuComServerComm> httpClient_;
 };
 
 }  // namespace console

@@ -195,6 +195,16 @@ TEST_F(RequestsTabModelsTest, ClassicQueueListReadsEachAnswerOnItsOwn) {
     EXPECT_EQ(queues.SessionQueueData.size(), 3u);
     queues.readAnswer("");
     EXPECT_EQ(queues.Code, "0xFFFFFFFE");
+
+    // The picker's rows: the root, then each entry; an empty group cannot
+    // be opened.
+    const auto rows = classicQueueRows(queues.SessionQueueData, "Ana");
+    std::vector<std::string> texts;
+    for (const auto& row : rows) texts.push_back(row.text + "/" + std::to_string(row.depth) + (row.expandable ? "+" : ""));
+    EXPECT_EQ(texts, (std::vector<std::string>{"Queues/0+", "Queue/1", "Departments/1+", "First/2", "Technicians/1"}));
+    SessionQueueValidation justGroups;
+    justGroups.readAnswer(kOk + "<global>false</global><private>1</private></response>");
+    EXPECT_EQ(classicQueueRows(justGroups.SessionQueueData, "Ana").at(1).text, "Just me (Ana)");
 }
 
 TEST_F(RequestsTabModelsTest, QueueChoiceBecomesTheRequestsQueueType) {

@@ -26,6 +26,7 @@
 #include "console/requestsui/NoxaRequestTabView.h"
 #include "console/requestsui/NoxaRequestsListController.h"
 #include "console/requestsui/RequestsTabHost.h"
+#include "console/requestsui/SessionQueueController.h"
 #include "console/widgets/NoxaButton.h"
 #include "console/widgets/NoxaCheckBox.h"
 #include "console/widgets/NoxaTableView.h"
@@ -229,6 +230,33 @@ TEST_F(RequestsTabWindowTest, NewSessionShowsThePinAndACallingCardItsCode) {
     EXPECT_TRUE(tab->checkAppPathOwnershipAndProcessIfCan("noxa://CreateRequest"));
     EXPECT_EQ(tab->selectedTag(), NoxaRequestTabView::kNewSessionTag);
     EXPECT_FALSE(tab->checkAppPathOwnershipAndProcessIfCan("noxa://Devices"));
+}
+
+TEST_F(RequestsTabWindowTest, ClassicPickerShowsTheLastGoodListAndHandsOnTheChoice) {
+    service.enqueue("0x000000B0", answer(kOk + "<tech_name>Ana</tech_name><global>1</global><techs><tech><name>Sam"
+                                               "</name><id>2</id></tech></techs></response>"));
+    service.enqueue("0x000000B0", answer("<response><retcode>0x80000001</retcode></response>"));
+    SessionQueueController picker(userData, "Developer", kTechURL, tab.get());
+    std::vector<SessionQueueController::Choice> chosen;
+    picker.onChoose = [&](const SessionQueueController::Choice& choice) { chosen.push_back(choice); };
+    picker.Show();
+    waitFor([&] { return picker.sessionQueuesData().size() == 3; });
+    // A refused answer leaves the list as it was.
+    picker.Show(picker.sessionQueuesData());
+    waitFor([&] { return picker.lastCode() == "0x80000001"; });
+    ASSERT_EQ(picker.sessionQueuesData().size(), 3u);
+    auto* tree = picker.sessionQueueOv();
+    tree->expandAll();
+    QModelIndex sam;
+    for (QModelIndex index = tree->model()->index(0, 0); index.isValid(); index = tree->indexBelow(index)) {
+        if (index.data().toString() == "Sam") sam = index;
+    }
+    ASSERT_TRUE(sam.isValid());
+    tree->setCurrentIndex(sam);
+    picker.okClick();
+    ASSERT_EQ(chosen.size(), 1u);
+    EXPECT_EQ(chosen[0].kind, ClassicQueueEntry::Kind::Techs);
+    EXPECT_EQ(chosen[0].member, (std::pair<std::string, std::string>("Sam", "2")));
 }
 
 }  // namespace
