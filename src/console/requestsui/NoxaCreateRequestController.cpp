@@ -29,7 +29,9 @@ QString formText(const std::string& key) { return QString::fromStdString(NoxaLoc
 
 QLabel* heading(const QString& text) {
     auto* label = new QLabel(text);
-    label->setStyleSheet("font-weight: bold;");
+    QFont bold = label->font();
+    bold.setBold(true);
+    label->setFont(bold);
     return label;
 }
 

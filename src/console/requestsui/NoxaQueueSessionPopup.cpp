@@ -55,6 +55,8 @@ NoxaQueueSessionPopup::NoxaQueueSessionPopup(std::shared_ptr<UserData> userData,
                                              bool transfer, const std::string& url, QWidget* parent)
     : QDialog(parent), userData_(std::move(userData)), requestId_(std::move(requestId)), link_(std::make_shared<Link>(this)) {
     setWindowModality(Qt::WindowModal);
+    // The sheet looks like the window it opens over.
+    if (parent) setPalette(parent->window()->palette());
     setWindowTitle(queueText(transfer ? "transfer_request" : "session_queue"));
     resize(420, 460);
     auto* layout = new QVBoxLayout(this);

@@ -140,7 +140,9 @@ NoxaRequestsListController::NoxaRequestsListController(RequestsTabHost& host, QW
         auto* layout = new QVBoxLayout(view);
         layout->setContentsMargins(0, 0, 0, 0);
         auto* title = new QLabel(listText(key));
-        title->setStyleSheet("font-weight: bold;");
+        QFont bold = title->font();
+        bold.setBold(true);
+        title->setFont(bold);
         layout->addWidget(title);
         field = valueLabel();
         layout->addWidget(field);
@@ -172,7 +174,8 @@ NoxaRequestsListController::NoxaRequestsListController(RequestsTabHost& host, QW
 NoxaRequestsListController::~NoxaRequestsListController() {
     timer_.cancel();
     observer_->forget();
-    if (const auto requests = controller()) requests->unsubscribeObserver(observer_);
+    // The host may already be gone: the controller followed is kept.
+    if (const auto requests = subscribed_.lock()) requests->unsubscribeObserver(observer_);
 }
 
 std::shared_ptr<NoxaRequestsController> NoxaRequestsListController::controller() const {
@@ -182,6 +185,7 @@ std::shared_ptr<NoxaRequestsController> NoxaRequestsListController::controller()
 void NoxaRequestsListController::viewWillAppear() {
     reloadData();
     if (const auto requests = controller()) {
+        subscribed_ = requests;
         requests->subscribeObserver(observer_);
         requests->startFetch();
     }
@@ -189,7 +193,8 @@ void NoxaRequestsListController::viewWillAppear() {
 
 void NoxaRequestsListController::viewWillDisappear() {
     timer_.cancel();
-    if (const auto requests = controller()) requests->unsubscribeObserver(observer_);
+    if (const auto requests = subscribed_.lock()) requests->unsubscribeObserver(observer_);
+    subscribed_.reset();
 }
 
 void NoxaRequestsListController::requestControllerDataUpdated(const std::shared_ptr<VornRequestData>& request) {

@@ -75,6 +75,7 @@ private:
 
     RequestsTabHost& host_;
     std::shared_ptr<Observer> observer_;
+    std::weak_ptr<NoxaRequestsController> subscribed_;
     RequestsListModel model_;
     // None until the first reload.
     std::optional<RequestList> loaded_;

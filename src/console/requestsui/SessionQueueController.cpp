@@ -24,11 +24,15 @@ SessionQueueController::SessionQueueController(std::shared_ptr<UserData> userDat
                                                std::string url, QWidget* parent)
     : QDialog(parent), userData_(std::move(userData)), techName_(std::move(techName)), url_(std::move(url)) {
     setWindowModality(Qt::WindowModal);
+    // The sheet looks like the window it opens over.
+    if (parent) setPalette(parent->window()->palette());
     setWindowTitle(pickerText("session_queue"));
     resize(380, 420);
     auto* layout = new QVBoxLayout(this);
     auto* title = new QLabel(pickerText("session_queue"));
-    title->setStyleSheet("font-weight: bold;");
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
     layout->addWidget(title);
     layout->addWidget(new QLabel(pickerText("please_select_who_session")));
     tree_ = new QTreeView;

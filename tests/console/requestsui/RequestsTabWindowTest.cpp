@@ -27,6 +27,7 @@
 #include "console/requestsui/NoxaRequestsListController.h"
 #include "console/requestsui/RequestsTabHost.h"
 #include "console/requestsui/SessionQueueController.h"
+#include "console/widgets/NoxaAlert.h"
 #include "console/widgets/NoxaButton.h"
 #include "console/widgets/NoxaCheckBox.h"
 #include "console/widgets/NoxaTableView.h"
@@ -152,6 +153,24 @@ TEST_F(RequestsTabWindowTest, ListTicksAcceptsFlagsAndTransfers) {
     save(*tab, "requests-list.png");
     list->acceptRequest(list->currentRequest());
     waitFor([&] { return !host->launches.empty(); });
+
+    // Rejecting asks first; "no" sends nothing, "yes" declines.
+    service.setDefault("0x00000043", answer(kOk + "</response>"));
+    const auto confirmReject = [&](int button) {
+        list->rejectRequest(list->requestDataForRowIndex(2));
+        QApplication::processEvents();
+        NoxaAlert* alert = nullptr;
+        for (auto* dialog : tab->findChildren<QDialog*>()) {
+            if (auto* found = dynamic_cast<NoxaAlert*>(dialog); found && found->isVisible()) alert = found;
+        }
+        ASSERT_NE(alert, nullptr);
+        alert->buttonAction(button);
+    };
+    confirmReject(1);
+    main->drain();
+    EXPECT_TRUE(service.calls("0x00000043").empty());
+    confirmReject(0);
+    waitFor([&] { return service.calls("0x00000043").size() == 1; });
 
     // The flag goes to the back end; the mark follows its answer.
     const auto flagged = list->requestDataForRowIndex(1);
