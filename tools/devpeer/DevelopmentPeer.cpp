@@ -87,8 +87,9 @@ const std::string kChannel = "devpeer-channel";
 constexpr auto kNoticeInterval = std::chrono::seconds(30);
 
 // The answers to the actions on the development request: its details,
-// accepting it (a launch of this peer's agent), declining it, where it may
-// be transferred and the transfer itself; and the technicians online.
+// accepting it (a launch of this peer's agent), declining it and where it
+// may be transferred (the transfer itself is PeerSupportSessions'); and the
+// technicians online.
 std::map<std::string, std::string> requestRoutineAnswers() {
     const std::string ok = "<?xml version=\"1.0\" encoding=\"windows-1252\"?><response><retcode>0x00000001</retcode>";
     const std::string techs = "<techs><tech><name>Developer</name><id>1</id><online>True</online><total>1</total></tech>"

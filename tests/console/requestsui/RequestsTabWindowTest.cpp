@@ -243,6 +243,24 @@ TEST_F(RequestsTabWindowTest, NewSessionShowsThePinAndACallingCardItsCode) {
     waitFor([&] { return form->sessionInfoView()->isVisible() && sessions.sessionsCreated() == 2; });
     EXPECT_EQ(form->pinCodeButton()->text(), "CC-482002");
 
+    // The back end's own error: "yes" opens its web address, a
+    // non-web one is never handed to the opener.
+    const auto pressOnAlert = [&](int button) {
+        QApplication::processEvents();
+        for (auto* dialog : tab->findChildren<QDialog*>()) {
+            if (auto* alert = dynamic_cast<NoxaAlert*>(dialog); alert && alert->isVisible()) alert->buttonAction(button);
+        }
+    };
+    const std::string refusal = "<response><retcode>0x8FFFFFFE</retcode><errormsg>Over quota</errormsg><errortype>2"
+                                "</errortype><erroryesurl>https://shop.example.com/</erroryesurl><errornourl>"
+                                "javascript:alert(1)</errornourl></response>";
+    form->showOutcome(NewSessionModel::readAnswer(refusal, false, "https://join.example.com"));
+    pressOnAlert(0);
+    form->showOutcome(NewSessionModel::readAnswer(refusal, false, "https://join.example.com"));
+    pressOnAlert(1);
+    EXPECT_EQ(host->opened.back(), "https://shop.example.com/");
+    EXPECT_EQ(host->opened.size(), 2u);
+
     // Paths: the list owns its own, the form "CreateRequest".
     EXPECT_TRUE(tab->checkAppPathOwnershipAndProcessIfCan("noxa://RequestList?request_id=42"));
     EXPECT_EQ(tab->selectedTag(), NoxaRequestTabView::kListTag);
