@@ -64,6 +64,7 @@
 #include "PeerMonitoring.h"
 #include "PeerPasswordSignIn.h"
 #include "PeerRequestQueue.h"
+#include "PeerSupportSessions.h"
 #include "PeerSystemCommands.h"
 #include "PeerVaultProvider.h"
 #include "PeerVoice.h"
@@ -87,8 +88,9 @@ const std::string kChannel = "devpeer-channel";
 constexpr auto kNoticeInterval = std::chrono::seconds(30);
 
 // The answers to the actions on the development request: its details,
-// accepting it (a launch of this peer's agent), declining it, where it may
-// be transferred and the transfer itself; and the technicians online.
+// accepting it (a launch of this peer's agent), declining it and where it
+// may be transferred (the transfer itself is PeerSupportSessions'); and the
+// technicians online.
 std::map<std::string, std::string> requestRoutineAnswers() {
     const std::string ok = "<?xml version=\"1.0\" encoding=\"windows-1252\"?><response><retcode>0x00000001</retcode>";
     const std::string techs = "<techs><tech><name>Developer</name><id>1</id><online>True</online><total>1</total></tech>"
@@ -106,7 +108,6 @@ std::map<std::string, std::string> requestRoutineAnswers() {
         {"0x00000043", ok + "</response>"},
         {"0x000000A0", ok + "<global>1</global><departments><department><name>First line</name><id>1</id>"
                             "</department></departments>" + techs + "</response>"},
-        {"0x000000A1", ok + "</response>"},
     };
 }
 
@@ -381,6 +382,8 @@ int main(int argc, char* argv[]) {
     // The request queue: the polls' list and the urgent mark.
     const auto requestQueue = std::make_shared<devpeer::PeerRequestQueue>();
     backEnd.addResponder([requestQueue](const fixtures::ReceivedRequest& request) { return requestQueue->respond(request); });
+    const auto sessions = std::make_shared<devpeer::PeerSupportSessions>("127.0.0.1:" + std::to_string(backEnd.port()), say);
+    backEnd.addResponder([sessions](const fixtures::ReceivedRequest& request) { return sessions->respond(request); });
     // The console signs in as the development technician: every permission,
     // this run's requests feed, and a device token that later sign-ins send
     // back. Any other login token is refused.

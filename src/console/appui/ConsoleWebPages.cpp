@@ -1,5 +1,6 @@
 #include "console/appui/ConsoleWebPages.h"
 #include "console/appui/NoxaDevicesTab.h"
+#include "console/appui/NoxaRequestsTab.h"
 #include "console/appui/NoxaSettingsViewController.h"
 #include "console/common/ConfigIniManager.h"
 
@@ -105,6 +106,7 @@ void presentAppSwitcher(NoxaMainWindowController& owner, QWidget* button) {
 NoxaMainWindowController::TabFactories webEngineTabs() {
     return {[](int64_t tag) -> std::unique_ptr<NoxaMainViewTabController> {
                 if (tag == kDevicesTab) return std::make_unique<NoxaDevicesTab>(presentChatWindow);
+                if (tag == kRequestsTab) return std::make_unique<NoxaRequestsTab>();
                 if (tag == kSettingsTab) return std::make_unique<NoxaSettingsViewController>(ConfigIniManager::shared());
                 return nullptr;
             },

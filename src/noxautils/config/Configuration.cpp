@@ -18,6 +18,9 @@ namespace {
 // "example" domain and secrets to placeholders, so that an unconfigured
 // build talks to nobody real. Keep the table sorted by key.
 constexpr std::array kEntries = {
+    ConfigEntry{"console.pin_entry_address", "https://join.example.com", false,
+                "public web address at which a customer types the PIN of a new support session; shown "
+                "with the PIN, and used as the link when the back end gives none"},
     ConfigEntry{"console.viewer_program", "", false,
                 "absolute path of the viewer program that the console starts for a session; empty uses "
                 "\"farlink-viewer\" in the console program's own folder"},
