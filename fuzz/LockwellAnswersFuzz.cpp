@@ -42,7 +42,7 @@ public:
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Input input(data, size);
     const uint8_t mode = input.byte();
-    const std::string text = fuzz::textOf(input.rest());
+    const std::string text(fuzz::textOf(input.rest()));
     auto listener = std::make_shared<Listener>();
     auto model = std::make_shared<QuietLoginModel>();
     model->setDelegate(listener);

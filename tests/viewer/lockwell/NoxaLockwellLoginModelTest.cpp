@@ -141,6 +141,7 @@ TEST_F(NoxaLockwellLoginModelTest, RefusalsEndInTheirOwnOutcome) {
         {"sign-in refused", false, 2000, "failed"},
         {"sign-in, other code", false, 2999, "sso-failed"},
         {"renewal refused", true, 2000, "failed"},
+        {"renewal, code refused", true, 2005, "2fa-failed"},
         {"renewal, other code", true, 2001, "refresh-failed"},
     };
     for (const auto& c : cases) {

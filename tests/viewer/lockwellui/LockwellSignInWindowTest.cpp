@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include "support/LanguageTables.h"
 #include "support/QtApplication.h"
 #include "viewer/lockwell/LockwellTestSupport.h"
 #include "viewer/lockwellui/LockwellSignInFeature.h"
@@ -39,10 +40,17 @@ protected:
     void SetUp() override {
         farlink::test::qtApplication();
         LockwellServiceTest::SetUp();
-        sessionWindow.resize(900, 700);
-        sessionWindow.show();
+        sessionWindow = std::make_unique<QWidget>();
+        sessionWindow->resize(900, 700);
+        sessionWindow->show();
         viewer::LockwellLoginViewController::Services made;
-        made.language = [](const std::string& key) { return key; };
+        // The English table, so that the pictures show real texts.
+        made.language = [table = farlink::test::readLanguageTable(std::filesystem::path(FARLINK_SOURCE_DIR) /
+                                                                  "resources/languages/en.json")](
+                            const std::string& key) {
+            const auto found = table.find(key);
+            return found == table.end() ? key : found->second;
+        };
         made.model = services();
         made.adminPage = "https://www.example.com/admin";
         made.openUrl = [this](const std::string& url) { opened.push_back(url); };
@@ -54,6 +62,7 @@ protected:
 
     void TearDown() override {
         feature.reset();
+        sessionWindow.reset();
         LockwellServiceTest::TearDown();
     }
 
@@ -66,7 +75,7 @@ protected:
         typeInto(*controller().passphraseField(), QString::fromStdString(account.passphrase));
     }
 
-    QWidget sessionWindow;
+    std::unique_ptr<QWidget> sessionWindow;
     std::shared_ptr<viewer::LockwellSignInFeature> feature;
     viewer::LockwellRequest request;
     std::vector<std::string> opened;
@@ -79,7 +88,7 @@ TEST_F(LockwellSignInWindowTest, PasswordAndSecondFactorThenSilentRenewal) {
     account.mfaCode = "12345678";
     service.setAccount(account);
 
-    feature->open(request, &sessionWindow);
+    feature->open(request, sessionWindow.get());
     main->drain();
     ASSERT_TRUE(window().isVisible());
     EXPECT_TRUE(controller().loginPanelShown());
@@ -95,8 +104,7 @@ TEST_F(LockwellSignInWindowTest, PasswordAndSecondFactorThenSilentRenewal) {
     EXPECT_FALSE(controller().loginButton()->isEnabled());
     ASSERT_TRUE(waitFor([&] { return !controller().loginPanelShown(); }));
     EXPECT_EQ(controller().codeField()->maxLenght(), 8);
-    EXPECT_EQ(controller().twoFactorInfoLabel()->text().toStdString(),
-              "Rask_TEXT_VIEWER_FORM_LOCKWELL_LOGIN_2FA_FORM_SUB_TITLE");
+    EXPECT_EQ(controller().twoFactorInfoLabel()->text().toStdString(), "Enter the code from SMS.");
     EXPECT_FALSE(controller().pushButton()->isVisibleTo(&window()));
 
     // A wrong code is refused on the second-factor panel.
@@ -120,7 +128,7 @@ TEST_F(LockwellSignInWindowTest, PasswordAndSecondFactorThenSilentRenewal) {
     EXPECT_EQ(record.accessToken, service.accessToken());
 
     // The next opening renews silently against the stored data centre.
-    feature->open(request, &sessionWindow);
+    feature->open(request, sessionWindow.get());
     ASSERT_TRUE(waitFor([&] { return signedIn == 2; }));
     EXPECT_FALSE(window().isVisible());
     EXPECT_EQ(service.count("v2/auth/refresh"), 1u);
@@ -129,7 +137,7 @@ TEST_F(LockwellSignInWindowTest, PasswordAndSecondFactorThenSilentRenewal) {
 
 TEST_F(LockwellSignInWindowTest, SingleSignOnThroughTheWebWindow) {
     service.setPendingPolls(2);
-    feature->open(request, &sessionWindow);
+    feature->open(request, sessionWindow.get());
     main->drain();
     controller().ssoButton()->click();
     EXPECT_FALSE(controller().ssoButton()->isEnabled());
@@ -137,7 +145,13 @@ TEST_F(LockwellSignInWindowTest, SingleSignOnThroughTheWebWindow) {
     EXPECT_EQ(web->urls.at(0).rfind("https://us.lockwell.example.com/?sso_initiate_token=", 0), 0u);
     const std::weak_ptr<viewer::NoxaLockwellLoginModel> model = controller().ssoLoginModel();
     ASSERT_TRUE(waitFor([&] { return model.lock() && model.lock()->isPollArmed(); }));
-    for (size_t poll = 1; poll <= 2; ++poll) ASSERT_TRUE(nextPoll(model, poll));
+    for (size_t poll = 1; poll <= 2; ++poll) {
+        clock->advance(std::chrono::seconds(5));
+        ASSERT_TRUE(waitFor([&] {
+            const auto held = model.lock();
+            return signedIn == 1 || (service.count("v2/sso/get_token") > poll && held && held->isPollArmed());
+        }));
+    }
     ASSERT_TRUE(waitFor([&] { return signedIn == 1; }));
     EXPECT_FALSE(web->isOpen());
     EXPECT_FALSE(window().isVisible());
@@ -145,7 +159,7 @@ TEST_F(LockwellSignInWindowTest, SingleSignOnThroughTheWebWindow) {
 }
 
 TEST_F(LockwellSignInWindowTest, RefusalsShowOnTheLoginPanel) {
-    feature->open(request, &sessionWindow);
+    feature->open(request, sessionWindow.get());
     main->drain();
     LockwellService::Account wrong;
     wrong.password = "wrong";
@@ -153,7 +167,7 @@ TEST_F(LockwellSignInWindowTest, RefusalsShowOnTheLoginPanel) {
     controller().loginButton()->click();
     ASSERT_TRUE(waitFor([&] { return controller().loginErrorLabel()->isVisibleTo(&window()); }));
     EXPECT_EQ(controller().loginErrorLabel()->text().toStdString(),
-              "Rask_TEXT_VIEWER_FORM_LOCKWELL_LOGIN_SELECT_FORM_LBL_LOGIN_ERROR");
+              "The e-mail, password or passphrase is not correct.");
     EXPECT_TRUE(controller().loginButton()->isEnabled());
     grab(window(), "refused");
 
@@ -162,7 +176,7 @@ TEST_F(LockwellSignInWindowTest, RefusalsShowOnTheLoginPanel) {
     controller().close();
     storeRecord(service.accessToken(), service.refreshToken());
     service.refuseRenewal(2001);
-    feature->open(request, &sessionWindow);
+    feature->open(request, sessionWindow.get());
     ASSERT_TRUE(waitFor([&] { return window().isVisible(); }));
     EXPECT_EQ(signedIn, 0);
 
