@@ -8,7 +8,6 @@
 #include "platform/qt/KeychainSecretStore.h"
 #include "viewer/app/config/VuLanguage.h"
 #include "viewer/lockwell/LockwellSafeSettings.h"
-#include "viewer/lockwellui/NoxaLockwellSSOLoginWindow.h"
 
 namespace viewer {
 
@@ -41,13 +40,27 @@ void LockwellSignInFeature::didRefreshTokenFailed() {
     if (controller_) controller_->doLogin(request_.ssoLogin);
 }
 
+namespace {
+
+LockwellWebLoginWindowFactory& webWindows() {
+    static LockwellWebLoginWindowFactory factory;
+    return factory;
+}
+
+}  // namespace
+
+void setLockwellWebWindows(LockwellWebLoginWindowFactory factory) { webWindows() = std::move(factory); }
+
 std::shared_ptr<LockwellSignInFeature> makeLockwellSignIn(bool stagingSSO) {
     // One store for the process: the keyring's session is shared.
     static const std::shared_ptr<platform::SecretStore> store = platform::openSecretStore("farlink-viewer");
     LockwellLoginViewController::Services services;
     services.language = [](const std::string& key) { return VuLanguage::get(key); };
     services.model.store = store;
-    services.model.webWindows = [] { return std::make_shared<QtLockwellWebLoginWindow>(); };
+    services.model.webWindows = [] {
+        const auto& factory = webWindows();
+        return factory ? factory() : nullptr;
+    };
     services.stagingSSO = stagingSSO;
     services.adminPage = noxa::Configuration::shared().get("lockwell.admin_page");
     services.openUrl = [](const std::string& address) {

@@ -40,6 +40,10 @@ private:
     std::function<void()> onSignedIn_;
 };
 
+// Where the single sign-on's web windows come from; without one, a single
+// sign-on polls without showing its page.
+void setLockwellWebWindows(LockwellWebLoginWindowFactory factory);
+
 // The viewer's sign-in feature: the language table, the viewer's secret
 // store, the configured service and administration page, and web windows.
 std::shared_ptr<LockwellSignInFeature> makeLockwellSignIn(bool stagingSSO);

@@ -4,6 +4,8 @@
 #include <QScreen>
 #include <QWidget>
 
+#include "viewer/lockwellui/LockwellSignInFeature.h"
+
 namespace viewer {
 
 QWidget* NoxaLockwellSSOLoginWindow::window() {
@@ -36,6 +38,10 @@ void QtLockwellWebLoginWindow::close() {
 void QtLockwellWebLoginWindow::webWindowWillClose(noxa::WebWindow& /*window*/) {
     window_.reset();
     if (auto closed = std::move(onClosed_)) closed();
+}
+
+void installLockwellWebLoginWindow() {
+    setLockwellWebWindows([] { return std::make_shared<QtLockwellWebLoginWindow>(); });
 }
 
 }  // namespace viewer

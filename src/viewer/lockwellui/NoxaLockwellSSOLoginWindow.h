@@ -49,4 +49,8 @@ private:
     std::function<void()> onClosed_;
 };
 
+// Makes the sign-in's web windows `QtLockwellWebLoginWindow`s; the program
+// calls it at start.
+void installLockwellWebLoginWindow();
+
 }  // namespace viewer
