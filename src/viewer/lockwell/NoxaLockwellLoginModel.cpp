@@ -15,7 +15,7 @@ std::shared_ptr<NoxaLockwellLoginModel> NoxaLockwellLoginModel::make(const std::
 
 NoxaLockwellLoginModel::NoxaLockwellLoginModel(const std::string& region, std::string techUsername,
                                                std::string appClientName, Services services)
-    : NoxaLockwellLoginModelBase(region, services.service),
+    : NoxaLockwellLoginModelBase(region, services.service.value_or(noxa::LockwellServiceSettings::fromConfiguration())),
       techUsername_(std::move(techUsername)),
       appClientName_(std::move(appClientName)),
       services_(std::move(services)) {}

@@ -28,7 +28,8 @@ public:
         std::shared_ptr<platform::SecretStore> store;
         LockwellWebLoginWindowFactory webWindows;
         LockwellIdentity identity = LockwellIdentity::current();
-        noxa::LockwellServiceSettings service = noxa::LockwellServiceSettings::fromConfiguration();
+        // None: the configuration's, read as each model is made.
+        std::optional<noxa::LockwellServiceSettings> service;
     };
 
     // (initWithRegion) For the data centre, the technician's back-end user

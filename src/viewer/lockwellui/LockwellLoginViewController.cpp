@@ -107,6 +107,14 @@ void LockwellLoginViewController::windowDidLoad() {
     setLoginButtonState(true);
     btLockwellTwoFASubmit_->setEnabled(false);
     formLoadTranslations();
+    // Names for tests and accessibility tools.
+    tfLockwellUsername_->setObjectName("tfLockwellUsername");
+    tfLockwellPasswd_->setObjectName("tfLockwellPasswd");
+    tfLockwellPassphrase_->setObjectName("tfLockwellPassphrase");
+    btLockwellLogin_->setObjectName("btLockwellLogin");
+    btLockwellLoginSSO_->setObjectName("btLockwellLoginSSO");
+    tfLockwellTwoFACode_->setObjectName("tfLockwellTwoFACode");
+    btLockwellTwoFASubmit_->setObjectName("btLockwellTwoFASubmit");
 }
 
 QWidget* LockwellLoginViewController::makeLoginPanel() {
