@@ -2,11 +2,13 @@
 
 #include "viewer/adminui/PdfJobPrinting.h"
 #include "viewer/app/launch/ViewerApplication.h"
+#include "viewer/lockwellui/NoxaLockwellSSOLoginWindow.h"
 #include "viewer/voipui/QtVoipAudio.h"
 #include "viewer/webui/SurveyWebWindow.h"
 
 int main(int argc, char* argv[]) {
     viewer::installSurveyWebWindow();
+    viewer::installLockwellWebLoginWindow();
     viewer::installQtVoipAudio();
     viewer::installPdfPrinting();
     return viewer::runViewerApplication(argc, argv);

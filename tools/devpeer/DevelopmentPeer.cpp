@@ -62,6 +62,7 @@
 #include "PeerChat.h"
 #include "PeerDevices.h"
 #include "PeerMonitoring.h"
+#include "PeerLockwell.h"
 #include "PeerPasswordSignIn.h"
 #include "PeerRequestQueue.h"
 #include "PeerSupportSessions.h"
@@ -444,6 +445,7 @@ int main(int argc, char* argv[]) {
                                                                               << viewerProgram << "\n"
                                                                               << passwordSignIn.configLines();
     const devpeer::PeerMonitoring monitoring(backEnd, host, runFolder / "farlink.conf");
+    const devpeer::PeerLockwell lockwell(backEnd, host, runFolder / "farlink.conf", say);
     setenv("FARLINK_CONFIG", (runFolder / "farlink.conf").c_str(), 1);
     say("back end https://" + host + ", gateway 127.0.0.1:" + std::to_string(gateway->port()) +
         ", agent 127.0.0.1:" + std::to_string(agent->port()));

@@ -49,6 +49,9 @@ constexpr std::array kEntries = {
                 "technician-web-service host of customers without a region (production and staging)"},
     ConfigEntry{"endpoints.legacy_vault_host", "vault.example.com", false,
                 "vault host of customers without a region (production and staging)"},
+    ConfigEntry{"endpoints.lockwell_host", "{region}.lockwell.example.com", false,
+                "host of a data centre of the password-manager service; {region} stands for the data centre's "
+                "code (ca, uk, us, de, au, or stage9 for its staging sign-in)"},
     ConfigEntry{"endpoints.region_check_host", "regions.example.com", false,
                 "region-check host"},
     ConfigEntry{"endpoints.region_check_host.staging", "regions.staging.example.com", false,
@@ -77,6 +80,41 @@ constexpr std::array kEntries = {
                 "host of the crash-report service for the US region (and any other)"},
     ConfigEntry{"hubfold.service_namespace", "http://dm.example.com/remotecontrol", false,
                 "namespace URI of the device-management web service (prefix ii2 of its session reports)"},
+    ConfigEntry{"lockwell.admin_page", "https://www.example.com/lockwell/admin", false,
+                "web page of the password-manager service's administration, opened from its sign-in window"},
+    ConfigEntry{"lockwell.app_token", "7c3e9a0f5b1d8e2a6c4f0b9d3e7a1c5f8b2d6e0a4c9f3b7d1e", true,
+                "the viewer's application token (50 hex digits) sent with every sign-in to the "
+                "password-manager service"},
+    ConfigEntry{"lockwell.crypto_pass_key_1", "Gs5=Jf8^Ux1?Ea6_Kt3!Wo9@Ni2#Zr7$", true,
+                "outer pass key (32 printable ASCII characters) of entry group 1 of the stored password-manager "
+                "sign-in; changing it makes stored sign-ins unreadable"},
+    ConfigEntry{"lockwell.crypto_pass_key_2", "Pn3!Ok6@Iw9#Uz2$Ry5%Ed8&Tc1*Qa4+", true,
+                "outer pass key (32 printable ASCII characters) of entry group 2 of the stored password-manager "
+                "sign-in; changing it makes stored sign-ins unreadable"},
+    ConfigEntry{"lockwell.crypto_pass_key_3", "Zq9%Yw3&Xe6*Wr2+Vt5=Uy8^Tu1?Si4_", true,
+                "outer pass key (32 printable ASCII characters) of entry group 3 of the stored password-manager "
+                "sign-in; changing it makes stored sign-ins unreadable"},
+    ConfigEntry{"lockwell.crypto_pass_key_4", "Jg6=If9^He3?Gd7_Fc1!Eb4@Da8#Cz2$", true,
+                "outer pass key (32 printable ASCII characters) of entry group 4 of the stored password-manager "
+                "sign-in; changing it makes stored sign-ins unreadable"},
+    ConfigEntry{"lockwell.crypto_pass_key_5", "Tq8!Sp2@Ro6#Qn9$Pm3%Ol7&Nk1*Mj5+", true,
+                "outer pass key (32 printable ASCII characters) of entry group 5 of the stored password-manager "
+                "sign-in; changing it makes stored sign-ins unreadable"},
+    ConfigEntry{"lockwell.secure_string_pass_key_1", "Lw7@Tq2!Vn9#Rk4$Hz6%Mb3&Yc8*Pd5+", true,
+                "inner pass key (32 printable ASCII characters) of entry group 1 of the stored password-manager "
+                "sign-in; changing it makes stored sign-ins unreadable"},
+    ConfigEntry{"lockwell.secure_string_pass_key_2", "Bh4%Dy7&Fq1*Ct8+Sj5=Ve2^Am9?Xg6_", true,
+                "inner pass key (32 printable ASCII characters) of entry group 2 of the stored password-manager "
+                "sign-in; changing it makes stored sign-ins unreadable"},
+    ConfigEntry{"lockwell.secure_string_pass_key_3", "Mv2=Lu5^Kj8?Hf1_Gb4!Fx7@Ds3#Ap6$", true,
+                "inner pass key (32 printable ASCII characters) of entry group 3 of the stored password-manager "
+                "sign-in; changing it makes stored sign-ins unreadable"},
+    ConfigEntry{"lockwell.secure_string_pass_key_4", "Rp7!Qo1@Pn4#Om8$Nl2%Mk5&Lj9*Kh3+", true,
+                "inner pass key (32 printable ASCII characters) of entry group 4 of the stored password-manager "
+                "sign-in; changing it makes stored sign-ins unreadable"},
+    ConfigEntry{"lockwell.secure_string_pass_key_5", "By5%Ax9&Zw2*Yv6+Xu3=Wt7^Vs1?Ur4_", true,
+                "inner pass key (32 printable ASCII characters) of entry group 5 of the stored password-manager "
+                "sign-in; changing it makes stored sign-ins unreadable"},
     ConfigEntry{"login.user_name", "FarlinkViewer", true,
                 "the 13-character user name that the viewer and the remote agent share in the login handshake"},
     ConfigEntry{"logupload.authentication_token", "E4C8A0F2B6D9E1C3A7F5B0D2E8C4A6F1B9D3E7C5A2F8B4D0E6C1A9F3B7D5E2C0",

@@ -180,7 +180,10 @@ bool HttpClient::Engine::configure(NetAttempt& attempt) {
     curl_easy_setopt(easy, CURLOPT_PRIVATE, &attempt);
 
     for (const auto& [name, value] : request.headers) {
-        attempt.headers = curl_slist_append(attempt.headers, (name + ": " + value).c_str());
+        // curl drops "Name:" with nothing after it; "Name;" sends the header
+        // with an empty value.
+        const std::string line = value.empty() ? name + ";" : name + ": " + value;
+        attempt.headers = curl_slist_append(attempt.headers, line.c_str());
     }
     if (request.method == "POST") {
         curl_easy_setopt(easy, CURLOPT_POST, 1L);

@@ -63,7 +63,11 @@ void VaultSheetFeature::openVault(const VaultRequest& request,
         });
 }
 
-void VaultSheetFeature::openLockwell(const LockwellRequest& /*request*/) {
+void VaultSheetFeature::openLockwell(const LockwellRequest& request) {
+    if (services_.openLockwell) {
+        services_.openLockwell(request, sessionWindow_);
+        return;
+    }
     noxa::log::info("VaultSheetFeature::openLockwell - The password manager is not available in this window");
 }
 

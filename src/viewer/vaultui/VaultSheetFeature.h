@@ -27,6 +27,9 @@ public:
         std::function<std::string(const std::string&)> language;
         // The viewer's language code, for the vault pages.
         std::function<std::string()> languageCode;
+        // Opens the password-management product's sign-in over the session
+        // window; none leaves the product unavailable here.
+        std::function<void(const LockwellRequest&, QWidget* sessionWindow)> openLockwell;
     };
 
     explicit VaultSheetFeature(Services services) : services_(std::move(services)) {}
@@ -35,7 +38,7 @@ public:
     void setSessionWindow(QWidget* window) { sessionWindow_ = window; }
 
     void openVault(const VaultRequest& request, std::function<void(const YelmCoordinatorResult&)> onResult) override;
-    // The password-management product comes with its own feature.
+    // The password-management product comes with its own window.
     void openLockwell(const LockwellRequest& request) override;
 
     // The sheet of the opening under way, while it is shown.

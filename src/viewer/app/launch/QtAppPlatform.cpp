@@ -28,6 +28,7 @@
 #include "viewer/clipboardui/QtLocalClipboard.h"
 #include "viewer/connection/VuConnection.h"
 #include "viewer/filesui/FTPViewController.h"
+#include "viewer/lockwellui/LockwellSignInFeature.h"
 #include "viewer/screenui/QtLocalScreens.h"
 #include "viewer/session/ServerSessionData.h"
 #include "viewer/sessionmenuui/YelmMainMenuButton.h"
@@ -202,9 +203,12 @@ std::shared_ptr<SessionWindowFeature> QtAppPlatform::makeChatFeature(const std::
 }
 
 std::shared_ptr<VaultSheetFeature> QtAppPlatform::makeVaultFeature() {
-    return std::make_shared<VaultSheetFeature>(
-        VaultSheetFeature::Services{.language = [](const std::string& key) { return VuLanguage::get(key); },
-                                    .languageCode = [] { return VuLanguage::GetLanguage(); }});
+    const AppDelegate* app = AppDelegate::sharedInstance();
+    auto lockwell = makeLockwellSignIn(app != nullptr && app->getIsLockwellStagingSSO());
+    return std::make_shared<VaultSheetFeature>(VaultSheetFeature::Services{
+        .language = [](const std::string& key) { return VuLanguage::get(key); },
+        .languageCode = [] { return VuLanguage::GetLanguage(); },
+        .openLockwell = [lockwell](const LockwellRequest& request, QWidget* window) { lockwell->open(request, window); }});
 }
 
 void QtAppPlatform::showAlert(const std::string& buttonTitle, const std::string& message,
