@@ -1,3 +1,4 @@
+#include "noxautils/strings/TextUtils.h"
 #include "console/backend/VornRequestCommunicationRoutines.h"
 
 #include <cctype>
@@ -36,17 +37,6 @@ uint64_t unsignedValue(std::string_view text) {
     return result.ec == std::errc() ? value : 0;
 }
 
-// A boolean text read as the platform reads one: a leading "Y", "y", "T",
-// "t" or non-zero digit, after blanks, a sign and leading zeros.
-bool boolValue(std::string_view text) {
-    size_t at = text.find_first_not_of(" \t\r\n");
-    if (at == std::string_view::npos) return false;
-    if (text[at] == '+' || text[at] == '-') ++at;
-    while (at < text.size() && text[at] == '0') ++at;
-    if (at >= text.size()) return false;
-    const char c = text[at];
-    return c == 'Y' || c == 'y' || c == 'T' || c == 't' || (c >= '1' && c <= '9');
-}
 
 // The elements at a path, at most `kMaxAnswerItems` of them.
 std::vector<platform::XmlElement> cappedElementsAtPath(const platform::XmlElement& root, std::string_view path) {
@@ -134,7 +124,7 @@ VornGetDepartmentTechsCommunicationResponse::VornGetDepartmentTechsCommunication
     using Item = TransferDestinationItem;
     std::vector<Item> list;
     const auto root = platform::XmlElement::parse(response);
-    if (root && boolValue(childText(*root, "global"))) {
+    if (root && noxa::boolValue(childText(*root, "global"))) {
         list.push_back({Item::Kind::Destination, NoxaLocalizedString("all_departments_and_technicians"),
                         std::nullopt, Item::kGlobalQueue, {}});
     }

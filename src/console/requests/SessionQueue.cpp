@@ -1,3 +1,4 @@
+#include "noxautils/strings/TextUtils.h"
 #include "console/requests/SessionQueue.h"
 
 #include "console/backend/ComServerAnswer.h"
@@ -10,16 +11,6 @@
 namespace console {
 
 namespace {
-
-bool readsAsTrue(std::string_view text) {
-    size_t at = text.find_first_not_of(" \t\r\n");
-    if (at == std::string_view::npos) return false;
-    if (text[at] == '+' || text[at] == '-') ++at;
-    while (at < text.size() && text[at] == '0') ++at;
-    if (at >= text.size()) return false;
-    const char c = text[at];
-    return c == 'Y' || c == 'y' || c == 'T' || c == 't' || (c >= '1' && c <= '9');
-}
 
 std::string firstChildText(const platform::XmlElement& element, std::string_view name) {
     const auto children = element.elementsForName(name);
@@ -77,8 +68,8 @@ void SessionQueueValidation::readAnswer(std::string_view answer) {
         SessionQueueData.clear();
         TechName = responseWithVariableValue(answer, "tech_name");
         const auto root = platform::XmlElement::parse(answer);
-        if (root && readsAsTrue(firstChildText(*root, "global"))) SessionQueueData.push_back({ClassicQueueEntry::Kind::Global, {}});
-        if (root && readsAsTrue(firstChildText(*root, "private"))) SessionQueueData.push_back({ClassicQueueEntry::Kind::Private, {}});
+        if (root && noxa::boolValue(firstChildText(*root, "global"))) SessionQueueData.push_back({ClassicQueueEntry::Kind::Global, {}});
+        if (root && noxa::boolValue(firstChildText(*root, "private"))) SessionQueueData.push_back({ClassicQueueEntry::Kind::Private, {}});
         ClassicQueueEntry departments{ClassicQueueEntry::Kind::Departments, {}};
         ClassicQueueEntry techs{ClassicQueueEntry::Kind::Techs, {}};
         if (root) {

@@ -44,6 +44,16 @@ std::optional<std::string> base64DecodedStringUsingEncoding(std::string_view bas
     return decodeText(*bytes, encoding);
 }
 
+bool boolValue(std::string_view text) {
+    size_t at = text.find_first_not_of(" \t\r\n");
+    if (at == std::string_view::npos) return false;
+    if (text[at] == '+' || text[at] == '-') ++at;
+    while (at < text.size() && text[at] == '0') ++at;
+    if (at >= text.size()) return false;
+    const char c = text[at];
+    return c == 'Y' || c == 'y' || c == 'T' || c == 't' || (c >= '1' && c <= '9');
+}
+
 bool isValidEmail(std::string_view text) {
     const auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
     const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };

@@ -21,6 +21,11 @@ void replaceAll(std::string& text, std::string_view from, std::string_view to);
 // The products' base64 (either padding form) read as text in `encoding`.
 std::optional<std::string> base64DecodedStringUsingEncoding(std::string_view base64, TextEncoding encoding);
 
+// A text read as a boolean the way the platform reads one: after leading
+// blanks, an optional sign and leading zeros, true when it begins with "Y",
+// "y", "T", "t" or a digit 1 to 9.
+bool boolValue(std::string_view text);
+
 // The whole text matches [A-Z0-9a-z._%+-]+@[A-Za-z0-9.-]+\.[A-Za-z]{2,64}.
 bool isValidEmail(std::string_view text);
 

@@ -282,14 +282,6 @@ void ConfigFileModel::savePreferencesWithMainMenuItemType(int64_t menuCode, cons
     if (const char* key = switchKeyForMenuCode(menuCode)) setKey(key, value, true);
 }
 
-bool ConfigFileModel::settingIsTrue(const std::string& setting) {
-    size_t i = 0;
-    while (i < setting.size() && (setting[i] == ' ' || setting[i] == '\t')) ++i;
-    if (i < setting.size() && (setting[i] == '+' || setting[i] == '-')) ++i;
-    while (i < setting.size() && setting[i] == '0') ++i;
-    if (i >= setting.size()) return false;
-    const char c = setting[i];
-    return (c >= '1' && c <= '9') || c == 'Y' || c == 'y' || c == 'T' || c == 't';
-}
+bool ConfigFileModel::settingIsTrue(const std::string& setting) { return noxa::boolValue(setting); }
 
 }  // namespace viewer
