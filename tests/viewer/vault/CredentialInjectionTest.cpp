@@ -45,7 +45,7 @@ std::optional<std::string> openedByAgent(const std::string& data, const std::str
     return secure.GetText();
 }
 
-struct Case {
+struct InjectionCase {
     const char* name;
     CredentialRoad road;
     bool formOpen;
@@ -58,28 +58,28 @@ struct Case {
     std::optional<std::pair<std::string, std::string>> filled;
 };
 
-const std::string kKey = "agent-injection-key";
-const std::string kTail = "<targetsession>-1</targetsession>";
+const std::string kAgentKey = "agent-injection-key";
+const std::string kTargetTail = "<targetsession>-1</targetsession>";
 
 TEST(CredentialInjectionTest, SealsForTheAgentOrFillsTheOpenFormAndRefusesWhatItCannotSend) {
-    const Case cases[] = {
-        {"plain texts (password manager)", CredentialRoad::PasswordManager, false, kKey, "ab", "pw",
-         InjectionStatus::Sent, "<username>YWI-</username><passwd>cHc-</passwd>" + kTail, std::nullopt},
-        {"vault texts travel base64 twice", CredentialRoad::Vault, false, kKey, "YWI-", "cHc-", InjectionStatus::Sent,
-         "<username>WVdJLQ--</username><passwd>Y0hjLQ--</passwd>" + kTail, std::nullopt},
-        {"Windows-1252 bytes, not UTF-8", CredentialRoad::PasswordManager, false, kKey, "Jos\xC3\xA9", "\xE2\x82\xAC",
-         InjectionStatus::Sent, "<username>Sm9z6Q--</username><passwd>gA--</passwd>" + kTail, std::nullopt},
+    const InjectionCase cases[] = {
+        {"plain texts (password manager)", CredentialRoad::PasswordManager, false, kAgentKey, "ab", "pw",
+         InjectionStatus::Sent, "<username>YWI-</username><passwd>cHc-</passwd>" + kTargetTail, std::nullopt},
+        {"vault texts travel base64 twice", CredentialRoad::Vault, false, kAgentKey, "YWI-", "cHc-", InjectionStatus::Sent,
+         "<username>WVdJLQ--</username><passwd>Y0hjLQ--</passwd>" + kTargetTail, std::nullopt},
+        {"Windows-1252 bytes, not UTF-8", CredentialRoad::PasswordManager, false, kAgentKey, "Jos\xC3\xA9", "\xE2\x82\xAC",
+         InjectionStatus::Sent, "<username>Sm9z6Q--</username><passwd>gA--</passwd>" + kTargetTail, std::nullopt},
         {"no key", CredentialRoad::Vault, false, std::nullopt, "YWI-", "cHc-", InjectionStatus::NoKey, std::nullopt,
          std::nullopt},
         {"empty key", CredentialRoad::PasswordManager, false, std::string(), "ab", "pw", InjectionStatus::NoKey,
          std::nullopt, std::nullopt},
-        {"omega has no Windows-1252 byte", CredentialRoad::PasswordManager, false, kKey, "ab", "p\xCE\xA9",
+        {"omega has no Windows-1252 byte", CredentialRoad::PasswordManager, false, kAgentKey, "ab", "p\xCE\xA9",
          InjectionStatus::NotEncodable, std::nullopt, std::nullopt},
-        {"form open, vault texts decoded", CredentialRoad::Vault, true, kKey, "YWI-", "Sm9z6Q==",
+        {"form open, vault texts decoded", CredentialRoad::Vault, true, kAgentKey, "YWI-", "Sm9z6Q==",
          InjectionStatus::FormFilled, std::nullopt, std::make_pair(std::string("ab"), std::string("Jos\xC3\xA9"))},
         {"form open, password-manager texts as they are", CredentialRoad::PasswordManager, true, std::nullopt, "YWI-",
          "pw", InjectionStatus::FormFilled, std::nullopt, std::make_pair(std::string("YWI-"), std::string("pw"))},
-        {"form open, a vault text that is not base64", CredentialRoad::Vault, true, kKey, "YWI-", "no base64!",
+        {"form open, a vault text that is not base64", CredentialRoad::Vault, true, kAgentKey, "YWI-", "no base64!",
          InjectionStatus::FormFilled, std::nullopt, std::make_pair(std::string("ab"), std::string())},
     };
     for (const auto& c : cases) {
@@ -93,7 +93,7 @@ TEST(CredentialInjectionTest, SealsForTheAgentOrFillsTheOpenFormAndRefusesWhatIt
         if (c.inner) {
             ASSERT_EQ(targets.sent.size(), 1u);
             EXPECT_EQ(targets.sent[0].command, 20u);
-            EXPECT_EQ(openedByAgent(targets.sent[0].data, kKey), *c.inner);
+            EXPECT_EQ(openedByAgent(targets.sent[0].data, kAgentKey), *c.inner);
             // A different key opens nothing.
             EXPECT_EQ(openedByAgent(targets.sent[0].data, "another key"), std::nullopt);
         } else {
@@ -119,7 +119,7 @@ TEST(CredentialInjectionTest, SealsForTheAgentOrFillsTheOpenFormAndRefusesWhatIt
 TEST(CredentialInjectionTest, TheSealedCommandIsCipherOneInTheProductsBase64) {
     const auto inner = CredentialInjection::innerText("ab", "pw");
     ASSERT_TRUE(inner);
-    const auto sealed = CredentialInjection::seal(inner->view(), noxa::bytesOf(kKey));
+    const auto sealed = CredentialInjection::seal(inner->view(), noxa::bytesOf(kAgentKey));
     ASSERT_TRUE(sealed);
     const std::string text(reinterpret_cast<const char*>(sealed->data()), sealed->size());
     // 52 bytes of header and check, then one byte per character, no
@@ -129,7 +129,7 @@ TEST(CredentialInjectionTest, TheSealedCommandIsCipherOneInTheProductsBase64) {
     EXPECT_EQ(bytes->size(), 52 + inner->size());
     EXPECT_EQ(text.find('='), std::string::npos);
     // Two seals of one text differ (a fresh counter block each time).
-    const auto again = CredentialInjection::seal(inner->view(), noxa::bytesOf(kKey));
+    const auto again = CredentialInjection::seal(inner->view(), noxa::bytesOf(kAgentKey));
     ASSERT_TRUE(again);
     EXPECT_NE(noxa::Bytes(sealed->begin(), sealed->end()), noxa::Bytes(again->begin(), again->end()));
     EXPECT_FALSE(CredentialInjection::seal(inner->view(), {}));
