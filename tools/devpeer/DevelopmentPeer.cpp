@@ -66,6 +66,7 @@
 #include "PeerPasswordSignIn.h"
 #include "PeerRequestQueue.h"
 #include "PeerSupportSessions.h"
+#include "PeerCredentialInjection.h"
 #include "PeerSystemCommands.h"
 #include "PeerVaultProvider.h"
 #include "PeerVoice.h"
@@ -316,6 +317,7 @@ int main(int argc, char* argv[]) {
     fixtures::FakeAgentLogin::Script login;
     login.keepAliveAnswer = "<OK>";
     login.sessionInfoExtra += devpeer::PeerVoice::kSessionInformation;
+    login.sessionInfoExtra += devpeer::PeerCredentialInjection::sessionInformation();
     // The System tab's categories and commands, answered from the test
     // fixtures' replies.
     const fixtures::FakeAgentSystemInfo systemInfo;
@@ -353,6 +355,7 @@ int main(int argc, char* argv[]) {
         }
         answerVideoChat(agent, packet);
         devpeer::PeerVoice::answer(agent, packet);
+        if (const auto line = devpeer::PeerCredentialInjection::describe(packet.type, packet.data)) say(*line);
         if (std::string said; const auto answer = devpeer::answerSystemCommand(packet.type, packet.data, &said)) {
             say(said);
             agent.send(packet.type, *answer);

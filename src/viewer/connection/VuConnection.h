@@ -160,6 +160,16 @@ public:
     // The gateway client that paired the socket; none when gone.
     std::shared_ptr<GatewayLink> gatewayLink() const { return receivers_.gateway.lock(); }
     std::shared_ptr<SessionEventSink> sessionEvents() { return plugged(sessionEventsDispatcher); }
+    // The key the agent gave in its session information for sealing
+    // injected credentials; nothing when it gave none.
+    std::optional<noxa::Bytes> passwordManagerSecret() {
+        std::lock_guard lock(mutex_);
+        return passwordManagerSecret_;
+    }
+    void setPasswordManagerSecret(std::optional<noxa::Bytes> key) {
+        std::lock_guard lock(mutex_);
+        passwordManagerSecret_ = std::move(key);
+    }
 
     // A round-trip time from the keep-alive, in milliseconds.
     void setPingLabel(uint32_t milliseconds);
@@ -292,6 +302,7 @@ private:
     std::shared_ptr<KeepAliveReceiver> keepAliveThread;
     std::shared_ptr<SessionEventSink> sessionEventsDispatcher;
     std::shared_ptr<ImageFormatRequester> imageFormatRequester_;
+    std::optional<noxa::Bytes> passwordManagerSecret_;
 
     std::atomic<uint32_t> connectionState_{kLoginState};
     std::atomic<bool> waitingForUserInteraction_{false};

@@ -7,6 +7,7 @@
 
 #include "noxautils/security/SecretBytes.h"
 #include "platform/AsyncTask.h"
+#include "viewer/vault/CredentialInjection.h"
 #include "viewer/vault/YelmVaultEntities.h"
 
 namespace viewer {
@@ -48,8 +49,9 @@ public:
     // password does not open the key. Synchronous.
     virtual std::optional<std::string> encode(std::string_view secret, std::string_view encryptedVaultKey,
                                               std::string_view vaultPassword) const = 0;
-    // Hands opened credentials to the session window for injection.
-    virtual void unlockAgent(const YelmDecodedSecretEntity& secret) = 0;
+    // Hands opened credentials (the products' base64 texts) to the session
+    // window for injection; what became of them.
+    virtual InjectionStatus unlockAgent(const YelmDecodedSecretEntity& secret) = 0;
 };
 
 }  // namespace viewer

@@ -214,13 +214,14 @@ std::optional<std::string> YelmCredentialsStoreModel::encode(std::string_view se
     return crypto_->encrypt(secret, textOf(*vaultKey));
 }
 
-void YelmCredentialsStoreModel::unlockAgent(const YelmDecodedSecretEntity& secret) {
+InjectionStatus YelmCredentialsStoreModel::unlockAgent(const YelmDecodedSecretEntity& secret) {
     noxa::log::info("YelmCredentialsStoreModel::unlockAgent - unlockAgent");
     const auto commands = commandsSession_.lock();
-    if (!commands) return;
+    // The session window is gone: nothing can be sent.
+    if (!commands) return InjectionStatus::CouldNotSeal;
     std::optional<noxa::ByteView> key;
     if (passwordManagerSecretKey_) key = passwordManagerSecretKey_->view();
-    commands->unlockWithUsername(textOf(secret.username), textOf(secret.password), key);
+    return commands->unlockWithUsername(CredentialRoad::Vault, textOf(secret.username), textOf(secret.password), key);
 }
 
 }  // namespace viewer

@@ -75,7 +75,7 @@ public:
                                             std::string_view vaultPassword) const override;
     std::optional<std::string> encode(std::string_view secret, std::string_view encryptedVaultKey,
                                       std::string_view vaultPassword) const override;
-    void unlockAgent(const YelmDecodedSecretEntity& secret) override;
+    InjectionStatus unlockAgent(const YelmDecodedSecretEntity& secret) override;
 
     const std::string& requestID() const { return requestID_; }
     const noxa::ValueDictionary& requestDictionary() const { return requestDictionary_; }

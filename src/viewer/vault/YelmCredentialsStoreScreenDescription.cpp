@@ -28,13 +28,15 @@ YelmCredentialsStoreScreenDescription YelmCredentialsStoreScreenDescription::com
 std::string yelmVaultText(std::string_view english) {
     // One table for the program's own fixed texts; the viewer ships them
     // in English.
-    static constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kTexts{{
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 8> kTexts{{
         {"Secret Vaults", "Secret Vaults"},
         {"Vaults", "Vaults"},
         {"Loading Vaults...", "Loading Vaults..."},
         {"Never", "Never"},
         {"Please fill the form", "Please fill the form"},
         {"Wrong Password", "Wrong Password"},
+        {"Vault password is not provided", "Vault password is not provided"},
+        {"Credentials could not be sent to the remote computer", "Credentials could not be sent to the remote computer"},
     }};
     for (const auto& [key, text] : kTexts) {
         if (key == english) return std::string(text);

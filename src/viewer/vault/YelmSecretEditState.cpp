@@ -47,6 +47,35 @@ YelmSecretFormData& YelmSecretFormData::operator=(const YelmSecretFormData& othe
     return *this;
 }
 
+YelmInjectSecretViewState::YelmInjectSecretViewState(const YelmInjectSecretViewState& other)
+    : storeVaultPassword(other.storeVaultPassword),
+      vault(other.vault),
+      vaultSecret(other.vaultSecret),
+      secretValue(other.secretValue),
+      password(other.password.view()),
+      formState(other.formState),
+      error(other.error) {}
+
+YelmInjectSecretViewState& YelmInjectSecretViewState::operator=(const YelmInjectSecretViewState& other) {
+    if (this != &other) {
+        storeVaultPassword = other.storeVaultPassword;
+        vault = other.vault;
+        vaultSecret = other.vaultSecret;
+        secretValue = other.secretValue;
+        password.assign(other.password.view());
+        formState = other.formState;
+        error = other.error;
+    }
+    return *this;
+}
+
+YelmInjectSecretViewState YelmInjectSecretViewState::state(YelmVaultEntity vault, YelmVaultSecretEntity secret) {
+    YelmInjectSecretViewState state;
+    state.vault = std::move(vault);
+    state.vaultSecret = std::move(secret);
+    return state;
+}
+
 YelmVaultPasswordState copyOf(const YelmVaultPasswordState& state) {
     YelmVaultPasswordState copy;
     copy.storeVaultPassword = state.storeVaultPassword;

@@ -7,6 +7,7 @@
 #include "platform/AsyncTask.h"
 #include "viewer/vault/YelmCredentialsCrypto.h"
 #include "viewer/vault/YelmVaultEntities.h"
+#include "viewer/vault/YelmViewControllerCoordinator.h"
 
 namespace viewer {
 
@@ -63,11 +64,29 @@ struct YelmAddSecretViewState {
     bool isVaultPasswordStored() const { return storeVaultPassword; }
 };
 
-// What an inject flow publishes to the vault list: where its request
-// stands and its last error.
+// What an insert publishes after every change: the vault and secret being
+// opened, the vault password (at most 256 characters) and whether to keep
+// it, where the request stands, its last error, and after a success what
+// the inject scenario produced. Copies copy the secrets; every holder
+// wipes its own.
 struct YelmInjectSecretViewState {
+    bool storeVaultPassword = false;
+    YelmVaultEntity vault;
+    YelmVaultSecretEntity vaultSecret;
+    YelmSecretUserData secretValue;
+    noxa::SecretBytes password;
     YelmFormLoadingState formState;
     std::optional<platform::AsyncError> error;
+
+    YelmInjectSecretViewState() = default;
+    YelmInjectSecretViewState(const YelmInjectSecretViewState& other);
+    YelmInjectSecretViewState& operator=(const YelmInjectSecretViewState& other);
+    YelmInjectSecretViewState(YelmInjectSecretViewState&&) noexcept = default;
+    YelmInjectSecretViewState& operator=(YelmInjectSecretViewState&&) noexcept = default;
+
+    bool isVaultPasswordStored() const { return storeVaultPassword; }
+    // A new state for the vault and its secret.
+    static YelmInjectSecretViewState state(YelmVaultEntity vault, YelmVaultSecretEntity secret);
 };
 
 // A copy of a vault-password hand-over.

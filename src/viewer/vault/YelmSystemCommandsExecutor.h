@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "noxautils/Bytes.h"
+#include "viewer/vault/CredentialInjection.h"
 
 namespace viewer {
 
@@ -19,10 +20,11 @@ public:
 
     // Sends a system command with the force-close flag off.
     virtual void executeSysCmdEx(uint32_t command, const std::string& data) = 0;
-    // Injects the user name and password, sealed under the agent's
-    // injection key when one is given.
-    virtual void unlockWithUsername(std::string_view username, std::string_view password,
-                                    std::optional<noxa::ByteView> key) = 0;
+    // Injects the user name and password (see `CredentialInjection`): into
+    // the administrator-rights form while it is open, else sealed under the
+    // agent's injection key; what became of them.
+    virtual InjectionStatus unlockWithUsername(CredentialRoad road, std::string_view username,
+                                               std::string_view password, std::optional<noxa::ByteView> key) = 0;
     // The agent's injection key at the moment of the call.
     virtual std::optional<noxa::Bytes> getCredentialInjectionKey() = 0;
     // Records a session event.

@@ -54,7 +54,7 @@ std::optional<YelmCoordinatorTask> YelmVaultsListCoordinator::start() {
         if (!self) return;
         const auto child = self->scenario_->injectSecretFor(vault, secret);
         if (!child) return;
-        if (const auto inject = std::dynamic_pointer_cast<YelmInjectSecretCoordinator>(child)) {
+        if (const auto inject = std::dynamic_pointer_cast<YelmInjectSecretCoordinatorProtocol>(child)) {
             inject->setInjectStateUpdated([weak](const YelmInjectSecretViewState& state) {
                 if (const auto held = weak.lock()) {
                     held->viewState_.injectState = state;

@@ -34,7 +34,7 @@ public:
 };
 
 // A coordinator whose view model publishes insert states to the list.
-class YelmInjectSecretCoordinator : public YelmViewControllerCoordinator {
+class YelmInjectSecretCoordinatorProtocol : public YelmViewControllerCoordinator {
 public:
     virtual void setInjectStateUpdated(std::function<void(const YelmInjectSecretViewState&)> stateUpdated) = 0;
 };

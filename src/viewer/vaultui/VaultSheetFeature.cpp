@@ -4,22 +4,38 @@
 
 #include "noxautils/log/Log.h"
 #include "viewer/vault/YelmCredentialsStoreDependencyContainer.h"
+#include "viewer/vault/YelmInjectSecretViewModel.h"
 #include "viewer/vaultui/YelmVaultSheet.h"
 
 namespace viewer {
 
 namespace {
 
-std::shared_ptr<YelmVaultsListCoordinatorScenario> scenarioFor(VaultList list) {
+// The list of the opener with its insert screen: credentials are unlocked
+// into the remote computer by the injecting openers and handed back
+// decoded to the remote-account form; master passwords go back decoded to
+// their form. The notes' screen comes with its own flow.
+std::shared_ptr<YelmVaultsListCoordinatorScenario> scenarioFor(VaultList list, bool injecting,
+                                                               const YelmCredentialsStoreDependencyContainer& dependency) {
+    const auto screen = [&dependency](std::shared_ptr<YelmInjectSecretViewModelScenario> scenario) {
+        return YelmListScenarioScreens{
+            {}, makeInjectSecretScreen(dependency.credentialsListModel(), dependency.vaultsStoreModel(),
+                                       std::move(scenario))};
+    };
     switch (list) {
         case VaultList::SecureNotes:
             return YelmVaultsListScenario::notes();
         case VaultList::MasterPasswords:
-            return YelmVaultsListScenario::masterPasswords(true);
+            return YelmVaultsListScenario::masterPasswords(true,
+                                                           screen(std::make_shared<YelmDecodeMasterPasswordViewModel>()));
         case VaultList::OperatingSystemCredentials:
             break;
     }
-    return YelmVaultsListScenario::credentials();
+    if (injecting) {
+        return YelmVaultsListScenario::credentials(
+            screen(std::make_shared<YelmInjectSecretPasswordViewModel>(dependency.credentialsListModel())));
+    }
+    return YelmVaultsListScenario::credentials(screen(std::make_shared<YelmDecodeSecretPasswordViewModel>()));
 }
 
 }  // namespace
@@ -49,11 +65,11 @@ void VaultSheetFeature::openVault(const VaultRequest& request,
     const auto description =
         YelmCredentialsStoreScreenDescription::composedFromScreenType(static_cast<uint32_t>(request.screen),
                                                                       services_.language);
-    const VaultList list = request.list;
     auto coordinator = std::make_shared<YelmCredentialsStoreCoordinator>(
         dependency,
-        [list](const std::shared_ptr<YelmVaultsListView>&, const std::shared_ptr<YelmCredentialsStoreDependency>&) {
-            return scenarioFor(list);
+        [scenario = scenarioFor(request.list, request.injecting, *dependency)](
+            const std::shared_ptr<YelmVaultsListView>&, const std::shared_ptr<YelmCredentialsStoreDependency>&) {
+            return scenario;
         },
         description, sheet);
     credentialsRootCoordinator_ = std::make_shared<YelmViewControllerCoordinator>();

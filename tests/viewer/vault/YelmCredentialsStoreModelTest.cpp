@@ -27,10 +27,12 @@ const std::string kMaster = "<masterpasswd>bWFzdGVy</masterpasswd>";
 
 struct RecordingExecutor final : YelmSystemCommandsExecutor {
     void executeSysCmdEx(uint32_t, const std::string&) override {}
-    void unlockWithUsername(std::string_view username, std::string_view password,
-                            std::optional<noxa::ByteView> key) override {
+    viewer::InjectionStatus unlockWithUsername(viewer::CredentialRoad road, std::string_view username,
+                                               std::string_view password, std::optional<noxa::ByteView> key) override {
+        EXPECT_EQ(road, viewer::CredentialRoad::Vault);
         unlocked.push_back({std::string(username), std::string(password),
                             key ? std::optional<noxa::Bytes>(noxa::Bytes(key->begin(), key->end())) : std::nullopt});
+        return viewer::InjectionStatus::Sent;
     }
     std::optional<noxa::Bytes> getCredentialInjectionKey() override { return std::nullopt; }
     void addEvent(int32_t, const std::string&, int32_t, double, std::chrono::system_clock::time_point) override {}
@@ -108,7 +110,7 @@ TEST_F(YelmCredentialsStoreModelTest, ListsTheVaultsOfEachTypeAndOpensTheSecretT
     EXPECT_EQ(textOf(*plain), kCredentials);
     EXPECT_EQ(model->decode(*encoded.value, "wrong password"), std::nullopt);
 
-    model->unlockAgent(YelmDecodedSecretEntity("YWRtaW4=", "UEBzc3cwcmQ="));
+    EXPECT_EQ(model->unlockAgent(YelmDecodedSecretEntity("YWRtaW4=", "UEBzc3cwcmQ=")), InjectionStatus::Sent);
     ASSERT_EQ(executor->unlocked.size(), 1u);
     EXPECT_EQ(executor->unlocked[0].username, "YWRtaW4=");
     EXPECT_EQ(executor->unlocked[0].password, "UEBzc3cwcmQ=");

@@ -47,7 +47,7 @@ public:
     std::optional<std::string> encode(std::string_view, std::string_view, std::string_view) const override {
         return std::nullopt;
     }
-    void unlockAgent(const YelmDecodedSecretEntity&) override {}
+    InjectionStatus unlockAgent(const YelmDecodedSecretEntity&) override { return InjectionStatus::Sent; }
 
     std::vector<YelmSecretType> types;
     std::vector<platform::AsyncSource<std::vector<YelmVaultEntity>>> loads;

@@ -12,7 +12,11 @@
 #include <optional>
 #include <string>
 
+#include "fixtures/admin/SystemCommandAgent.h"
 #include "fixtures/vault/VaultBackEnd.h"
+#include "noxautils/security/VuSecureString.h"
+#include "noxautils/strings/Base64.h"
+#include "viewer/adminui/PrivilegesElevationController.h"
 #include "viewer/app/launch/QtAppPlatform.h"
 #include "viewer/app/dialogs/NoxaRemoteAccountAuthController.h"
 #include "viewer/app/sessionwindow/MainMenuHost.h"
@@ -197,6 +201,147 @@ TEST_F(VaultSheetWindowTest, ClosingTheSheetOfTheRemoteAccountFormSendsNoLogin) 
     }
     EXPECT_EQ(login->sessionStarts().size(), 1u);
     EXPECT_FALSE(window->authBox()->isHidden());
+}
+
+const std::string kInjectionKey = "agent-injection-key";
+
+// The agent's key in its session information.
+std::string injectionKeyInformation() {
+    return "<credential_injection_key>" + noxa::base64Encode(noxa::bytesOf(kInjectionKey), noxa::Base64Padding::Dash) +
+           "</credential_injection_key>";
+}
+
+class VaultInsertWindowTest : public VaultSheetWindowTest {
+protected:
+    // Opens the credentials from the main menu's vault button.
+    viewer::QtYelmVaultSheet* openFromVaultButton() {
+        auto* button = window->mainMenu()->toolButton(viewer::YelmMainMenuViewController::kVaultCode);
+        if (button == nullptr) return nullptr;
+        agent->send(368, noxa::bytesCopyOf("<loaded/>"));
+        if (!running([&] { return button->isEnabled(); })) return nullptr;
+        button->click();
+        return sheetShowing();
+    }
+    // Selects the sample credential, types the vault password and presses
+    // the action button.
+    void insertSample(viewer::QtYelmVaultSheet* sheet) {
+        ASSERT_TRUE(listed(sheet, 1));
+        auto* list = sheet->list();
+        const QStandardItem* office = list->treeModel()->item(0)->child(0);
+        const QStandardItem* row = nullptr;
+        for (int at = 0; at < office->rowCount(); ++at) {
+            if (office->child(at)->text() == "Remote login") row = office->child(at);
+        }
+        ASSERT_NE(row, nullptr);
+        list->vaultsTreeView()->setCurrentIndex(row->index());
+        list->vaultPasswordView()->secureTextField()->setText(QString::fromStdString(kVaultPassword));
+        ASSERT_TRUE(list->injectButton()->isEnabled());
+        list->injectButton()->click();
+    }
+    // The opened inner texts of the injection commands the agent received.
+    std::vector<std::string> injections() {
+        std::vector<std::string> opened;
+        for (const auto& packet : agent->receivedOfType(8)) {
+            const auto command = fixtures::readSystemCommand(packet.data);
+            if (!command || command->command != 20 || !command->text) continue;
+            EXPECT_EQ(command->flag, 0);
+            noxa::VuSecureString secure(noxa::bytesOf(kInjectionKey), noxa::VuSecureString::kCipherAES);
+            EXPECT_TRUE(secure.LoadFromBase64(*command->text));
+            opened.push_back(secure.GetText());
+        }
+        return opened;
+    }
+};
+
+TEST_F(VaultInsertWindowTest, TheInsertedCredentialReachesTheAgentSealedUnderItsKeyAndTheSheetCloses) {
+    Session session;
+    session.login.sessionInfoExtra = injectionKeyInformation();
+    startVaultSession(session);
+    if (HasFatalFailure()) return;
+    // "admin" and "secret=" as the vault stores them.
+    vaults.addSecret("office", "s-login", 1, "Remote login", "<username>YWRtaW4=</username><passwd>c2VjcmV0PQ==</passwd>");
+    auto* sheet = openFromVaultButton();
+    ASSERT_NE(sheet, nullptr);
+    insertSample(sheet);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(running([&] { return !injections().empty(); }));
+    // The vault's texts in the products' base64 form, base64 once more.
+    const std::string username = noxa::base64Encode(noxa::bytesOf("YWRtaW4-"), noxa::Base64Padding::Dash);
+    const std::string password = noxa::base64Encode(noxa::bytesOf("c2VjcmV0PQ--"), noxa::Base64Padding::Dash);
+    EXPECT_EQ(injections(), (std::vector<std::string>{"<username>" + username + "</username><passwd>" + password +
+                                                      "</passwd><targetsession>-1</targetsession>"}));
+    EXPECT_TRUE(running([&] { return feature->sheet() == nullptr; }));
+}
+
+TEST_F(VaultInsertWindowTest, WithoutTheAgentsKeyTheListShowsTheFailureAndNothingIsSent) {
+    startVaultSession();
+    if (HasFatalFailure()) return;
+    vaults.addSecret("office", "s-login", 1, "Remote login", "<username>YWRtaW4=</username><passwd>c2VjcmV0</passwd>");
+    auto* sheet = openFromVaultButton();
+    ASSERT_NE(sheet, nullptr);
+    insertSample(sheet);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(running([&] { return sheet->list()->errorShown(); }));
+    for (int step = 0; step < 20; ++step) {
+        main->drain();
+        clock->advance(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(injections().empty());
+    EXPECT_NE(feature->sheet(), nullptr);
+
+    sheet->window()->resize(760, 460);
+    const QImage picture = sheet->window()->grab().toImage();
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_TRUE(picture.save(QDir::tempPath() + "/farlink-vault-insert-failed.png"));
+    close(sheet);
+}
+
+TEST_F(VaultInsertWindowTest, TheRemoteAccountFormGetsTheDecodedUserNameAndPassword) {
+    Session session;
+    session.login.sessionStartAnswers = {"AUTH_REQUIRED<AUTH_TYPE>2</AUTH_TYPE>", "OK"};
+    session.login.sessionInfoExtra = injectionKeyInformation();
+    startVaultSession(session, false);
+    if (HasFatalFailure()) return;
+    vaults.addSecret("office", "s-login", 1, "Remote login", "<username>YWRtaW4=</username><passwd>c2VjcmV0</passwd>");
+    ASSERT_TRUE(running([&] { return window->remoteAccountView() && !window->authBox()->isHidden(); }));
+    window->remoteAccountView()->passwordManagerButton()->click();
+    auto* sheet = sheetShowing();
+    ASSERT_NE(sheet, nullptr);
+    insertSample(sheet);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(running([&] { return login->sessionStarts().size() >= 2; }));
+    EXPECT_EQ(login->sessionStarts()[1], "<START/><CRED><USER>admin</USER><PASS>secret</PASS></CRED>");
+    EXPECT_TRUE(running([&] { return feature->sheet() == nullptr; }));
+    EXPECT_TRUE(injections().empty());
+}
+
+TEST_F(VaultInsertWindowTest, TheOpenAdministratorRightsFormIsFilledInsteadOfTheAgent) {
+    Session session;
+    session.login.sessionInfoExtra = injectionKeyInformation();
+    startVaultSession(session);
+    if (HasFatalFailure()) return;
+    vaults.addSecret("office", "s-login", 1, "Remote login", "<username>YWRtaW4=</username><passwd>c2VjcmV0</passwd>");
+    controller->windowFeatures().add(
+        std::make_shared<viewer::PrivilegesElevationFeature>([](const std::string& key) { return key; }));
+    controller->handleRequestAdminPrivilegesRequest();
+    auto form = std::dynamic_pointer_cast<viewer::PrivilegesElevationController>(
+        controller->privilegesElevationController());
+    ASSERT_NE(form, nullptr);
+    form->techProvideCredentialsClick();
+    form->vaultsButton->click();
+    auto* sheet = sheetShowing();
+    ASSERT_NE(sheet, nullptr);
+    insertSample(sheet);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(running([&] { return feature->sheet() == nullptr; }));
+    EXPECT_EQ(form->usernameTextView->text().toStdString(), "admin");
+    EXPECT_EQ(form->passwordTextView->text().toStdString(), "secret");
+    for (int step = 0; step < 20; ++step) {
+        main->drain();
+        clock->advance(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(injections().empty());
+    form->cancelBtnClick();
 }
 
 }  // namespace

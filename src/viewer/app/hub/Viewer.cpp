@@ -606,6 +606,7 @@ void Viewer::setAppletFlag(bool applet) {
 }
 
 void Viewer::HandleLoginSucceeded(const std::shared_ptr<VuConnection>& connection, LoginResult result) {
+    connection->setPasswordManagerSecret(result.capabilities.passwordManagerSecret);
     auto clipboard = ConnectionFeatures::makeClipboard(
         shared_from_this(), connection,
         {.localClipboard = services_.localClipboard,

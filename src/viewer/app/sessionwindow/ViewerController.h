@@ -64,7 +64,9 @@ struct CustomError;
 // the `SessionWindow` members from any thread; every change of the window
 // and every field below marked "main thread" is made on the main queue.
 // The hub and the flags read across threads are `Locked` or atomic.
-class ViewerController final : public SessionWindow, public std::enable_shared_from_this<ViewerController> {
+class ViewerController final : public SessionWindow,
+                               public YelmSystemCommandsExecutor,
+                               public std::enable_shared_from_this<ViewerController> {
 public:
     using Tab = SessionWindowRules::Tab;
 
@@ -648,6 +650,16 @@ public:
     void didQuilChecksReturnWithResult(bool success) override;
     bool passwordManagerActive() const { return passwordManagerActive_; }
 
+    // What the vault and the password manager ask of the session (main
+    // thread): system commands, credential injection (`CredentialInjection`),
+    // the agent's injection key at the moment of the call, session events.
+    void executeSysCmdEx(uint32_t command, const std::string& data) override;
+    InjectionStatus unlockWithUsername(CredentialRoad road, std::string_view username, std::string_view password,
+                                       std::optional<noxa::ByteView> key) override;
+    std::optional<noxa::Bytes> getCredentialInjectionKey() override;
+    void addEvent(int32_t type, const std::string& text, int32_t intValue, double doubleValue,
+                  std::chrono::system_clock::time_point date) override;
+
 private:
     friend class MainMenuHost;
 
@@ -752,7 +764,10 @@ private:
     std::atomic<bool> passwordManagerActive_{false};
     void setupLoginForm(SecureLoginRules::Form form);
     void openVault(const VaultRequest& request, std::function<void(const YelmCoordinatorResult&)> onResult);
-    VaultRequest vaultRequest(VaultScreen screen, VaultList list, bool injecting) const;
+    VaultRequest vaultRequest(VaultScreen screen, VaultList list, bool injecting);
+    // Where an injection goes now: the administrator-rights form while it
+    // is open, else the agent.
+    CredentialInjection::Targets injectionTargets();
     // The session hub's expectation before a confirmed restart or shut-down.
     void expectEnd(uint32_t code);
 

@@ -246,12 +246,14 @@ void ViewerController::remoteAccountAuthControllerDidCancel() {
     connection->HandleRemoteAuthCancelClick();
 }
 
-VaultRequest ViewerController::vaultRequest(VaultScreen screen, VaultList list, bool injecting) const {
+VaultRequest ViewerController::vaultRequest(VaultScreen screen, VaultList list, bool injecting) {
     VaultRequest request;
     request.screen = screen;
     request.list = list;
     request.injecting = injecting;
     request.requestID = getRequestID();
+    request.executor = weak_from_this();
+    request.injectionKey = getCredentialInjectionKey();
     if (const auto session = sessionData()) {
         const auto launch = session->launch();
         request.username = launch->Username.value_or("");
@@ -366,6 +368,38 @@ void ViewerController::didGetCredentialsForLogin(std::string username, std::stri
     parts::wipeSecret(username);
     parts::wipeSecret(password);
     if (const auto& stores = services_.credentialStores) stores->closeLockwellPicker();
+}
+
+void ViewerController::executeSysCmdEx(uint32_t command, const std::string& data) {
+    if (const auto hub = viewer()) hub->SendSystemCommandEx(command, data, false);
+}
+
+InjectionStatus ViewerController::unlockWithUsername(CredentialRoad road, std::string_view username,
+                                                     std::string_view password, std::optional<noxa::ByteView> key) {
+    return CredentialInjection::unlock(road, username, password, key, injectionTargets());
+}
+
+std::optional<noxa::Bytes> ViewerController::getCredentialInjectionKey() {
+    const auto connection = getVuConn();
+    return connection ? connection->passwordManagerSecret() : std::nullopt;
+}
+
+void ViewerController::addEvent(int32_t type, const std::string& text, int32_t intValue, double doubleValue,
+                                std::chrono::system_clock::time_point date) {
+    const auto connection = getVuConn();
+    const auto events = connection ? connection->sessionEvents() : nullptr;
+    if (events) events->addEvent(static_cast<uint32_t>(type), text, intValue, doubleValue, date);
+}
+
+CredentialInjection::Targets ViewerController::injectionTargets() {
+    CredentialInjection::Targets targets;
+    if (const auto form = elevationForm_) {
+        targets.fillForm = [form](const std::string& username, const std::string& password) {
+            form->setUsername(username, password);
+        };
+    }
+    targets.send = [this](uint32_t command, const std::string& data) { executeSysCmdEx(command, data); };
+    return targets;
 }
 
 void ViewerController::didProviderStatusChanged(bool active) {
