@@ -106,9 +106,11 @@ bool AudioClientRender::prepare() {
     const bool floatSamples = dataFormat_.bitsPerChannel > 16;
     const uint64_t bytesPerPacket = uint64_t(dataFormat_.channelsPerFrame) * (dataFormat_.bitsPerChannel / 8);
     const uint64_t bytesPerFrame = uint64_t(dataFormat_.framesPerPacket) * bytesPerPacket;
-    bufferSize_ = bytesPerFrame * uint64_t(dataFormat_.sampleRate / 100);
-    if (!backend_ || bufferSize_ == 0) {
-        noxa::log::error("AudioQueueNewOutput failed");
+    const double framesPer10ms = dataFormat_.sampleRate > 0 && dataFormat_.sampleRate < 1e7 ? dataFormat_.sampleRate / 100 : 0;
+    bufferSize_ = bytesPerFrame * uint64_t(framesPer10ms);
+    if (!backend_ || bufferSize_ == 0 || bufferSize_ > kMaxBufferBytes) {
+        noxa::log::error("AudioQueueNewOutput failed ({} bytes per buffer)", bufferSize_);
+        bufferSize_ = 0;
         return false;
     }
     auto core = std::make_shared<Core>();

@@ -45,6 +45,9 @@ class AudioClientRender {
 public:
     static constexpr size_t kBufferCount = 3;
     static constexpr uint64_t kIdlePullLimit = 600;
+    // The largest 10 ms buffer a format may ask for (eight channels of
+    // 32-bit samples at 384 kHz); the format comes from the remote agent.
+    static constexpr uint64_t kMaxBufferBytes = 8 * 4 * 3840;
 
     explicit AudioClientRender(std::shared_ptr<platform::AudioBackend> backend);
     ~AudioClientRender();

@@ -16,6 +16,34 @@ std::shared_ptr<RemoteAudioSession> RemoteAudioSession::create(PacketRegistry& r
 RemoteAudioSession::RemoteAudioSession(std::weak_ptr<PacketSender> connection, AudioSource audio)
     : connection_(std::move(connection)), audio_(std::move(audio)) {}
 
+namespace {
+
+struct InstalledAudio {
+    std::mutex mutex;
+    RemoteAudioSession::AudioSource make;
+};
+
+InstalledAudio& installed() {
+    static InstalledAudio audio;
+    return audio;
+}
+
+}  // namespace
+
+void RemoteAudioSession::installAudio(AudioSource audio) {
+    std::lock_guard lock(installed().mutex);
+    installed().make = std::move(audio);
+}
+
+std::shared_ptr<platform::AudioBackend> RemoteAudioSession::installedAudio() {
+    AudioSource make;
+    {
+        std::lock_guard lock(installed().mutex);
+        make = installed().make;
+    }
+    return make ? make() : nullptr;
+}
+
 bool RemoteAudioSession::remoteAudioIsRunning() const { return remoteAudio() != nullptr; }
 
 std::shared_ptr<NoxaRemoteAudio> RemoteAudioSession::remoteAudio() const {

@@ -38,6 +38,11 @@ public:
     void remoteAudioStop();
     std::shared_ptr<NoxaRemoteAudio> remoteAudio() const;
 
+    // The process's sound system for remote audio, installed once by the
+    // program at start; none plays nothing.
+    static void installAudio(AudioSource audio);
+    static std::shared_ptr<platform::AudioBackend> installedAudio();
+
     // On a (re)connected session's ready step: starts again on the
     // class-wide endpoint when remote audio was active.
     void restartIfActive();

@@ -135,3 +135,18 @@ TEST(AudioClientRenderTest, RefusedDeviceFailsTheStartAndShutDownEndsTheStream) 
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AudioClientRenderTest, FormatsBeyondAnyDeviceOpenNothing) {
+    for (const auto& format : {viewer::AudioClientRenderFormat{.sampleRate = 4294967295.0, .channelsPerFrame = 65535, .bitsPerChannel = 65535},
+                               viewer::AudioClientRenderFormat{.sampleRate = 48000, .channelsPerFrame = 0, .bitsPerChannel = 32},
+                               viewer::AudioClientRenderFormat{.sampleRate = -1, .channelsPerFrame = 2, .bitsPerChannel = 32}}) {
+        PlayerFixture f;
+        f.player.setDataFormat(format);
+        EXPECT_FALSE(f.player.start());
+        EXPECT_EQ(f.audio->playbackOpens, 0);
+    }
+}
+
+}  // namespace

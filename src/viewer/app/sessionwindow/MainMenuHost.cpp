@@ -76,6 +76,9 @@ public:
         return controller_.windowFeatures().menuEntryOn(kVideoChatMenuEntry);
     }
     bool voipCallIsRunning() const override { return controller_.windowFeatures().menuEntryOn(kVoipCallMenuEntry); }
+    bool remoteAudioIsRunning() const override {
+        return controller_.windowFeatures().menuEntryOn(kRemoteAudioMenuEntry);
+    }
 
 private:
     const ViewerController& controller_;
@@ -208,9 +211,13 @@ void MainMenuHost::mainMenuViewControllerDidSelectAction(int64_t type) {
         case H::VoipCall:
             controller_.windowFeatures().chooseMenuEntry(kVoipCallMenuEntry);
             return;
-        case H::PortForwardList:
         case H::RemoteAudio:
+            controller_.handleRemoteAudioClick();
+            return;
         case H::RemoteAudioEndpoint:
+            controller_.handleRemoteAudioClickEndpoint();
+            return;
+        case H::PortForwardList:
             notAvailableYet(type, handler);
             return;
         case H::SubmitFeedback:

@@ -982,5 +982,9 @@ void ViewerController::handleAddToMyPcs() {
 }
 
 void ViewerController::handleVideoChatClick() { windowFeatures_.chooseMenuEntry(kVideoChatMenuEntry); }
+void ViewerController::handleRemoteAudioClick() { windowFeatures_.chooseMenuEntry(kRemoteAudioMenuEntry); }
+void ViewerController::handleRemoteAudioClickEndpoint() {
+    windowFeatures_.chooseMenuEntry(kRemoteAudioEndpointMenuEntry);
+}
 
 }  // namespace viewer
