@@ -52,6 +52,7 @@ NoxaRemoteAudioSelector::NoxaRemoteAudioSelector(std::weak_ptr<RemoteAudioSessio
     setWindowModality(Qt::WindowModal);
     setMinimumSize(360, 260);
     auto* layout = new QVBoxLayout(this);
+    setWindowTitle(qt(language_("Select Device")));
     lblTitle_ = new QLabel(qt(language_("Select Device")), this);
     QFont titleFont = lblTitle_->font();
     titleFont.setBold(true);
