@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QListWidget>
 
 #include <filesystem>
 #include <cmath>
@@ -71,9 +72,8 @@ protected:
             std::lock_guard lock(peer->mutex);
             peer->remote.reset();
         }
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (qobject_cast<QDialog*>(widget)) delete widget;
-        }
+        // The selector and the warning hang on the session window and go
+        // with it.
         SessionWindowFixture::TearDown();
         viewer::RemoteAudioSession::installAudio(nullptr);
         viewer::NoxaRemoteAudio::resetClassWideStateForTests();
