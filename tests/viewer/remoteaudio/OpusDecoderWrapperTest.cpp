@@ -46,8 +46,12 @@ TEST(OpusDecoderWrapperTest, FullRingRefusesTheNextPacketUntilOneNodeIsRead) {
         ASSERT_TRUE(decoder.AddEncodedBytes(packet.data(), int32_t(packet.size()), AgentAudioEncoder::kDecodedBytes))
             << "packet " << i;
         // Half the ring ends the pre-buffering wait, one node less does not.
-        if (i == 198) EXPECT_FALSE(decoder.HasEnoughBufferedData());
-        if (i == 199) EXPECT_TRUE(decoder.HasEnoughBufferedData());
+        if (i == 198) {
+            EXPECT_FALSE(decoder.HasEnoughBufferedData());
+        }
+        if (i == 199) {
+            EXPECT_TRUE(decoder.HasEnoughBufferedData());
+        }
     }
     EXPECT_TRUE(decoder.ring()->IsFull());
     {
@@ -108,7 +112,9 @@ TEST(OpusDecoderWrapperTest, RefusalsAreLoggedAndChangeNothing) {
                                              int32_t(c.packet.size()), AgentAudioEncoder::kDecodedBytes))
             << c.name;
         EXPECT_TRUE(log.contains(c.logged)) << c.name;
-        if (decoder.ring()) EXPECT_EQ(decoder.ring()->GetBusyNodeCount(), 0) << c.name;
+        if (decoder.ring()) {
+            EXPECT_EQ(decoder.ring()->GetBusyNodeCount(), 0) << c.name;
+        }
     }
     // No decoder for 44.1 kHz, and no ring allocated for it either.
     OpusDecoderWrapper refused(2, 44100, 32, 0);
