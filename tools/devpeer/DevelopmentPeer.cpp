@@ -69,6 +69,7 @@
 #include "PeerCredentialInjection.h"
 #include "PeerSystemCommands.h"
 #include "PeerVaultProvider.h"
+#include "PeerRemoteAudio.h"
 #include "PeerVoice.h"
 #include "platform/MainQueue.h"
 #include "platform/Paths.h"
@@ -318,6 +319,8 @@ int main(int argc, char* argv[]) {
     login.keepAliveAnswer = "<OK>";
     login.sessionInfoExtra += devpeer::PeerVoice::kSessionInformation;
     login.sessionInfoExtra += devpeer::PeerCredentialInjection::sessionInformation();
+    login.sessionInfoExtra += devpeer::PeerRemoteAudio::sessionInformation(std::getenv("FARLINK_DEVPEER_NO_AUDIO_DRIVER") != nullptr);
+    devpeer::PeerRemoteAudio remoteAudio(*agent, *main);
     // The System tab's categories and commands, answered from the test
     // fixtures' replies.
     const fixtures::FakeAgentSystemInfo systemInfo;
@@ -340,8 +343,8 @@ int main(int argc, char* argv[]) {
     // once the session is live, and a switch is confirmed a moment later,
     // so that its notice can be seen.
     fixtures::FakeAgentAdminTools adminTools;
-    login.otherPackets = [&agent = *agent, &systemInfo, &registry, &adminTools, &desktop, &folder,
-                          &main = *main](const viewer::VuPacket& packet) {
+    login.otherPackets = [&agent = *agent, &systemInfo, &registry, &adminTools, &desktop, &folder, &main = *main,
+                          &remoteAudio](const viewer::VuPacket& packet) {
         for (const auto& [type, body] : systemInfo.answer(packet.type, packet.data)) agent.send(type, body);
         for (const auto& [type, body] : registry.answer(packet.type, packet.data)) agent.send(type, body);
         for (auto& [type, body] : adminTools.answer(packet.type, packet.data)) {
@@ -356,6 +359,7 @@ int main(int argc, char* argv[]) {
         answerVideoChat(agent, packet);
         devpeer::PeerVoice::answer(agent, packet);
         if (const auto line = devpeer::PeerCredentialInjection::describe(packet.type, packet.data)) say(*line);
+        remoteAudio.answer(packet);
         if (std::string said; const auto answer = devpeer::answerSystemCommand(packet.type, packet.data, &said)) {
             say(said);
             agent.send(packet.type, *answer);

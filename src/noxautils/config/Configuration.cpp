@@ -139,10 +139,14 @@ constexpr std::array kEntries = {
     ConfigEntry{"viewer.chat_message_identifier", "FarlinkChat0Msg1Id2Viewer3Tech4Panel5ABCD", false,
                 "the identifier (41 ASCII letters and digits) that every XML chat message carries; the same "
                 "in every message of every viewer"},
+    ConfigEntry{"viewer.help_site", "https://help.example.com", false,
+                "address of the maker's help site (https), to which the viewer's help links add their page"},
     ConfigEntry{"viewer.launch_key_prefix", "Fl1nkVw8", true,
                 "first half (8 printable ASCII characters) of the one-time key under which the console "
                 "enciphers a viewer's launch values; the key file holds the other half. The console and the "
                 "viewer must hold the same value"},
+    ConfigEntry{"viewer.remote_support_product_code", "ST", false,
+                "two-letter code by which the help site knows the remote-support flavour of the viewer"},
     ConfigEntry{"viewer.server_password_key_prefix", "Farlink-server-password-key-prefix-0123456789A", true,
                 "first part (46 printable ASCII characters) of the key that deciphers a server entry's smp "
                 "password; shared with the back end"},

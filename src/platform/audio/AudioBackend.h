@@ -21,10 +21,12 @@ struct AudioDeviceInfo {
     bool hasOutput = false;
 };
 
-// Linear PCM, signed 16-bit samples in the machine's byte order, packed.
+// Linear PCM in the machine's byte order, packed and interleaved: signed
+// 16-bit samples, or 32-bit float samples when `floatSamples` is set.
 struct AudioFormat {
     int32_t sampleRate = 24000;
     int32_t channels = 1;
+    bool floatSamples = false;
 };
 
 // Why a stream could not be opened, or what went wrong with it.

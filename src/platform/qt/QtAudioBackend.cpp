@@ -20,7 +20,7 @@ QAudioFormat toQt(const AudioFormat& format) {
     QAudioFormat qt;
     qt.setSampleRate(format.sampleRate);
     qt.setChannelCount(format.channels);
-    qt.setSampleFormat(QAudioFormat::Int16);
+    qt.setSampleFormat(format.floatSamples ? QAudioFormat::Float : QAudioFormat::Int16);
     return qt;
 }
 

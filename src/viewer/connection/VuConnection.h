@@ -214,6 +214,9 @@ public:
     void setSupportsVideoChat(bool supported) { supportsVideoChat_ = supported; }
     bool SupportsRemoteAudio() const { return supportsRemoteAudio_; }
     void setSupportsRemoteAudio(bool supported) { supportsRemoteAudio_ = supported; }
+    // The agent lacks the loopback driver through which it captures sound.
+    bool MissingAudioCaptureDriver() const { return missingAudioCaptureDriver_; }
+    void setMissingAudioCaptureDriver(bool missing) { missingAudioCaptureDriver_ = missing; }
     bool SupportsVoIP() const { return supportsVoIP_; }
     void setSupportsVoIP(bool supported) { supportsVoIP_ = supported; }
     // The agent lists a folder's files and subfolders in one answer.
@@ -310,6 +313,7 @@ private:
     std::atomic<bool> supportsBitmapCache_{false};
     std::atomic<bool> supportsVideoChat_{false};
     std::atomic<bool> supportsRemoteAudio_{false};
+    std::atomic<bool> missingAudioCaptureDriver_{false};
     std::atomic<bool> supportsVoIP_{false};
     std::atomic<bool> supportsEnhancedFileLists_{false};
     std::atomic<bool> sharingScreenWasActive_{false};

@@ -382,6 +382,7 @@ bool VuLoginHandshake::DecryptAndParseSessionInformation(const std::string& text
         connection->setSupportsBitmapCache(info_.SupportsBitmapCache);
         connection->setSupportsVideoChat(info_.capabilities.SupportsVideoChat);
         connection->setSupportsRemoteAudio(info_.capabilities.SupportsRemoteAudio);
+        connection->setMissingAudioCaptureDriver(info_.capabilities.MissingAudioCaptureDriver);
         connection->setSupportsVoIP(info_.capabilities.SupportsVoIP);
         connection->setSupportsEnhancedFileLists(info_.capabilities.SupportsEnhancedFileLists);
     }

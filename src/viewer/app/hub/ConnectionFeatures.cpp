@@ -174,7 +174,8 @@ ConnectionFeatures ConnectionFeatures::make(const std::shared_ptr<Viewer>& hub,
             .voip = VoipSession::create(*connection, [make = std::move(makeVoipCall),
                                                       weak = std::weak_ptr<VuConnection>(connection)] {
                 return make ? make(weak) : nullptr;
-            })};
+            }),
+            .remoteAudio = RemoteAudioSession::create(*connection, connection, &RemoteAudioSession::installedAudio)};
 }
 
 ConnectionFeatures::Clipboard ConnectionFeatures::makeClipboard(const std::shared_ptr<Viewer>& hub,

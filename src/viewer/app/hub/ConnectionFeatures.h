@@ -8,6 +8,7 @@
 #include "viewer/feature/PacketRoutes.h"
 #include "viewer/media/VoipSession.h"
 #include "viewer/portforwarding/TunnelSession.h"
+#include "viewer/remoteaudio/RemoteAudioSession.h"
 #include "viewer/screen/ImageFlow.h"
 #include "viewer/screen/MonitorsModel.h"
 #include "viewer/screen/ScreenSession.h"
@@ -48,6 +49,8 @@ struct ConnectionFeatures {
     std::shared_ptr<PacketReceiver> chatPackets{};
     // The voice call; its controller is made on the first call.
     std::shared_ptr<VoipSession> voip{};
+    // Remote audio; its module is made on the first start.
+    std::shared_ptr<RemoteAudioSession> remoteAudio{};
 
     // Makes the features of a new connection of `hub` and registers their
     // packets with it.

@@ -619,6 +619,11 @@ void Viewer::HandleLoginSucceeded(const std::shared_ptr<VuConnection>& connectio
     SessionStartup::Settings settings;
     settings.launchFlavour = communicationManager_->SessionType();
     settings.viewerVersion = noxa::Bundle::appVersion();
+    settings.restartRemoteAudio = [weak = weak_from_this()](const std::shared_ptr<VuConnection>&) {
+        if (const auto self = weak.lock(); const auto audio = self ? self->remoteAudioSession() : nullptr) {
+            audio->restartIfActive();
+        }
+    };
     SessionStartup(weak_from_this(), sessionData_, std::move(settings)).run(connection, std::move(result));
 }
 

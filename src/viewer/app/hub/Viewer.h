@@ -375,6 +375,7 @@ public:
     std::shared_ptr<SystemInfoChannel> systemInfo() const { return sessionFeatures_.get().systemInfo; }
     std::shared_ptr<VideoChat> videoChat() const { return sessionFeatures_.get().videoChat; }
     std::shared_ptr<VoipSession> voipSession() const { return sessionFeatures_.get().voip; }
+    std::shared_ptr<RemoteAudioSession> remoteAudioSession() const { return sessionFeatures_.get().remoteAudio; }
     // The command line of the current connection; none before one.
     std::shared_ptr<ShellSession> shellSession() const {
         const auto tools = sessionFeatures_.get().adminTools;

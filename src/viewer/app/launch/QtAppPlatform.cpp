@@ -11,6 +11,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "noxautils/config/Configuration.h"
 #include "platform/MainQueue.h"
 #include "viewer/adminui/CommandLineFeature.h"
 #include "viewer/adminui/PrivilegesElevationController.h"
@@ -29,6 +30,9 @@
 #include "viewer/connection/VuConnection.h"
 #include "viewer/filesui/FTPViewController.h"
 #include "viewer/lockwellui/LockwellSignInFeature.h"
+#include "viewer/remoteaudio/RemoteAudioSelectorRows.h"
+#include "viewer/remoteaudio/RemoteAudioSession.h"
+#include "viewer/remoteaudioui/RemoteAudioFeature.h"
 #include "viewer/screenui/QtLocalScreens.h"
 #include "viewer/session/ServerSessionData.h"
 #include "viewer/sessionmenuui/YelmMainMenuButton.h"
@@ -115,6 +119,41 @@ std::shared_ptr<SessionWindowFeature> makeRemotePrinting(ViewerWindow* shown) {
 
 }  // namespace
 
+
+// Remote audio's items, reaching the session through the hub of the moment.
+static std::shared_ptr<SessionWindowFeature> makeRemoteAudioFeature(const std::shared_ptr<ViewerController>& controller,
+                                                                    ViewerWindow* shown) {
+    const std::weak_ptr<ViewerController> weak = controller;
+    const QPointer<ViewerWindow> window = shown;
+    const auto hub = [weak] {
+        const auto held = weak.lock();
+        return held ? held->viewer() : nullptr;
+    };
+    return std::make_shared<RemoteAudioFeature>(RemoteAudioFeature::Services{
+        .session = [hub] {
+            const auto session = hub();
+            return session ? session->remoteAudioSession() : nullptr;
+        },
+        .missingCaptureDriver = [hub] {
+            const auto session = hub();
+            const auto connection = session ? session->vuConnection() : nullptr;
+            return connection && connection->MissingAudioCaptureDriver();
+        },
+        .window = [window]() -> QWidget* { return window.data(); },
+        .language = [](const std::string& key) { return VuLanguage::get(key); },
+        .helpAddress = [hub] {
+            const auto session = hub();
+            const int64_t flavour = session && session->communicationManager()
+                                        ? session->communicationManager()->SessionType()
+                                        : CommunicationManager::kUndecided;
+            const auto& config = noxa::Configuration::shared();
+            return remoteAudioDriverHelpAddress(
+                config.get("viewer.help_site"),
+                remoteAudioHelpProductCode(flavour == CommunicationManager::kDeviceManagement,
+                                           flavour == CommunicationManager::kMonitoring,
+                                           config.get("viewer.remote_support_product_code")));
+        }});
+}
 
 static VoipCallWindowSetup voipCallWindowSetup(const std::shared_ptr<ViewerController>& controller, ViewerWindow* shown) {
     const std::weak_ptr<ViewerController> weak = controller;
@@ -271,6 +310,7 @@ std::shared_ptr<ViewerController> QtAppPlatform::makeViewerController(std::share
     vault->setSessionWindow(shown);
     controller->windowFeatures().add(vault);
     controller->windowFeatures().add(makeRemotePrinting(shown));
+    controller->windowFeatures().add(makeRemoteAudioFeature(controller, shown));
     return controller;
 }
 

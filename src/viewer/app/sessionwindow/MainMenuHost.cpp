@@ -76,6 +76,9 @@ public:
         return controller_.windowFeatures().menuEntryOn(kVideoChatMenuEntry);
     }
     bool voipCallIsRunning() const override { return controller_.windowFeatures().menuEntryOn(kVoipCallMenuEntry); }
+    bool remoteAudioIsRunning() const override {
+        return controller_.windowFeatures().menuEntryOn(kRemoteAudioMenuEntry);
+    }
 
 private:
     const ViewerController& controller_;
@@ -212,8 +215,10 @@ void MainMenuHost::mainMenuViewControllerDidSelectAction(int64_t type) {
             controller_.handlePortForwardClickEndpoint();
             return;
         case H::RemoteAudio:
+            controller_.handleRemoteAudioClick();
+            return;
         case H::RemoteAudioEndpoint:
-            notAvailableYet(type, handler);
+            controller_.handleRemoteAudioClickEndpoint();
             return;
         case H::SubmitFeedback:
             controller_.submitReview();

@@ -64,6 +64,8 @@ struct SessionMenuEntry {
 // The session-options items that features may answer for.
 inline constexpr const char* kVideoChatMenuEntry = "video_chat";
 inline constexpr const char* kVoipCallMenuEntry = "voip_call";
+inline constexpr const char* kRemoteAudioMenuEntry = "remote_audio";
+inline constexpr const char* kRemoteAudioEndpointMenuEntry = "remote_audio_endpoint";
 
 // The top bar's system-information button, offered to the features as a
 // popover operation: the feature with the brief panel answers it.

@@ -1036,5 +1036,9 @@ void ViewerController::HandleDraggedFiles(const std::vector<std::string>& paths,
 }
 
 void ViewerController::handleVideoChatClick() { windowFeatures_.chooseMenuEntry(kVideoChatMenuEntry); }
+void ViewerController::handleRemoteAudioClick() { windowFeatures_.chooseMenuEntry(kRemoteAudioMenuEntry); }
+void ViewerController::handleRemoteAudioClickEndpoint() {
+    windowFeatures_.chooseMenuEntry(kRemoteAudioEndpointMenuEntry);
+}
 
 }  // namespace viewer

@@ -600,6 +600,8 @@ public:
     // The session-options video item, which the video-chat feature
     // answers for.
     void handleVideoChatClick();
+    void handleRemoteAudioClick();
+    void handleRemoteAudioClickEndpoint();
     // Whether the agent announced voice calls (`VuConnection::SupportsVoIP`).
     bool SupportsVoIP() const;
     bool isBlankScreenEnabled() const { return blankScreenEnabled_; }
