@@ -46,7 +46,8 @@ private:
 
 NoxaRemoteAudioSelector::NoxaRemoteAudioSelector(std::weak_ptr<RemoteAudioSession> connection, Language language,
                                                  QWidget* parent)
-    : QDialog(parent), vuConnection_(std::move(connection)), language_(std::move(language)) {
+    // The window sets its own translated texts.
+    : NoxaPopowerWindowConttoller({}, parent), vuConnection_(std::move(connection)), language_(std::move(language)) {
     setObjectName("NoxaRemoteAudioSelector");
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowModality(Qt::WindowModal);
@@ -107,7 +108,7 @@ void NoxaRemoteAudioSelector::onButtonOk() {
 
 NoxaRemoteAudioInfoWindow::NoxaRemoteAudioInfoWindow(const std::function<std::string(const std::string& key)>& language,
                                                      std::string helpAddress, QWidget* parent)
-    : QDialog(parent), helpAddress_(std::move(helpAddress)) {
+    : NoxaPopowerWindowConttoller({}, parent), helpAddress_(std::move(helpAddress)) {
     setObjectName("NoxaRemoteAudioInfoWindow");
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowModality(Qt::WindowModal);

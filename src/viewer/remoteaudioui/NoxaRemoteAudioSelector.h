@@ -12,6 +12,8 @@ class QLabel;
 class QListWidget;
 class QPushButton;
 
+#include "viewer/widgets/NoxaPopowerWindowConttoller.h"
+
 namespace viewer {
 
 class RemoteAudioSession;
@@ -25,7 +27,7 @@ class NoxaRemoteAudioObserver;
 // Threads: the window on the main thread; list updates arrive on
 // "remote_audio_queue", where the rows are built, and are swapped in on
 // the main queue.
-class NoxaRemoteAudioSelector final : public QDialog {
+class NoxaRemoteAudioSelector final : public NoxaPopowerWindowConttoller {
 public:
     using Language = std::function<std::string(const std::string& key)>;
 
@@ -55,7 +57,7 @@ private:
 
 // Tells the technician that the remote computer lacks the loopback driver
 // through which its agent captures sound, with a link to the help page.
-class NoxaRemoteAudioInfoWindow final : public QDialog {
+class NoxaRemoteAudioInfoWindow final : public NoxaPopowerWindowConttoller {
 public:
     NoxaRemoteAudioInfoWindow(const std::function<std::string(const std::string& key)>& language,
                               std::string helpAddress, QWidget* parent);

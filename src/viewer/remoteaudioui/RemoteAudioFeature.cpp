@@ -28,7 +28,7 @@ void RemoteAudioFeature::toggleRemoteAudio() const {
         auto* warning = new NoxaRemoteAudioInfoWindow(services_.language,
                                                       services_.helpAddress ? services_.helpAddress() : "",
                                                       services_.window ? services_.window() : nullptr);
-        warning->show();
+        warning->showFormOverWindow(services_.window ? services_.window() : nullptr);
     }
     session->remoteAudioStart(std::nullopt);
 }
@@ -43,7 +43,7 @@ void RemoteAudioFeature::chooseEndpoint() const {
     if (!session || !session->remoteAudioIsRunning()) return;
     auto* selector =
         new NoxaRemoteAudioSelector(session, services_.language, services_.window ? services_.window() : nullptr);
-    selector->show();
+    selector->showFormOverWindow(services_.window ? services_.window() : nullptr);
 }
 
 }  // namespace viewer
