@@ -342,8 +342,15 @@ void YelmMainMenuViewController::fitToolButtons() {
     for (auto* button : toolButtons_) {
         if (!button->model() || !button->model()->isHidden()) shown.push_back(button);
     }
-    // The entries keep their room first; the tools give theirs up.
-    const int room = width() - fixed - entriesView_->sizeHint().width();
+    // The entries keep their room first, as wide as they are unfolded; the
+    // tools give theirs up.
+    const QMargins margins = entriesLayout_->contentsMargins();
+    int entriesWidth = margins.left() + margins.right();
+    for (int i = 0; i < entriesLayout_->count(); ++i) {
+        const QWidget* entry = entriesLayout_->itemAt(i)->widget();
+        if (entry != nullptr && !entry->isHidden()) entriesWidth += entry->sizeHint().width() + entriesLayout_->spacing();
+    }
+    const int room = width() - fixed - entriesWidth;
     const bool overflow = int(shown.size()) * step > room;
     const int toolsRoom = overflow ? room - step : room;
     int used = 0;
@@ -353,7 +360,9 @@ void YelmMainMenuViewController::fitToolButtons() {
         button->setOverflowed(!fits);
     }
     if (overflow) used += step;
-    // Entries past the strip's room are clipped; the menu lists them.
+    // Entries past the strip's room are folded to no width rather than
+    // drawn squeezed or cut; the menu lists them. Folding leaves them shown
+    // as far as their owners are concerned.
     clippedEntries_.clear();
     const int entriesRoom = width() - fixed - used;
     int reach = entriesLayout_->contentsMargins().left();
@@ -361,7 +370,10 @@ void YelmMainMenuViewController::fitToolButtons() {
         auto* entry = qobject_cast<QPushButton*>(entriesLayout_->itemAt(i)->widget());
         if (entry == nullptr || entry->isHidden()) continue;
         reach += entry->sizeHint().width() + entriesLayout_->spacing();
-        if (reach > entriesRoom) clippedEntries_.push_back(entry);
+        const bool clipped = reach > entriesRoom;
+        const int maximum = clipped ? 0 : QWIDGETSIZE_MAX;
+        if (entry->maximumWidth() != maximum) entry->setMaximumWidth(maximum);
+        if (clipped) clippedEntries_.push_back(entry);
     }
     overflowButton_->setVisible(overflow || !clippedEntries_.empty());
 }
@@ -370,7 +382,8 @@ void YelmMainMenuViewController::showOverflowMenu() {
     auto* menu = new QMenu(this);
     for (const QPointer<QPushButton>& entry : clippedEntries_) {
         if (!entry) continue;
-        auto* action = menu->addAction(entry->icon(), entry->text().isEmpty() ? entry->toolTip() : entry->text());
+        // A tooltip names an entry better than a bare count does.
+        auto* action = menu->addAction(entry->icon(), entry->toolTip().isEmpty() ? entry->text() : entry->toolTip());
         action->setEnabled(entry->isEnabled());
         action->setCheckable(entry->isCheckable());
         action->setChecked(entry->isChecked());

@@ -106,6 +106,14 @@ TEST_P(SessionWindowLayoutTest, OneTabRowToolImagesACentredPictureAndTheWholeBot
         EXPECT_FALSE(tool->imageForState(viewer::kButtonStateNormal).isNull()) << code;
         EXPECT_LE(tool->mapTo(window, QPoint(tool->width(), 0)).x(), size.width()) << "inside the window: " << code;
     }
+    // The window's entries after the tabs are whole where they show, and
+    // folded away, not squeezed, where they do not fit.
+    QWidget* strip = bar->entriesView();
+    for (auto* entry : strip->findChildren<QPushButton*>()) {
+        if (entry->isHidden() || entry->width() == 0) continue;
+        EXPECT_GE(entry->width(), entry->sizeHint().width()) << "squeezed: " << entry->toolTip().toStdString();
+        EXPECT_LE(entry->geometry().right(), strip->width()) << "cut: " << entry->toolTip().toStdString();
+    }
     EXPECT_EQ(bar->overflowButton()->isVisible(), overflowed > 0);
     if (size.width() <= 800) {
         EXPECT_GT(overflowed, 0);
