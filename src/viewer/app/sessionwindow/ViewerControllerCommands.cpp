@@ -465,4 +465,69 @@ void ViewerController::showErrorPopupForFeedbackWindow(std::weak_ptr<SubmitFeedb
                      });
 }
 
+// MARK: - Bottom bar
+
+void ViewerController::btnComputerClick() {
+    if (!view_) return;
+    view_->showComputerMenu({.flavour = flavour(), .addToMyPCsEnabled = addToMyPCsEnabled()});
+}
+
+bool ViewerController::addToMyPCsEnabled() const {
+    if (addToMyPCsChoice_) return *addToMyPCsChoice_;
+    const auto session = sessionData();
+    if (!session) return false;
+    const auto agent = session->agent();
+    return WindowBarsRules::addToMyPCsEnabledAtStart(agent->isService, agent->sessionType);
+}
+
+void ViewerController::handleAddToMyPcs() {
+    if (!view_) return;
+    view_->showAddToMyPCsName([weak = weak_from_this()](std::optional<std::string> name) {
+        const auto self = weak.lock();
+        if (!self) return;
+        bool sent = false;
+        try {
+            const auto viewer = self->viewer_.get();
+            if (name && viewer) sent = viewer->SendAddToMyPCsRequest(*name, 0);
+        } catch (const std::exception& exception) {
+            log::error("ViewerController::handleAddToMyPcs - Exception - {}", exception.what());
+        }
+        // Once a request went out the entry stays off, in both menus; after
+        // a cancel or a refused name it is offered again.
+        self->addToMyPCsChoice_ = !sent;
+    });
+}
+
+void ViewerController::handlePortForwardClickEndpoint() {
+    if (!view_) return;
+    if (services_.tunnelRules == nullptr) {
+        log::warning("ViewerController::handlePortForwardClickEndpoint - No port-forwarding rules in this viewer");
+        return;
+    }
+    view_->showPortForwardingList(*services_.tunnelRules);
+}
+
+void ViewerController::filesDropped(const std::vector<std::string>& paths, DropTarget target) {
+    const auto hub = viewer_.get();
+    const auto sessions = hub ? hub->wtsController() : nullptr;
+    const auto selected = sessions ? sessions->GetSelectedSession() : std::nullopt;
+    if (!selected) return;
+    const auto& folder = target == DropTarget::RemoteScreen ? selected->desktopPath : selected->documentsPath;
+    if (!folder) return;
+    HandleDraggedFiles(paths, *folder);
+}
+
+void ViewerController::ftpTopBarDidClick() {
+    DisplayModalWindowWithOneButton("", VuLanguage::get("drag_and_drop_info"), VuLanguage::get("ok"), {});
+}
+
+void ViewerController::HandleDraggedFiles(const std::vector<std::string>& paths, const std::string& remoteFolder) {
+    if (!view_) return;
+    try {
+        view_->uploadDraggedFiles(paths, remoteFolder);
+    } catch (const std::exception& exception) {
+        log::error("ViewerController::HandleDraggedFiles - Exception: {}", exception.what());
+    }
+}
+
 }  // namespace viewer
