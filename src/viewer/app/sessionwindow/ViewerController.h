@@ -361,6 +361,9 @@ public:
     void UpdateProgressStatus(bool shown) {
         onView([shown](View& view) { view.setFileTransferProgressShown(shown); });
     }
+    // A session event of one of the window's tabs, dated now; without a
+    // connection it has nowhere to go and is dropped.
+    void AddEvent(uint32_t event, const std::string& text, int64_t value, double real);
     void ChangeVisibleStatusCaptureLostWarning(bool visible) override;
     void ChangeVisibleStatusSwitchingSession(bool visible) override {
         onView([visible](View& view) { view.setSwitchingSessionWarningVisible(visible); });

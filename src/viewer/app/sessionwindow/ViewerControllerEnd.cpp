@@ -118,10 +118,12 @@ std::shared_ptr<SessionEventSink> ViewerController::makeSessionEventsDispatcher(
                                                    std::move(settings));
 }
 
-void ViewerController::addSessionEvent(uint32_t event) {
+void ViewerController::addSessionEvent(uint32_t event) { AddEvent(event, "", 0, 0.0); }
+
+void ViewerController::AddEvent(uint32_t event, const std::string& text, int64_t value, double real) {
     const auto connection = getVuConn();
     const auto events = connection ? connection->sessionEvents() : nullptr;
-    if (events) events->addEvent(event, "", 0, 0.0, platform::Clock::shared()->wallNow());
+    if (events) events->addEvent(event, text, value, real, platform::Clock::shared()->wallNow());
 }
 
 void ViewerController::HideMainView() {
