@@ -307,6 +307,8 @@ public:
     // The check mark of a menu-bar entry ("block_input_shortcut",
     // "blank_screen_shortcut").
     virtual void setMenuBarItemState(const std::string& /*item*/, bool /*on*/) {}
+    // A menu-bar entry offered or greyed out.
+    virtual void setMenuBarItemEnabled(const std::string& /*item*/, bool /*enabled*/) {}
     // The menu bar's groups for the selected tab; its switchable key
     // equivalents taken away or given back; the shortcuts help page
     // opened (`helpPageURL` is the session's online help).

@@ -686,6 +686,9 @@ private:
     // anything else.
     void openOutsideURL(const std::string& url);
     void addSessionEvent(uint32_t event);
+    // The vault button and the secure-notes entry are offered exactly while
+    // the password manager is active in a flavour that has the vault.
+    void applyVaultAccess();
     // Hands the local clipboard to the shared clipboard, which sends it
     // when it changed since it last looked and its status lets it. Main
     // thread.

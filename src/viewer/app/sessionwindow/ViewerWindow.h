@@ -126,6 +126,9 @@ public:
     // The survey's web window, once opened.
     NoxaWindowController* surveyWindow() const { return notices_->surveyWindow(); }
     void setMenuBarItemState(const std::string& item, bool on) override { menuBar_->setItemState(item, on); }
+    void setMenuBarItemEnabled(const std::string& item, bool enabled) override {
+        menuBar_->setItemEnabled(item, enabled);
+    }
     void setMenuBarGroups(const MenuBarRules::Groups& groups) override { menuBar_->setGroups(groups); }
     void setMenuBarShortcutsEnabled(bool enabled) override { menuBar_->setShortcutsEnabled(enabled); }
     void showViewerShortcuts(const std::string& helpPageURL) override;
