@@ -170,6 +170,9 @@ public:
     virtual void setMonitorsButtonEnabled(bool /*enabled*/) {}
     virtual void setBottomMonitorButtonEnabled(bool /*enabled*/) {}
     virtual void toggleMonitorsWindow() {}
+    // The monitors window closed, when one was made; its pictures and
+    // picks belong to a connection that has ended.
+    virtual void dismissMonitorsWindow() {}
     // The keyboard shortcuts help sheet, which stores its own "don't
     // show again"; `helpPageURL` is the session's online help.
     virtual void showShortcutsMessage(const std::string& /*helpPageURL*/) {}

@@ -77,6 +77,7 @@ void ViewerController::HandleConnectionEnded(ConnectionEndedDef ended) {
         if (const auto model = self.connectionInfoModel_.get()) model->unscheduleBandwidthTimer();
         self.setSessionStatus(kStatusEnded);
         self.updateWindowTitleWithStatus(static_cast<int32_t>(kStatusEnded));
+        if (self.view_) self.view_->dismissMonitorsWindow();
         self.HideMainView();
         if (const auto connection = self.getVuConn()) {
             connection->FlushConnectionData();

@@ -116,6 +116,7 @@ public:
     void setMonitorsButtonEnabled(bool enabled) override;
     void setBottomMonitorButtonEnabled(bool enabled) override;
     void toggleMonitorsWindow() override { HandleMonitorsClick(); }
+    void dismissMonitorsWindow() override;
     void showShortcutsMessage(const std::string& helpPageURL) override;
     bool openSurveyWindow(const std::string& url, double width, double height, SurveyWindowEvents events) override;
     // Makes the survey's web window; the program installs it, so that only
