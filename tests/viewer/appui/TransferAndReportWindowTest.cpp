@@ -34,6 +34,7 @@
 #include "viewer/app/launch/BriefSystemInfo.h"
 #include "viewer/appui/SessionWindowFixture.h"
 #include "viewer/backend/NoxaLogUploader.h"
+#include "viewer/screenui/MappingWindowsWarningController.h"
 #include "viewer/sysinfoui/BriefSystemInfoFeature.h"
 
 namespace {
