@@ -1,6 +1,9 @@
 #include "viewer/filesui/FTPProgressTableModel.h"
 
+#include <QApplication>
+#include <QIcon>
 #include <QLocale>
+#include <QStyle>
 
 #include <charconv>
 
@@ -50,6 +53,13 @@ std::string FTPProgressTableModel::stateKey(const FTPQueueElement& element) {
     }
 }
 
+QIcon FTPProgressTableModel::directionIcon(bool upload) {
+    // The desktop's arrows; the widget style's own where the theme has none.
+    const QIcon themed = QIcon::fromTheme(upload ? QStringLiteral("go-up") : QStringLiteral("go-down"));
+    if (!themed.isNull()) return themed;
+    return QApplication::style()->standardIcon(upload ? QStyle::SP_ArrowUp : QStyle::SP_ArrowDown);
+}
+
 QVariant FTPProgressTableModel::data(const QModelIndex& index, int role) const {
     const auto element = elementAt(index.row());
     if (!element || !index.isValid()) return {};
@@ -62,6 +72,7 @@ QVariant FTPProgressTableModel::data(const QModelIndex& index, int role) const {
         break;
     case Type:
         if (role == ImageRole) return upload ? QStringLiteral("icon-ftp-upload") : QStringLiteral("icon-ftp-download");
+        if (role == Qt::DecorationRole) return directionIcon(upload);
         if (role == Qt::ToolTipRole) return text(lookup_ ? lookup_(upload ? "upload" : "download") : "");
         break;
     case Size:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QIcon>
 
 #include <functional>
 #include <memory>
@@ -48,6 +49,9 @@ public:
     static std::string progressText(const FTPQueueElement& element);
     // The language key of the element's state.
     static std::string stateKey(const FTPQueueElement& element);
+    // The direction column's picture: an upward arrow for uploads, a
+    // downward one for downloads.
+    static QIcon directionIcon(bool upload);
 
 private:
     TextLookup lookup_;

@@ -10,15 +10,21 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "fixtures/files/RemoteFileSystem.h"
 #include "viewer/appui/SessionWindowFixture.h"
 #include "viewer/filesui/FTPFileTableModel.h"
 #include "viewer/filesui/FTPFolderTreeModel.h"
+#include "viewer/connection/VuConnection.h"
+#include "viewer/feature/SessionEventCodes.h"
 #include "viewer/filesui/FTPViewController.h"
 
 namespace {
@@ -114,6 +120,39 @@ TEST_F(FileTransferTabTest, FilesDroppedOnTheWindowAreUploadedIntoTheRemoteFolde
     std::ifstream in(arrived);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "dropped text");
     fs::remove(local);
+}
+
+// What the tab reports reaches the session's events, text and all.
+TEST_F(FileTransferTabTest, AnEmptyFolderUploadedIsASessionEvent) {
+    struct Events : viewer::SessionEventSink {
+        void start() override {}
+        void stop(bool) override {}
+        void addEvent(uint32_t event, const std::string& text, int64_t, double,
+                      std::chrono::system_clock::time_point) override {
+            std::lock_guard lock(mutex);
+            added.emplace_back(event, text);
+        }
+        bool has(uint32_t event, const std::string& text) {
+            std::lock_guard lock(mutex);
+            return std::find(added.begin(), added.end(), std::pair(event, text)) != added.end();
+        }
+        std::mutex mutex;
+        std::vector<std::pair<uint32_t, std::string>> added;
+    };
+    auto events = std::make_shared<Events>();
+    controller->getVuConn()->setSessionEventsDispatcher(events);
+    const fs::path local = fs::temp_directory_path() / ("farlink-empty-" + std::to_string(::getpid()));
+    fs::create_directories(local);
+    controller->HandleDraggedFiles({local.string()}, "/docs");
+    auto* tab = window->fileTransfer();
+    ASSERT_TRUE(running([&] { return tab->openConfirmation() && tab->openConfirmation()->isVisible(); }));
+    for (auto* button : tab->openConfirmation()->buttons()) {
+        if (button->text().compare("yes", Qt::CaseInsensitive) == 0) button->click();
+    }
+    const std::string remote = "/docs/" + local.filename().string();
+    EXPECT_TRUE(running([&] { return events->has(viewer::SessionEventCodes::FTP_FOLDER_CREATED, remote); }));
+    EXPECT_TRUE(running([&] { return fs::is_directory(root / "docs" / local.filename()); }));
+    fs::remove_all(local);
 }
 
 // The top bar's transfer bar follows the queue table's reports: shown

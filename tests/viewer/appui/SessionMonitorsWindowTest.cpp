@@ -98,6 +98,18 @@ TEST_F(SessionMonitorsWindowTest, TheAgentsReportsSetTheButtonsAndTheCounter) {
     EXPECT_TRUE(window->monitorsButton()->isVisible());
 }
 
+// The monitors of an ended connection are not offered any more: their
+// window closes with the connection.
+TEST_F(SessionMonitorsWindowTest, TheMonitorsWindowClosesWhenTheConnectionEnds) {
+    ASSERT_TRUE(agentReports(2));
+    mainMenuMonitors()->click();
+    ASSERT_NE(window->monitorsWindow(), nullptr);
+    ASSERT_TRUE(window->monitorsWindow()->window()->isVisible());
+    agent->close();
+    ASSERT_TRUE(showing(window->reconnectPage()));
+    EXPECT_FALSE(window->monitorsWindow()->window()->isVisible());
+}
+
 TEST_F(SessionMonitorsWindowTest, ADeniedRemoteDesktopKeepsTheMainMenusButtonOff) {
     controller->definePermission("deny_rdt", true);
     ASSERT_TRUE(agentReports(3));

@@ -25,6 +25,7 @@
 #include "viewer/app/dialogs/RestartShutdownPanel.h"
 #include "viewer/appui/SessionWindowFixture.h"
 #include "viewer/app/sessionwindow/ViewerWindow.h"
+#include "viewer/screenui/ShortcutMenuItem.h"
 #include "viewer/sessionmenuui/YelmMainMenuViewController.h"
 
 namespace {
@@ -47,11 +48,13 @@ protected:
             "<disable_file_transfer>true</disable_file_transfer>"
             "<disable_safe_restart_reconnect>true</disable_safe_restart_reconnect>";
         // The back end lifts the launch's remote-desktop denial, turns the
-        // registry off and allows recording by hand.
+        // registry and the password-management product off and allows
+        // recording by hand.
         session.lookupExtra =
             "<deny_remotedesktop_access>0</deny_remotedesktop_access>"
             "<disable_regedit_access>1</disable_regedit_access>"
-            "<flv_allow_recording>1</flv_allow_recording>";
+            "<flv_allow_recording>1</flv_allow_recording>"
+            "<disable_lockwell_access>1</disable_lockwell_access>";
         startSession(session);
         if (HasFatalFailure()) return;
         // The launch's permission words, as a flavour delegate passes them
@@ -105,6 +108,28 @@ TEST_F(SessionPermissionsWindowTest, TheRestartPanelOffersNoSafeModeWhenTheAgent
     EXPECT_EQ(panel->option(2)->group()->checkedId(), 3);
     EXPECT_GT(panel->option(2)->y(), panel->option(0)->y());
     panel->cancelButton()->click();
+}
+
+// The password-management product follows the back end; the vault and its
+// secure-notes entry follow the password manager (this flavour has the
+// vault).
+TEST_F(SessionPermissionsWindowTest, TheVaultEntriesFollowThePasswordManager) {
+    ASSERT_TRUE(running([&] { return window->pages()->currentWidget() == window->sessionPage(); }));
+    auto* bar = window->mainMenu();
+    auto* lockwell = bar->toolButton(viewer::YelmMainMenuViewController::kLockwellCode);
+    auto* vault = bar->toolButton(viewer::YelmMainMenuViewController::kVaultCode);
+    auto* notes = window->sessionMenuBar().item("open_secure_notes_shortcut");
+    ASSERT_TRUE(lockwell && vault && notes);
+    EXPECT_FALSE(lockwell->isEnabled());
+    EXPECT_FALSE(vault->isEnabled());
+    EXPECT_FALSE(notes->isEnabled());
+    controller->didProviderStatusChanged(true);
+    EXPECT_TRUE(vault->isEnabled());
+    EXPECT_TRUE(notes->isEnabled());
+    controller->didProviderStatusChanged(false);
+    EXPECT_FALSE(vault->isEnabled());
+    EXPECT_FALSE(notes->isEnabled());
+    EXPECT_FALSE(lockwell->isEnabled());
 }
 
 TEST_F(SessionPermissionsWindowTest, TheRecordButtonPressedTwiceTellsTheAgentStartAndStop) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPropertyAnimation>
@@ -21,6 +22,7 @@
 #include "viewer/screenui/RemoteDesktop.h"
 #include "viewer/screenui/RemoteDesktopImageView.h"
 #include "viewer/sessionmenuui/YelmMainMenuViewController.h"
+#include "viewer/widgets/NoxaButton.h"
 
 namespace {
 
@@ -149,6 +151,11 @@ TEST_F(SessionWindowBarsTest, TheComputerMenuOffersAddingOnceUntilTheTechnicianC
     auto* sheet = window->addMyPCsName();
     ASSERT_NE(sheet, nullptr);
     ASSERT_TRUE(sheet->isVisible());
+    // The sheet explains itself and offers the kit's buttons.
+    EXPECT_EQ(sheet->informativeText()->text().toStdString(), viewer::VuLanguage::get("add_to_my_pcs"));
+    EXPECT_EQ(sheet->okButton()->text().toStdString(), viewer::VuLanguage::get("ok"));
+    EXPECT_EQ(sheet->cancelButton()->text().toStdString(), viewer::VuLanguage::get("cancel"));
+    sheet->grab().save("/tmp/farlink-add-to-my-pcs.png");
     sheet->nameField()->setText("Front desk");
     sheet->cancelButton()->click();
     EXPECT_FALSE(sheet->isVisible());

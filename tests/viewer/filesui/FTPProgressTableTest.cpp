@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QIcon>
+#include <QImage>
 #include <QMouseEvent>
 #include <QPixmap>
 
@@ -79,6 +81,17 @@ TEST_F(FTPProgressTableTest, TextsOfEveryStateAndDirection) {
     }
     EXPECT_EQ(cell(0, FTPProgressTableModel::Type, FTPProgressTableModel::ImageRole), "icon-ftp-download");
     EXPECT_EQ(cell(4, FTPProgressTableModel::Type, FTPProgressTableModel::ImageRole), "icon-ftp-upload");
+    // The direction column shows a picture, one for each direction.
+    const auto arrow = [this](int row) {
+        return table.model()
+            ->data(table.model()->index(row, FTPProgressTableModel::Type), Qt::DecorationRole)
+            .value<QIcon>()
+            .pixmap(16)
+            .toImage();
+    };
+    EXPECT_FALSE(arrow(0).isNull());
+    EXPECT_FALSE(arrow(4).isNull());
+    EXPECT_NE(arrow(0), arrow(4));
     EXPECT_EQ(cell(0, FTPProgressTableModel::Name), "f");
     EXPECT_EQ(cell(0, FTPProgressTableModel::Local), "/l/f");
     EXPECT_EQ(cell(0, FTPProgressTableModel::Remote), "/r/f");

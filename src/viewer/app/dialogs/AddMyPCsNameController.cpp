@@ -8,6 +8,7 @@
 
 #include "noxautils/uiqt/QtText.h"
 #include "viewer/app/config/VuLanguage.h"
+#include "viewer/widgets/NoxaButton.h"
 
 namespace viewer {
 
@@ -22,13 +23,20 @@ AddMyPCsNameController::AddMyPCsNameController(QWidget* mainWindow) : QDialog(ma
     setWindowModality(Qt::WindowModal);
     setWindowTitle(toQString(VuLanguage::get("menu.computer.title.add-to-my-pcs")));
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(toQString(VuLanguage::get("menu.computer.title.add-to-my-pcs")), this));
+    informativeText_ = new QLabel(toQString(VuLanguage::get("add_to_my_pcs")), this);
+    informativeText_->setObjectName("InformativeText");
+    informativeText_->setWordWrap(true);
+    layout->addWidget(informativeText_);
     nameField_ = new QLineEdit(this);
+    nameField_->setObjectName("ComputerNameTf");
     layout->addWidget(nameField_);
     auto* buttons = new QHBoxLayout();
     buttons->addStretch(1);
-    cancelButton_ = new QPushButton(toQString(VuLanguage::get("cancel")), this);
-    okButton_ = new QPushButton(toQString(VuLanguage::get("ok")), this);
+    cancelButton_ = new NoxaButton(this);
+    okButton_ = new NoxaButton(this);
+    for (NoxaButton* button : {cancelButton_, okButton_}) button->applyTextBasedSettings();
+    cancelButton_->setTitle(toQString(VuLanguage::get("cancel")));
+    okButton_->setTitle(toQString(VuLanguage::get("ok")));
     okButton_->setDefault(true);
     buttons->addWidget(cancelButton_);
     buttons->addWidget(okButton_);

@@ -6,10 +6,12 @@
 #include <optional>
 #include <string>
 
+class QLabel;
 class QLineEdit;
-class QPushButton;
 
 namespace viewer {
+
+class NoxaButton;
 
 // The sheet over the session window that asks the name under which the
 // remote computer joins the technician's computers. OK hands the name
@@ -25,16 +27,18 @@ public:
     // Shows the sheet; `onComplete` gets its answer once.
     void showView(Completion onComplete);
 
+    QLabel* informativeText() const { return informativeText_; }
     QLineEdit* nameField() const { return nameField_; }
-    QPushButton* okButton() const { return okButton_; }
-    QPushButton* cancelButton() const { return cancelButton_; }
+    NoxaButton* okButton() const { return okButton_; }
+    NoxaButton* cancelButton() const { return cancelButton_; }
 
 private:
     void finish(std::optional<std::string> name);
 
+    QLabel* informativeText_ = nullptr;
     QLineEdit* nameField_ = nullptr;
-    QPushButton* okButton_ = nullptr;
-    QPushButton* cancelButton_ = nullptr;
+    NoxaButton* okButton_ = nullptr;
+    NoxaButton* cancelButton_ = nullptr;
     Completion onComplete_;
 };
 

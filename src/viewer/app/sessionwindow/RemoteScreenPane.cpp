@@ -143,4 +143,8 @@ void RemoteScreenPane::toggleMonitorsWindow() {
     monitorsWindow_->HandleMonitorsClick();
 }
 
+void RemoteScreenPane::dismissMonitorsWindow() {
+    if (monitorsWindow_) monitorsWindow_->DismissWindow();
+}
+
 }  // namespace viewer

@@ -54,6 +54,7 @@ public:
     // Opens or closes the monitors window of the current connection's
     // monitors; a new connection's model gets a new window.
     void toggleMonitorsWindow();
+    void dismissMonitorsWindow();
     MonitorsViewController* monitorsWindow() const { return monitorsWindow_.get(); }
 
 private:

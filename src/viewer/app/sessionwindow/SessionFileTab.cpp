@@ -59,6 +59,9 @@ public:
              }});
         if (!taken) noxa::log::info("SessionFileTab - No feature prints {}", localPath);
     }
+    void AddEvent(uint32_t type, const std::string& text, int64_t value, double real) override {
+        if (const auto controller = controller_.lock()) controller->AddEvent(type, text, value, real);
+    }
     void LocalFolderShown(const std::string& path) override {
         if (const auto controller = controller_.lock()) controller->watchFolderForPastes(path);
     }

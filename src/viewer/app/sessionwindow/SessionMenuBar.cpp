@@ -86,6 +86,10 @@ void SessionMenuBar::setItemState(const std::string& name, bool on) {
     }
 }
 
+void SessionMenuBar::setItemEnabled(const std::string& name, bool enabled) {
+    if (auto* entry = item(name)) entry->setEnabled(enabled);
+}
+
 ShortcutMenuItem* SessionMenuBar::item(const std::string& name) const {
     const auto found = items_.find(name);
     return found == items_.end() ? nullptr : found->second;

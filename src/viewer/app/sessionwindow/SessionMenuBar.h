@@ -38,6 +38,9 @@ public:
     void setShortcutsEnabled(bool enabled);
     // Ticks or unticks an entry.
     void setItemState(const std::string& name, bool on);
+    // Offers an entry, or greys it out so that neither click nor keys
+    // reach it.
+    void setItemEnabled(const std::string& name, bool enabled);
 
     ShortcutMenuItem* item(const std::string& name) const;
     QMenu* menu(MenuBarRules::Group group) const;

@@ -170,6 +170,9 @@ public:
     virtual void setMonitorsButtonEnabled(bool /*enabled*/) {}
     virtual void setBottomMonitorButtonEnabled(bool /*enabled*/) {}
     virtual void toggleMonitorsWindow() {}
+    // The monitors window closed, when one was made; its pictures and
+    // picks belong to a connection that has ended.
+    virtual void dismissMonitorsWindow() {}
     // The keyboard shortcuts help sheet, which stores its own "don't
     // show again"; `helpPageURL` is the session's online help.
     virtual void showShortcutsMessage(const std::string& /*helpPageURL*/) {}
@@ -307,6 +310,8 @@ public:
     // The check mark of a menu-bar entry ("block_input_shortcut",
     // "blank_screen_shortcut").
     virtual void setMenuBarItemState(const std::string& /*item*/, bool /*on*/) {}
+    // A menu-bar entry offered or greyed out.
+    virtual void setMenuBarItemEnabled(const std::string& /*item*/, bool /*enabled*/) {}
     // The menu bar's groups for the selected tab; its switchable key
     // equivalents taken away or given back; the shortcuts help page
     // opened (`helpPageURL` is the session's online help).

@@ -478,6 +478,8 @@ void ViewerController::buildSessionInterface() {
         didSystemInfoButtonClick();
     }
     if (view_ && session->permissions().DisableSafeRestartReconnect) view_->removeSafeRestartOption();
+    if (view_) view_->setLockwellButtonEnabled(!session->permissions().DisableLockwell);
+    applyVaultAccess();
     startConnectionInfoModel();
     notices_.showNext();
     log::info("ViewerController::buildSessionInterface - SessionType: {}", flavour());

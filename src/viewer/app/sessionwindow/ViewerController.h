@@ -363,6 +363,9 @@ public:
     void UpdateProgressStatus(bool shown) {
         onView([shown](View& view) { view.setFileTransferProgressShown(shown); });
     }
+    // A session event of one of the window's tabs, dated now; without a
+    // connection it has nowhere to go and is dropped.
+    void AddEvent(uint32_t event, const std::string& text, int64_t value, double real);
     void ChangeVisibleStatusCaptureLostWarning(bool visible) override;
     void ChangeVisibleStatusSwitchingSession(bool visible) override {
         onView([visible](View& view) { view.setSwitchingSessionWarningVisible(visible); });
@@ -697,6 +700,9 @@ private:
     // anything else.
     void openOutsideURL(const std::string& url);
     void addSessionEvent(uint32_t event);
+    // The vault button and the secure-notes entry are offered exactly while
+    // the password manager is active in a flavour that has the vault.
+    void applyVaultAccess();
     // Hands the local clipboard to the shared clipboard, which sends it
     // when it changed since it last looked and its status lets it. Main
     // thread.

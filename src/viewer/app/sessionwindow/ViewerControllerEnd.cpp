@@ -77,6 +77,7 @@ void ViewerController::HandleConnectionEnded(ConnectionEndedDef ended) {
         if (const auto model = self.connectionInfoModel_.get()) model->unscheduleBandwidthTimer();
         self.setSessionStatus(kStatusEnded);
         self.updateWindowTitleWithStatus(static_cast<int32_t>(kStatusEnded));
+        if (self.view_) self.view_->dismissMonitorsWindow();
         self.HideMainView();
         if (const auto connection = self.getVuConn()) {
             connection->FlushConnectionData();
@@ -118,10 +119,12 @@ std::shared_ptr<SessionEventSink> ViewerController::makeSessionEventsDispatcher(
                                                    std::move(settings));
 }
 
-void ViewerController::addSessionEvent(uint32_t event) {
+void ViewerController::addSessionEvent(uint32_t event) { AddEvent(event, "", 0, 0.0); }
+
+void ViewerController::AddEvent(uint32_t event, const std::string& text, int64_t value, double real) {
     const auto connection = getVuConn();
     const auto events = connection ? connection->sessionEvents() : nullptr;
-    if (events) events->addEvent(event, "", 0, 0.0, platform::Clock::shared()->wallNow());
+    if (events) events->addEvent(event, text, value, real, platform::Clock::shared()->wallNow());
 }
 
 void ViewerController::HideMainView() {

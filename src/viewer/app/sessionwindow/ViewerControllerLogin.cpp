@@ -404,8 +404,15 @@ CredentialInjection::Targets ViewerController::injectionTargets() {
 
 void ViewerController::didProviderStatusChanged(bool active) {
     passwordManagerActive_ = active;
-    if (view_) view_->setVaultButtonEnabled(SecureLoginRules::vaultButtonEnabled(active, flavour()));
+    applyVaultAccess();
     if (const auto& stores = services_.credentialStores) stores->setLockwellAutoFill(active);
+}
+
+void ViewerController::applyVaultAccess() {
+    if (!view_) return;
+    const bool access = SecureLoginRules::vaultButtonEnabled(passwordManagerActive_, flavour());
+    view_->setVaultButtonEnabled(access);
+    view_->setMenuBarItemEnabled(MenuBarRules::entryFor(MenuBarRules::Handler::OpenSecureNotes)->name, access);
 }
 
 void ViewerController::didQuilChecksReturnWithResult(bool success) {

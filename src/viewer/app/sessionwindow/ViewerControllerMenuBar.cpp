@@ -100,11 +100,9 @@ void ViewerController::handleMenuBarShortcut(MenuBarRules::Handler handler) {
             commandController().executeCommand(SystemCommandRecord::kLockWorkstation);
             return;
         case H::StartRecord:
-            if (canRecord()) {
-                stopRecording();
-            } else {
-                startRecording();
-            }
+            // As the record button: a recording the launch made automatic
+            // is not the technician's to stop.
+            didRecordButtonClick();
             return;
         case H::TakeScreenshot:
             if (view_) view_->takeScreenshot();

@@ -793,6 +793,8 @@ void ViewerWindow::showAdvancedOptions(const AdvancedOptionsModel& model,
 
 void ViewerWindow::HandleMonitorsClick() { screen_->toggleMonitorsWindow(); }
 
+void ViewerWindow::dismissMonitorsWindow() { screen_->dismissMonitorsWindow(); }
+
 // MARK: - Full screen, top bar and window level
 
 void ViewerWindow::toggleFullScreen() {

@@ -116,6 +116,7 @@ public:
     void setMonitorsButtonEnabled(bool enabled) override;
     void setBottomMonitorButtonEnabled(bool enabled) override;
     void toggleMonitorsWindow() override { HandleMonitorsClick(); }
+    void dismissMonitorsWindow() override;
     void showShortcutsMessage(const std::string& helpPageURL) override;
     bool openSurveyWindow(const std::string& url, double width, double height, SurveyWindowEvents events) override;
     // Makes the survey's web window; the program installs it, so that only
@@ -126,6 +127,9 @@ public:
     // The survey's web window, once opened.
     NoxaWindowController* surveyWindow() const { return notices_->surveyWindow(); }
     void setMenuBarItemState(const std::string& item, bool on) override { menuBar_->setItemState(item, on); }
+    void setMenuBarItemEnabled(const std::string& item, bool enabled) override {
+        menuBar_->setItemEnabled(item, enabled);
+    }
     void setMenuBarGroups(const MenuBarRules::Groups& groups) override { menuBar_->setGroups(groups); }
     void setMenuBarShortcutsEnabled(bool enabled) override { menuBar_->setShortcutsEnabled(enabled); }
     void showViewerShortcuts(const std::string& helpPageURL) override;

@@ -236,4 +236,40 @@ TEST_F(MainMenuActionsTest, InactivityEntriesSetTheTimeoutAndItsDefault) {
     }
 }
 
+// The recording shortcut decides as the record button does: it stops a
+// recording by hand, and leaves alone one the launch made automatic.
+struct RecordingShortcutCase {
+    int32_t launchPolicy;
+    bool recordingAfter;
+};
+
+class RecordingShortcutTest : public viewertest::ViewerTestBase,
+                              public testing::WithParamInterface<RecordingShortcutCase> {
+protected:
+    void TearDown() override {
+        if (const auto hub = controller->viewer()) hub->Disconnect();
+        controller.reset();
+        ViewerTestBase::TearDown();
+    }
+    std::shared_ptr<ViewerController> controller;
+};
+
+TEST_P(RecordingShortcutTest, StopsOnlyWhatTheTechnicianMayStop) {
+    controller = ViewerController::initWithCommunicationManager(
+        manager,
+        ViewerController::Services{.network = *network, .terminateApplication = [] {}, .viewerSettings = settings});
+    controller->setView(std::make_unique<RecordingView>());
+    viewer::CmdLineArgs arguments;
+    arguments.VideoRecording = GetParam().launchPolicy;
+    controller->Start(arguments, {});
+    ASSERT_EQ(controller->videoRecording(), GetParam().launchPolicy);
+    controller->setCanRecord(true);  // a recording runs
+    controller->handleMenuBarShortcut(viewer::MenuBarRules::Handler::StartRecord);
+    EXPECT_EQ(controller->canRecord(), GetParam().recordingAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Policies, RecordingShortcutTest,
+                         testing::Values(RecordingShortcutCase{viewer::CmdLineArgs::kVideoRecordingAllow, false},
+                                         RecordingShortcutCase{viewer::CmdLineArgs::kVideoRecordingAlways, true}));
+
 }  // namespace
