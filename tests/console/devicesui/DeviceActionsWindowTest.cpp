@@ -18,6 +18,7 @@
 #include "console/common/ConfigIniManager.h"
 #include "console/devices/DeviceActionRules.h"
 #include "console/devices/MyComputersModel.h"
+#include "RecordingDevicesTabHost.h"
 #include "console/devicesui/NoxaAddDeviceViewController.h"
 #include "console/devicesui/NoxaDevicesViewController.h"
 #include "console/devicesui/NoxaGroupsTreeViewController.h"
@@ -56,32 +57,6 @@ const std::string kActionsList =
     "</group_content></group>"
     "<srv><id>4</id><n>Home-PC</n><uid>U4</uid><st>1</st></srv>"
     "</group_content></response>";
-
-struct ActionsHost final : console::DevicesTabHost {
-    explicit ActionsHost(std::shared_ptr<console::UserData> data) : data(std::move(data)) {
-        std::filesystem::remove(platform::Paths::settings() / "device-actions-test.json");
-    }
-    std::shared_ptr<console::UserData> sessionData() override { return data; }
-    console::ConfigIniManager& settings() override { return *config; }
-    std::string formatDate(noxa::WallTime) override { return "1 Dec 2026"; }
-    std::vector<LaunchRequest> activeConnections() override { return {}; }
-    LaunchRequest selectedViewer() override { return nullptr; }
-    void launchApplicationWithRequest(const LaunchRequest&) override {}
-    void closeApplicationsWithRequests(const std::vector<LaunchRequest>&) override {}
-    void presentChatWindow(const std::string& url, const std::string& title, std::function<void()> willClose) override {
-        chats.push_back({url, title, std::move(willClose)});
-    }
-
-    struct Chat {
-        std::string url, title;
-        std::function<void()> willClose;
-    };
-    std::shared_ptr<console::UserData> data;
-    platform::UserDefaults defaults{platform::Paths::settings() / "device-actions-test.json", 0};
-    std::unique_ptr<console::ConfigIniManager> config =
-        std::make_unique<console::ConfigIniManager>(defaults, console::ConfigIniManager::Services{});
-    std::vector<Chat> chats;
-};
 
 class DeviceActionsWindowTest : public BackendTest {
 protected:
@@ -139,7 +114,7 @@ protected:
         EXPECT_TRUE(widget.grab().save(QString::fromStdString((folder / name).string())));
     }
 
-    ActionsHost host{userData};
+    RecordingDevicesTabHost host{userData, "device-actions-test.json"};
     NoxaDevicesViewController tab{host};
     std::unique_ptr<QWidget> view;
 };

@@ -16,6 +16,7 @@
 #include "../backend/BackendTest.h"
 #include "console/common/ConfigIniManager.h"
 #include "console/devices/MyComputersModel.h"
+#include "RecordingDevicesTabHost.h"
 #include "console/devicesui/NoxaDevicesViewController.h"
 #include "console/devicesui/NoxaViewerTabButton.h"
 #include "console/widgets/NoxaButton.h"
@@ -44,26 +45,6 @@ const std::string kWindowList =
     "</group_content></group>"
     "<srv><id>4</id><n>Home-PC</n><uid>U4</uid><st>1</st><lc>1</lc></srv>"
     "</group_content></response>";
-
-struct FakeHost final : console::DevicesTabHost {
-    explicit FakeHost(std::shared_ptr<console::UserData> data) : data(std::move(data)) {}
-    std::shared_ptr<console::UserData> sessionData() override { return data; }
-    console::ConfigIniManager& settings() override { return *config; }
-    std::string formatDate(noxa::WallTime) override { return "1 Dec 2026"; }
-    std::vector<LaunchRequest> activeConnections() override { return active; }
-    LaunchRequest selectedViewer() override { return selected; }
-    void launchApplicationWithRequest(const LaunchRequest& request) override { launched.push_back(request); }
-    void closeApplicationsWithRequests(const std::vector<LaunchRequest>& requests) override { closed = requests; }
-
-    std::shared_ptr<console::UserData> data;
-    platform::UserDefaults defaults{platform::Paths::settings() / "devices-tab-test.json", 0};
-    std::unique_ptr<console::ConfigIniManager> config =
-        std::make_unique<console::ConfigIniManager>(defaults, console::ConfigIniManager::Services{});
-    std::vector<LaunchRequest> active;
-    LaunchRequest selected;
-    std::vector<LaunchRequest> launched;
-    std::vector<LaunchRequest> closed;
-};
 
 class DevicesTabWindowTest : public BackendTest {
 protected:
@@ -104,7 +85,7 @@ protected:
         return request;
     }
 
-    FakeHost host{userData};
+    RecordingDevicesTabHost host{userData, "devices-tab-test.json"};
 };
 
 TEST_F(DevicesTabWindowTest, TreeTableSearchAndDetails) {

@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "../../console/backend/BackendTest.h"
+#include "../../console/devicesui/RecordingDevicesTabHost.h"
 #include "PeerChat.h"
 #include "PeerDevices.h"
 #include "console/common/ConfigIniManager.h"
@@ -37,31 +38,6 @@ namespace {
 
 using namespace test::console;
 using console::LaunchRequest;
-
-struct PeerTabHost final : console::DevicesTabHost {
-    explicit PeerTabHost(std::shared_ptr<console::UserData> data) : data(std::move(data)) {
-        std::filesystem::remove(platform::Paths::settings() / "devices-tab-peer-test.json");
-    }
-    std::shared_ptr<console::UserData> sessionData() override { return data; }
-    console::ConfigIniManager& settings() override { return *config; }
-    std::string formatDate(noxa::WallTime) override { return "14 Dec 2026"; }
-    std::vector<LaunchRequest> activeConnections() override { return {}; }
-    LaunchRequest selectedViewer() override { return nullptr; }
-    void launchApplicationWithRequest(const LaunchRequest&) override {}
-    void closeApplicationsWithRequests(const std::vector<LaunchRequest>&) override {}
-    void presentChatWindow(const std::string& url, const std::string& title, std::function<void()> willClose) override {
-        chatUrl = url;
-        chatTitle = title;
-        closeChat = std::move(willClose);
-    }
-
-    std::shared_ptr<console::UserData> data;
-    platform::UserDefaults defaults{platform::Paths::settings() / "devices-tab-peer-test.json", 0};
-    std::unique_ptr<console::ConfigIniManager> config =
-        std::make_unique<console::ConfigIniManager>(defaults, console::ConfigIniManager::Services{});
-    std::string chatUrl, chatTitle;
-    std::function<void()> closeChat;
-};
 
 class DevicesTabPeerTest : public BackendTest {
 protected:
@@ -150,7 +126,7 @@ protected:
 
     devpeer::PeerDevices peer{kTechHost, "DEVPEER-1", "UID-1"};
     devpeer::PeerChat chat{nullptr};
-    PeerTabHost host{userData};
+    RecordingDevicesTabHost host{userData, "devices-tab-peer-test.json"};
     console::NoxaDevicesViewController tab{host};
     std::unique_ptr<QWidget> view;
 };
@@ -244,10 +220,10 @@ TEST_F(DevicesTabPeerTest, AddWakeRestartTicketAndChat) {
     EXPECT_EQ(opener.opened()[0], "https://" + kTechHost + "/inbox");
 
     tab.computerMenuChosen(device("DEVPEER-PC"), int(console::DeviceMenuAction::chat));
-    ASSERT_TRUE(runUntil([&] { return host.closeChat != nullptr; }));
-    EXPECT_EQ(host.chatUrl, "https://" + kTechHost + "/chat/page?device=UID-1");
-    EXPECT_EQ(host.chatTitle, "DEVPEER-PC");
-    host.closeChat();
+    ASSERT_TRUE(runUntil([&] { return host.chats.size() == 1; }));
+    EXPECT_EQ(host.chats[0].url, "https://" + kTechHost + "/chat/page?device=UID-1");
+    EXPECT_EQ(host.chats[0].title, "DEVPEER-PC");
+    host.chats[0].willClose();
     const auto closed = [&] {
         for (const auto& request : techServer.requests()) {
             if (request.target == "/chat/closeChat?token=devpeer-chat-token") return true;
