@@ -889,8 +889,11 @@ void ViewerController::SaveWindowParametersOnIni() {
         }
     };
     // The flush at a close runs on the main thread just before the process
-    // ends, where a task queued for later would be lost.
-    if (platform::MainQueue::shared().isCurrent()) {
+    // ends, where a task queued for later would be lost; with no main queue
+    // left the process is ending and nothing is saved.
+    const auto main = platform::MainQueue::current();
+    if (!main) return;
+    if (main->isCurrent()) {
         save(*this);
     } else {
         onMain(save);
