@@ -28,7 +28,7 @@ YelmCredentialsStoreScreenDescription YelmCredentialsStoreScreenDescription::com
 std::string yelmVaultText(std::string_view english) {
     // One table for the program's own fixed texts; the viewer ships them
     // in English.
-    static constexpr std::array<std::pair<std::string_view, std::string_view>, 8> kTexts{{
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 9> kTexts{{
         {"Secret Vaults", "Secret Vaults"},
         {"Vaults", "Vaults"},
         {"Loading Vaults...", "Loading Vaults..."},
@@ -37,6 +37,7 @@ std::string yelmVaultText(std::string_view english) {
         {"Wrong Password", "Wrong Password"},
         {"Vault password is not provided", "Vault password is not provided"},
         {"Credentials could not be sent to the remote computer", "Credentials could not be sent to the remote computer"},
+        {"User name and password must be ASCII characters", "User name and password must be ASCII characters"},
     }};
     for (const auto& [key, text] : kTexts) {
         if (key == english) return std::string(text);

@@ -35,7 +35,8 @@ YelmSecretFormData::YelmSecretFormData(const YelmSecretFormData& other)
     : name(other.name),
       vaultPassword(other.vaultPassword.view()),
       username(other.username.view()),
-      secret(other.secret.view()) {}
+      secret(other.secret.view()),
+      confirmedSecret(other.confirmedSecret.view()) {}
 
 YelmSecretFormData& YelmSecretFormData::operator=(const YelmSecretFormData& other) {
     if (this != &other) {
@@ -43,6 +44,7 @@ YelmSecretFormData& YelmSecretFormData::operator=(const YelmSecretFormData& othe
         vaultPassword.assign(other.vaultPassword.view());
         username.assign(other.username.view());
         secret.assign(other.secret.view());
+        confirmedSecret.assign(other.confirmedSecret.view());
     }
     return *this;
 }

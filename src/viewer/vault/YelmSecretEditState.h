@@ -34,14 +34,15 @@ struct YelmFormLoadingState {
 };
 
 // The data of an add form: the secret's name, the vault password and the
-// secret's own fields (a user name and a password for OS credentials; the
-// text of a note or a master password in `secret`). Copies copy the
-// secrets; every holder wipes its own.
+// secret's own fields (a user name, a password and its confirmation for
+// OS credentials; the text of a note or a master password in `secret`).
+// Copies copy the secrets; every holder wipes its own.
 struct YelmSecretFormData {
     std::string name;
     noxa::SecretBytes vaultPassword;
     noxa::SecretBytes username;
     noxa::SecretBytes secret;
+    noxa::SecretBytes confirmedSecret;
 
     YelmSecretFormData() = default;
     YelmSecretFormData(const YelmSecretFormData& other);

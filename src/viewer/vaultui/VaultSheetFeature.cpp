@@ -5,37 +5,51 @@
 #include "noxautils/log/Log.h"
 #include "viewer/vault/YelmCredentialsStoreDependencyContainer.h"
 #include "viewer/vault/YelmInjectSecretViewModel.h"
+#include "viewer/vault/YelmShowSecretNoteCoordinator.h"
+#include "viewer/vaultui/YelmAddSecretViewControllers.h"
+#include "viewer/vaultui/YelmShowSecretNoteViewController.h"
 #include "viewer/vaultui/YelmVaultSheet.h"
 
 namespace viewer {
 
 namespace {
 
-// The list of the opener with its insert screen: credentials are unlocked
-// into the remote computer by the injecting openers and handed back
-// decoded to the remote-account form; master passwords go back decoded to
-// their form. The notes' screen comes with its own flow.
-std::shared_ptr<YelmVaultsListCoordinatorScenario> scenarioFor(VaultList list, bool injecting,
-                                                               const YelmCredentialsStoreDependencyContainer& dependency) {
-    const auto screen = [&dependency](std::shared_ptr<YelmInjectSecretViewModelScenario> scenario) {
+// The list of the opener with its add form and insert screen: credentials
+// are unlocked into the remote computer by the injecting openers and handed
+// back decoded to the remote-account form; master passwords go back decoded
+// to their form. Notes open in a sheet over the vault window.
+std::shared_ptr<YelmVaultsListCoordinatorScenario> scenarioFor(
+    VaultList list, bool injecting, const YelmCredentialsStoreDependencyContainer& dependency,
+    const std::weak_ptr<QtYelmVaultSheet>& sheet, const YelmVaultsListViewController::Language& language) {
+    const std::function<QWidget*()> vaultWindow = [sheet]() -> QWidget* {
+        const auto held = sheet.lock();
+        return held ? held->window() : nullptr;
+    };
+    const auto screens = [&](YelmSecretType type, std::shared_ptr<YelmInjectSecretViewModelScenario> scenario) {
         return YelmListScenarioScreens{
-            {}, makeInjectSecretScreen(dependency.credentialsListModel(), dependency.vaultsStoreModel(),
-                                       std::move(scenario))};
+            makeAddSecretScreen(type, dependency, vaultWindow, language),
+            makeInjectSecretScreen(dependency.credentialsListModel(), dependency.vaultsStoreModel(),
+                                   std::move(scenario))};
     };
     switch (list) {
         case VaultList::SecureNotes:
-            return YelmVaultsListScenario::notes();
+            return YelmVaultsListScenario::notes(YelmListScenarioScreens{
+                makeAddSecretScreen(kSecretTypeSecureNote, dependency, vaultWindow, language),
+                makeShowSecretNoteScreen(dependency.credentialsListModel(), dependency.vaultsStoreModel(),
+                                         [vaultWindow, language] { return noteSheetOver(vaultWindow, language); })});
         case VaultList::MasterPasswords:
-            return YelmVaultsListScenario::masterPasswords(true,
-                                                           screen(std::make_shared<YelmDecodeMasterPasswordViewModel>()));
+            return YelmVaultsListScenario::masterPasswords(
+                true, screens(kSecretTypeMasterPassword, std::make_shared<YelmDecodeMasterPasswordViewModel>()));
         case VaultList::OperatingSystemCredentials:
             break;
     }
     if (injecting) {
         return YelmVaultsListScenario::credentials(
-            screen(std::make_shared<YelmInjectSecretPasswordViewModel>(dependency.credentialsListModel())));
+            screens(kSecretTypeOSCredentials,
+                    std::make_shared<YelmInjectSecretPasswordViewModel>(dependency.credentialsListModel())));
     }
-    return YelmVaultsListScenario::credentials(screen(std::make_shared<YelmDecodeSecretPasswordViewModel>()));
+    return YelmVaultsListScenario::credentials(
+        screens(kSecretTypeOSCredentials, std::make_shared<YelmDecodeSecretPasswordViewModel>()));
 }
 
 }  // namespace
@@ -67,7 +81,7 @@ void VaultSheetFeature::openVault(const VaultRequest& request,
                                                                       services_.language);
     auto coordinator = std::make_shared<YelmCredentialsStoreCoordinator>(
         dependency,
-        [scenario = scenarioFor(request.list, request.injecting, *dependency)](
+        [scenario = scenarioFor(request.list, request.injecting, *dependency, sheet, services_.language)](
             const std::shared_ptr<YelmVaultsListView>&, const std::shared_ptr<YelmCredentialsStoreDependency>&) {
             return scenario;
         },

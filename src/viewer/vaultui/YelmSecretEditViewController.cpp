@@ -1,5 +1,6 @@
 #include "viewer/vaultui/YelmSecretEditViewController.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -45,6 +46,14 @@ void YelmSecretEditViewController::applyTheme() {
 void YelmSecretEditViewController::applyLocalization() {
     doneButton_->setTitle(text("secret-vault.button.title.done"), kButtonStateNormal);
     cancelButton_->setTitle(text("secret-vault.button.title.cancel"), kButtonStateNormal);
+    fitButtonWidths();
+}
+
+void YelmSecretEditViewController::fitButtonWidths() {
+    for (NoxaButton* button : {doneButton_, cancelButton_}) {
+        const QString title = button->titleForState(kButtonStateNormal);
+        button->setMinimumWidth(QFontMetrics(button->font()).horizontalAdvance(title) + 24);
+    }
 }
 
 YelmSecretEditLook YelmSecretEditViewController::applyCommonState(const YelmAddSecretViewState& state) {
@@ -66,6 +75,37 @@ YelmSecretEditLook YelmSecretEditViewController::applyCommonState(const YelmAddS
     vaultPasswordView_->setEnabled(look.inputsEnabled);
     previousState_ = state;
     return look;
+}
+
+YelmSecretFormData YelmSecretEditViewController::editedRecord(
+    const std::function<void(YelmSecretFormData&)>& edit) const {
+    YelmSecretFormData record = previousState_ ? previousState_->formData : YelmSecretFormData{};
+    edit(record);
+    return record;
+}
+
+void YelmSecretEditViewController::bindFormData(std::function<void(const YelmSecretFormData&)> formUpdated) {
+    formUpdated_ = std::move(formUpdated);
+    observe(*secretNameTextField_, [this](const QString& text) {
+        if (!formUpdated_) return;
+        formUpdated_(editedRecord([&](YelmSecretFormData& record) { record.name = text.toStdString(); }));
+    });
+    observe(*vaultPasswordView_->secureTextField(), [this](const QString& text) {
+        if (!formUpdated_) return;
+        QByteArray typed = text.toUtf8();
+        const YelmSecretFormData record = editedRecord([&](YelmSecretFormData& edited) {
+            edited.vaultPassword.assign(noxa::ByteView(reinterpret_cast<const uint8_t*>(typed.constData()),
+                                                       static_cast<size_t>(typed.size())));
+        });
+        typed.fill('\0');
+        formUpdated_(record);
+    });
+}
+
+void YelmSecretEditViewController::wipeInputs() {
+    formUpdated_ = nullptr;
+    vaultPasswordView_->secureTextField()->clear();
+    previousState_.reset();
 }
 
 void YelmSecretEditViewController::cancelButtonTapped() {

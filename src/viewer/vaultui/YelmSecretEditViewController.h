@@ -32,6 +32,12 @@ public:
     void setDone(std::function<void()> done) { done_ = std::move(done); }
     // The base shows nothing; each form shows its own fields.
     virtual void applyViewState(const YelmAddSecretViewState& /*state*/) {}
+    // Hands the form's record to `formUpdated` after every edit of an
+    // input, with that input's whole text in its field. The base observes
+    // the name and the vault password.
+    virtual void bindFormData(std::function<void(const YelmSecretFormData&)> formUpdated);
+    // Empties every input that may hold a secret.
+    virtual void wipeInputs();
 
     void cancelButtonTapped();
     void addButtonTapped();
@@ -50,6 +56,12 @@ protected:
     // inputs follow `inputsEnabled`.
     YelmSecretEditLook applyCommonState(const YelmAddSecretViewState& state);
     QString text(const std::string& key) const;
+    // Widens the buttons to their titles.
+    void fitButtonWidths();
+    // The record of the last applied state with one field changed.
+    YelmSecretFormData editedRecord(const std::function<void(YelmSecretFormData&)>& edit) const;
+    // Runs on every edit of the form's own inputs, once bound.
+    std::function<void(const YelmSecretFormData&)> formUpdated_;
 
     QVBoxLayout* formLayout_;
 

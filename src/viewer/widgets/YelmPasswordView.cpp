@@ -2,6 +2,8 @@
 
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 namespace viewer {
@@ -71,6 +73,10 @@ void observe(QLineEdit& field, std::function<void(const QString&)> observer) {
 
 void observe(QTextEdit& view, std::function<void(const QString&)> observer) {
     attachObserver(view, &QTextEdit::textChanged, std::move(observer), [&view] { return view.toPlainText(); });
+}
+
+void observe(QPlainTextEdit& view, std::function<void(const QString&)> observer) {
+    attachObserver(view, &QPlainTextEdit::textChanged, std::move(observer), [&view] { return view.toPlainText(); });
 }
 
 void setTextSafely(QLineEdit& field, const std::optional<std::string>& text) {

@@ -10,6 +10,8 @@
 #include <string>
 
 class QLabel;
+class QPlainTextEdit;
+class QTextEdit;
 
 namespace viewer {
 
@@ -55,6 +57,7 @@ private:
 // replaces the first observer. The observer lives as long as the field.
 void observe(QLineEdit& field, std::function<void(const QString&)> observer);
 void observe(QTextEdit& view, std::function<void(const QString&)> observer);
+void observe(QPlainTextEdit& view, std::function<void(const QString&)> observer);
 // Shows the text, or the empty text when there is none.
 void setTextSafely(QLineEdit& field, const std::optional<std::string>& text);
 

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTreeView>
 
 #include <optional>
@@ -24,6 +25,8 @@
 #include "viewer/sessionmenuui/YelmMainMenuButton.h"
 #include "viewer/sessionmenuui/YelmMainMenuViewController.h"
 #include "viewer/vaultui/VaultSheetFeature.h"
+#include "viewer/vaultui/YelmAddSecretViewControllers.h"
+#include "viewer/vaultui/YelmShowSecretNoteViewController.h"
 #include "viewer/vaultui/YelmVaultSheet.h"
 #include "viewer/widgets/ButtonStates.h"
 #include "viewer/widgets/NoxaButton.h"
@@ -342,6 +345,263 @@ TEST_F(VaultInsertWindowTest, TheOpenAdministratorRightsFormIsFilledInsteadOfThe
     }
     EXPECT_TRUE(injections().empty());
     form->cancelBtnClick();
+}
+
+}  // namespace
+
+namespace {
+
+// The widgets of the class under `root` (the forms have no meta-object of
+// their own, so the search goes by the C++ type).
+// The widget was deleted or hidden with its sheet.
+template <class T>
+bool gone(const QPointer<T>& widget) {
+    return widget.isNull() || !widget->isVisible();
+}
+
+template <class T>
+QList<T*> widgetsOf(QWidget* root) {
+    QList<T*> found;
+    for (QWidget* widget : root->findChildren<QWidget*>()) {
+        if (auto* typed = dynamic_cast<T*>(widget)) found.push_back(typed);
+    }
+    return found;
+}
+
+class VaultNoteWindowTest : public VaultSheetWindowTest {
+protected:
+    // The open note sheet's view, once shown.
+    viewer::YelmShowSecretNoteViewController* noteShowing(viewer::QtYelmVaultSheet* sheet) {
+        viewer::YelmShowSecretNoteViewController* found = nullptr;
+        running([&] {
+            found = nullptr;
+            for (auto* view : widgetsOf<viewer::YelmShowSecretNoteViewController>(sheet->window())) {
+                if (view->isVisible()) found = view;
+            }
+            return found != nullptr;
+        });
+        return found;
+    }
+    void view(viewer::QtYelmVaultSheet* sheet, const QString& noteName, const std::string& password) {
+        auto* list = sheet->list();
+        const QStandardItem* office = list->treeModel()->item(0)->child(0);
+        const QStandardItem* row = nullptr;
+        for (int at = 0; at < office->rowCount(); ++at) {
+            if (office->child(at)->text() == noteName) row = office->child(at);
+        }
+        ASSERT_NE(row, nullptr);
+        list->vaultsTreeView()->setCurrentIndex(row->index());
+        list->vaultPasswordView()->secureTextField()->setText(QString::fromStdString(password));
+        ASSERT_TRUE(list->injectButton()->isEnabled());
+        list->injectButton()->click();
+    }
+};
+
+TEST_F(VaultNoteWindowTest, ANoteOpensInItsSheetAndClosingItLeavesTheListAsItWas) {
+    startVaultSession();
+    if (HasFatalFailure()) return;
+    // "Grüße ✓" as the vault keeps it: base64 of its UTF-8 bytes.
+    vaults.addSecret("office", "s-greet", 2, "Greeting",
+                     "<note>" + noxa::base64Encode(noxa::bytesOf("Grüße ✓\nzweite Zeile"), noxa::Base64Padding::Equals) + "</note>");
+    controller->openSecretNotes();
+    auto* sheet = sheetShowing();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(listed(sheet, 1));
+
+    // A wrong vault password shows no note, only the list's mark.
+    view(sheet, "Door code", "wrong password 1");
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(running([&] { return sheet->list()->errorShown(); }));
+    for (int step = 0; step < 10; ++step) main->drain();
+    EXPECT_TRUE(widgetsOf<viewer::YelmShowSecretNoteViewController>(sheet->window()).isEmpty());
+
+    view(sheet, "Door code", kVaultPassword);
+    if (HasFatalFailure()) return;
+    auto* note = noteShowing(sheet);
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->noteTextView()->toPlainText().toStdString(), "4711");
+    EXPECT_TRUE(note->noteTextView()->isReadOnly());
+    EXPECT_EQ(note->window()->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(note->window()->parentWidget(), sheet->window());
+    const QPersistentModelIndex selected = sheet->list()->vaultsTreeView()->currentIndex();
+    const QPointer<QPlainTextEdit> text = note->noteTextView();
+    note->cancelButton()->click();
+    ASSERT_TRUE(running([&] { return gone(text); }));
+    // The closed sheet keeps no text.
+    EXPECT_TRUE(text.isNull() || text->toPlainText().isEmpty());
+    // The list stays open with the same selection.
+    EXPECT_NE(feature->sheet(), nullptr);
+    EXPECT_EQ(QModelIndex(selected), sheet->list()->vaultsTreeView()->currentIndex());
+
+    // A second note opens, whole, outside ASCII too.
+    view(sheet, "Greeting", kVaultPassword);
+    if (HasFatalFailure()) return;
+    note = noteShowing(sheet);
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->noteTextView()->toPlainText(), QString::fromUtf8("Grüße ✓\nzweite Zeile"));
+    note->window()->resize(480, 340);
+    const QImage picture = note->window()->grab().toImage();
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_TRUE(picture.save(QDir::tempPath() + "/farlink-vault-note.png"));
+    // Closing the note sheet by its window is its close button.
+    const QPointer<viewer::YelmShowSecretNoteViewController> second = note;
+    note->window()->close();
+    ASSERT_TRUE(running([&] { return gone(second); }));
+    EXPECT_NE(feature->sheet(), nullptr);
+    close(sheet);
+}
+
+}  // namespace
+
+namespace {
+
+class VaultAddWindowTest : public VaultInsertWindowTest {
+protected:
+    // Selects the vault row and presses the list's add button; the form
+    // once its sheet shows.
+    template <class Form>
+    Form* openForm(viewer::QtYelmVaultSheet* sheet) {
+        auto* list = sheet->list();
+        list->vaultsTreeView()->setCurrentIndex(list->treeModel()->item(0)->child(0)->index());
+        if (!list->addButton()->isEnabled()) return nullptr;
+        list->addButton()->click();
+        Form* found = nullptr;
+        running([&] {
+            found = nullptr;
+            for (auto* form : widgetsOf<Form>(sheet->window())) {
+                if (form->isVisible()) found = form;
+            }
+            return found != nullptr;
+        });
+        return found;
+    }
+    void save(viewer::QtYelmVaultSheet* sheet, const QString& picture) {
+        for (auto* form : widgetsOf<viewer::YelmSecretEditViewController>(sheet->window())) {
+            if (!form->isVisible()) continue;
+            form->window()->resize(440, form->window()->sizeHint().height());
+            const QImage image = form->window()->grab().toImage();
+            ASSERT_FALSE(image.isNull());
+            EXPECT_TRUE(image.save(QDir::tempPath() + "/" + picture));
+        }
+    }
+    int rowsNamed(viewer::QtYelmVaultSheet* sheet, const QString& name) {
+        const QStandardItem* office = sheet->list()->treeModel()->item(0)->child(0);
+        int rows = 0;
+        for (int at = 0; office != nullptr && at < office->rowCount(); ++at) {
+            if (office->child(at)->text() == name) ++rows;
+        }
+        return rows;
+    }
+};
+
+TEST_F(VaultAddWindowTest, AnAddedCredentialAppearsAfterTheReloadAndInjects) {
+    Session session;
+    session.login.sessionInfoExtra = injectionKeyInformation();
+    startVaultSession(session);
+    if (HasFatalFailure()) return;
+    auto* sheet = openFromVaultButton();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(listed(sheet, 1));
+    auto* form = openForm<viewer::YelmAddSecretCredentialsViewController>(sheet);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->window()->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(form->window()->parentWidget(), sheet->window());
+    EXPECT_FALSE(form->doneButton()->isEnabled());
+
+    form->secretNameTextField()->setText(QString(300, 'n'));
+    EXPECT_EQ(form->secretNameTextField()->text().size(), 256);
+    form->secretNameTextField()->setText("Remote login");
+    form->usernameTextField()->setText("admin");
+    form->passwordTextField()->setText("a");
+    form->passwordConfirmTextField()->setText("b");
+    QLineEdit* vaultPassword = form->vaultPasswordView()->secureTextField();
+    vaultPassword->setText("wrong vault password");
+    EXPECT_FALSE(form->doneButton()->isEnabled());  // "a" and "b" differ
+    form->passwordTextField()->setText("secret=");
+    form->passwordConfirmTextField()->setText("secret=");
+    ASSERT_TRUE(form->doneButton()->isEnabled());
+    save(sheet, "farlink-vault-add-credentials.png");
+
+    // A wrong vault password marks the field and keeps the form.
+    form->doneButton()->click();
+    ASSERT_TRUE(running([&] { return form->errorShown(); }));
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(vaults.pageCount(fixtures::VaultBackEnd::kSavePage), 0u);
+    save(sheet, "farlink-vault-add-credentials-wrong.png");
+
+    const QPointer<viewer::YelmAddSecretCredentialsViewController> shown = form;
+    vaultPassword->setText(QString::fromStdString(kVaultPassword));
+    form->doneButton()->click();
+    ASSERT_TRUE(running([&] { return gone(shown); }));
+    EXPECT_EQ(vaults.pageCount(fixtures::VaultBackEnd::kSavePage), 1u);
+    // The list reloads with the new credential, which then injects.
+    ASSERT_TRUE(running([&] { return rowsNamed(sheet, "Remote login") == 1 && sheet->list()->vaultsTreeView()->isEnabled(); }));
+    insertSample(sheet);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(running([&] { return !injections().empty(); }));
+    const std::string username = noxa::base64Encode(noxa::bytesOf("YWRtaW4-"), noxa::Base64Padding::Dash);
+    const std::string password = noxa::base64Encode(noxa::bytesOf("c2VjcmV0PQ--"), noxa::Base64Padding::Dash);
+    EXPECT_EQ(injections(), (std::vector<std::string>{"<username>" + username + "</username><passwd>" + password +
+                                                      "</passwd><targetsession>-1</targetsession>"}));
+}
+
+TEST_F(VaultAddWindowTest, AMasterPasswordAndANoteAddedAppearInTheirListsAndCancelAddsNothing) {
+    startVaultSession();
+    if (HasFatalFailure()) return;
+    vaults.addSecret("office", "s-master", 3, "Old master", "<masterpasswd>b2xk</masterpasswd>");
+    viewer::VaultRequest request;
+    request.screen = viewer::VaultScreen::OperatingSystemCredentials;
+    request.list = viewer::VaultList::MasterPasswords;
+    request.injecting = false;
+    request.requestID = "77";
+    request.username = "tech";
+    request.loginKey = "login-key";
+    feature->openVault(request, [](const viewer::YelmCoordinatorResult&) {});
+    auto* sheet = sheetShowing();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(listed(sheet, 1));
+    auto* master = openForm<viewer::YelmAddMasterPasswordViewController>(sheet);
+    ASSERT_NE(master, nullptr);
+    master->secretNameTextField()->setText("Agent master");
+    master->passwordTextField()->setText("Devpeer-Master-2");
+    EXPECT_FALSE(master->doneButton()->isEnabled());  // no vault password yet
+    master->vaultPasswordView()->secureTextField()->setText(QString::fromStdString(kVaultPassword));
+    ASSERT_TRUE(master->doneButton()->isEnabled());
+    save(sheet, "farlink-vault-add-master.png");
+    const QPointer<viewer::YelmAddMasterPasswordViewController> masterShown = master;
+    master->doneButton()->click();
+    ASSERT_TRUE(running([&] { return gone(masterShown); }));
+    ASSERT_TRUE(running([&] { return rowsNamed(sheet, "Agent master") == 1; }));
+    close(sheet);
+
+    // A note typed with more than 2048 characters keeps 2048; cancel adds
+    // nothing, save adds it.
+    controller->openSecretNotes();
+    sheet = sheetShowing();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(listed(sheet, 1));
+    auto* note = openForm<viewer::YelmAddSecretNoteViewController>(sheet);
+    ASSERT_NE(note, nullptr);
+    note->noteTextView()->setPlainText(QString(2049, 'z'));
+    EXPECT_EQ(note->noteTextView()->toPlainText().size(), 2048);
+    QPointer<viewer::YelmAddSecretNoteViewController> noteShown = note;
+    note->cancelButton()->click();
+    ASSERT_TRUE(running([&] { return gone(noteShown); }));
+    EXPECT_EQ(vaults.pageCount(fixtures::VaultBackEnd::kSavePage), 1u);
+
+    note = openForm<viewer::YelmAddSecretNoteViewController>(sheet);
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->noteTextView()->toPlainText().isEmpty());
+    note->secretNameTextField()->setText("Greeting");
+    note->noteTextView()->setPlainText(QString::fromUtf8("Grüße ✓"));
+    note->vaultPasswordView()->secureTextField()->setText(QString::fromStdString(kVaultPassword));
+    EXPECT_EQ(note->doneButton()->titleForState(viewer::kButtonStateNormal).toStdString(), "secret-vault.button.title.save");
+    save(sheet, "farlink-vault-add-note.png");
+    noteShown = note;
+    note->doneButton()->click();
+    ASSERT_TRUE(running([&] { return gone(noteShown); }));
+    ASSERT_TRUE(running([&] { return rowsNamed(sheet, "Greeting") == 1; }));
+    close(sheet);
 }
 
 }  // namespace
