@@ -40,6 +40,7 @@
 #include "viewer/app/config/ProcessCommSQLiteHelper.h"
 #include "viewer/app/ViewerTestSupport.h"
 #include "viewer/appui/SessionWindowFixture.h"
+#include "viewer/widgets/NoxaProgressIndicatorView.h"
 #include "viewer/app/sessionwindow/ViewerWindow.h"
 #include "viewer/app/hub/Viewer.h"
 #include "viewer/app/config/VuLanguage.h"
@@ -111,6 +112,15 @@ protected:
     std::shared_ptr<platform::InputInjector> injector;
 
 };
+
+TEST_F(SessionWindowTest, TheLoadingPageTurnsItsSpinnerWhileTheSessionStarts) {
+    // A new attempt shows the loading page again, spinner and all.
+    window->showLoading();
+    ASSERT_EQ(window->pages()->currentWidget(), window->loadingPage());
+    EXPECT_TRUE(window->loadingSpinner()->isAnimating());
+    window->loadingSpinner()->advanceAnimation(0.5);
+    if (const char* folder = std::getenv("FARLINK_GALLERY_DIR")) window->grab().save(QString(folder) + "/loading.png");
+}
 
 TEST_F(SessionWindowTest, TheReadySessionShowsTheAgentsScreenAndCursor) {
     // The technician chose to see the remote cursor.

@@ -29,6 +29,7 @@
 #include "noxautils/files/Bundle.h"
 #include "noxautils/log/Log.h"
 #include "noxautils/uiqt/QtText.h"
+#include "noxautils/uiqt/UiExtensions.h"
 #include "viewer/app/dialogs/AddMyPCsNameController.h"
 #include "viewer/app/sessionwindow/ComputerMenuController.h"
 #include "viewer/app/sessionwindow/MainMenuHost.h"
@@ -37,6 +38,8 @@
 #include "viewer/app/sessionwindow/NoxaReconnectViewController.h"
 #include "viewer/app/sessionwindow/SessionPageParts.h"
 #include "viewer/app/config/VuLanguage.h"
+#include "viewer/widgets/NoxaColor.h"
+#include "viewer/widgets/NoxaProgressIndicatorView.h"
 #include "viewer/connection/VuConnection.h"
 #include "viewer/filesui/FTPViewController.h"
 #include "viewer/screenui/RemoteDesktop.h"
@@ -73,13 +76,12 @@ std::string tabTitle(ViewerController::Tab tab) {
     return {};
 }
 
-QProgressBar* busyIndicator(QWidget* parent) {
-    auto* bar = new QProgressBar(parent);
-    // No range: the bar runs as a busy indicator.
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    bar->setMaximumWidth(160);
-    return bar;
+NoxaProgressIndicatorView* busyIndicator(QWidget* parent) {
+    auto* spinner = new NoxaProgressIndicatorView(parent);
+    spinner->setFixedSize(48, 48);
+    spinner->setSpinnerColor(noxa::ui::toQColor(NoxaColor::applicationSpinnerDefaultColor()));
+    spinner->setCornerRadius(8.0);
+    return spinner;
 }
 
 QLabel* centredLabel(QWidget* parent) {
@@ -427,7 +429,12 @@ void ViewerWindow::setComputerName(const std::string& name) {
     computerLabel_->setText(toQString(name));
 }
 
-void ViewerWindow::showLoading() { pages_->setCurrentWidget(loadingPage_); }
+void ViewerWindow::showLoading() {
+    pages_->setCurrentWidget(loadingPage_);
+    // Each wait starts the spinner afresh.
+    if (spinner_->isAnimating()) spinner_->stopAnimation();
+    spinner_->startAnimation();
+}
 
 void ViewerWindow::showSession() {
     pages_->setCurrentWidget(sessionPage_);

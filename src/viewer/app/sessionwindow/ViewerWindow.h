@@ -50,6 +50,7 @@ class NoxaReconnectViewController;
 class NoxaCustomMessageController;
 class NoxaWindowController;
 class NoxaBottomBarViewController;
+class NoxaProgressIndicatorView;
 class RemoteDesktop;
 class YelmMainMenuViewController;
 
@@ -210,6 +211,7 @@ public:
     QStackedWidget* pages() const { return pages_; }
     QWidget* loadingPage() const { return loadingPage_; }
     QWidget* sessionPage() const { return sessionPage_; }
+    NoxaProgressIndicatorView* loadingSpinner() const { return spinner_; }
     QWidget* reconnectPage() const { return reconnectPage_; }
     QLabel* loadingLabel() const { return loadingLabel_; }
     QLabel* reconnectText() const { return reconnectText_; }
@@ -299,7 +301,7 @@ private:
     QWidget* loadingPage_ = nullptr;
     QLabel* loadingViewerType_ = nullptr;
     QLabel* loadingLabel_ = nullptr;
-    QProgressBar* spinner_ = nullptr;
+    NoxaProgressIndicatorView* spinner_ = nullptr;
     QWidget* sessionPage_ = nullptr;
     // The session's top bar with its menus.
     YelmMainMenuViewController* mainMenu_ = nullptr;
