@@ -366,6 +366,8 @@ public:
     // A session event of one of the window's tabs, dated now; without a
     // connection it has nowhere to go and is dropped.
     void AddEvent(uint32_t event, const std::string& text, int64_t value, double real);
+    void AddEvent(uint32_t event, const std::string& text, int64_t value, double real,
+                  std::chrono::system_clock::time_point date);
     void ChangeVisibleStatusCaptureLostWarning(bool visible) override;
     void ChangeVisibleStatusSwitchingSession(bool visible) override {
         onView([visible](View& view) { view.setSwitchingSessionWarningVisible(visible); });

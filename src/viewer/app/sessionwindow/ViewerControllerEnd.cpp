@@ -122,9 +122,14 @@ std::shared_ptr<SessionEventSink> ViewerController::makeSessionEventsDispatcher(
 void ViewerController::addSessionEvent(uint32_t event) { AddEvent(event, "", 0, 0.0); }
 
 void ViewerController::AddEvent(uint32_t event, const std::string& text, int64_t value, double real) {
+    AddEvent(event, text, value, real, platform::Clock::shared()->wallNow());
+}
+
+void ViewerController::AddEvent(uint32_t event, const std::string& text, int64_t value, double real,
+                                std::chrono::system_clock::time_point date) {
     const auto connection = getVuConn();
     const auto events = connection ? connection->sessionEvents() : nullptr;
-    if (events) events->addEvent(event, text, value, real, platform::Clock::shared()->wallNow());
+    if (events) events->addEvent(event, text, value, real, date);
 }
 
 void ViewerController::HideMainView() {

@@ -386,9 +386,7 @@ std::optional<noxa::Bytes> ViewerController::getCredentialInjectionKey() {
 
 void ViewerController::addEvent(int32_t type, const std::string& text, int32_t intValue, double doubleValue,
                                 std::chrono::system_clock::time_point date) {
-    const auto connection = getVuConn();
-    const auto events = connection ? connection->sessionEvents() : nullptr;
-    if (events) events->addEvent(static_cast<uint32_t>(type), text, intValue, doubleValue, date);
+    AddEvent(static_cast<uint32_t>(type), text, intValue, doubleValue, date);
 }
 
 CredentialInjection::Targets ViewerController::injectionTargets() {
