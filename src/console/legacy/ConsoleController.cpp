@@ -432,9 +432,17 @@ void ConsoleController::HandleLogoutSession(bool silent) {
 }
 
 void ConsoleController::clearAllNotifications() {
-    // The classic window posts no desktop notices of its own; the request
-    // panes remove theirs when they are dropped.
-    log::info("ConsoleController::clearAllNotifications - Called...");
+    if (requestsCoordinatorController_) requestsCoordinatorController_->clearAllNotifications();
+}
+
+void ConsoleController::resetThreads() {
+    refreshRequests();
+    callKeepAlive();
+    verifySessionsStatus();
+}
+
+std::shared_ptr<TechPermission> ConsoleController::getTechPermissions() const {
+    return userData_ ? userData_->Permissions : nullptr;
 }
 
 void ConsoleController::openSsoLogout(const std::string& response) {

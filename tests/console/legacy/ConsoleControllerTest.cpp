@@ -87,6 +87,18 @@ TEST_F(ConsoleControllerTest, SelectingARequestShowsItsDetailsAndNoneTheFirstTab
     EXPECT_EQ(view.rightTab, 0);
 }
 
+TEST_F(ConsoleControllerTest, PausedSessionsLeaveTheListWhenUnpaused) {
+    open(nullptr);
+    controller->AddNewSessionID("S1");
+    controller->AddNewSessionID("S2");
+    controller->requestsCoordinatorControllerDidRequestUnpauseSessionWithId("S9");
+    EXPECT_TRUE(controller->HasSessionPaused());
+    controller->requestsCoordinatorControllerDidRequestUnpauseSessionWithId("S1");
+    EXPECT_TRUE(controller->HasSessionPaused());
+    controller->requestsCoordinatorControllerDidRequestUnpauseSessionWithId("S2");
+    EXPECT_FALSE(controller->HasSessionPaused());
+}
+
 TEST_F(ConsoleControllerTest, LaunchesFromEitherPaneGoToTheLauncher) {
     open(nullptr);
     auto request = std::make_shared<::console::ConnectToPcRequest>();
