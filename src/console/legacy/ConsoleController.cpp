@@ -74,6 +74,12 @@ ConsoleController::~ConsoleController() {
     log::info("ConsoleController::dealloc - Called...");
     stopThreads();
     stopLogoutTimer();
+    // Calls still in flight end with the window.
+    for (const auto& call : {logout_, quitServerComm_, sendLogs_, getChat_}) {
+        if (call) call->cancel();
+    }
+    for (const auto& call : logCalls_) call->cancel();
+    for (const auto& call : closeChatCalls_) call->cancel();
 }
 
 void ConsoleController::setPanes(std::shared_ptr<MyComputersPane> devices,

@@ -289,7 +289,6 @@ QWidget* ConsoleWindow::buildBottomBar() {
                                 "QListWidget::item:selected { background: #1f2d3d; color: white; }");
     row->addWidget(sessionsBar_, 1);
     launchedApplicationsViewController_ = new VornLaunchedApplicationsViewController;
-    elements_[ConsoleElement::activeSessionsBox] = launchedApplicationsViewController_;
     launchedApplicationsViewController_->setFixedHeight(48);
     row->addWidget(launchedApplicationsViewController_);
     return bar;

@@ -1,4 +1,5 @@
 #include <fstream>
+#include <map>
 
 #include "LegacyFixture.h"
 #include "console/common/NoxaLanguage.h"
@@ -179,6 +180,7 @@ TEST_F(ConsoleControllerTest, ARemoteLogoutTellsTheTechnicianUnlessSilent) {
     ASSERT_EQ(view.alerts.size(), 1u);
     EXPECT_EQ(view.alerts[0].details, text("mivo_console_text_main_form_session_remote_logout"));
     EXPECT_TRUE(service.waitForCalls(ConsoleController::kLogoutAction, 2));
+    EXPECT_TRUE(runUntil([&] { return view.closes >= 1; }));
 }
 
 TEST_F(ConsoleControllerTest, AFailedPollWarnsAfterAMinuteUnlessTheBackEndAnswersFirst) {
@@ -195,8 +197,9 @@ TEST_F(ConsoleControllerTest, AFailedPollWarnsAfterAMinuteUnlessTheBackEndAnswer
     ASSERT_EQ(view.alerts.size(), 1u);
     EXPECT_EQ(view.alerts[0].message, text("internet_warning"));
     EXPECT_EQ(view.alerts[0].icon, "ErrorIcon.png");
+    service.enqueue(ConsoleController::kLogoutAction, fixtures::answer(kOk + "</response>"));
     view.press(0);
-    EXPECT_TRUE(service.waitForCalls(ConsoleController::kLogoutAction, 1));
+    EXPECT_TRUE(runUntil([&] { return login->logouts == 1; }));
 }
 
 TEST_F(ConsoleControllerTest, SigningInAutomaticallyKeepsTheNameButNeverThePassword) {
@@ -281,8 +284,10 @@ TEST_F(ConsoleControllerTest, ANewLogRequestStartsTheListAgainAndFailuresMoveOn)
     ASSERT_TRUE(runUntil([&] { return service.calls(ConsoleController::kSendLogAction).size() == 4; }));
     main->drain();
     const auto calls = service.calls(ConsoleController::kSendLogAction);
-    EXPECT_EQ(calls[0].params.at("idlogrequest"), "LR-1");
-    for (size_t i = 1; i < calls.size(); ++i) EXPECT_EQ(calls[i].params.at("idlogrequest"), "LR-2");
+    // The two uploads' calls may arrive in either order.
+    std::map<std::string, int> perRequest;
+    for (const auto& call : calls) ++perRequest[call.params.at("idlogrequest")];
+    EXPECT_EQ(perRequest, (std::map<std::string, int>{{"LR-1", 1}, {"LR-2", 3}}));
     // A failed upload never signs the technician out.
     EXPECT_EQ(view.closes, 0);
     EXPECT_EQ(login->shows, 0);
