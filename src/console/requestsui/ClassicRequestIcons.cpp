@@ -11,7 +11,6 @@ namespace {
 // The theme icon standing for a picture, when one fits.
 const char* themeName(const std::string& name) {
     if (name == "folder_new") return "folder";
-    if (name == "lock_new") return "system-lock-screen";
     if (name == "person_new") return "avatar-default";
     return nullptr;
 }
@@ -20,6 +19,7 @@ QColor tint(const std::string& name) {
     if (name == "global_new") return QColor(0x2e, 0x8b, 0x57);
     if (name == "department_new") return QColor(0x1e, 0x90, 0xff);
     if (name == "tech_new") return QColor(0x8a, 0x4f, 0xc7);
+    if (name == "lock_new") return QColor(0xe0, 0x8e, 0x0b);
     if (name == "urgent_request") return QColor(0xe5, 0x48, 0x4d);
     if (name == "transfer_request_blue") return QColor(0x1e, 0x90, 0xff);
     return QColor(0x9a, 0xa0, 0xa6);
@@ -44,6 +44,17 @@ QPixmap drawn(const std::string& name, int size) {
         painter.drawLine(QPointF(10, 2), QPointF(13, 5));
         painter.drawLine(QPointF(14, 11), QPointF(3, 11));
         painter.drawLine(QPointF(6, 14), QPointF(3, 11));
+    } else if (name == "folder_new") {
+        QPainterPath folder;
+        folder.moveTo(1.5, 4);
+        folder.lineTo(6, 4);
+        folder.lineTo(7.5, 5.5);
+        folder.lineTo(14.5, 5.5);
+        folder.lineTo(14.5, 13);
+        folder.lineTo(1.5, 13);
+        folder.closeSubpath();
+        painter.setPen(Qt::NoPen);
+        painter.fillPath(folder, QColor(0x6c, 0x9e, 0xd8));
     } else {
         // A round badge in the queue's colour with a white mark.
         painter.setBrush(color);
@@ -56,6 +67,10 @@ QPixmap drawn(const std::string& name, int size) {
             painter.drawLine(QPointF(4, 8), QPointF(12, 8));
         } else if (name == "department_new") {
             painter.drawRect(QRectF(5, 5, 6, 7));
+        } else if (name == "lock_new") {
+            painter.drawArc(QRectF(5.5, 3.5, 5, 6), 0, 180 * 16);
+            painter.setBrush(Qt::white);
+            painter.drawRect(QRectF(4.5, 7, 7, 5));
         } else {
             painter.drawEllipse(QPointF(8, 6), 2, 2);
             painter.drawArc(QRectF(4.5, 9, 7, 6), 0, 180 * 16);

@@ -34,7 +34,7 @@ QIcon pictureIcon(const std::string& name) { return QIcon(classicRequestPixmap(n
 
 VornRequestListCellView::VornRequestListCellView(VornRequestListCellViewDelegate* delegate, QWidget* parent)
     : QFrame(parent), delegate_(delegate) {
-    setAutoFillBackground(true);
+    setObjectName(QStringLiteral("requestCell"));
     setFixedHeight(kRowHeight);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(10, 6, 10, 6);
@@ -106,9 +106,9 @@ void VornRequestListCellView::updateUrgentImage() {
 }
 
 void VornRequestListCellView::setSelectedLook(bool selected) {
-    QPalette look = palette();
-    look.setColor(QPalette::Window, selected ? QColor(0xd4, 0xf0, 0xff) : QColor(Qt::white));
-    setPalette(look);
+    // A style sheet, as the list's own sheet would override a palette.
+    setStyleSheet(selected ? QStringLiteral("QFrame#requestCell { background: #d4f0ff; }")
+                           : QStringLiteral("QFrame#requestCell { background: white; }"));
 }
 
 // MARK: the list

@@ -177,6 +177,9 @@ TEST_F(ClassicRequestPanesWindowTest, ListDetailsAcceptTransferAndTechnicians) {
     auto* queueText = details->mainView()->valueLabel(VornRequestDetailsView::RequestQueue);
     waitFor([&] { return queueText->text().contains("First line"); });
     EXPECT_TRUE(details->mainView()->isRowVisible(VornRequestDetailsView::RequestQueue));
+    // The fetched queue shows in the row's picture too.
+    const auto shown = list->requests()[0];
+    EXPECT_EQ(list->cellAt(0)->imageName(), shown->sessionPaused ? "lock_new" : "department_new");
 
     // The online technicians of the poll, and not the offline one.
     waitFor([&] { return techs->controller().techSessions().size() == 2; });
