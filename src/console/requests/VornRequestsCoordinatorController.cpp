@@ -96,12 +96,12 @@ void VornRequestsCoordinatorController::activeRequestsControllerDidReceiveUpdate
 }
 
 void VornRequestsCoordinatorController::requestsListViewControllerDidUpdatedList(size_t count) {
-    if (const auto delegate = delegate_.lock()) delegate->requestsCoordinatorControllerDidRefresh(count);
+    if (auto* delegate = delegate_) delegate->requestsCoordinatorControllerDidRefresh(int64_t(count));
 }
 
 void VornRequestsCoordinatorController::requestsListViewControllerDidSelectRequest(
     const std::shared_ptr<VornRequestData>& request) {
-    if (const auto delegate = delegate_.lock()) delegate->requestsCoordinatorControllerDidSelectRequest(request);
+    if (auto* delegate = delegate_) delegate->requestsCoordinatorControllerDidSelectRequest(request);
     detailsViewController_->setRequestData(request);
     if (request && request->identifier) {
         run(std::make_shared<VornGetRequestDetailsCommunicationRoutine>(userData_, *request->identifier));
@@ -179,7 +179,7 @@ void VornRequestsCoordinatorController::requestDetailsCommunicationControllerDid
         didGetDepartmentTechs(*techs);
     } else if (dynamic_cast<const VornDeclineRequestCommunicationRoutine*>(routine.get())) {
         if (succeeded) {
-            if (const auto delegate = delegate_.lock()) {
+            if (auto* delegate = delegate_) {
                 delegate->requestsCoordinatorControllerDidSelectRequest(nullptr);
                 delegate->requestsCoordinatorControllerDidRequestRefresh();
             }
@@ -211,7 +211,7 @@ void VornRequestsCoordinatorController::didAccept(const VornAcceptRequestCommuni
     // The key of the answer belongs to the request that was accepted, not to
     // whatever the details pane shows by the time it arrives.
     const std::string& requestId = routine.requestId;
-    const auto delegate = delegate_.lock();
+    auto* delegate = delegate_;
     if (!delegate) return;
     delegate->requestsCoordinatorControllerDidSelectRequest(nullptr);
     delegate->requestsCoordinatorControllerDidRequestUnpauseSessionWithId(requestId);
@@ -293,7 +293,7 @@ void VornRequestsCoordinatorController::requestDetailsCommunicationControllerDid
     alerts_->showAlert(alert, [weakSelf](int) {
         const auto self = weakSelf.lock();
         if (!self || !self->backendUnreachable_) return;
-        if (const auto delegate = self->delegate_.lock()) {
+        if (auto* delegate = self->delegate_) {
             delegate->requestsWithRequestsCoordinatorControllerDidFailedGetRequests();
         }
     });

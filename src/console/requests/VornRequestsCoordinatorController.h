@@ -6,26 +6,9 @@
 
 #include "console/backend/ConnectToPcRequest.h"
 #include "console/requests/ClassicRequestPanes.h"
+#include "console/requests/VornRequestsCoordinatorControllerDelegate.h"
 
 namespace console {
-
-// What the classic console window hears from its request panes.
-class VornRequestsCoordinatorControllerDelegate {
-public:
-    virtual ~VornRequestsCoordinatorControllerDelegate() = default;
-    // A request to show, or none.
-    virtual void requestsCoordinatorControllerDidSelectRequest(const std::shared_ptr<VornRequestData>& request) = 0;
-    // An accept resumes the session of this request id.
-    virtual void requestsCoordinatorControllerDidRequestUnpauseSessionWithId(const std::string& requestId) = 0;
-    // Poll the requests list now.
-    virtual void requestsCoordinatorControllerDidRequestRefresh() = 0;
-    // The list was updated; `count` requests are listed.
-    virtual void requestsCoordinatorControllerDidRefresh(size_t count) = 0;
-    // Start the viewer for an accepted request.
-    virtual void requestsCoordinatorControllerDidCommitConnectRequest(const LaunchRequest& request) = 0;
-    // The back end cannot be reached: sign the technician out.
-    virtual void requestsWithRequestsCoordinatorControllerDidFailedGetRequests() = 0;
-};
 
 // Ties the classic console window's request panes together: takes every
 // raw requests-feed answer, keeps the list differences, announces the
@@ -67,9 +50,8 @@ public:
         Services services = {});
     ~VornRequestsCoordinatorController() override;
 
-    void setDelegate(std::weak_ptr<VornRequestsCoordinatorControllerDelegate> delegate) {
-        delegate_ = std::move(delegate);
-    }
+    // The console window, which outlives the coordinator it creates.
+    void setDelegate(VornRequestsCoordinatorControllerDelegate* delegate) { delegate_ = delegate; }
     // Keeps the session data weakly; a different object starts a new poll
     // of the online technicians.
     void setUserData(const std::shared_ptr<UserData>& userData);
@@ -149,7 +131,7 @@ private:
     std::shared_ptr<VornNotificationsController> notificationsController_;
     std::weak_ptr<UserData> userData_;
     const UserData* userDataIdentity_ = nullptr;
-    std::weak_ptr<VornRequestsCoordinatorControllerDelegate> delegate_;
+    VornRequestsCoordinatorControllerDelegate* delegate_ = nullptr;
     std::shared_ptr<VornRequestCommunicationRoutinesController> routinesController_;
     std::shared_ptr<VornActiveRequestsController> activeRequestsController_;
     std::shared_ptr<VornTechSessionsController> techSessionsController_;

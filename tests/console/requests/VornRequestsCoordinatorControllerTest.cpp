@@ -93,14 +93,14 @@ struct FakeConsole : VornRequestsCoordinatorControllerDelegate {
         events.push_back("unpause " + id);
     }
     void requestsCoordinatorControllerDidRequestRefresh() override { events.push_back("refresh"); }
-    void requestsCoordinatorControllerDidRefresh(size_t count) override { counts.push_back(count); }
+    void requestsCoordinatorControllerDidRefresh(int64_t count) override { counts.push_back(count); }
     void requestsCoordinatorControllerDidCommitConnectRequest(const LaunchRequest& request) override {
         events.push_back("launch " + request->_id.value_or(""));
         launches.push_back(request);
     }
     void requestsWithRequestsCoordinatorControllerDidFailedGetRequests() override { events.push_back("sign out"); }
     std::vector<std::string> events;
-    std::vector<size_t> counts;
+    std::vector<int64_t> counts;
     std::vector<LaunchRequest> launches;
 };
 
@@ -118,7 +118,7 @@ protected:
         userData->Permissions->CanCancelRequests = true;
         userData->Permissions->CanMarkRequestAsUrgent = true;
         service.setDefault("0x00000011", answer(kOk + "<techs></techs></response>"));
-        coordinator->setDelegate(console);
+        coordinator->setDelegate(console.get());
         coordinator->setUserData(userData);
     }
 
@@ -161,20 +161,20 @@ TEST_F(CoordinatorTest, WiresThePanesAndPassesEveryListOn) {
     feed(requestElement("7") + requestElement("8"));
     ASSERT_EQ(list->updates.size(), 1u);
     EXPECT_EQ(details->updates, 1);
-    EXPECT_EQ(console->counts, std::vector<size_t>{2});
+    EXPECT_EQ(console->counts, std::vector<int64_t>{2});
     ASSERT_EQ(center->delivered.size(), 1u);
 
     // The same queue later: every request's waiting time is new, so all are
     // updated and the count is passed on again; nobody is announced twice.
     advance(3s);
     feed(requestElement("7") + requestElement("8"));
-    EXPECT_EQ(console->counts, (std::vector<size_t>{2, 2}));
+    EXPECT_EQ(console->counts, (std::vector<int64_t>{2, 2}));
     EXPECT_EQ(list->updates.back().updated.size(), 2u);
     EXPECT_EQ(center->delivered.size(), 1u);
 
     // An empty list removes every row and reports zero.
     feed("");
-    EXPECT_EQ(console->counts.back(), 0u);
+    EXPECT_EQ(console->counts.back(), 0);
     EXPECT_TRUE(list->rows.empty());
 
     // A click on a notification reaches the list, not the coordinator.

@@ -28,6 +28,7 @@
 #include "console/common/NoxaLanguage.h"
 #include "console/requests/VornRequestsCoordinatorController.h"
 #include "console/requestsui/ClassicRequestPanesUi.h"
+#include "console/requestsui/ClassicRequestsCoordinatorPane.h"
 #include "console/requestsui/GeneratePIN.h"
 #include "console/requestsui/SessionQueueController.h"
 #include "console/requestsui/VornRequestDetailsViewController.h"
@@ -51,13 +52,13 @@ struct ConsoleRecorder final : VornRequestsCoordinatorControllerDelegate {
     void requestsCoordinatorControllerDidSelectRequest(const std::shared_ptr<VornRequestData>&) override {}
     void requestsCoordinatorControllerDidRequestUnpauseSessionWithId(const std::string&) override {}
     void requestsCoordinatorControllerDidRequestRefresh() override { ++refreshes; }
-    void requestsCoordinatorControllerDidRefresh(size_t count) override { counts.push_back(count); }
+    void requestsCoordinatorControllerDidRefresh(int64_t count) override { counts.push_back(count); }
     void requestsCoordinatorControllerDidCommitConnectRequest(const LaunchRequest& request) override {
         launches.push_back(request);
     }
     void requestsWithRequestsCoordinatorControllerDidFailedGetRequests() override { ++signOuts; }
     int refreshes = 0, signOuts = 0;
-    std::vector<size_t> counts;
+    std::vector<int64_t> counts;
     std::vector<LaunchRequest> launches;
 };
 
@@ -90,18 +91,25 @@ protected:
                                         "</department></departments><techs><tech><name>Sam Support</name><id>2</id>"
                                         "</tech></techs></response>"));
 
+        // The console window's request panes, made after sign-in.
+        panes = std::make_unique<ClassicRequestsCoordinatorPane>(
+            userData, &window,
+            ClassicRequestsCoordinatorPane::Services{kTechURL, std::make_shared<test::RecordingNotificationCenter>()});
+        list = panes->list();
+        details = panes->details();
+        techs = panes->techs();
+        transfer = panes->transfer();
+        coordinator = panes->coordinator();
         window.setWindowTitle(QStringLiteral("Farlink"));
         window.resize(980, 560);
         auto* layout = new QHBoxLayout(&window);
         auto* left = new QVBoxLayout;
-        left->addWidget(list->view(), 3);
-        left->addWidget(techsView, 1);
+        left->addWidget(panes->requestsList(), 3);
+        left->addWidget(panes->techSessions(), 1);
         layout->addLayout(left, 2);
-        layout->addWidget(details->mainView(), 3);
-        list->view()->setParent(&window);
-        details->mainView()->setParent(&window);
-        coordinator->setDelegate(console);
-        coordinator->setUserData(userData);
+        layout->addWidget(panes->requestDetails(), 3);
+        panes->setDelegate(console.get());
+        panes->setUserData(userData);
     }
     ~ClassicRequestPanesWindowTest() override {
         for (auto* box : QApplication::topLevelWidgets()) {
@@ -139,17 +147,13 @@ protected:
     devpeer::PeerRequestQueue queue{[this] { return clock->wallNow(); }};
     devpeer::PeerSupportSessions sessions{"127.0.0.1", nullptr};
     QWidget window;
-    std::shared_ptr<VornRequestListViewController> list = std::make_shared<VornRequestListViewController>(kTechURL);
-    std::shared_ptr<VornRequestDetailsViewController> details = std::make_shared<VornRequestDetailsViewController>();
-    VornTechSessionsView* techsView = new VornTechSessionsView;
-    std::shared_ptr<ClassicTechSessionsPane> techs = std::make_shared<ClassicTechSessionsPane>(techsView);
-    std::shared_ptr<VornRequestTransferWindowController> transfer =
-        std::make_shared<VornRequestTransferWindowController>(&window);
     std::shared_ptr<ConsoleRecorder> console = std::make_shared<ConsoleRecorder>();
-    std::shared_ptr<VornRequestsCoordinatorController> coordinator =
-        VornRequestsCoordinatorController::initWithListViewController(
-            list, details, techs, transfer, std::make_shared<ClassicSheetAlerts>(&window),
-            {kTechURL, std::make_shared<test::RecordingNotificationCenter>()});
+    std::unique_ptr<ClassicRequestsCoordinatorPane> panes;
+    std::shared_ptr<VornRequestListViewController> list;
+    std::shared_ptr<VornRequestDetailsViewController> details;
+    std::shared_ptr<ClassicTechSessionsPane> techs;
+    std::shared_ptr<VornRequestTransferWindowController> transfer;
+    std::shared_ptr<VornRequestsCoordinatorController> coordinator;
 };
 
 TEST_F(ClassicRequestPanesWindowTest, ListDetailsAcceptTransferAndTechnicians) {
@@ -158,7 +162,7 @@ TEST_F(ClassicRequestPanesWindowTest, ListDetailsAcceptTransferAndTechnicians) {
     EXPECT_FALSE(details->mainView()->isVisible());
     feed();
     ASSERT_EQ(list->requests().size(), 3u);
-    EXPECT_EQ(console->counts, std::vector<size_t>{3});
+    EXPECT_EQ(console->counts, std::vector<int64_t>{3});
     EXPECT_TRUE(list->requestsTableView()->isVisible());
     EXPECT_TRUE(list->timerRunning());
     // The newest request waits shortest and comes first.
@@ -263,7 +267,7 @@ TEST_F(ClassicRequestPanesWindowTest, NewSessionFormShowsThePin) {
     service.enqueue("0x000000B0", answer(kOk + "<tech_name>Developer</tech_name><global>1</global><departments>"
                                                "<department><name>First line</name><id>1</id></department></departments>"
                                                "<techs><tech><name>Sam</name><id>2</id></tech></techs></response>"));
-    GeneratePIN form(userData, kTechURL);
+    GeneratePIN& form = *panes->generatePIN();
     std::vector<std::string> opened;
     form.openAddress = [&](const std::string& url) { opened.push_back(url); };
     form.resize(520, 480);
@@ -322,8 +326,8 @@ TEST_F(ClassicRequestPanesWindowTest, NewSessionFormShowsThePin) {
     openAlert()->done(0);
     EXPECT_TRUE(form.btnGeneratePin->isEnabled());
 
-    // A reset goes back to the default queue and empties the fields.
-    form.ResetView();
+    // The console's home button: the default queue and empty fields.
+    panes->clearNewSessionFields();
     EXPECT_EQ(form.queue(), (ClassicSessionQueue{1, "Support", "1"}));
     EXPECT_TRUE(form.tfName->text().isEmpty());
 }

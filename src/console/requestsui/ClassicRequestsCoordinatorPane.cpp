@@ -1,0 +1,58 @@
+#include "console/requestsui/ClassicRequestsCoordinatorPane.h"
+
+#include "console/requestsui/ClassicRequestPanesUi.h"
+#include "console/requestsui/GeneratePIN.h"
+#include "console/requestsui/VornRequestDetailsViewController.h"
+#include "console/requestsui/VornRequestListViewController.h"
+#include "console/requestsui/VornRequestTransferWindowController.h"
+
+namespace console {
+
+ClassicRequestsCoordinatorPane::ClassicRequestsCoordinatorPane(const std::shared_ptr<UserData>& userData,
+                                                               QWidget* window, Services services)
+    : list_(std::make_shared<VornRequestListViewController>(services.webServiceURL)),
+      details_(std::make_shared<VornRequestDetailsViewController>()),
+      techsView_(new VornTechSessionsView),
+      techs_(std::make_shared<ClassicTechSessionsPane>(techsView_)),
+      transfer_(std::make_shared<VornRequestTransferWindowController>(window)),
+      generatePIN_(new GeneratePIN(userData, services.webServiceURL)) {
+    coordinator_ = VornRequestsCoordinatorController::initWithListViewController(
+        list_, details_, techs_, transfer_, std::make_shared<ClassicSheetAlerts>(list_->view()),
+        {services.webServiceURL, services.notificationCenter});
+}
+
+ClassicRequestsCoordinatorPane::~ClassicRequestsCoordinatorPane() {
+    coordinator_.reset();
+    // Views the window never took are ours to delete.
+    if (techsView_ && !techsView_->parent()) delete techsView_.data();
+    if (generatePIN_ && !generatePIN_->parent()) delete generatePIN_.data();
+}
+
+void ClassicRequestsCoordinatorPane::setDelegate(VornRequestsCoordinatorControllerDelegate* delegate) {
+    coordinator_->setDelegate(delegate);
+}
+
+void ClassicRequestsCoordinatorPane::setUserData(std::shared_ptr<UserData> userData) {
+    coordinator_->setUserData(userData);
+}
+
+void ClassicRequestsCoordinatorPane::handleRawRequestsResponse(const std::string& response) {
+    coordinator_->handleRawRequestsResponse(response);
+}
+
+void ClassicRequestsCoordinatorPane::clearSelection() { list_->deselectAll(); }
+
+void ClassicRequestsCoordinatorPane::showNewSessionForm() {
+    if (generatePIN_) generatePIN_->HidePinViewDetails();
+}
+
+void ClassicRequestsCoordinatorPane::clearNewSessionFields() {
+    if (generatePIN_) generatePIN_->ResetView();
+}
+
+QWidget* ClassicRequestsCoordinatorPane::requestsList() const { return list_->view(); }
+QWidget* ClassicRequestsCoordinatorPane::newSessionForm() const { return generatePIN_; }
+QWidget* ClassicRequestsCoordinatorPane::techSessions() const { return techsView_; }
+QWidget* ClassicRequestsCoordinatorPane::requestDetails() const { return details_->mainView(); }
+
+}  // namespace console
