@@ -6,7 +6,7 @@
 
 #include "console/backend/ConnectToPcRequest.h"
 #include "console/requests/ClassicRequestPanes.h"
-#include "console/requests/VornRequestsCoordinatorControllerDelegate.h"
+#include "console/legacy/ConsoleControllerPanes.h"
 
 namespace console {
 

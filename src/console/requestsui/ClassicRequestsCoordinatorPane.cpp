@@ -16,6 +16,7 @@ ClassicRequestsCoordinatorPane::ClassicRequestsCoordinatorPane(const std::shared
       techs_(std::make_shared<ClassicTechSessionsPane>(techsView_)),
       transfer_(std::make_shared<VornRequestTransferWindowController>(window)),
       generatePIN_(new GeneratePIN(userData, services.webServiceURL)) {
+    if (!window) transfer_->setSheetAnchor(list_->view());
     coordinator_ = VornRequestsCoordinatorController::initWithListViewController(
         list_, details_, techs_, transfer_, std::make_shared<ClassicSheetAlerts>(list_->view()),
         {services.webServiceURL, services.notificationCenter});
@@ -26,6 +27,18 @@ ClassicRequestsCoordinatorPane::~ClassicRequestsCoordinatorPane() {
     // Views the window never took are ours to delete.
     if (techsView_ && !techsView_->parent()) delete techsView_.data();
     if (generatePIN_ && !generatePIN_->parent()) delete generatePIN_.data();
+}
+
+ConsoleRequestsPaneParts ClassicRequestsCoordinatorPane::makeRequestsPanes(const std::shared_ptr<UserData>& userData,
+                                                                          Services services) {
+    auto pane = std::make_shared<ClassicRequestsCoordinatorPane>(userData, nullptr, std::move(services));
+    ConsoleRequestsPaneParts parts;
+    parts.requestsList = pane->requestsList();
+    parts.newSessionForm = pane->newSessionForm();
+    parts.techSessions = pane->techSessions();
+    parts.requestDetails = pane->requestDetails();
+    parts.coordinator = std::move(pane);
+    return parts;
 }
 
 void ClassicRequestsCoordinatorPane::setDelegate(VornRequestsCoordinatorControllerDelegate* delegate) {
@@ -52,6 +65,7 @@ void ClassicRequestsCoordinatorPane::clearNewSessionFields() {
 
 QWidget* ClassicRequestsCoordinatorPane::requestsList() const { return list_->view(); }
 QWidget* ClassicRequestsCoordinatorPane::newSessionForm() const { return generatePIN_; }
+GeneratePIN* ClassicRequestsCoordinatorPane::generatePIN() const { return generatePIN_; }
 QWidget* ClassicRequestsCoordinatorPane::techSessions() const { return techsView_; }
 QWidget* ClassicRequestsCoordinatorPane::requestDetails() const { return details_->mainView(); }
 

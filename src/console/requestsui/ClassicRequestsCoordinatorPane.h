@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "console/legacyui/ConsoleControllerPanes.h"
 #include "console/requests/VornRequestsCoordinatorController.h"
 
 class QWidget;
@@ -22,10 +23,10 @@ class VornTechSessionsView;
 // coordinator over the request list, the details pane, the online
 // technicians and the transfer window, and the new-session form. The
 // window takes the four views into its tabs; the transfer window opens
-// over `window`.
+// over `window`, or over the window that holds the request list.
 //
 // Threads: main thread only.
-class ClassicRequestsCoordinatorPane {
+class ClassicRequestsCoordinatorPane final : public RequestsCoordinatorPane {
 public:
     struct Services {
         // The technician web-service page; empty: the endpoints manager's.
@@ -35,18 +36,22 @@ public:
     };
 
     ClassicRequestsCoordinatorPane(const std::shared_ptr<UserData>& userData, QWidget* window, Services services = {});
-    ~ClassicRequestsCoordinatorPane();
+    ~ClassicRequestsCoordinatorPane() override;
 
-    void setDelegate(VornRequestsCoordinatorControllerDelegate* delegate);
-    void setUserData(std::shared_ptr<UserData> userData);
-    void handleRawRequestsResponse(const std::string& response);
+    // The panes for the classic console window's factory.
+    static ConsoleRequestsPaneParts makeRequestsPanes(const std::shared_ptr<UserData>& userData,
+                                                      Services services = {});
+
+    void setDelegate(VornRequestsCoordinatorControllerDelegate* delegate) override;
+    void setUserData(std::shared_ptr<UserData> userData) override;
+    void handleRawRequestsResponse(const std::string& response) override;
     // The request list clears its selection.
-    void clearSelection();
+    void clearSelection() override;
     // The new-session form shows its form again and hides its result.
-    void showNewSessionForm();
+    void showNewSessionForm() override;
     // The new-session form goes back to its default queue with empty
     // fields.
-    void clearNewSessionFields();
+    void clearNewSessionFields() override;
 
     QWidget* requestsList() const;
     QWidget* newSessionForm() const;
@@ -58,7 +63,7 @@ public:
     const std::shared_ptr<VornRequestDetailsViewController>& details() const { return details_; }
     const std::shared_ptr<ClassicTechSessionsPane>& techs() const { return techs_; }
     const std::shared_ptr<VornRequestTransferWindowController>& transfer() const { return transfer_; }
-    GeneratePIN* generatePIN() const { return generatePIN_; }
+    GeneratePIN* generatePIN() const;
 
 private:
     std::shared_ptr<VornRequestListViewController> list_;

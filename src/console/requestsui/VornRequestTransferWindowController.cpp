@@ -145,6 +145,9 @@ void VornRequestTransferWindowController::selectionDidChange() {
 void VornRequestTransferWindowController::beginSheet() {
     // A comment belongs to one transfer.
     window_->tvComment->clear();
+    if (anchor_ && window_->parentWidget() != anchor_->window()) {
+        window_->setParent(anchor_->window(), window_->windowFlags());
+    }
     window_->open();
 }
 

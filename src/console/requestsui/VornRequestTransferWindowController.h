@@ -50,6 +50,9 @@ public:
     const std::string& requestId() const { return requestId_; }
     // Selects the tree row at `index` of `rows()`.
     void selectRow(size_t index);
+    // Without a parent window, the sheet opens over the window that holds
+    // `anchor` at the time.
+    void setSheetAnchor(QWidget* anchor) { anchor_ = anchor; }
 
     void setDelegate(VornRequestTransferWindowControllerDelegate* delegate) override { delegate_ = delegate; }
     void setTransferCanBeUrgent(bool canBeUrgent) override;
@@ -69,6 +72,7 @@ private:
     void selectionDidChange();
 
     QPointer<VornRequestTransferWindow> window_;
+    QPointer<QWidget> anchor_;
     VornRequestTransferWindowControllerDelegate* delegate_ = nullptr;
     std::vector<TransferDestinationItem> transferData_;
     std::vector<VornTransferTreeRow> rows_;
