@@ -171,10 +171,12 @@ void VornRequestDetailsViewController::btnCancelClick() {
                                           nullptr);
         return;
     }
-    QPointer<VornRequestDetailsView> view = mainView_;
+    std::weak_ptr<bool> alive = alive_;
     NoxaSheetAlert::showAlertWithType(0, text("are_you_sure"), text("reject_request_"), {text("yes"), text("no")},
-                                      window, [this, view](int response) {
-                                          if (!view || response != NoxaSheetAlert::kAlertFirstButtonReturn) return;
+                                      window, [this, alive](int response) {
+                                          if (alive.expired() || response != NoxaSheetAlert::kAlertFirstButtonReturn) {
+                                              return;
+                                          }
                                           noxa::log::info("Request Details - Cancel Request");
                                           if (delegate_) delegate_->requestDetailsViewControllerDidSelectDecline();
                                           setDetailsHidden(true);

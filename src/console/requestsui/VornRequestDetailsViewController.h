@@ -66,6 +66,8 @@ private:
     QPointer<VornRequestDetailsView> mainView_;
     VornRequestDetailsViewControllerDelegate* delegate_ = nullptr;
     std::shared_ptr<VornRequestData> requestData_;
+    // Answers of an open confirmation find the controller gone through it.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace console

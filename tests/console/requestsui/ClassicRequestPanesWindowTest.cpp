@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -232,6 +233,48 @@ TEST_F(ClassicRequestPanesWindowTest, ListDetailsAcceptTransferAndTechnicians) {
     EXPECT_TRUE(transfer->transferWindow()->tvComment->toPlainText().isEmpty());
     transfer->transferWindow()->btnTransferCancel->click();
     EXPECT_FALSE(transfer->transferWindow()->isVisible());
+}
+
+TEST_F(ClassicRequestPanesWindowTest, RejectAsksFirstAndNeedsThePermission) {
+    window.show();
+    feed();
+    list->selectRow(0);
+    QApplication::processEvents();
+    service.setDefault("0x00000043", answer(kOk + "</response>"));
+    const auto press = [&](const QString& title) {
+        QApplication::processEvents();
+        QMessageBox* alert = openAlert();
+        ASSERT_NE(alert, nullptr);
+        for (auto* button : alert->buttons()) {
+            if (button->text() == title) button->click();
+        }
+        QApplication::processEvents();
+    };
+    // "No" keeps the pane and sends nothing.
+    details->mainView()->btnCancel->click();
+    press(QString::fromStdString(NoxaLocalizedString("no")));
+    main->drain();
+    EXPECT_TRUE(service.calls("0x00000043").empty());
+    EXPECT_TRUE(details->mainView()->isVisible());
+    // "Yes" declines the request and hides the pane.
+    details->mainView()->btnCancel->click();
+    press(QString::fromStdString(NoxaLocalizedString("yes")));
+    EXPECT_FALSE(details->mainView()->isVisible());
+    waitFor([&] { return console->refreshes == 1; });
+    EXPECT_EQ(service.calls("0x00000043").size(), 1u);
+
+    // Without the permission the refusal shows and nothing is sent.
+    userData->Permissions->CanCancelRequests = false;
+    list->selectRow(1);
+    QApplication::processEvents();
+    details->mainView()->btnCancel->click();
+    QApplication::processEvents();
+    ASSERT_NE(openAlert(), nullptr);
+    EXPECT_EQ(openAlert()->informativeText(),
+              QString::fromStdString(NoxaLocalizedString("cancel_sessions_not_allowed")));
+    openAlert()->done(0);
+    main->drain();
+    EXPECT_EQ(service.calls("0x00000043").size(), 1u);
 }
 
 TEST_F(ClassicRequestPanesWindowTest, UrgentToggleFollowsTheBackEnd) {
