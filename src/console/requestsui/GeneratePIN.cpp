@@ -26,7 +26,7 @@ namespace console {
 
 namespace {
 
-QString text(const std::string& key) { return QString::fromStdString(NoxaLocalizedString(key)); }
+QString pinFormText(const std::string& key) { return QString::fromStdString(NoxaLocalizedString(key)); }
 
 QPushButton* blueButton() {
     auto* button = new QPushButton;
@@ -93,7 +93,7 @@ GeneratePIN::GeneratePIN(std::shared_ptr<UserData> userData, std::string webServ
 
     pinView_ = new QWidget;
     auto* form = new QVBoxLayout(pinView_);
-    auto* title = new QLabel(text("new_session"));
+    auto* title = new QLabel(pinFormText("new_session"));
     QFont heading = title->font();
     heading.setBold(true);
     heading.setPointSize(heading.pointSize() + 3);
@@ -105,10 +105,10 @@ GeneratePIN::GeneratePIN(std::shared_ptr<UserData> userData, std::string webServ
     tfClient = new LimitedNSTextField;
     tvProblemDescription = new QPlainTextEdit;
     tvProblemDescription->setFixedHeight(80);
-    fields->addRow(text("name"), tfName);
-    fields->addRow(text("email"), tfEmail);
-    fields->addRow(text("customer"), tfClient);
-    fields->addRow(text("problem_description"), tvProblemDescription);
+    fields->addRow(pinFormText("name"), tfName);
+    fields->addRow(pinFormText("email"), tfEmail);
+    fields->addRow(pinFormText("customer"), tfClient);
+    fields->addRow(pinFormText("problem_description"), tvProblemDescription);
     form->addLayout(fields);
     auto* queueRow = new QHBoxLayout;
     lblSessionQueue = new QLabel;
@@ -123,25 +123,25 @@ GeneratePIN::GeneratePIN(std::shared_ptr<UserData> userData, std::string webServ
 
     pinDetailsView_ = new QWidget;
     auto* result = new QVBoxLayout(pinDetailsView_);
-    auto* resultTitle = new QLabel(text("new_session"));
+    auto* resultTitle = new QLabel(pinFormText("new_session"));
     resultTitle->setFont(heading);
     result->addWidget(resultTitle);
-    result->addWidget(new QLabel(text("option_1")));
-    result->addWidget(new QLabel(text("tfOption1Desc1")));
-    result->addWidget(new QLabel(text("pin_number")));
+    result->addWidget(new QLabel(pinFormText("option_1")));
+    result->addWidget(new QLabel(pinFormText("tfOption1Desc1")));
+    result->addWidget(new QLabel(pinFormText("pin_number")));
     btnPin = linkButton();
     result->addWidget(btnPin);
-    result->addWidget(new QLabel(text("tfOption1Desc2")));
-    result->addWidget(new QLabel(text("option_2")));
-    result->addWidget(new QLabel(text("tfOption2Desc1")));
-    result->addWidget(new QLabel(text("direct_url")));
+    result->addWidget(new QLabel(pinFormText("tfOption1Desc2")));
+    result->addWidget(new QLabel(pinFormText("option_2")));
+    result->addWidget(new QLabel(pinFormText("tfOption2Desc1")));
+    result->addWidget(new QLabel(pinFormText("direct_url")));
     auto* direct = new DoubleClickButton;
     direct->setFlat(true);
     direct->setStyleSheet(QStringLiteral("QPushButton { color: #1e90ff; text-align: left; border: none; }"));
     direct->onClick = [this](bool doubleClick) { btnDirectUrlClick(doubleClick); };
     btnDirectUrl = direct;
     result->addWidget(btnDirectUrl);
-    result->addWidget(new QLabel(text("tfOption2Desc2")));
+    result->addWidget(new QLabel(pinFormText("tfOption2Desc2")));
     auto* resultButtons = new QHBoxLayout;
     btnCopyUrlButton = blueButton();
     btnEmailUrlButton = blueButton();
@@ -151,7 +151,7 @@ GeneratePIN::GeneratePIN(std::shared_ptr<UserData> userData, std::string webServ
     resultButtons->addStretch(1);
     resultButtons->addWidget(btnBack);
     result->addLayout(resultButtons);
-    result->addWidget(new QLabel(text("aditional_info")));
+    result->addWidget(new QLabel(pinFormText("aditional_info")));
     result->addStretch(1);
     views_->addWidget(pinDetailsView_);
 
@@ -167,11 +167,11 @@ GeneratePIN::GeneratePIN(std::shared_ptr<UserData> userData, std::string webServ
 GeneratePIN::~GeneratePIN() { link_->forget(); }
 
 void GeneratePIN::load() {
-    btnGeneratePin->setText(text("generate_pin"));
-    btnCopyUrlButton->setText(text("copy").toUpper());
-    btnEmailUrlButton->setText(text("email").toUpper());
-    btnBack->setText(text("back_new_session"));
-    btnSessionQueue->setText((text("change") + QStringLiteral("...")).toUpper());
+    btnGeneratePin->setText(pinFormText("generate_pin"));
+    btnCopyUrlButton->setText(pinFormText("copy").toUpper());
+    btnEmailUrlButton->setText(pinFormText("email").toUpper());
+    btnBack->setText(pinFormText("back_new_session"));
+    btnSessionQueue->setText((pinFormText("change") + QStringLiteral("...")).toUpper());
     const auto permissions = userData_ ? userData_->Permissions : nullptr;
     btnSessionQueue->setEnabled(permissions && permissions->isQueueSelectionAllowed());
     if (!queueNamed_) {
@@ -203,8 +203,8 @@ bool GeneratePIN::showsPinDetails() const { return views_->currentWidget() == pi
 
 void GeneratePIN::btnGeneratePinClick() {
     if (!GeneratePINModel::isAcceptableEmail(tfEmail->text().toStdString())) {
-        NoxaSheetAlert::showAlertWithType(1, QString(), QStringLiteral("\n") + text("please_enter_a_valid_email_adress_"),
-                                          {text("ok")}, window(), nullptr);
+        NoxaSheetAlert::showAlertWithType(1, QString(), QStringLiteral("\n") + pinFormText("please_enter_a_valid_email_adress_"),
+                                          {pinFormText("ok")}, window(), nullptr);
         return;
     }
     btnGeneratePin->setEnabled(false);
@@ -241,9 +241,9 @@ void GeneratePIN::answerReceived(VuComServerComm& call, const std::string& answe
             emailTemplateSubject_ = outcome.templateSubject;
         }
     } else if (outcome.kind == Kind::ErrorWithDetails) {
-        const QStringList buttons = outcome.choice ? QStringList{text("yes"), text("no")} : QStringList{text("ok")};
+        const QStringList buttons = outcome.choice ? QStringList{pinFormText("yes"), pinFormText("no")} : QStringList{pinFormText("ok")};
         QPointer<GeneratePIN> self(this);
-        NoxaSheetAlert::showAlertWithType(1, text("error_"), QString::fromStdString(outcome.errorMessage), buttons,
+        NoxaSheetAlert::showAlertWithType(1, pinFormText("error_"), QString::fromStdString(outcome.errorMessage), buttons,
                                           window(), [self, outcome](int response) {
                                               if (!self) return;
                                               const bool first = response == NoxaSheetAlert::kAlertFirstButtonReturn;
@@ -264,8 +264,8 @@ void GeneratePIN::callFailed(VuComServerComm& call, const ComServerError& error)
 }
 
 void GeneratePIN::showGenericError() {
-    NoxaSheetAlert::showAlertWithType(1, text("generate_pin"), text("error_generating_pin_please_try_again"),
-                                      {text("ok")}, window(), nullptr);
+    NoxaSheetAlert::showAlertWithType(1, pinFormText("generate_pin"), pinFormText("error_generating_pin_please_try_again"),
+                                      {pinFormText("ok")}, window(), nullptr);
 }
 
 void GeneratePIN::open(const std::string& url) {

@@ -18,7 +18,7 @@ namespace console {
 
 namespace {
 
-QString text(const std::string& key) { return QString::fromStdString(NoxaLocalizedString(key)); }
+QString detailsText(const std::string& key) { return QString::fromStdString(NoxaLocalizedString(key)); }
 
 QPushButton* actionButton(const QString& color) {
     auto* button = new QPushButton;
@@ -36,7 +36,7 @@ VornRequestDetailsView::VornRequestDetailsView(QWidget* parent) : QWidget(parent
     look.setColor(QPalette::Window, QColor(0xf5, 0xf8, 0xfb));
     setPalette(look);
     auto* layout = new QVBoxLayout(this);
-    lblSupportRequest = new QLabel(text("support_request").toUpper());
+    lblSupportRequest = new QLabel(detailsText("support_request").toUpper());
     QFont heading = lblSupportRequest->font();
     heading.setBold(true);
     heading.setPointSize(heading.pointSize() + 3);
@@ -51,7 +51,7 @@ VornRequestDetailsView::VornRequestDetailsView(QWidget* parent) : QWidget(parent
     QFont captionFont(QStringLiteral("Helvetica Neue"), 13);
     QFont valueFont(QStringLiteral("Helvetica Neue"), 13, QFont::Light);
     for (int row = 0; row < RowCount; ++row) {
-        QString caption = text(captions[row]);
+        QString caption = detailsText(captions[row]);
         if (row == RequestQueue) caption += QLatin1Char(':');
         auto* description = new QLabel(caption);
         description->setFont(captionFont);
@@ -70,9 +70,9 @@ VornRequestDetailsView::VornRequestDetailsView(QWidget* parent) : QWidget(parent
     btnAccept = actionButton(QStringLiteral("#2e8b57"));
     btnCancel = actionButton(QStringLiteral("#e5484d"));
     btnTransfer = actionButton(QStringLiteral("#1e90ff"));
-    btnAccept->setText(text("accept_request").toUpper());
-    btnCancel->setText(text("reject_request").toUpper());
-    btnTransfer->setText(text("transfer_request").toUpper());
+    btnAccept->setText(detailsText("accept_request").toUpper());
+    btnCancel->setText(detailsText("reject_request").toUpper());
+    btnTransfer->setText(detailsText("transfer_request").toUpper());
     buttons->addWidget(btnAccept);
     buttons->addWidget(btnCancel);
     buttons->addWidget(btnTransfer);
@@ -167,12 +167,12 @@ void VornRequestDetailsViewController::btnCancelClick() {
     const bool allowed = delegate_ && delegate_->requestDetailsViewControllerCanDecline();
     QWidget* window = mainView_ ? mainView_->window() : nullptr;
     if (!allowed) {
-        NoxaSheetAlert::showAlertWithType(2, text("error_"), text("cancel_sessions_not_allowed"), {text("ok")}, window,
+        NoxaSheetAlert::showAlertWithType(2, detailsText("error_"), detailsText("cancel_sessions_not_allowed"), {detailsText("ok")}, window,
                                           nullptr);
         return;
     }
     std::weak_ptr<bool> alive = alive_;
-    NoxaSheetAlert::showAlertWithType(0, text("are_you_sure"), text("reject_request_"), {text("yes"), text("no")},
+    NoxaSheetAlert::showAlertWithType(0, detailsText("are_you_sure"), detailsText("reject_request_"), {detailsText("yes"), detailsText("no")},
                                       window, [this, alive](int response) {
                                           if (alive.expired() || response != NoxaSheetAlert::kAlertFirstButtonReturn) {
                                               return;

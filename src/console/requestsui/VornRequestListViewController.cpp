@@ -21,7 +21,7 @@ namespace console {
 
 namespace {
 
-QString text(const std::string& key) { return QString::fromStdString(NoxaLocalizedString(key)); }
+QString listText(const std::string& key) { return QString::fromStdString(NoxaLocalizedString(key)); }
 
 constexpr int kImageSize = 32;
 constexpr int kButtonImageSize = 18;
@@ -62,8 +62,8 @@ VornRequestListCellView::VornRequestListCellView(VornRequestListCellViewDelegate
         button->setIconSize(QSize(kButtonImageSize, kButtonImageSize));
         layout->addWidget(button);
     }
-    urgentButton_->setToolTip(text("urgent"));
-    transferButton_->setToolTip(text("transfer_request"));
+    urgentButton_->setToolTip(listText("urgent"));
+    transferButton_->setToolTip(listText("transfer_request"));
     QObject::connect(urgentButton_, &QToolButton::clicked, this, [this] {
         if (delegate_) delegate_->urgentImageViewClick(*this);
     });
@@ -122,7 +122,7 @@ VornRequestListViewController::VornRequestListViewController(std::string webServ
     // The rows paint their own selection.
     requestsTableView_->setStyleSheet(QStringLiteral(
         "QListWidget { background: white; border: none; } QListWidget::item:selected { background: transparent; }"));
-    noDataLabel_ = new QLabel(text("no_requests"));
+    noDataLabel_ = new QLabel(listText("no_requests"));
     noDataLabel_->setAlignment(Qt::AlignCenter);
     noDataLabel_->setStyleSheet(QStringLiteral("color: #9aa0a6; background: white;"));
     stack->addWidget(noDataLabel_);
@@ -278,7 +278,7 @@ void VornRequestListViewController::urgentImageViewClick(VornRequestListCellView
 }
 
 void VornRequestListViewController::showError(const std::string& textKey) {
-    VuDialog::showDialogOneButton(text("error_"), text(textKey), text("ok"), view_ ? view_->window() : nullptr, nullptr);
+    VuDialog::showDialogOneButton(listText("error_"), listText(textKey), listText("ok"), view_ ? view_->window() : nullptr, nullptr);
 }
 
 }  // namespace console

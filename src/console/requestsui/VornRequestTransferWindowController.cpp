@@ -15,9 +15,9 @@ namespace console {
 
 namespace {
 
-QString text(const std::string& key) { return QString::fromStdString(NoxaLocalizedString(key)); }
+QString transferText(const std::string& key) { return QString::fromStdString(NoxaLocalizedString(key)); }
 
-constexpr int kRowRole = Qt::UserRole + 1;
+constexpr int kTransferRowRole = Qt::UserRole + 1;
 
 QPushButton* windowButton(const QString& title, const QString& color) {
     auto* button = new QPushButton(title);
@@ -38,21 +38,21 @@ VornRequestTransferWindow::VornRequestTransferWindow(QWidget* parent) : QDialog(
     setPalette(look);
     resize(420, 480);
     auto* layout = new QVBoxLayout(this);
-    tfTransferSession = new QLabel(text("transfer_session"));
+    tfTransferSession = new QLabel(transferText("transfer_session"));
     QFont bold = tfTransferSession->font();
     bold.setBold(true);
     tfTransferSession->setFont(bold);
-    tfTransferSessionDetails = new QLabel(text("please_select_who_"));
+    tfTransferSessionDetails = new QLabel(transferText("please_select_who_"));
     tfTransferSessionDetails->setWordWrap(true);
     ovTransfer = new QTreeWidget;
     ovTransfer->setHeaderHidden(true);
     ovTransfer->setSelectionMode(QAbstractItemView::SingleSelection);
-    tfComment = new QLabel(text("transfer_comment"));
+    tfComment = new QLabel(transferText("transfer_comment"));
     tvComment = new QPlainTextEdit;
     tvComment->setFixedHeight(70);
-    cbUrgent = new QCheckBox(text("urgent"));
-    btnTransferCancel = windowButton(text("cancel").toUpper(), QStringLiteral("#9aa0a6"));
-    btnTransferOk = windowButton(text("ok").toUpper(), QStringLiteral("#1e90ff"));
+    cbUrgent = new QCheckBox(transferText("urgent"));
+    btnTransferCancel = windowButton(transferText("cancel").toUpper(), QStringLiteral("#9aa0a6"));
+    btnTransferOk = windowButton(transferText("ok").toUpper(), QStringLiteral("#1e90ff"));
     layout->addWidget(tfTransferSession);
     layout->addWidget(tfTransferSessionDetails);
     layout->addWidget(ovTransfer, 1);
@@ -111,7 +111,7 @@ void VornRequestTransferWindowController::setTransferData(const std::vector<Tran
         auto* item = new QTreeWidgetItem;
         item->setText(0, QString::fromStdString(row.text));
         item->setIcon(0, QIcon(classicRequestPixmap(row.image, 32)));
-        item->setData(0, kRowRole, int(index));
+        item->setData(0, kTransferRowRole, int(index));
         parents.resize(size_t(row.depth) + 1);
         parents[size_t(row.depth)] = item;
         if (row.depth == 0) {
@@ -132,7 +132,7 @@ void VornRequestTransferWindowController::selectRow(size_t index) {
 std::optional<size_t> VornRequestTransferWindowController::selectedRow() const {
     const auto selected = window_->ovTransfer->selectedItems();
     if (selected.isEmpty()) return std::nullopt;
-    const int index = selected.first()->data(0, kRowRole).toInt();
+    const int index = selected.first()->data(0, kTransferRowRole).toInt();
     if (index < 0 || size_t(index) >= rows_.size()) return std::nullopt;
     return size_t(index);
 }

@@ -15,7 +15,7 @@ namespace {
 using namespace console;
 using namespace std::chrono_literals;
 
-std::shared_ptr<VornRequestData> request(const std::string& id) {
+std::shared_ptr<VornRequestData> namedRequest(const std::string& id) {
     auto record = VornRequestData::initWithIdentifier(id);
     record->customerName = "Customer " + id;
     return record;
@@ -33,13 +33,13 @@ TEST_F(ClassicRulesTest, TitleCountsWholeMinutesAndSeconds) {
         const char* clock;
     } cases[] = {{0s, "00:00"}, {59s, "00:59"}, {60s, "01:00"}, {3725s, "62:05"}, {7200s, "120:00"}, {-5s, "00:00"}};
     for (const auto& c : cases) {
-        auto record = request("1");
+        auto record = namedRequest("1");
         record->creationDate = now - c.waited;
         EXPECT_EQ(VornRequestListRules::titleForRequest(*record, now), "Customer 1 - [ " + std::string(c.clock) + " ]")
             << c.waited.count();
     }
     // Part seconds are cut, not rounded.
-    auto record = request("1");
+    auto record = namedRequest("1");
     record->creationDate = now - 59900ms;
     EXPECT_EQ(VornRequestListRules::titleForRequest(*record, now), "Customer 1 - [ 00:59 ]");
 }
@@ -90,7 +90,7 @@ TEST_F(ClassicRulesTest, ImageByQueueAndPause) {
 }
 
 TEST_F(ClassicRulesTest, UpdatePutsAddedRequestsOnTopInReverse) {
-    const auto a = request("1"), b = request("2"), c = request("3"), d = request("4"), e = request("5");
+    const auto a = namedRequest("1"), b = namedRequest("2"), c = namedRequest("3"), d = namedRequest("4"), e = namedRequest("5");
     const auto first = VornRequestListRules::applyUpdate({}, VornRequestsUpdate::initWithAdded({a, b}, {}, {}));
     EXPECT_EQ(first.requests, (RequestList{b, a}));
     EXPECT_EQ(first.addedRows, (std::vector<size_t>{0, 1}));
@@ -107,14 +107,14 @@ TEST_F(ClassicRulesTest, UpdatePutsAddedRequestsOnTopInReverse) {
 }
 
 TEST_F(ClassicRulesTest, NotificationOfAGoneRequestSelectsNothing) {
-    const RequestList rows{request("4"), request("2")};
+    const RequestList rows{namedRequest("4"), namedRequest("2")};
     EXPECT_EQ(VornRequestListRules::rowForNotification(rows, "2"), 1u);
     EXPECT_EQ(VornRequestListRules::rowForNotification(rows, "9"), std::nullopt);
 }
 
 // ---- the transfer window
 
-std::vector<TransferDestinationItem> destinations(bool withDepartments, bool withTechs) {
+std::vector<TransferDestinationItem> transferDestinations(bool withDepartments, bool withTechs) {
     using Kind = TransferDestinationItem::Kind;
     std::vector<TransferDestinationItem> list;
     list.push_back({Kind::Destination, "All", std::nullopt, TransferDestinationItem::kGlobalQueue, {}});
@@ -129,7 +129,7 @@ std::vector<TransferDestinationItem> destinations(bool withDepartments, bool wit
 
 TEST_F(ClassicRulesTest, TransferTreeOffersGlobalDepartmentsAndTechnicians) {
     using Kind = VornTransferTreeRow::Kind;
-    const auto rows = VornRequestTransferRules::rows(destinations(true, true));
+    const auto rows = VornRequestTransferRules::rows(transferDestinations(true, true));
     std::vector<Kind> kinds;
     for (const auto& row : rows) kinds.push_back(row.kind);
     // The just-me entry of the list is not offered.
@@ -141,7 +141,7 @@ TEST_F(ClassicRulesTest, TransferTreeOffersGlobalDepartmentsAndTechnicians) {
 
     // The global entry even when the back end offered no global queue; an
     // empty group shows but does not expand.
-    auto list = destinations(false, true);
+    auto list = transferDestinations(false, true);
     list.erase(list.begin());
     list.back().items.clear();
     const auto partial = VornRequestTransferRules::rows(list);
@@ -152,7 +152,7 @@ TEST_F(ClassicRulesTest, TransferTreeOffersGlobalDepartmentsAndTechnicians) {
 }
 
 TEST_F(ClassicRulesTest, TransferRowsAnswerTypeAndIdentifier) {
-    const auto rows = VornRequestTransferRules::rows(destinations(true, true));
+    const auto rows = VornRequestTransferRules::rows(transferDestinations(true, true));
     EXPECT_EQ(VornRequestTransferRules::recipientForRow(rows[0]), std::nullopt);
     EXPECT_EQ(VornRequestTransferRules::recipientForRow(rows[1]), (VornTransferRecipient{0, ""}));
     EXPECT_EQ(VornRequestTransferRules::recipientForRow(rows[2]), std::nullopt);

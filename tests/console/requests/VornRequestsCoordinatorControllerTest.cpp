@@ -16,8 +16,8 @@ using namespace test::console;
 using namespace console;
 using fixtures::answer;
 
-const std::string kOk = "<?xml version=\"1.0\" encoding=\"windows-1252\"?><response><retcode>0x00000001</retcode>";
-const std::string kRefused = "<?xml version=\"1.0\"?><response><retcode>0x80000001</retcode></response>";
+const std::string kCoordinatorOk = "<?xml version=\"1.0\" encoding=\"windows-1252\"?><response><retcode>0x00000001</retcode>";
+const std::string kCoordinatorRefused = "<?xml version=\"1.0\"?><response><retcode>0x80000001</retcode></response>";
 
 struct FakeList : VornRequestListPane {
     void setDelegate(VornRequestsListViewControllerDelegate* d) override { delegate = d; }
@@ -104,7 +104,7 @@ struct FakeConsole : VornRequestsCoordinatorControllerDelegate {
     std::vector<LaunchRequest> launches;
 };
 
-std::string requestElement(const std::string& id, const std::string& extra = {}) {
+std::string coordinatorRequest(const std::string& id, const std::string& extra = {}) {
     return "<request><id>" + id + "</id><customername>Customer " + id + "</customername><waitingtime>" + id +
            "</waitingtime><req_queue>1</req_queue>" + extra + "</request>";
 }
@@ -117,7 +117,7 @@ protected:
         userData->Permissions = std::make_shared<TechPermission>();
         userData->Permissions->CanCancelRequests = true;
         userData->Permissions->CanMarkRequestAsUrgent = true;
-        service.setDefault("0x00000011", answer(kOk + "<techs></techs></response>"));
+        service.setDefault("0x00000011", answer(kCoordinatorOk + "<techs></techs></response>"));
         coordinator->setDelegate(console.get());
         coordinator->setUserData(userData);
     }
@@ -158,7 +158,7 @@ TEST_F(CoordinatorTest, WiresThePanesAndPassesEveryListOn) {
     EXPECT_EQ(transfer->delegate, coordinator.get());
     EXPECT_EQ(list->runner.lock(), coordinator->routinesController());
 
-    feed(requestElement("7") + requestElement("8"));
+    feed(coordinatorRequest("7") + coordinatorRequest("8"));
     ASSERT_EQ(list->updates.size(), 1u);
     EXPECT_EQ(details->updates, 1);
     EXPECT_EQ(console->counts, std::vector<int64_t>{2});
@@ -167,7 +167,7 @@ TEST_F(CoordinatorTest, WiresThePanesAndPassesEveryListOn) {
     // The same queue later: every request's waiting time is new, so all are
     // updated and the count is passed on again; nobody is announced twice.
     advance(3s);
-    feed(requestElement("7") + requestElement("8"));
+    feed(coordinatorRequest("7") + coordinatorRequest("8"));
     EXPECT_EQ(console->counts, (std::vector<int64_t>{2, 2}));
     EXPECT_EQ(list->updates.back().updated.size(), 2u);
     EXPECT_EQ(center->delivered.size(), 1u);
@@ -183,10 +183,10 @@ TEST_F(CoordinatorTest, WiresThePanesAndPassesEveryListOn) {
 }
 
 TEST_F(CoordinatorTest, SelectingFetchesDetailsIntoTheRecord) {
-    service.setDefault("0x00000012", answer(kOk + "<details><id>7</id><customername>Customer 7</customername>"
+    service.setDefault("0x00000012", answer(kCoordinatorOk + "<details><id>7</id><customername>Customer 7</customername>"
                                                   "<req_queue>2</req_queue><transfer_department_to_name>First line</transfer_department_to_name>"
                                                   "</details></response>"));
-    feed(requestElement("7"));
+    feed(coordinatorRequest("7"));
     coordinator->requestsListViewControllerDidSelectRequest(row("7"));
     EXPECT_EQ(details->shown, row("7"));
     waitFor("0x00000012", 1);
@@ -203,10 +203,10 @@ TEST_F(CoordinatorTest, SelectingFetchesDetailsIntoTheRecord) {
 }
 
 TEST_F(CoordinatorTest, AcceptLaunchesTheAcceptedRequestEvenAfterThePaneMoved) {
-    service.setDefault("0x00000012", answer(kOk + "</response>"));
-    service.enqueue("0x00000042", answer(kOk + "<requestKey>KEY-7</requestKey><serverid>S7</serverid>"
+    service.setDefault("0x00000012", answer(kCoordinatorOk + "</response>"));
+    service.enqueue("0x00000042", answer(kCoordinatorOk + "<requestKey>KEY-7</requestKey><serverid>S7</serverid>"
                                                "<serveruid>U7</serveruid></response>"));
-    feed(requestElement("7") + requestElement("8"));
+    feed(coordinatorRequest("7") + coordinatorRequest("8"));
     details->shown = row("7");
     coordinator->requestDetailsViewControllerDidSelectAccept();
     // The technician moves on before the answer comes.
@@ -219,7 +219,7 @@ TEST_F(CoordinatorTest, AcceptLaunchesTheAcceptedRequestEvenAfterThePaneMoved) {
     EXPECT_TRUE(console->launches[0]->IsApplet);
 
     // A refused accept launches nothing and shows nothing.
-    service.enqueue("0x00000042", answer(kRefused));
+    service.enqueue("0x00000042", answer(kCoordinatorRefused));
     coordinator->requestDetailsViewControllerDidSelectAccept();
     waitFor("0x00000042", 2);
     EXPECT_EQ(console->launches.size(), 1u);
@@ -227,15 +227,15 @@ TEST_F(CoordinatorTest, AcceptLaunchesTheAcceptedRequestEvenAfterThePaneMoved) {
 }
 
 TEST_F(CoordinatorTest, DeclineRefreshesOrShowsItsAlert) {
-    feed(requestElement("7"));
+    feed(coordinatorRequest("7"));
     details->shown = row("7");
     EXPECT_TRUE(coordinator->requestDetailsViewControllerCanDecline());
-    service.enqueue("0x00000043", answer(kOk + "</response>"));
+    service.enqueue("0x00000043", answer(kCoordinatorOk + "</response>"));
     coordinator->requestDetailsViewControllerDidSelectDecline();
     waitFor("0x00000043", 1);
     EXPECT_EQ(console->events, (std::vector<std::string>{"select none", "refresh"}));
 
-    service.enqueue("0x00000043", answer(kRefused));
+    service.enqueue("0x00000043", answer(kCoordinatorRefused));
     coordinator->requestDetailsViewControllerDidSelectDecline();
     waitFor("0x00000043", 2);
     ASSERT_EQ(alerts->shown.size(), 1u);
@@ -247,9 +247,9 @@ TEST_F(CoordinatorTest, DeclineRefreshesOrShowsItsAlert) {
 }
 
 TEST_F(CoordinatorTest, TransferFromARowTakesThatRequestsUrgentMark) {
-    service.setDefault("0x000000A0", answer(kOk + "<departments><department><name>First line</name><id>1</id>"
+    service.setDefault("0x000000A0", answer(kCoordinatorOk + "<departments><department><name>First line</name><id>1</id>"
                                                   "</department></departments></response>"));
-    feed(requestElement("7", "<important>1</important>") + requestElement("8"));
+    feed(coordinatorRequest("7", "<important>1</important>") + coordinatorRequest("8"));
     // The pane shows 8 (not urgent); the row's button transfers 7.
     details->shown = row("8");
     list->runner.lock()->initiateCommunicationRoutine(
@@ -262,7 +262,7 @@ TEST_F(CoordinatorTest, TransferFromARowTakesThatRequestsUrgentMark) {
     ASSERT_FALSE(transfer->destinations.empty());
 
     transfer->commentText = "Needs a printer expert";
-    service.enqueue("0x000000A1", answer(kOk + "</response>"));
+    service.enqueue("0x000000A1", answer(kCoordinatorOk + "</response>"));
     transfer->delegate->requestTransferWindowControllerDidConfirmTransferRecepient(1, "7", "1");
     waitFor("0x000000A1", 1);
     const auto sent = service.calls("0x000000A1")[0].params;
@@ -280,7 +280,7 @@ TEST_F(CoordinatorTest, TransferFromARowTakesThatRequestsUrgentMark) {
 }
 
 TEST_F(CoordinatorTest, RefusedTransferShowsTheBackEndsChoiceAndClosesTheWindow) {
-    feed(requestElement("7"));
+    feed(coordinatorRequest("7"));
     transfer->open = true;
     service.enqueue("0x000000A1",
                     answer("<?xml version=\"1.0\"?><response><retcode>0x8FFFFFFD</retcode><errormsg>Busy</errormsg>"
@@ -300,7 +300,7 @@ TEST_F(CoordinatorTest, RefusedTransferShowsTheBackEndsChoiceAndClosesTheWindow)
 }
 
 TEST_F(CoordinatorTest, OnlineTechniciansReachTheView) {
-    service.enqueue("0x00000011", answer(kOk + "<techs><tech><name>Sam</name><id>12</id><online>True</online>"
+    service.enqueue("0x00000011", answer(kCoordinatorOk + "<techs><tech><name>Sam</name><id>12</id><online>True</online>"
                                                "<total>2</total></tech><tech><name>Kim</name><id>13</id>"
                                                "<online>False</online></tech></techs></response>"));
     waitFor("0x00000011", 1);
@@ -309,7 +309,7 @@ TEST_F(CoordinatorTest, OnlineTechniciansReachTheView) {
     EXPECT_EQ(techs->updates[0].addedSessions[0]->tech.name, "Sam");
 
     // Only an offline change: the view stays as it is.
-    service.enqueue("0x00000011", answer(kOk + "<techs><tech><name>Sam</name><id>12</id><online>True</online>"
+    service.enqueue("0x00000011", answer(kCoordinatorOk + "<techs><tech><name>Sam</name><id>12</id><online>True</online>"
                                                "<total>2</total></tech></techs></response>"));
     advance(VornTechSessionsController::kPollInterval);
     waitFor("0x00000011", 2);

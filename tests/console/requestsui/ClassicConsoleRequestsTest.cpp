@@ -35,7 +35,7 @@ using namespace test::console;
 using namespace console;
 using fixtures::answer;
 
-const std::string kOk = "<?xml version=\"1.0\" encoding=\"windows-1252\"?><response><retcode>0x00000001</retcode>";
+const std::string kConsoleOk = "<?xml version=\"1.0\" encoding=\"windows-1252\"?><response><retcode>0x00000001</retcode>";
 
 // The window's factory, giving it the classic request panes.
 struct RequestPanesFactory final : ConsoleControllerPanes {
@@ -57,10 +57,10 @@ protected:
         userData->fillFromLoginAnswer(noxa::NoxaXMLReader(
             fixtures::loginAnswer(fixtures::developmentTechnician("tech-channel", "sub-key"))));
         service.setDefault("0x00000001", answer(fixtures::keepAliveAnswer("30000")));
-        service.setDefault("0x00000011", answer(kOk + "<techs></techs></response>"));
-        service.setDefault("0x00000012", answer(kOk + "</response>"));
+        service.setDefault("0x00000011", answer(kConsoleOk + "<techs></techs></response>"));
+        service.setDefault("0x00000012", answer(kConsoleOk + "</response>"));
         service.setDefault("0x00000042",
-                           answer(kOk + "<requestKey>KEY</requestKey><serverid>S</serverid><suid>U</suid></response>"));
+                           answer(kConsoleOk + "<requestKey>KEY</requestKey><serverid>S</serverid><suid>U</suid></response>"));
         techServer.addResponder([this](const fixtures::ReceivedRequest& request) { return queue.respond(request); });
     }
     ~ClassicConsoleRequestsTest() override {

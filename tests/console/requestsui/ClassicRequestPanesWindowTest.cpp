@@ -46,7 +46,7 @@ using namespace test::console;
 using namespace console;
 using fixtures::answer;
 
-const std::string kOk = "<?xml version=\"1.0\" encoding=\"windows-1252\"?><response><retcode>0x00000001</retcode>";
+const std::string kPanesOk = "<?xml version=\"1.0\" encoding=\"windows-1252\"?><response><retcode>0x00000001</retcode>";
 
 // The console window as the coordinator sees it.
 struct ConsoleRecorder final : VornRequestsCoordinatorControllerDelegate {
@@ -77,18 +77,18 @@ protected:
             fixtures::loginAnswer(fixtures::developmentTechnician("tech-channel", "sub-key"))));
         techServer.addResponder([this](const fixtures::ReceivedRequest& request) { return queue.respond(request); });
         techServer.addResponder([this](const fixtures::ReceivedRequest& request) { return sessions.respond(request); });
-        service.setDefault("0x00000011", answer(kOk + "<ntotalsessions>3</ntotalsessions><techs><tech><name>Sam Support"
+        service.setDefault("0x00000011", answer(kPanesOk + "<ntotalsessions>3</ntotalsessions><techs><tech><name>Sam Support"
                                                       "</name><id>2</id><online>True</online><total>2</total></tech>"
                                                       "<tech><name>Kim Offline</name><id>3</id><online>False</online>"
                                                       "<total>0</total></tech><tech><name>Ana Online</name><id>4</id>"
                                                       "<online>True</online><total>1</total></tech></techs></response>"));
-        service.setDefault("0x00000012", answer(kOk + "<details><id>1</id><customername>Dana</customername>"
+        service.setDefault("0x00000012", answer(kPanesOk + "<details><id>1</id><customername>Dana</customername>"
                                                       "<req_queue>2</req_queue><transfer_department_to_name>First line</transfer_department_to_name>"
                                                       "</details></response>"));
         service.setDefault("0x00000042",
-                           answer(kOk + "<requestKey>KEY</requestKey><serverid>S</serverid><suid>U</suid></response>"));
+                           answer(kPanesOk + "<requestKey>KEY</requestKey><serverid>S</serverid><suid>U</suid></response>"));
         service.setDefault("0x000000A0",
-                           answer(kOk + "<global>1</global><departments><department><name>First line</name><id>1</id>"
+                           answer(kPanesOk + "<global>1</global><departments><department><name>First line</name><id>1</id>"
                                         "</department></departments><techs><tech><name>Sam Support</name><id>2</id>"
                                         "</tech></techs></response>"));
 
@@ -240,7 +240,7 @@ TEST_F(ClassicRequestPanesWindowTest, RejectAsksFirstAndNeedsThePermission) {
     feed();
     list->selectRow(0);
     QApplication::processEvents();
-    service.setDefault("0x00000043", answer(kOk + "</response>"));
+    service.setDefault("0x00000043", answer(kPanesOk + "</response>"));
     const auto press = [&](const QString& title) {
         QApplication::processEvents();
         QMessageBox* alert = openAlert();
@@ -307,7 +307,7 @@ TEST_F(ClassicRequestPanesWindowTest, UrgentToggleFollowsTheBackEnd) {
 }
 
 TEST_F(ClassicRequestPanesWindowTest, NewSessionFormShowsThePin) {
-    service.enqueue("0x000000B0", answer(kOk + "<tech_name>Developer</tech_name><global>1</global><departments>"
+    service.enqueue("0x000000B0", answer(kPanesOk + "<tech_name>Developer</tech_name><global>1</global><departments>"
                                                "<department><name>First line</name><id>1</id></department></departments>"
                                                "<techs><tech><name>Sam</name><id>2</id></tech></techs></response>"));
     GeneratePIN& form = *panes->generatePIN();
