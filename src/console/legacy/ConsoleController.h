@@ -227,6 +227,8 @@ private:
     void handleGetChatResponse(const std::string& response);
     void openSsoLogout(const std::string& response);
     void clearAllNotifications();
+    // True when `call` was a log upload (now forgotten).
+    bool forgetLogCall(VuComServerComm& call);
 
     std::shared_ptr<UserData> userData_;
     std::weak_ptr<LegacyLoginController> loginController_;
@@ -243,6 +245,9 @@ private:
     std::shared_ptr<VuComServerComm> sendLogs_;
     std::shared_ptr<VuComServerComm> getChat_;
     std::vector<std::shared_ptr<VuComServerComm>> closeChatCalls_;
+    // Log-upload calls still in flight, the current one (`sendLogs_`)
+    // included: an earlier one's answer or failure is only logged.
+    std::vector<std::shared_ptr<VuComServerComm>> logCalls_;
     std::string logRequestId_;
     std::deque<std::filesystem::path> logsArray_;
     uint32_t logsCount_ = 0;
