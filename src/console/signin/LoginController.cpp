@@ -90,9 +90,7 @@ LoginController::LoginController(LoginWindowView& window, Services services)
     macConsoleVersion_ = noxa::Bundle::appVersion();
 }
 
-LoginController::~LoginController() {
-    if (ssoLogin_) ssoLogin_->cancelLogin();
-}
+LoginController::~LoginController() = default;
 
 ConfigIniManager& LoginController::settings() {
     return services_.settings ? *services_.settings : ConfigIniManager::shared();

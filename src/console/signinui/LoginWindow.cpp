@@ -59,6 +59,9 @@ QWidget* captioned(QWidget* parent, QLabel*& caption, QWidget* field) {
     field->setParent(container);
     layout->addWidget(caption);
     layout->addWidget(field);
+    // Never squeezed below their own height when the progress text wraps.
+    caption->setMinimumHeight(caption->sizeHint().height());
+    field->setMinimumHeight(field->sizeHint().height());
     return container;
 }
 
@@ -137,6 +140,9 @@ LoginWindow::LoginWindow(QWidget* parent) : QWidget(parent) {
     spinInProgress_->setFixedSize(60, 8);
     lblProgressLable_ = new QLabel(viewInfo_);
     lblProgressLable_->setWordWrap(true);
+    // Room for two lines, so that the box grows by them instead of
+    // squeezing the form.
+    lblProgressLable_->setMinimumHeight(2 * lblProgressLable_->fontMetrics().lineSpacing() + 2);
     info->addWidget(spinInProgress_);
     info->addWidget(lblProgressLable_, 1);
 
@@ -209,6 +215,9 @@ void LoginWindow::changeLoginProgressStatus(bool inProgress) {
     // A busy bar turns while the browser sign-in runs.
     spinInProgress_->setRange(0, inProgress ? 0 : 1);
     lblProgressLable_->setText(languageText("complete_login_on_web"));
+    // The box grows or shrinks with the progress display at once.
+    loginBox_->layout()->activate();
+    content_->layout()->activate();
 }
 
 void LoginWindow::showWhatsNew() {

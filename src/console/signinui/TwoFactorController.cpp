@@ -93,6 +93,9 @@ void TwoFactorController::translate() {
     loginBtn_->setText(languageText("MIVO_CONSOLE_TEXT_TWO_FACTOR_AUTH_FORM_BT_LOGIN"));
     cancelBtn_->setText(languageText("MIVO_CONSOLE_TEXT_TWO_FACTOR_AUTH_FORM_BT_CANCEL"));
     revokeTwoFactorBtn_->setText(languageText("MIVO_CONSOLE_TEXT_TWO_FACTOR_AUTH_FORM_LBL_CANT_ACCESS_MY_SECURITY_CODE"));
+    // The sheet takes the width of the new texts.
+    layout()->activate();
+    adjustSize();
 }
 
 void TwoFactorController::close() {
@@ -151,6 +154,8 @@ void TwoFactorRevokeController::translate() {
     recoveryCodeLbl_->setText(languageText("MIVO_CONSOLE_TEXT_TWO_FACTOR_CANCELLATION_FORM_LBL_CANCELLATION_CODE"));
     okBtn_->setText(languageText("MIVO_CONSOLE_TEXT_TWO_FACTOR_CANCELLATION_FORM_BT_DISABLE_TWO_FACTOR"));
     cancelBtn_->setText(languageText("MIVO_CONSOLE_TEXT_TWO_FACTOR_CANCELLATION_FORM_BT_CANCEL"));
+    layout()->activate();
+    adjustSize();
 }
 
 void TwoFactorRevokeController::close() {

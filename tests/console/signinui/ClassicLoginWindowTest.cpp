@@ -1,0 +1,342 @@
+// The classic login window with its controller, offscreen, against the
+// simulated sign-in service and technician web service over loopback
+// HTTPS: the button signs in through single sign-on and hands over to a
+// recorded classic console window and application controller; the
+// recovery dialog posts its address; the window's sheets, language box and
+// standard errors. Pictures go to the gallery folder.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTreeView>
+
+#include <chrono>
+#include <filesystem>
+
+#include "console/common/ConfigIniManager.h"
+#include "console/common/NoxaLanguage.h"
+#include "console/signin/UserData.h"
+#include "console/signinui/LanguageComboBox.h"
+#include "console/signinui/LoginWindow.h"
+#include "console/signinui/NoxaSelectLoginAccountController.h"
+#include "console/signinui/TwoFactorController.h"
+#include "console/widgets/LimitedNSTextField.h"
+#include "fixtures/https/HttpsTestServer.h"
+#include "fixtures/techws/FakeSignOnService.h"
+#include "fixtures/techws/FakeTechWebService.h"
+#include "noxautils/config/Configuration.h"
+#include "noxautils/endpoints/NoxaEndpointsManager.h"
+#include "platform/Clock.h"
+#include "platform/MainQueue.h"
+#include "platform/SecretStore.h"
+#include "platform/URLOpener.h"
+#include "platform/UserDefaults.h"
+#include "platform/net/HttpClient.h"
+#include "support/QtApplication.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using console::LoginController;
+
+constexpr const char* kSignInHost = "signin.st.example.com";
+constexpr const char* kAccountHost = "account.st.example.com";
+
+QString classicGallery() {
+    const QString folder = QStringLiteral(FARLINK_GALLERY_DIR);
+    QDir().mkpath(folder);
+    return folder;
+}
+
+QString language(const char* key) { return QString::fromStdString(console::NoxaLanguage::get(key)); }
+
+class RecordedConsoleWindow final : public console::ClassicConsoleWindow {
+public:
+    void showWindow() override { ++shows; }
+    void closeWindow() override {}
+    void doLogout() override {}
+    bool showExitPopup() override { return false; }
+    int shows = 0;
+};
+
+// Stands in for the classic console window and the application controller.
+class RecordedOpener final : public console::ClassicConsoleOpener {
+public:
+    std::shared_ptr<console::ClassicConsoleWindow> initWithUserData(std::shared_ptr<console::UserData> userData,
+                                                                    LoginController& /*login*/) override {
+        created.push_back(userData);
+        window = std::make_shared<RecordedConsoleWindow>();
+        return window;
+    }
+    void prepareWithUserData(std::shared_ptr<console::UserData> userData) override { prepared.push_back(userData); }
+    void showMainWindow() override { ++mainWindows; }
+    std::vector<std::shared_ptr<console::UserData>> created;
+    std::vector<std::shared_ptr<console::UserData>> prepared;
+    std::shared_ptr<RecordedConsoleWindow> window;
+    int mainWindows = 0;
+};
+
+class ClassicLoginWindowTest : public testing::Test {
+protected:
+    ClassicLoginWindowTest() {
+        farlink::test::qtApplication();
+        platform::Clock::setShared(clock);
+        platform::MainQueue::install(main);
+        platform::HttpClient::install(std::make_shared<platform::HttpClient>(platform::HttpClient::Options{
+            {server.connectTo(kSignInHost, 443), server.connectTo(kAccountHost, 443),
+             server.connectTo("techws.eu.example.com", 443), server.connectTo("techws.us.example.com", 443)}}));
+        noxa::Configuration::setShared(noxa::Configuration::fromText("tls.ca_file = " + authority.caFile().string()));
+        techws.addAccount(technician);
+        signOn.serveOn(server, techws);
+        std::filesystem::create_directories(folder / "logs");
+        LoginController::Services services;
+        services.settings = &settings;
+        services.defaults = &defaults;
+        services.console = opener;
+        services.logFolder = folder / "logs";
+        services.programFolder = folder;
+        services.terminate = [] {};
+        login = std::make_unique<console::ClassicLoginWindowController>(services);
+        login->showWindow();
+    }
+    ~ClassicLoginWindowTest() override {
+        login.reset();
+        platform::HttpClient::install(nullptr);
+        main->drain();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        platform::MainQueue::install(nullptr);
+        platform::Clock::setShared(nullptr);
+        noxa::Configuration::setShared(noxa::Configuration());
+        noxa::NoxaEndpointsManager::sharedInstance().setRegion(std::nullopt);
+        std::filesystem::remove_all(folder);
+        std::filesystem::remove(defaults.file());
+    }
+
+    bool pumpUntil(const std::function<bool()>& done) {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        while (!done()) {
+            if (elapsed.elapsed() > 20000) return false;
+            main->drain();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        return true;
+    }
+    void advance(platform::Duration by) {
+        clock->advance(by);
+        main->drain();
+    }
+    console::LoginWindow& window() { return login->window(); }
+    // The open alert whose informative text is `text`, if any.
+    QMessageBox* alertSaying(const QString& text) {
+        for (auto* box : window().findChildren<QMessageBox*>()) {
+            if (box->isVisible() && box->informativeText() == text) return box;
+        }
+        return nullptr;
+    }
+
+    std::shared_ptr<platform::FakeClock> clock = std::make_shared<platform::FakeClock>();
+    std::shared_ptr<platform::HeadlessMainQueue> main = std::make_shared<platform::HeadlessMainQueue>(clock);
+    fixtures::TestCertificateAuthority authority{
+        {kSignInHost, kAccountHost, "techws.eu.example.com", "techws.us.example.com", "127.0.0.1"}};
+    fixtures::HttpsTestServer server{authority};
+    fixtures::FakeTechWebService techws{server};
+    // Made before the sign-on service, which offers it as its first account.
+    fixtures::TechAccount technician = [] {
+        fixtures::TechAccount account;
+        account.userName = "dana@example.com";
+        account.loginToken = "dana-login-token";
+        account.loginKey = "dana-login-key";
+        account.newDeviceToken = "dana-device-token";
+        account.sessionElements = "<techname>Dana</techname><techid>7</techid>";
+        return account;
+    }();
+    fixtures::FakeSignOnService signOn{"127.0.0.1:" + std::to_string(server.port()), technician};
+    std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("classic-login-window-" + std::to_string(::getpid()));
+    platform::UserDefaults defaults{folder.string() + ".json", 0};
+    console::ConfigIniManager settings{defaults, {std::make_shared<platform::MemorySecretStore>(), nullptr, nullptr}};
+    std::shared_ptr<RecordedOpener> opener = std::make_shared<RecordedOpener>();
+    platform::RecordingURLOpener browser;
+    std::unique_ptr<console::ClassicLoginWindowController> login;
+};
+
+TEST_F(ClassicLoginWindowTest, ButtonSignsInThroughSingleSignOnAndOpensTheConsole) {
+    EXPECT_TRUE(window().grab().save(classicGallery() + "/classic-login.png"));
+    window().btnLogin()->click();
+    EXPECT_TRUE(window().viewInfo()->isVisible());
+    EXPECT_EQ(window().btnLogin()->text(), language("cancel"));
+    ASSERT_TRUE(pumpUntil([&] { return !browser.opened().empty(); }));
+    EXPECT_TRUE(window().grab().save(classicGallery() + "/classic-login-waiting.png"));
+    advance(5s);
+    const auto& sso = login->controller()->ssoLogin();
+    ASSERT_TRUE(pumpUntil([&] { return sso->isWaitTimerArmed() && server.requests().size() >= 2; }));
+    advance(2s);
+
+    // Two accounts: the sheet lists them as "label (region)".
+    auto* sheet = window().selectLoginAccountController();
+    ASSERT_TRUE(pumpUntil([&] { return sheet->isVisible(); }));
+    QAbstractItemModel* rows = sheet->accountsOV()->model();
+    ASSERT_EQ(rows->rowCount(), 2);
+    EXPECT_EQ(rows->index(0, 0).data().toString(), QStringLiteral("Developer (Europe)"));
+    EXPECT_FALSE(sheet->okBtn()->isEnabled());
+    EXPECT_TRUE(sheet->grab().save(classicGallery() + "/classic-login-accounts.png"));
+    sheet->accountsOV()->selectionModel()->select(rows->index(0, 0), QItemSelectionModel::ClearAndSelect);
+    ASSERT_TRUE(sheet->okBtn()->isEnabled());
+    sheet->okBtn()->click();
+
+    ASSERT_TRUE(pumpUntil([&] { return opener->mainWindows == 1; }));
+    ASSERT_EQ(opener->created.size(), 1u);
+    ASSERT_EQ(opener->prepared.size(), 1u);
+    EXPECT_EQ(opener->prepared[0]->LoginKey, "dana-login-key");
+    EXPECT_EQ(opener->prepared[0]->Username, "dana@example.com");
+    EXPECT_EQ(opener->window->shows, 1);
+    EXPECT_FALSE(window().isVisible());
+    const auto logins = techws.calls(fixtures::kLoginAction);
+    ASSERT_EQ(logins.size(), 1u);
+    EXPECT_EQ(logins[0].params.at("username"), "dana@example.com");
+}
+
+TEST_F(ClassicLoginWindowTest, ForgotPasswordPostsTheAddressAndShowsTheSuccess) {
+    window().forgotPasswordClicked();
+    auto* dialog = window().findChild<QMessageBox*>(QStringLiteral("forgotPasswordDialog"));
+    ASSERT_NE(dialog, nullptr);
+    dialog->findChild<QLineEdit*>(QStringLiteral("forgotPasswordField"))->setText(QStringLiteral("dana@example.com"));
+    dialog->buttons().front()->click();
+    const QString sent = language("MIVO_CONSOLE_TEXT_FORGOT_PASSWD_SENT_SUCCESSFULLY");
+    ASSERT_TRUE(pumpUntil([&] { return alertSaying(sent) != nullptr; }));
+    const auto requests = server.requests();
+    const auto post = std::find_if(requests.begin(), requests.end(), [](const fixtures::ReceivedRequest& r) {
+        return r.method == "POST" && r.target == "/sso/recover_password.php";
+    });
+    ASSERT_NE(post, requests.end());
+    EXPECT_NE(post->body.find("email=dana%40example.com"), std::string::npos);
+    EXPECT_NE(post->body.find("console_version="), std::string::npos);
+    EXPECT_NE(post->body.find("lang="), std::string::npos);
+
+    // An address without a domain offers the dialog again and sends nothing.
+    alertSaying(sent)->buttons().front()->click();
+    window().forgotPasswordClicked();
+    dialog = window().findChild<QMessageBox*>(QStringLiteral("forgotPasswordDialog"));
+    ASSERT_NE(dialog, nullptr);
+    dialog->findChild<QLineEdit*>(QStringLiteral("forgotPasswordField"))->setText(QStringLiteral("dana@"));
+    dialog->buttons().front()->click();
+    QCoreApplication::processEvents();
+    EXPECT_NE(alertSaying(language("MIVO_CONSOLE_TEXT_LOGIN_FORM_FORGOT_PASSWD_ENTER_A_VALID_EMAIL")), nullptr);
+    EXPECT_EQ(server.requests().size(), requests.size());
+}
+
+TEST_F(ClassicLoginWindowTest, TwoFactorSheetNeedsACodeAndItsCancelResetsTheWindow) {
+    window().changeLoginFormStatus(false);
+    EXPECT_TRUE(window().viewInfo()->isVisible());
+    EXPECT_EQ(window().lblProgressLable()->text(), language("complete_login_on_web"));
+    EXPECT_EQ(window().btnLogin()->text(), language("cancel"));
+
+    window().showTwoFactorSheet();
+    auto* sheet = window().twoFactorAuthenticationController();
+    ASSERT_TRUE(sheet->isVisible());
+    EXPECT_FALSE(sheet->loginBtn()->isEnabled());
+    sheet->twoFactorCodeTf()->setText(QStringLiteral("1"));
+    EXPECT_TRUE(sheet->loginBtn()->isEnabled());
+    sheet->twoFactorCodeTf()->setText(QString());
+    EXPECT_FALSE(sheet->loginBtn()->isEnabled());
+    sheet->twoFactorCodeTf()->setText(QStringLiteral("123456"));
+    EXPECT_TRUE(sheet->grab().save(classicGallery() + "/classic-login-two-factor.png"));
+    const size_t requests = server.requests().size();
+    sheet->cancelBtn()->click();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_TRUE(window().btnLogin()->isEnabled());
+    EXPECT_FALSE(window().viewInfo()->isVisible());
+    EXPECT_EQ(server.requests().size(), requests);
+
+    // Shown again, it starts empty; the cancellation sheet likewise.
+    window().showTwoFactorSheet();
+    EXPECT_TRUE(sheet->twoFactorCodeTf()->text().isEmpty());
+    EXPECT_FALSE(sheet->loginBtn()->isEnabled());
+    sheet->revokeTwoFactorBtn()->click();
+    auto* revoke = window().twoFactorRevokeController();
+    ASSERT_TRUE(revoke->isVisible());
+    EXPECT_FALSE(revoke->okBtn()->isEnabled());
+    revoke->revokeCodeTf()->setText(QStringLiteral("X"));
+    EXPECT_TRUE(revoke->okBtn()->isEnabled());
+    EXPECT_TRUE(revoke->grab().save(classicGallery() + "/classic-login-two-factor-cancel.png"));
+    revoke->okBtn()->click();
+    EXPECT_FALSE(revoke->isVisible());
+    EXPECT_EQ(server.requests().size(), requests);
+}
+
+TEST_F(ClassicLoginWindowTest, AccountSheetShownAgainSendsNothingWithoutAClick) {
+    const std::vector<console::NoxaLoginAccountOption> first{{"a@example.com", std::nullopt, "A", "lt-a", "eu", "Europe"},
+                                                             {"b@example.com", std::nullopt, "B", "lt-b", "us", "US"}};
+    window().showAccountSelector(first);
+    auto* sheet = window().selectLoginAccountController();
+    sheet->accountsOV()->selectionModel()->select(sheet->accountsOV()->model()->index(1, 0),
+                                                  QItemSelectionModel::ClearAndSelect);
+    sheet->cancelBtn()->click();
+    window().showAccountSelector({{"c@example.com", std::nullopt, "C", "lt-c", "eu", "Europe"},
+                                  {"d@example.com", std::nullopt, "D", "lt-d", "eu", "Europe"},
+                                  {"e@example.com", std::nullopt, "E", "lt-e", "eu", "Europe"}});
+    EXPECT_EQ(sheet->accountsOV()->model()->rowCount(), 3);
+    EXPECT_FALSE(sheet->selectedLoginAccount());
+    sheet->okClick();
+    main->drain();
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_FALSE(login->controller()->holdsLogin());
+    EXPECT_TRUE(techws.calls(fixtures::kLoginAction).empty());
+}
+
+TEST_F(ClassicLoginWindowTest, LanguageBoxPreselectsByThePreferredLanguageAndOpensOnClick) {
+    auto* box = window().cbLanguage();
+    EXPECT_EQ(box->count(), 6);
+    EXPECT_EQ(box->itemText(0), QStringLiteral("English"));
+    for (const auto& [preferred, name] : std::vector<std::pair<std::string, QString>>{
+             {"de-AT", QStringLiteral("Deutsch")}, {"ja", QStringLiteral("English")},
+             {"pt-BR", QStringLiteral("Português")}}) {
+        box->preselectPreferredLanguage({preferred});
+        EXPECT_EQ(box->currentText(), name) << preferred;
+    }
+    EXPECT_FALSE(box->isExpanded());
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(box->width() / 4.0, box->height() / 2.0),
+                      box->mapToGlobal(QPointF(box->width() / 4.0, box->height() / 2.0)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(box, &press);
+    EXPECT_TRUE(box->isExpanded());
+    box->setExpanded(false);
+    EXPECT_FALSE(box->isExpanded());
+}
+
+TEST_F(ClassicLoginWindowTest, StandardErrorsEmptyThePasswordOnlyWhereTheyShould) {
+    struct Case {
+        const char* code;
+        bool alert;
+        bool emptied;
+    };
+    for (const Case& c : {Case{"0x80000005", true, true}, Case{"0x80000001", true, true},
+                          Case{"0x80000004", true, false}, Case{"0x80000099", true, false},
+                          Case{"0x8FFFFFFE", false, false}}) {
+        SCOPED_TRACE(c.code);
+        window().tfPassword()->setText(QStringLiteral("typed"));
+        EXPECT_EQ(window().handleLoginResult(c.code), c.alert);
+        EXPECT_EQ(window().tfPassword()->text().isEmpty(), c.emptied);
+    }
+    // Both the button and the password field's own action start the
+    // browser sign-in; the typed password goes nowhere.
+    window().tfPassword()->setText(QStringLiteral("typed"));
+    window().passwordFieldResigned();
+    ASSERT_TRUE(pumpUntil([&] { return !browser.opened().empty(); }));
+    for (const auto& request : server.requests()) EXPECT_EQ(request.body.find("typed"), std::string::npos);
+}
+
+}  // namespace
