@@ -173,13 +173,10 @@ LoginWindow::LoginWindow(QWidget* parent) : QWidget(parent) {
     connect(forgotPasswordBtn_, &QPushButton::clicked, this, [this] { forgotPasswordClicked(); });
     connect(cbLanguage_, &QComboBox::activated, this, [this] { cbLanguageSelected(); });
 
-    // As the window loads: the language box, the saved language, the
+    // As the window loads: the language box, the
     // title, and the hidden containers.
     cbLanguage_->fillCbLanguage();
     cbLanguage_->preselectPreferredLanguage();
-    if (const auto saved = platform::UserDefaults::standard().string(LoginController::kLanguageKey)) {
-        if (const int index = cbLanguage_->findText(qt(*saved)); index >= 0) cbLanguage_->setCurrentIndex(index);
-    }
     setWindowTitle(qt("Quenda farlink-console - [v." + noxa::Bundle::appVersion() + "]"));
     loginContaner_->setVisible(false);
     passwordContaner_->setVisible(false);
@@ -190,6 +187,12 @@ LoginWindow::LoginWindow(QWidget* parent) : QWidget(parent) {
 
 LoginWindow::~LoginWindow() {
     if (whatsNewWebView_) whatsNewWebView_->setController(nullptr);
+}
+
+void LoginWindow::selectSavedLanguage(platform::UserDefaults& defaults) {
+    if (const auto saved = defaults.string(LoginController::kLanguageKey)) {
+        if (const int index = cbLanguage_->findText(qt(*saved)); index >= 0) cbLanguage_->setCurrentIndex(index);
+    }
 }
 
 void LoginWindow::translate() {
@@ -370,6 +373,7 @@ ClassicLoginWindowController::ClassicLoginWindowController(LoginController::Serv
     if (!services.terminate) {
         services.terminate = [] { QCoreApplication::quit(); };
     }
+    window_->selectSavedLanguage(services.defaults ? *services.defaults : platform::UserDefaults::standard());
     controller_ = std::make_shared<LoginController>(*window_, std::move(services));
     window_->setWindowDelegate(controller_);
     controller_->windowDidLoad();

@@ -38,6 +38,8 @@ public:
     ~LoginWindow() override;
 
     void setWindowDelegate(std::weak_ptr<LoginController> delegate) { windowDelegate_ = std::move(delegate); }
+    // Selects in the language box the name saved under "cbLanguage".
+    void selectSavedLanguage(platform::UserDefaults& defaults);
 
     // LoginWindowView.
     void translate() override;

@@ -105,7 +105,8 @@ protected:
         services.console = opener;
         services.logFolder = folder / "logs";
         services.programFolder = folder;
-        services.terminate = [] {};
+        services.terminate = [this] { ++terminations; };
+        defaults.set(LoginController::kLanguageKey, "Italiano");
         login = std::make_unique<console::ClassicLoginWindowController>(services);
         login->showWindow();
     }
@@ -169,6 +170,7 @@ protected:
     console::ConfigIniManager settings{defaults, {std::make_shared<platform::MemorySecretStore>(), nullptr, nullptr}};
     std::shared_ptr<RecordedOpener> opener = std::make_shared<RecordedOpener>();
     platform::RecordingURLOpener browser;
+    int terminations = 0;
     std::unique_ptr<console::ClassicLoginWindowController> login;
 };
 
@@ -297,8 +299,27 @@ TEST_F(ClassicLoginWindowTest, AccountSheetShownAgainSendsNothingWithoutAClick) 
     EXPECT_TRUE(techws.calls(fixtures::kLoginAction).empty());
 }
 
+TEST_F(ClassicLoginWindowTest, ClosingTheWindowAsksToQuitFirst) {
+    EXPECT_FALSE(window().close());
+    EXPECT_TRUE(window().isVisible());
+    QMessageBox* question = alertSaying(language("quit_details"));
+    ASSERT_NE(question, nullptr);
+    question->buttons().at(1)->click();
+    main->drain();
+    EXPECT_EQ(terminations, 0);
+    EXPECT_FALSE(login->applicationShouldTerminate());
+    question = alertSaying(language("quit_details"));
+    ASSERT_NE(question, nullptr);
+    question->buttons().front()->click();
+    main->drain();
+    EXPECT_EQ(terminations, 1);
+    EXPECT_TRUE(login->applicationShouldTerminate());
+}
+
 TEST_F(ClassicLoginWindowTest, LanguageBoxPreselectsByThePreferredLanguageAndOpensOnClick) {
     auto* box = window().cbLanguage();
+    // The saved choice wins over the preferred language at load.
+    EXPECT_EQ(box->currentText(), QStringLiteral("Italiano"));
     EXPECT_EQ(box->count(), 6);
     EXPECT_EQ(box->itemText(0), QStringLiteral("English"));
     for (const auto& [preferred, name] : std::vector<std::pair<std::string, QString>>{
