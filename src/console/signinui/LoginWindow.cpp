@@ -15,6 +15,8 @@
 #include <QVBoxLayout>
 
 #include "console/common/NoxaLanguage.h"
+#include "console/maintenance/LoginUpdateController.h"
+#include "console/maintenanceui/LoginUpdateSheets.h"
 #include "console/signin/NoxaSSOLoginPresenter.h"
 #include "console/signinui/LanguageComboBox.h"
 #include "console/signinui/NoxaSelectLoginAccountController.h"
@@ -316,6 +318,12 @@ void LoginWindow::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
+void LoginWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange || !isVisible() || !isActiveWindow()) return;
+    if (auto delegate = windowDelegate_.lock()) delegate->windowDidBecomeMain();
+}
+
 void LoginWindow::showAlert(int type, const std::string& title, const std::string& text,
                             const std::vector<std::string>& buttons, AlertHandler handler) {
     NoxaSheetAlert::showAlertWithType(type, qt(title), qt(text), titles(buttons), this, std::move(handler));
@@ -368,8 +376,16 @@ void LoginWindow::loginPrompted() {
 
 // MARK: - The window with its controller
 
-ClassicLoginWindowController::ClassicLoginWindowController(LoginController::Services services)
+ClassicLoginWindowController::ClassicLoginWindowController(LoginController::Services services, bool selfUpdate)
     : window_(std::make_unique<LoginWindow>()) {
+    if (selfUpdate && !services.updates) {
+        LoginWindow* window = window_.get();
+        auto sheets = std::make_shared<LoginUpdateSheets>(window, [window](bool enabled) {
+            window->changeLoginFormStatus(enabled);
+        });
+        services.updates = std::make_shared<LoginUpdateController>(
+            sheets, services.defaults ? *services.defaults : platform::UserDefaults::standard());
+    }
     if (!services.terminate) {
         services.terminate = [] { QCoreApplication::quit(); };
     }

@@ -92,6 +92,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void loginPrompted();
@@ -129,8 +130,10 @@ private:
 // Threads: main thread only.
 class ClassicLoginWindowController {
 public:
-    // No `terminate` in `services`: the application's quit.
-    explicit ClassicLoginWindowController(LoginController::Services services);
+    // No `terminate` in `services`: the application's quit. With
+    // `selfUpdate` and no `updates`, the console's self-update runs its
+    // check and sheets over this window.
+    explicit ClassicLoginWindowController(LoginController::Services services, bool selfUpdate = false);
     ~ClassicLoginWindowController();
 
     LoginWindow& window() { return *window_; }

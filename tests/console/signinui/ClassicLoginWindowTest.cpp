@@ -25,6 +25,7 @@
 
 #include "console/common/ConfigIniManager.h"
 #include "console/common/NoxaLanguage.h"
+#include "console/maintenance/UpdateRules.h"
 #include "console/signin/UserData.h"
 #include "console/signinui/LanguageComboBox.h"
 #include "console/signinui/LoginWindow.h"
@@ -51,6 +52,7 @@ using console::LoginController;
 
 constexpr const char* kSignInHost = "signin.st.example.com";
 constexpr const char* kAccountHost = "account.st.example.com";
+constexpr const char* kComserverHost = "comserver.example.com";
 
 QString classicGallery() {
     const QString folder = QStringLiteral(FARLINK_GALLERY_DIR);
@@ -93,12 +95,16 @@ protected:
         platform::Clock::setShared(clock);
         platform::MainQueue::install(main);
         platform::HttpClient::install(std::make_shared<platform::HttpClient>(platform::HttpClient::Options{
-            {server.connectTo(kSignInHost, 443), server.connectTo(kAccountHost, 443),
+            {server.connectTo(kSignInHost, 443), server.connectTo(kAccountHost, 443), server.connectTo(kComserverHost, 443),
              server.connectTo("techws.eu.example.com", 443), server.connectTo("techws.us.example.com", 443)}}));
         noxa::Configuration::setShared(noxa::Configuration::fromText("tls.ca_file = " + authority.caFile().string()));
         techws.addAccount(technician);
         signOn.serveOn(server, techws);
         std::filesystem::create_directories(folder / "logs");
+        login = std::make_unique<console::ClassicLoginWindowController>(services());
+        login->showWindow();
+    }
+    LoginController::Services services() {
         LoginController::Services services;
         services.settings = &settings;
         services.defaults = &defaults;
@@ -107,8 +113,7 @@ protected:
         services.programFolder = folder;
         services.terminate = [this] { ++terminations; };
         defaults.set(LoginController::kLanguageKey, "Italiano");
-        login = std::make_unique<console::ClassicLoginWindowController>(services);
-        login->showWindow();
+        return services;
     }
     ~ClassicLoginWindowTest() override {
         login.reset();
@@ -150,7 +155,7 @@ protected:
     std::shared_ptr<platform::FakeClock> clock = std::make_shared<platform::FakeClock>();
     std::shared_ptr<platform::HeadlessMainQueue> main = std::make_shared<platform::HeadlessMainQueue>(clock);
     fixtures::TestCertificateAuthority authority{
-        {kSignInHost, kAccountHost, "techws.eu.example.com", "techws.us.example.com", "127.0.0.1"}};
+        {kSignInHost, kAccountHost, kComserverHost, "techws.eu.example.com", "techws.us.example.com", "127.0.0.1"}};
     fixtures::HttpsTestServer server{authority};
     fixtures::FakeTechWebService techws{server};
     // Made before the sign-on service, which offers it as its first account.
@@ -297,6 +302,24 @@ TEST_F(ClassicLoginWindowTest, AccountSheetShownAgainSendsNothingWithoutAClick) 
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_FALSE(login->controller()->holdsLogin());
     EXPECT_TRUE(techws.calls(fixtures::kLoginAction).empty());
+}
+
+TEST_F(ClassicLoginWindowTest, LoadingRunsTheSelfUpdateCheckUnlessPutOff) {
+    const auto checks = [&] {
+        const auto requests = server.requests();
+        return std::count_if(requests.begin(), requests.end(), [](const fixtures::ReceivedRequest& request) {
+            return request.target.find("mac_osx_console_update_check.php") != std::string::npos;
+        });
+    };
+    login.reset();
+    defaults.set("updateDontRemindMeUntilDate", console::UpdateRules::remindLaterText(clock->wallNow()));
+    login = std::make_unique<console::ClassicLoginWindowController>(services(), true);
+    main->drain();
+    EXPECT_EQ(checks(), 0);
+    login.reset();
+    defaults.remove("updateDontRemindMeUntilDate");
+    login = std::make_unique<console::ClassicLoginWindowController>(services(), true);
+    EXPECT_TRUE(pumpUntil([&] { return checks() == 1; }));
 }
 
 TEST_F(ClassicLoginWindowTest, ClosingTheWindowAsksToQuitFirst) {
