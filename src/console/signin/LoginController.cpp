@@ -90,6 +90,7 @@ LoginController::LoginController(LoginWindowView& window, Services services)
     macConsoleVersion_ = noxa::Bundle::appVersion();
 }
 
+// The window may be gone already: it detaches the form itself.
 LoginController::~LoginController() = default;
 
 ConfigIniManager& LoginController::settings() {
@@ -359,8 +360,10 @@ void LoginController::showSignedIn(const std::shared_ptr<UserData>& /*userData*/
 }
 
 void LoginController::showWebForm(const std::string& url) {
+    window_.attachWebForm(nullptr);
     webViewController_.reset();
     webViewController_ = std::make_unique<CustomWKWebViewController>(url, window_.whatsNewWebView(), false);
+    window_.attachWebForm(webViewController_.get());
     std::weak_ptr<LoginController> weak = weak_from_this();
     webViewController_->setHandleLoadCompleted([weak] {
         auto self = weak.lock();

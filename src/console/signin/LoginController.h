@@ -52,8 +52,10 @@ public:
     // Shows the standard error of a login return code; answers whether an
     // alert was shown.
     virtual bool handleLoginResult(const std::string& code) = 0;
-    // Where the back end's web form after sign-in runs.
+    // Where the back end's web form after sign-in runs, and the form's
+    // controller that decides its navigations (none detaches it).
     virtual CustomWebFormView* whatsNewWebView() = 0;
+    virtual void attachWebForm(CustomWKWebViewController* /*controller*/) {}
 
     virtual void showWindow() = 0;
     // Closes the window without asking the quit question.

@@ -301,6 +301,11 @@ CustomWebFormView* LoginWindow::whatsNewWebView() {
     return whatsNewWebView_;
 }
 
+void LoginWindow::attachWebForm(CustomWKWebViewController* controller) {
+    if (controller) whatsNewWebView();
+    if (whatsNewWebView_) whatsNewWebView_->setController(controller);
+}
+
 void LoginWindow::showWindow() {
     show();
     raise();
@@ -397,7 +402,9 @@ ClassicLoginWindowController::ClassicLoginWindowController(LoginController::Serv
 
 ClassicLoginWindowController::~ClassicLoginWindowController() {
     // The sheets and alerts hold the controller weakly; the window goes
-    // first so that none of them outlives it.
+    // first so that none of them outlives it, and its web view lets go of
+    // the controller's form.
+    window_->attachWebForm(nullptr);
     window_.reset();
 }
 

@@ -56,6 +56,7 @@ public:
     void showForgotPasswordDialog() override;
     bool handleLoginResult(const std::string& code) override;
     CustomWebFormView* whatsNewWebView() override;
+    void attachWebForm(CustomWKWebViewController* controller) override;
     void showWindow() override;
     void closeWindow() override;
     void showAlert(int type, const std::string& title, const std::string& text,

@@ -19,6 +19,8 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTreeView>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 
 #include <chrono>
 #include <filesystem>
@@ -30,6 +32,7 @@
 #include "console/signinui/LanguageComboBox.h"
 #include "console/signinui/LoginWindow.h"
 #include "console/signinui/NoxaSelectLoginAccountController.h"
+#include "console/signinui/SignInWebFormView.h"
 #include "console/signinui/TwoFactorController.h"
 #include "console/widgets/LimitedNSTextField.h"
 #include "fixtures/https/HttpsTestServer.h"
@@ -213,6 +216,34 @@ TEST_F(ClassicLoginWindowTest, ButtonSignsInThroughSingleSignOnAndOpensTheConsol
     const auto logins = techws.calls(fixtures::kLoginAction);
     ASSERT_EQ(logins.size(), 1u);
     EXPECT_EQ(logins[0].params.at("username"), "dana@example.com");
+}
+
+TEST_F(ClassicLoginWindowTest, WebFormAfterSignInLeadsIntoTheConsoleByItsContinueLink) {
+    window().btnLogin()->click();
+    ASSERT_TRUE(pumpUntil([&] { return !browser.opened().empty(); }));
+    advance(5s);
+    const auto& sso = login->controller()->ssoLogin();
+    ASSERT_TRUE(pumpUntil([&] { return sso->isWaitTimerArmed() && server.requests().size() >= 2; }));
+    advance(2s);
+    auto* sheet = window().selectLoginAccountController();
+    ASSERT_TRUE(pumpUntil([&] { return sheet->isVisible(); }));
+    sheet->accountsOV()->selectionModel()->select(sheet->accountsOV()->model()->index(1, 0),
+                                                  QItemSelectionModel::ClearAndSelect);
+    sheet->okBtn()->click();
+
+    // The form takes the box's place; the console waits for its link.
+    QWebEngineView* form = window().webView();
+    ASSERT_TRUE(pumpUntil([&] {
+        form = window().webView();
+        return form != nullptr && form->isVisible() && form->page()->title() == QStringLiteral("Welcome, Sam") &&
+               !window().loginBox()->isVisible();
+    }));
+    ASSERT_EQ(opener->prepared.size(), 1u);
+    EXPECT_EQ(opener->window->shows, 0);
+    EXPECT_EQ(opener->mainWindows, 0);
+    form->page()->runJavaScript(QStringLiteral("document.getElementById('continue').click();"));
+    ASSERT_TRUE(pumpUntil([&] { return opener->window->shows == 1; }));
+    EXPECT_FALSE(window().isVisible());
 }
 
 TEST_F(ClassicLoginWindowTest, ForgotPasswordPostsTheAddressAndShowsTheSuccess) {
