@@ -21,9 +21,9 @@ namespace console {
 
 namespace {
 
-std::string text(const std::string& key) { return NoxaLanguage::get(key); }
+std::string classicText(const std::string& key) { return NoxaLanguage::get(key); }
 
-bool isBlank(const std::string& value) {
+bool isBlankText(const std::string& value) {
     return std::all_of(value.begin(), value.end(), [](unsigned char c) { return std::isspace(c) != 0; });
 }
 
@@ -154,7 +154,7 @@ void LoginController::ssoLoginHandleLoginAccountOptions(NoxaSsoLoginBase& /*sso*
 
 void LoginController::ssoLoginCanceledWithError(NoxaSsoLoginBase& /*sso*/, const std::optional<std::string>& error) {
     changeLoginProgressStatus(false);
-    if (error) window_.showAlert(kAlertWarning, text("error_"), *error, {text("ok")}, nullptr);
+    if (error) window_.showAlert(kAlertWarning, classicText("error_"), *error, {classicText("ok")}, nullptr);
 }
 
 void LoginController::processLoginOptions(const std::vector<NoxaLoginAccountOption>& options) {
@@ -184,10 +184,10 @@ void LoginController::handleAccountOptionSelection(const NoxaLoginAccountOption&
 
 void LoginController::startLogin(bool forceLogin) {
     std::weak_ptr<LoginController> weak = weak_from_this();
-    login_ = services_.startLogin(username_, loginToken_, deviceToken_, forceLogin,
-                                  [weak](const LoginValidation& result) {
-                                      if (auto self = weak.lock()) self->handleLoginCallbackCalled(result);
-                                  });
+    login_ =
+        services_.startLogin(username_, loginToken_, deviceToken_, forceLogin, [weak](const LoginValidation& result) {
+            if (auto self = weak.lock()) self->handleLoginCallbackCalled(result);
+        });
 }
 
 // MARK: - Password sign-in
@@ -195,8 +195,9 @@ void LoginController::startLogin(bool forceLogin) {
 void LoginController::doLogin(const std::string& username, const std::string& password) {
     changeLoginFormStatus(false);
     noxa::log::info("LoginController::doLogin - Called...");
-    if (isBlank(username) || isBlank(password)) {
-        window_.showAlert(kAlertError, text("invalid_login"), text("invalid_login_details"), {text("ok")}, nullptr);
+    if (isBlankText(username) || isBlankText(password)) {
+        window_.showAlert(kAlertError, classicText("invalid_login"), classicText("invalid_login_details"),
+                          {classicText("ok")}, nullptr);
         changeLoginFormStatus(true);
         return;
     }
@@ -265,7 +266,7 @@ void LoginController::handlePreLoginCallback(const NoxaPreLoginResults& results)
         noxa::log::error("LoginController - Failed: {}", message);
         showError(message);
     } else {
-        showError(text("mivo_console_text_login_form_error_incorrect_login"));
+        showError(classicText("mivo_console_text_login_form_error_incorrect_login"));
     }
     window_.clearPasswordField();
 }
@@ -294,7 +295,7 @@ void LoginController::handleTwoFactorRevoke(const std::string& /*code*/) {
 // MARK: - The login answer
 
 void LoginController::showError(const std::string& message) {
-    window_.showAlert(kAlertError, text("error_"), message, {text("ok")}, nullptr);
+    window_.showAlert(kAlertError, classicText("error_"), message, {classicText("ok")}, nullptr);
 }
 
 void LoginController::handleLoginCallbackCalled(const LoginValidation& result) {
@@ -333,7 +334,7 @@ void LoginController::handleLoginCallbackCalled(const LoginValidation& result) {
     }
     const std::string& message = result.errorData->errorMsg;
     if (message.empty()) {
-        showError(text("mivo_console_text_login_form_error_incorrect_login"));
+        showError(classicText("mivo_console_text_login_form_error_incorrect_login"));
         window_.clearPasswordField();
         return;
     }
@@ -344,12 +345,13 @@ void LoginController::handleLoginCallbackCalled(const LoginValidation& result) {
         return;
     }
     std::weak_ptr<LoginController> weak = weak_from_this();
-    window_.showAlert(kAlertWarning, text("error_"), message, {text("yes"), text("no")}, [weak](int response) {
-        auto self = weak.lock();
-        if (!self || response != kFirstButton) return;
-        noxa::log::info("LoginController - Doing force login...");
-        self->startLogin(true);
-    });
+    window_.showAlert(kAlertWarning, classicText("error_"), message, {classicText("yes"), classicText("no")},
+                      [weak](int response) {
+                          auto self = weak.lock();
+                          if (!self || response != kFirstButton) return;
+                          noxa::log::info("LoginController - Doing force login...");
+                          self->startLogin(true);
+                      });
 }
 
 void LoginController::showSignedIn(const std::shared_ptr<UserData>& /*userData*/) {
@@ -440,17 +442,17 @@ void LoginController::forgotPassword(const std::string& address) {
 
 void LoginController::retryForgotPassword() {
     std::weak_ptr<LoginController> weak = weak_from_this();
-    window_.showAlert(kAlertError, text(kForgotPasswordTitle),
-                      text("MIVO_CONSOLE_TEXT_LOGIN_FORM_FORGOT_PASSWD_ENTER_A_VALID_EMAIL"),
-                      {text("retry"), text("cancel")}, [weak](int response) {
+    window_.showAlert(kAlertError, classicText(kForgotPasswordTitle),
+                      classicText("MIVO_CONSOLE_TEXT_LOGIN_FORM_FORGOT_PASSWD_ENTER_A_VALID_EMAIL"),
+                      {classicText("retry"), classicText("cancel")}, [weak](int response) {
                           auto self = weak.lock();
                           if (self && response == kFirstButton) self->window_.showForgotPasswordDialog();
                       });
 }
 
 void LoginController::showRecoveryError() {
-    window_.showAlert(kAlertError, text(kForgotPasswordTitle), text("MIVO_CONSOLE_TEXT_FORGOT_PASSWD_GENERIC_ERROR"),
-                      {text("ok")}, nullptr);
+    window_.showAlert(kAlertError, classicText(kForgotPasswordTitle),
+                      classicText("MIVO_CONSOLE_TEXT_FORGOT_PASSWD_GENERIC_ERROR"), {classicText("ok")}, nullptr);
 }
 
 void LoginController::processForgotPasswordResponse(const std::string& answer) {
@@ -462,8 +464,9 @@ void LoginController::processForgotPasswordResponse(const std::string& answer) {
     const std::string retcode = responseWithVariableValue(answer, "retcode");
     if (retcode == kSuccessRetcode) {
         noxa::log::info("LoginController - Success");
-        window_.showAlert(kAlertInformation, text(kForgotPasswordTitle),
-                          text("MIVO_CONSOLE_TEXT_FORGOT_PASSWD_SENT_SUCCESSFULLY"), {text("ok")}, nullptr);
+        window_.showAlert(kAlertInformation, classicText(kForgotPasswordTitle),
+                          classicText("MIVO_CONSOLE_TEXT_FORGOT_PASSWD_SENT_SUCCESSFULLY"), {classicText("ok")},
+                          nullptr);
         return;
     }
     if (retcode != kLoginRefused) {
@@ -481,14 +484,13 @@ void LoginController::processForgotPasswordResponse(const std::string& answer) {
         noxa::log::info("LoginController - Error 2");
         const std::string yesURL = responseWithVariableValue(answer, "erroryesurl");
         const std::string noURL = responseWithVariableValue(answer, "errornourl");
-        window_.showBackEndMessage(message, {text("yes"), text("no")}, [=](int response) {
-            openUnlessEmpty(response == kFirstButton ? yesURL : noURL);
-        });
+        window_.showBackEndMessage(message, {classicText("yes"), classicText("no")},
+                                   [=](int response) { openUnlessEmpty(response == kFirstButton ? yesURL : noURL); });
         return;
     }
     noxa::log::info("LoginController - Error 1");
     const std::string okURL = responseWithVariableValue(answer, "errorokurl");
-    window_.showBackEndMessage(message, {text("ok")}, [=](int response) {
+    window_.showBackEndMessage(message, {classicText("ok")}, [=](int response) {
         if (response == kFirstButton) openUnlessEmpty(okURL);
     });
 }
@@ -513,8 +515,8 @@ bool LoginController::windowShouldClose() {
 
 void LoginController::showCloseAlert() {
     std::weak_ptr<LoginController> weak = weak_from_this();
-    window_.showAlert(kAlertInformation, text("quit"), text("quit_details"), {text("yes"), text("no")},
-                      [weak](int response) {
+    window_.showAlert(kAlertInformation, classicText("quit"), classicText("quit_details"),
+                      {classicText("yes"), classicText("no")}, [weak](int response) {
                           auto self = weak.lock();
                           if (!self || response != kFirstButton) return;
                           self->isExitExpected_ = true;

@@ -24,8 +24,8 @@ inline constexpr int kMaxLogAgeDays = 16;
 
 // Settings of earlier versions, removed at every start (passwords and
 // session keys among them).
-inline constexpr std::array<std::string_view, 8> kObsoleteDefaults{
-    "username", "md5passwd", "md5Passwd", "md5Password", "passwd", "Passwd", "password", "loginkey"};
+inline constexpr std::array<std::string_view, 8> kObsoleteDefaults{"username", "md5passwd", "md5Passwd", "md5Password",
+                                                                   "passwd",   "Passwd",    "password",  "loginkey"};
 
 // The user defaults naming an update's leftovers.
 inline constexpr const char* kDeleteZipFileKey = "deleteZipFile";

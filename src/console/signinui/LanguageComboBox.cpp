@@ -14,7 +14,9 @@ void LanguageComboBox::fillCbLanguage() {
     for (const auto& name : LanguageChoice::displayNames()) addItem(QString::fromStdString(name));
 }
 
-void LanguageComboBox::preselectPreferredLanguage() { preselectPreferredLanguage(NoxaLanguage::getPreferredLanguages()); }
+void LanguageComboBox::preselectPreferredLanguage() {
+    preselectPreferredLanguage(NoxaLanguage::getPreferredLanguages());
+}
 
 void LanguageComboBox::preselectPreferredLanguage(const std::vector<std::string>& preferred) {
     setCurrentText(QString::fromStdString(LanguageChoice::preferredDisplayName(preferred)));

@@ -34,25 +34,25 @@ namespace console {
 
 namespace {
 
-QString languageText(const char* key) { return QString::fromStdString(NoxaLanguage::get(key)); }
-QString qt(const std::string& value) { return QString::fromStdString(value); }
+QString classicWindowText(const char* key) { return QString::fromStdString(NoxaLanguage::get(key)); }
+QString classicQt(const std::string& value) { return QString::fromStdString(value); }
 
 constexpr int kUserNameMaxLength = 60;
 constexpr int kUserNameCharacterType = 1;
-constexpr QSize kWindowSize(760, 540);
+constexpr QSize kClassicLoginWindowSize(760, 540);
 
 // The refusal codes after whose standard error the password is typed again.
 bool emptiesPassword(const std::string& code) {
     return code == "0x80000001" || code == "0x80000002" || code == "0x80000008" || code == "0x80000005";
 }
 
-QStringList titles(const std::vector<std::string>& buttons) {
+QStringList alertButtonTitles(const std::vector<std::string>& buttons) {
     QStringList list;
-    for (const auto& button : buttons) list << qt(button);
+    for (const auto& button : buttons) list << classicQt(button);
     return list;
 }
 
-QWidget* captioned(QWidget* parent, QLabel*& caption, QWidget* field) {
+QWidget* captionedField(QWidget* parent, QLabel*& caption, QWidget* field) {
     auto* container = new QWidget(parent);
     auto* layout = new QVBoxLayout(container);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -70,10 +70,11 @@ QWidget* captioned(QWidget* parent, QLabel*& caption, QWidget* field) {
 }  // namespace
 
 LoginWindow::LoginWindow(QWidget* parent) : QWidget(parent) {
-    resize(kWindowSize);
+    resize(kClassicLoginWindowSize);
     setObjectName(QStringLiteral("classicLoginWindow"));
-    setStyleSheet(QStringLiteral("#classicLoginWindow { background: #e9eef3; }"
-                                 "#loginBox { background: #ffffff; border: 1px solid #d5dde5; border-radius: 6px; }"));
+    setStyleSheet(
+        QStringLiteral("#classicLoginWindow { background: #e9eef3; }"
+                       "#loginBox { background: #ffffff; border: 1px solid #d5dde5; border-radius: 6px; }"));
     auto* outer = new QGridLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
 
@@ -125,10 +126,10 @@ LoginWindow::LoginWindow(QWidget* parent) : QWidget(parent) {
     tfUsername_->setTextFieldType(kUserNameCharacterType);
     tfPassword_ = new QLineEdit;
     tfPassword_->setEchoMode(QLineEdit::Password);
-    loginContaner_ = captioned(loginBox_, lblEmail_, tfUsername_);
-    passwordContaner_ = captioned(loginBox_, lblPassword_, tfPassword_);
+    loginContaner_ = captionedField(loginBox_, lblEmail_, tfUsername_);
+    passwordContaner_ = captionedField(loginBox_, lblPassword_, tfPassword_);
     cbLanguage_ = new LanguageComboBox;
-    QWidget* languageContainer = captioned(loginBox_, lblLanguage_, cbLanguage_);
+    QWidget* languageContainer = captionedField(loginBox_, lblLanguage_, cbLanguage_);
 
     btnLogin_ = new QPushButton(loginBox_);
     btnLogin_->setDefault(true);
@@ -179,7 +180,7 @@ LoginWindow::LoginWindow(QWidget* parent) : QWidget(parent) {
     // title, and the hidden containers.
     cbLanguage_->fillCbLanguage();
     cbLanguage_->preselectPreferredLanguage();
-    setWindowTitle(qt("Quenda farlink-console - [v." + noxa::Bundle::appVersion() + "]"));
+    setWindowTitle(classicQt("Quenda farlink-console - [v." + noxa::Bundle::appVersion() + "]"));
     loginContaner_->setVisible(false);
     passwordContaner_->setVisible(false);
     forgotPasswordContaner_->setVisible(false);
@@ -193,16 +194,16 @@ LoginWindow::~LoginWindow() {
 
 void LoginWindow::selectSavedLanguage(platform::UserDefaults& defaults) {
     if (const auto saved = defaults.string(LoginController::kLanguageKey)) {
-        if (const int index = cbLanguage_->findText(qt(*saved)); index >= 0) cbLanguage_->setCurrentIndex(index);
+        if (const int index = cbLanguage_->findText(classicQt(*saved)); index >= 0) cbLanguage_->setCurrentIndex(index);
     }
 }
 
 void LoginWindow::translate() {
-    lblEmail_->setText(languageText("login_email"));
-    lblLanguage_->setText(languageText("login_language"));
-    lblPassword_->setText(languageText("login_password"));
-    btnLogin_->setText(languageText("login_now").toUpper());
-    forgotPasswordBtn_->setText(languageText("MIVO_CONSOLE_TEXT_LOGIN_FORM_LBL_FORGOT_PASSWD"));
+    lblEmail_->setText(classicWindowText("login_email"));
+    lblLanguage_->setText(classicWindowText("login_language"));
+    lblPassword_->setText(classicWindowText("login_password"));
+    btnLogin_->setText(classicWindowText("login_now").toUpper());
+    forgotPasswordBtn_->setText(classicWindowText("MIVO_CONSOLE_TEXT_LOGIN_FORM_LBL_FORGOT_PASSWD"));
 }
 
 void LoginWindow::clearPasswordField() { tfPassword_->clear(); }
@@ -215,11 +216,11 @@ void LoginWindow::changeLoginFormStatus(bool enabled) {
 }
 
 void LoginWindow::changeLoginProgressStatus(bool inProgress) {
-    btnLogin_->setText(languageText(inProgress ? "cancel" : "login_now"));
+    btnLogin_->setText(classicWindowText(inProgress ? "cancel" : "login_now"));
     viewInfo_->setVisible(inProgress);
     // A busy bar turns while the browser sign-in runs.
     spinInProgress_->setRange(0, inProgress ? 0 : 1);
-    lblProgressLable_->setText(languageText("complete_login_on_web"));
+    lblProgressLable_->setText(classicWindowText("complete_login_on_web"));
     // The box grows or shrinks with the progress display at once.
     loginBox_->layout()->activate();
     content_->layout()->activate();
@@ -245,7 +246,7 @@ void LoginWindow::enableLoginButton() { btnLogin_->setEnabled(true); }
 void LoginWindow::disableLoginButton() { btnLogin_->setEnabled(false); }
 
 void LoginWindow::fillWithUserName(const std::string& name) {
-    tfUsername_->setText(qt(name));
+    tfUsername_->setText(classicQt(name));
     // Only a mask: the saved password never reaches the field.
     tfPassword_->setText(QStringLiteral("********"));
 }
@@ -255,10 +256,10 @@ void LoginWindow::selectLoginText() {
 }
 
 void LoginWindow::showForgotPasswordDialog() {
-    QMessageBox* dialog =
-        NoxaSheetAlert::alertWithType(0, languageText("MIVO_CONSOLE_TEXT_LOGIN_FORM_LBL_FORGOT_PASSWD"),
-                                      languageText("MIVO_CONSOLE_TEXT_LOGIN_FORM_FORGOT_PASSWD_ENTER_EMAIL_ADDRESS"),
-                                      {languageText("ok"), languageText("cancel")}, this);
+    QMessageBox* dialog = NoxaSheetAlert::alertWithType(
+        0, classicWindowText("MIVO_CONSOLE_TEXT_LOGIN_FORM_LBL_FORGOT_PASSWD"),
+        classicWindowText("MIVO_CONSOLE_TEXT_LOGIN_FORM_FORGOT_PASSWD_ENTER_EMAIL_ADDRESS"),
+        {classicWindowText("ok"), classicWindowText("cancel")}, this);
     dialog->setObjectName(QStringLiteral("forgotPasswordDialog"));
     auto* field = new QLineEdit(dialog);
     field->setObjectName(QStringLiteral("forgotPasswordField"));
@@ -285,8 +286,8 @@ void LoginWindow::showForgotPasswordDialog() {
 bool LoginWindow::handleLoginResult(const std::string& code) {
     const auto message = NoxaSSOLoginPresenter::standardErrorMessage(code);
     if (!message) return false;
-    NoxaSheetAlert::showAlertWithType(LoginController::kAlertError, languageText("error_"), qt(*message),
-                                      {languageText("ok")}, this, nullptr);
+    NoxaSheetAlert::showAlertWithType(LoginController::kAlertError, classicWindowText("error_"), classicQt(*message),
+                                      {classicWindowText("ok")}, this, nullptr);
     if (emptiesPassword(code)) clearPasswordField();
     return true;
 }
@@ -331,13 +332,14 @@ void LoginWindow::changeEvent(QEvent* event) {
 
 void LoginWindow::showAlert(int type, const std::string& title, const std::string& text,
                             const std::vector<std::string>& buttons, AlertHandler handler) {
-    NoxaSheetAlert::showAlertWithType(type, qt(title), qt(text), titles(buttons), this, std::move(handler));
+    NoxaSheetAlert::showAlertWithType(type, classicQt(title), classicQt(text), alertButtonTitles(buttons), this,
+                                      std::move(handler));
 }
 
 void LoginWindow::showBackEndMessage(const std::string& text, const std::vector<std::string>& buttons,
                                      AlertHandler handler) {
-    QMessageBox* alert = NoxaSheetAlert::alertWithType(LoginController::kAlertWarning, languageText("error_"),
-                                                       qt(text), titles(buttons), this);
+    QMessageBox* alert = NoxaSheetAlert::alertWithType(LoginController::kAlertWarning, classicWindowText("error_"),
+                                                       classicQt(text), alertButtonTitles(buttons), this);
     alert->setIcon(QMessageBox::Critical);
     NoxaSheetAlert::beginSheet(alert, std::move(handler));
 }
@@ -385,9 +387,8 @@ ClassicLoginWindowController::ClassicLoginWindowController(LoginController::Serv
     : window_(std::make_unique<LoginWindow>()) {
     if (selfUpdate && !services.updates) {
         LoginWindow* window = window_.get();
-        auto sheets = std::make_shared<LoginUpdateSheets>(window, [window](bool enabled) {
-            window->changeLoginFormStatus(enabled);
-        });
+        auto sheets = std::make_shared<LoginUpdateSheets>(
+            window, [window](bool enabled) { window->changeLoginFormStatus(enabled); });
         services.updates = std::make_shared<LoginUpdateController>(
             sheets, services.defaults ? *services.defaults : platform::UserDefaults::standard());
     }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QWidget>
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,8 +58,8 @@ public:
     void attachWebForm(CustomWKWebViewController* controller) override;
     void showWindow() override;
     void closeWindow() override;
-    void showAlert(int type, const std::string& title, const std::string& text,
-                   const std::vector<std::string>& buttons, AlertHandler handler) override;
+    void showAlert(int type, const std::string& title, const std::string& text, const std::vector<std::string>& buttons,
+                   AlertHandler handler) override;
     void showBackEndMessage(const std::string& text, const std::vector<std::string>& buttons,
                             AlertHandler handler) override;
     void showTwoFactorSheet() override;

@@ -20,9 +20,9 @@ namespace {
 // The product line's name in the sheet's explanation.
 constexpr const char* kProductLineName = "Steerwell";
 // The height of one account row.
-constexpr int kRowHeight = 30;
+constexpr int kAccountRowHeight = 30;
 
-QString qt(const std::string& value) { return QString::fromStdString(value); }
+QString accountSheetText(const std::string& value) { return QString::fromStdString(value); }
 
 }  // namespace
 
@@ -46,13 +46,13 @@ NoxaSelectLoginAccountController::NoxaSelectLoginAccountController(QWidget* main
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 18, 20, 16);
     layout->setSpacing(10);
-    windowTitle_ = new QLabel(qt(programString("multiple_product_accounts_title")), this);
+    windowTitle_ = new QLabel(accountSheetText(programString("multiple_product_accounts_title")), this);
     QFont titleFont = windowTitle_->font();
     titleFont.setBold(true);
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.2);
     windowTitle_->setFont(titleFont);
     windowInformativeText_ = new QLabel(
-        qt(substitute(programString("multiple_product_accounts_format"), "%@", kProductLineName)), this);
+        accountSheetText(substitute(programString("multiple_product_accounts_format"), "%@", kProductLineName)), this);
     windowInformativeText_->setWordWrap(true);
 
     accountsOV_ = new QTreeView(this);
@@ -66,8 +66,8 @@ NoxaSelectLoginAccountController::NoxaSelectLoginAccountController(QWidget* main
     connect(accountsOV_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { selectionChanged(); });
 
-    okBtn_ = new QPushButton(qt(programString("ok")), this);
-    cancelBtn_ = new QPushButton(qt(programString("cancel")), this);
+    okBtn_ = new QPushButton(accountSheetText(programString("ok")), this);
+    cancelBtn_ = new QPushButton(accountSheetText(programString("cancel")), this);
     okBtn_->setDefault(true);
     okBtn_->setEnabled(false);
     connect(okBtn_, &QPushButton::clicked, this, [this] { okClick(); });
@@ -91,9 +91,9 @@ void NoxaSelectLoginAccountController::showSelector(std::vector<NoxaLoginAccount
     model_->clear();
     QFont rowFont(QStringLiteral("Helvetica Neue"), 14, QFont::Medium);
     for (const auto& option : loginAccountOptions_) {
-        auto* item = new QStandardItem(qt(option.label + " (" + option.regionFriendlyName + ")"));
+        auto* item = new QStandardItem(accountSheetText(option.label + " (" + option.regionFriendlyName + ")"));
         item->setFont(rowFont);
-        item->setSizeHint(QSize(100, kRowHeight));
+        item->setSizeHint(QSize(100, kAccountRowHeight));
         model_->appendRow(item);
     }
     if (mainWindow_) open();

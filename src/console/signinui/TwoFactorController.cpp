@@ -13,7 +13,7 @@ namespace console {
 
 namespace {
 
-QString languageText(const char* key) { return QString::fromStdString(NoxaLanguage::get(key)); }
+QString twoFactorText(const char* key) { return QString::fromStdString(NoxaLanguage::get(key)); }
 
 struct SheetParts {
     QLabel* title;
@@ -87,12 +87,13 @@ void TwoFactorController::show() {
 }
 
 void TwoFactorController::translate() {
-    windowTitle_->setText(languageText("MIVO_CONSOLE_TEXT_TWO_FACTOR_AUTH_FORM_TITLE"));
-    windowInformativeText_->setText(languageText("MIVO_CONSOLE_TEXT_TWO_FACTOR_AUTH_FORM_TOP_MESSAGE"));
-    securityCodeLabel_->setText(languageText("MIVO_CONSOLE_TEXT_TWO_FACTOR_AUTH_FORM_LBL_SECURITY_CODE"));
-    loginBtn_->setText(languageText("MIVO_CONSOLE_TEXT_TWO_FACTOR_AUTH_FORM_BT_LOGIN"));
-    cancelBtn_->setText(languageText("MIVO_CONSOLE_TEXT_TWO_FACTOR_AUTH_FORM_BT_CANCEL"));
-    revokeTwoFactorBtn_->setText(languageText("MIVO_CONSOLE_TEXT_TWO_FACTOR_AUTH_FORM_LBL_CANT_ACCESS_MY_SECURITY_CODE"));
+    windowTitle_->setText(twoFactorText("MIVO_CONSOLE_TEXT_TWO_FACTOR_AUTH_FORM_TITLE"));
+    windowInformativeText_->setText(twoFactorText("MIVO_CONSOLE_TEXT_TWO_FACTOR_AUTH_FORM_TOP_MESSAGE"));
+    securityCodeLabel_->setText(twoFactorText("MIVO_CONSOLE_TEXT_TWO_FACTOR_AUTH_FORM_LBL_SECURITY_CODE"));
+    loginBtn_->setText(twoFactorText("MIVO_CONSOLE_TEXT_TWO_FACTOR_AUTH_FORM_BT_LOGIN"));
+    cancelBtn_->setText(twoFactorText("MIVO_CONSOLE_TEXT_TWO_FACTOR_AUTH_FORM_BT_CANCEL"));
+    revokeTwoFactorBtn_->setText(
+        twoFactorText("MIVO_CONSOLE_TEXT_TWO_FACTOR_AUTH_FORM_LBL_CANT_ACCESS_MY_SECURITY_CODE"));
     // The sheet takes the width of the new texts.
     layout()->activate();
     adjustSize();
@@ -149,11 +150,11 @@ void TwoFactorRevokeController::show() {
 }
 
 void TwoFactorRevokeController::translate() {
-    windowTitle_->setText(languageText("MIVO_CONSOLE_TEXT_TWO_FACTOR_CANCELLATION_FORM_TITLE"));
-    windowInformativeText_->setText(languageText("MIVO_CONSOLE_TEXT_TWO_FACTOR_CANCELLATION_FORM_TOP_MESSAGE"));
-    recoveryCodeLbl_->setText(languageText("MIVO_CONSOLE_TEXT_TWO_FACTOR_CANCELLATION_FORM_LBL_CANCELLATION_CODE"));
-    okBtn_->setText(languageText("MIVO_CONSOLE_TEXT_TWO_FACTOR_CANCELLATION_FORM_BT_DISABLE_TWO_FACTOR"));
-    cancelBtn_->setText(languageText("MIVO_CONSOLE_TEXT_TWO_FACTOR_CANCELLATION_FORM_BT_CANCEL"));
+    windowTitle_->setText(twoFactorText("MIVO_CONSOLE_TEXT_TWO_FACTOR_CANCELLATION_FORM_TITLE"));
+    windowInformativeText_->setText(twoFactorText("MIVO_CONSOLE_TEXT_TWO_FACTOR_CANCELLATION_FORM_TOP_MESSAGE"));
+    recoveryCodeLbl_->setText(twoFactorText("MIVO_CONSOLE_TEXT_TWO_FACTOR_CANCELLATION_FORM_LBL_CANCELLATION_CODE"));
+    okBtn_->setText(twoFactorText("MIVO_CONSOLE_TEXT_TWO_FACTOR_CANCELLATION_FORM_BT_DISABLE_TWO_FACTOR"));
+    cancelBtn_->setText(twoFactorText("MIVO_CONSOLE_TEXT_TWO_FACTOR_CANCELLATION_FORM_BT_CANCEL"));
     layout()->activate();
     adjustSize();
 }
@@ -163,7 +164,8 @@ void TwoFactorRevokeController::close() {
 }
 
 void TwoFactorRevokeController::okClick() {
-    if (auto controller = loginController_.lock()) controller->handleTwoFactorRevoke(revokeCodeTf_->text().toStdString());
+    if (auto controller = loginController_.lock())
+        controller->handleTwoFactorRevoke(revokeCodeTf_->text().toStdString());
     close();
 }
 

@@ -4,7 +4,6 @@
 // password recovery answers and the quit question.
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>
@@ -31,9 +30,9 @@ using console::LoginValidation;
 using console::NoxaLoginAccountOption;
 using console::NoxaPreLoginResults;
 
-std::string text(const std::string& key) { return console::NoxaLanguage::get(key); }
+std::string controllerText(const std::string& key) { return console::NoxaLanguage::get(key); }
 
-class RecordingWebView final : public console::CustomWebFormView {
+class ClassicRecordingWebView final : public console::CustomWebFormView {
 public:
     void loadUrl(const std::string& url) override { loaded.push_back(url); }
     bool isHidden() const override { return hidden; }
@@ -44,12 +43,12 @@ public:
 
 // The window and its sheets, recording what the controller asks; alerts
 // keep their handlers so that a test answers them.
-class RecordingLoginWindow final : public console::LoginWindowView {
+class ClassicRecordingWindow final : public console::LoginWindowView {
 public:
     struct Alert {
         int type;
         std::string title;
-        std::string text;
+        std::string message;
         std::vector<std::string> buttons;
         AlertHandler handler;
         bool backEndMessage = false;
@@ -72,14 +71,18 @@ public:
     }
     console::CustomWebFormView* whatsNewWebView() override { return &webView; }
     void showWindow() override { shown = true; }
-    void closeWindow() override { shown = false; ++closes; }
+    void closeWindow() override {
+        shown = false;
+        ++closes;
+    }
     void showAlert(int type, const std::string& title, const std::string& message,
                    const std::vector<std::string>& buttons, AlertHandler handler) override {
         alerts.push_back({type, title, message, buttons, std::move(handler)});
     }
     void showBackEndMessage(const std::string& message, const std::vector<std::string>& buttons,
                             AlertHandler handler) override {
-        alerts.push_back({LoginController::kAlertWarning, text("error_"), message, buttons, std::move(handler), true});
+        alerts.push_back(
+            {LoginController::kAlertWarning, controllerText("error_"), message, buttons, std::move(handler), true});
     }
     void showTwoFactorSheet() override { ++twoFactorSheets; }
     void showTwoFactorRevokeSheet() override { ++revokeSheets; }
@@ -101,7 +104,7 @@ public:
     std::string filledName;
     int recoveryDialogs = 0;
     std::vector<std::string> standardErrors;
-    RecordingWebView webView;
+    ClassicRecordingWebView webView;
     bool shown = true;
     int closes = 0;
     std::vector<Alert> alerts;
@@ -110,7 +113,7 @@ public:
     std::vector<std::vector<NoxaLoginAccountOption>> selectors;
 };
 
-class RecordingConsoleWindow final : public console::ClassicConsoleWindow {
+class ClassicRecordingConsole final : public console::ClassicConsoleWindow {
 public:
     void showWindow() override { ++shows; }
     void closeWindow() override { ++closes; }
@@ -125,12 +128,12 @@ public:
     int exitQuestions = 0;
 };
 
-class RecordingOpener final : public console::ClassicConsoleOpener {
+class ClassicRecordingOpener final : public console::ClassicConsoleOpener {
 public:
     std::shared_ptr<console::ClassicConsoleWindow> initWithUserData(std::shared_ptr<console::UserData> userData,
                                                                     LoginController& /*login*/) override {
         created.push_back(userData);
-        lastWindow = std::make_shared<RecordingConsoleWindow>();
+        lastWindow = std::make_shared<ClassicRecordingConsole>();
         return lastWindow;
     }
     void prepareWithUserData(std::shared_ptr<console::UserData> userData) override { prepared.push_back(userData); }
@@ -138,16 +141,16 @@ public:
 
     std::vector<std::shared_ptr<console::UserData>> created;
     std::vector<std::shared_ptr<console::UserData>> prepared;
-    std::shared_ptr<RecordingConsoleWindow> lastWindow;
+    std::shared_ptr<ClassicRecordingConsole> lastWindow;
     int mainWindows = 0;
 };
 
-class QuietSsoLogin final : public console::NoxaSsoLoginBase {
+class ClassicQuietSso final : public console::NoxaSsoLoginBase {
 public:
     using NoxaSsoLoginBase::NoxaSsoLoginBase;
 };
 
-struct StartedLogin {
+struct ClassicStartedLogin {
     std::string username;
     std::string loginToken;
     std::optional<std::string> deviceToken;
@@ -155,18 +158,18 @@ struct StartedLogin {
     console::Login::Callback completion;
 };
 
-struct StartedPreLogin {
+struct ClassicStartedPreLogin {
     std::string username;
     std::string password;
     std::optional<std::string> code;
     console::NoxaPreLogin::Callback callback;
 };
 
-NoxaLoginAccountOption account(const std::string& email, const std::string& token, const std::string& region) {
+NoxaLoginAccountOption classicAccount(const std::string& email, const std::string& token, const std::string& region) {
     return {email, std::nullopt, "Label " + token, token, region, "Region " + region};
 }
 
-LoginValidation loginResult(const std::string& code) {
+LoginValidation classicLoginResult(const std::string& code) {
     LoginValidation result;
     result.code = code;
     return result;
@@ -185,7 +188,7 @@ protected:
         services.logFolder = folder / "logs";
         services.programFolder = folder;
         services.makeSsoLogin = [this](std::weak_ptr<console::NoxaSsoLoginDelegate> delegate) {
-            sso = std::make_shared<QuietSsoLogin>(std::move(delegate));
+            sso = std::make_shared<ClassicQuietSso>(std::move(delegate));
             return sso;
         };
         services.startLogin = [this](const std::string& username, const std::string& token,
@@ -231,11 +234,12 @@ protected:
         main->drain();
         NoxaPreLoginResults results;
         results.code = "0x00000001";
-        results.loginAccountOptions = {account("other@example.com", "lt-1", "eu")};
+        results.loginAccountOptions = {classicAccount("other@example.com", "lt-1", "eu")};
         preLoginAnswers(results);
         ASSERT_EQ(logins.size(), 1u);
     }
-    std::optional<std::string> saved(void (console::ConfigIniManager::*read)(console::ConfigIniManager::TextCompletion)) {
+    std::optional<std::string> saved(
+        void (console::ConfigIniManager::*read)(console::ConfigIniManager::TextCompletion)) {
         std::optional<std::string> value;
         (settings.*read)([&](std::optional<std::string> found) { value = std::move(found); });
         main->drain();
@@ -248,11 +252,11 @@ protected:
         std::filesystem::temp_directory_path() / ("classic-login-" + std::to_string(::getpid()));
     platform::UserDefaults defaults{folder.string() + ".json", 0};
     console::ConfigIniManager settings{defaults, {std::make_shared<platform::MemorySecretStore>(), nullptr, nullptr}};
-    RecordingLoginWindow window;
-    std::shared_ptr<RecordingOpener> opener = std::make_shared<RecordingOpener>();
-    std::shared_ptr<QuietSsoLogin> sso;
-    std::vector<StartedLogin> logins;
-    std::vector<StartedPreLogin> preLogins;
+    ClassicRecordingWindow window;
+    std::shared_ptr<ClassicRecordingOpener> opener = std::make_shared<ClassicRecordingOpener>();
+    std::shared_ptr<ClassicQuietSso> sso;
+    std::vector<ClassicStartedLogin> logins;
+    std::vector<ClassicStartedPreLogin> preLogins;
     int terminations = 0;
     std::shared_ptr<LoginController> controller;
     platform::RecordingURLOpener browser;
@@ -268,16 +272,16 @@ TEST_F(LoginControllerTest, WindowLoadLeavesTheFormReady) {
 }
 
 TEST_F(LoginControllerTest, BlankFieldsAskForValidDetailsAndSendNothing) {
-    for (const auto& [name, password] : std::vector<std::pair<std::string, std::string>>{
-             {"", "pw"}, {"dana@example.com", "   "}, {" \t", "pw"}}) {
+    for (const auto& [name, password] :
+         std::vector<std::pair<std::string, std::string>>{{"", "pw"}, {"dana@example.com", "   "}, {" \t", "pw"}}) {
         window.alerts.clear();
         window.formEnabled.clear();
         controller->doLogin(name, password);
         main->drain();
         ASSERT_EQ(window.alerts.size(), 1u) << name;
         EXPECT_EQ(window.alerts[0].type, LoginController::kAlertError);
-        EXPECT_EQ(window.alerts[0].title, text("invalid_login"));
-        EXPECT_EQ(window.alerts[0].text, text("invalid_login_details"));
+        EXPECT_EQ(window.alerts[0].title, controllerText("invalid_login"));
+        EXPECT_EQ(window.alerts[0].message, controllerText("invalid_login_details"));
         EXPECT_EQ(window.formEnabled, (std::vector<bool>{false, true}));
     }
     EXPECT_TRUE(preLogins.empty());
@@ -343,9 +347,9 @@ TEST_F(LoginControllerTest, RefusedPreLoginShowsItsMessageAndEmptiesThePassword)
         refused.errorData->errorMsg = message;
         preLoginAnswers(refused);
         ASSERT_EQ(window.alerts.size(), 1u);
-        EXPECT_EQ(window.alerts[0].title, text("error_"));
-        EXPECT_EQ(window.alerts[0].text,
-                  message.empty() ? text("mivo_console_text_login_form_error_incorrect_login") : message);
+        EXPECT_EQ(window.alerts[0].title, controllerText("error_"));
+        EXPECT_EQ(window.alerts[0].message,
+                  message.empty() ? controllerText("mivo_console_text_login_form_error_incorrect_login") : message);
         EXPECT_TRUE(window.forgotButtonShown);
         EXPECT_EQ(window.passwordCleared, cleared + 1);
         EXPECT_EQ(window.formEnabled.back(), true);
@@ -368,12 +372,12 @@ TEST_F(LoginControllerTest, SignOnButtonStartsAndCancelsAndEachAccountSignsInUnd
     controller->ssoLoginCanceledWithError(*sso, std::nullopt);
     ASSERT_EQ(window.alerts.size(), 1u);
     EXPECT_EQ(window.alerts[0].type, LoginController::kAlertWarning);
-    EXPECT_EQ(window.alerts[0].text, "The page expired");
+    EXPECT_EQ(window.alerts[0].message, "The page expired");
 
     controller->didPromptSsoLogin();
-    controller->ssoLoginHandleLoginAccountOptions(*sso, {account("a@example.com", "lt-a", "eu")});
+    controller->ssoLoginHandleLoginAccountOptions(*sso, {classicAccount("a@example.com", "lt-a", "eu")});
     main->drain();
-    controller->ssoLoginHandleLoginAccountOptions(*sso, {account("b@example.com", "lt-b", "us")});
+    controller->ssoLoginHandleLoginAccountOptions(*sso, {classicAccount("b@example.com", "lt-b", "us")});
     main->drain();
     ASSERT_EQ(logins.size(), 2u);
     EXPECT_EQ(logins[0].username, "a@example.com");
@@ -381,7 +385,8 @@ TEST_F(LoginControllerTest, SignOnButtonStartsAndCancelsAndEachAccountSignsInUnd
     EXPECT_EQ(noxa::NoxaEndpointsManager::sharedInstance().region(), std::optional<std::string>("us"));
 
     // Two options, and none, open the chooser.
-    controller->processLoginOptions({account("a@example.com", "lt-a", "eu"), account("b@example.com", "lt-b", "us")});
+    controller->processLoginOptions(
+        {classicAccount("a@example.com", "lt-a", "eu"), classicAccount("b@example.com", "lt-b", "us")});
     controller->processLoginOptions({});
     ASSERT_EQ(window.selectors.size(), 2u);
     EXPECT_EQ(window.selectors[0].size(), 2u);
@@ -391,7 +396,7 @@ TEST_F(LoginControllerTest, SignOnButtonStartsAndCancelsAndEachAccountSignsInUnd
 
 TEST_F(LoginControllerTest, SuccessOpensTheClassicConsoleAndTheMainWindow) {
     passwordSignInToLogin();
-    auto success = loginResult("0x00000001");
+    auto success = classicLoginResult("0x00000001");
     success.theUserData->deviceToken = "new-device-token";
     loginAnswers(success);
     ASSERT_EQ(opener->created.size(), 1u);
@@ -429,14 +434,14 @@ TEST_F(LoginControllerTest, WebFormCommandsContinueGoBackOrClose) {
         bool loginWindowShown;
         bool requiresShowAlert;
     };
-    for (const Case& c : {Case{"continue", 1, 0, false, true}, Case{"back", 0, 1, true, true},
-                          Case{"close", 0, 1, false, false}}) {
+    for (const Case& c :
+         {Case{"continue", 1, 0, false, true}, Case{"back", 0, 1, true, true}, Case{"close", 0, 1, false, false}}) {
         SCOPED_TRACE(c.fragment);
         controller->onSuccessfulLogout();
         controller->setRequiresShowAlert(true);
         logins.clear();
         passwordSignInToLogin();
-        auto success = loginResult("0x00000001");
+        auto success = classicLoginResult("0x00000001");
         success.customWebForm = "https://account.example.com/welcome";
         loginAnswers(success);
         EXPECT_EQ(opener->mainWindows, 0);
@@ -461,7 +466,7 @@ TEST_F(LoginControllerTest, WebFormCommandsContinueGoBackOrClose) {
 
 TEST_F(LoginControllerTest, ForceLoginYesRepeatsTheLoginByForce) {
     passwordSignInToLogin();
-    auto refused = loginResult("0x8FFFFFFE");
+    auto refused = classicLoginResult("0x8FFFFFFE");
     refused.errorData = console::VuCustomError{};
     refused.errorData->errorMsg = "You are signed in elsewhere.";
     refused.errorData->errorYesURL = "https://x.example.com/?forcelogin=1";
@@ -469,7 +474,7 @@ TEST_F(LoginControllerTest, ForceLoginYesRepeatsTheLoginByForce) {
     loginAnswers(refused);
     ASSERT_EQ(window.alerts.size(), 1u);
     EXPECT_EQ(window.alerts[0].type, LoginController::kAlertWarning);
-    EXPECT_EQ(window.alerts[0].buttons, (std::vector<std::string>{text("yes"), text("no")}));
+    EXPECT_EQ(window.alerts[0].buttons, (std::vector<std::string>{controllerText("yes"), controllerText("no")}));
     EXPECT_EQ(window.passwordCleared, cleared);
     window.answer(LoginController::kFirstButton + 1);
     EXPECT_EQ(logins.size(), 1u);
@@ -478,7 +483,7 @@ TEST_F(LoginControllerTest, ForceLoginYesRepeatsTheLoginByForce) {
     EXPECT_TRUE(logins[1].force);
     EXPECT_EQ(logins[1].username, "dana@example.com");
     EXPECT_EQ(logins[1].loginToken, "lt-1");
-    loginAnswers(loginResult("0x00000001"));
+    loginAnswers(classicLoginResult("0x00000001"));
     EXPECT_EQ(opener->mainWindows, 1);
 }
 
@@ -492,7 +497,8 @@ TEST_F(LoginControllerTest, EachRefusalEndsInOneAlertAndAnEnabledForm) {
     };
     const std::vector<Case> cases{
         {"0x8FFFFFFE", std::string("Account locked"), "Account locked", false, true},
-        {"0x8FFFFFFE", std::string(), text("mivo_console_text_login_form_error_incorrect_login"), false, true},
+        {"0x8FFFFFFE", std::string(), controllerText("mivo_console_text_login_form_error_incorrect_login"), false,
+         true},
         {"0x8FFFFFFE", std::nullopt, "", false, true},
         {"0x80000005", std::nullopt, "", true, false},
         {"0x80000004", std::nullopt, "", true, false},
@@ -504,7 +510,7 @@ TEST_F(LoginControllerTest, EachRefusalEndsInOneAlertAndAnEnabledForm) {
         window.standardErrors.clear();
         passwordSignInToLogin();
         const int cleared = window.passwordCleared;
-        auto refused = loginResult(c.code);
+        auto refused = classicLoginResult(c.code);
         refused.theUserData->deviceToken = "kept-anyway";
         refused.theUserData->changePasswdURL = "https://account.example.com/change";
         window.forgotButtonShown = false;
@@ -518,8 +524,8 @@ TEST_F(LoginControllerTest, EachRefusalEndsInOneAlertAndAnEnabledForm) {
             EXPECT_EQ(window.standardErrors, std::vector<std::string>{c.code});
         } else {
             ASSERT_EQ(window.alerts.size(), 1u);
-            EXPECT_EQ(window.alerts[0].title, text("error_"));
-            EXPECT_EQ(window.alerts[0].text, c.alertText);
+            EXPECT_EQ(window.alerts[0].title, controllerText("error_"));
+            EXPECT_EQ(window.alerts[0].message, c.alertText);
         }
         EXPECT_EQ(window.passwordCleared, cleared + (c.passwordEmptied ? 1 : 0));
         EXPECT_EQ(window.formEnabled.back(), true);
@@ -541,24 +547,50 @@ TEST_F(LoginControllerTest, RecoveryAnswersShowTheirOutcome) {
         bool backEnd;
         std::vector<std::string> opened;
     };
-    const std::string twoAddresses = "<retcode>0x8FFFFFFE</retcode><errormsg>Unknown address</errormsg>"
-                                     "<errortype>2</errortype><erroryesurl>https://account.example.com/signup"
-                                     "</erroryesurl><errornourl></errornourl>";
+    const std::string twoAddresses =
+        "<retcode>0x8FFFFFFE</retcode><errormsg>Unknown address</errormsg>"
+        "<errortype>2</errortype><erroryesurl>https://account.example.com/signup"
+        "</erroryesurl><errornourl></errornourl>";
     const std::vector<Case> cases{
-        {"success", "<retcode>0x00000001</retcode>", LoginController::kFirstButton,
-         text("MIVO_CONSOLE_TEXT_FORGOT_PASSWD_SENT_SUCCESSFULLY"), false, {}},
+        {"success",
+         "<retcode>0x00000001</retcode>",
+         LoginController::kFirstButton,
+         controllerText("MIVO_CONSOLE_TEXT_FORGOT_PASSWD_SENT_SUCCESSFULLY"),
+         false,
+         {}},
         {"type 2, no", twoAddresses, LoginController::kFirstButton + 1, "Unknown address", true, {}},
-        {"type 2, yes", twoAddresses, LoginController::kFirstButton, "Unknown address", true,
+        {"type 2, yes",
+         twoAddresses,
+         LoginController::kFirstButton,
+         "Unknown address",
+         true,
          {"https://account.example.com/signup"}},
-        {"ok address", "<retcode>0x8FFFFFFE</retcode><errormsg>Wait</errormsg><errorokurl>https://help.example.com/"
-                       "</errorokurl>",
-         LoginController::kFirstButton, "Wait", true, {"https://help.example.com/"}},
-        {"ok address not on the web", "<retcode>0x8FFFFFFE</retcode><errormsg>Wait</errormsg>"
-                                      "<errorokurl>file:///etc/passwd</errorokurl>",
-         LoginController::kFirstButton, "Wait", true, {}},
-        {"other code", "<retcode>0x80000003</retcode>", LoginController::kFirstButton,
-         text("MIVO_CONSOLE_TEXT_FORGOT_PASSWD_GENERIC_ERROR"), false, {}},
-        {"empty", "", LoginController::kFirstButton, text("MIVO_CONSOLE_TEXT_FORGOT_PASSWD_GENERIC_ERROR"), false, {}},
+        {"ok address",
+         "<retcode>0x8FFFFFFE</retcode><errormsg>Wait</errormsg><errorokurl>https://help.example.com/"
+         "</errorokurl>",
+         LoginController::kFirstButton,
+         "Wait",
+         true,
+         {"https://help.example.com/"}},
+        {"ok address not on the web",
+         "<retcode>0x8FFFFFFE</retcode><errormsg>Wait</errormsg>"
+         "<errorokurl>file:///etc/passwd</errorokurl>",
+         LoginController::kFirstButton,
+         "Wait",
+         true,
+         {}},
+        {"other code",
+         "<retcode>0x80000003</retcode>",
+         LoginController::kFirstButton,
+         controllerText("MIVO_CONSOLE_TEXT_FORGOT_PASSWD_GENERIC_ERROR"),
+         false,
+         {}},
+        {"empty",
+         "",
+         LoginController::kFirstButton,
+         controllerText("MIVO_CONSOLE_TEXT_FORGOT_PASSWD_GENERIC_ERROR"),
+         false,
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -566,9 +598,10 @@ TEST_F(LoginControllerTest, RecoveryAnswersShowTheirOutcome) {
         window.alerts.clear();
         controller->processForgotPasswordResponse(c.answer);
         ASSERT_EQ(window.alerts.size(), 1u);
-        EXPECT_EQ(window.alerts[0].text, c.alertText);
+        EXPECT_EQ(window.alerts[0].message, c.alertText);
         EXPECT_EQ(window.alerts[0].backEndMessage, c.backEnd);
-        if (!c.backEnd) EXPECT_EQ(window.alerts[0].title, text("MIVO_CONSOLE_TEXT_LOGIN_FORM_LBL_FORGOT_PASSWD"));
+        if (!c.backEnd)
+            EXPECT_EQ(window.alerts[0].title, controllerText("MIVO_CONSOLE_TEXT_LOGIN_FORM_LBL_FORGOT_PASSWD"));
         window.answer(c.press);
         EXPECT_EQ(opened.opened(), c.opened);
     }
@@ -577,7 +610,7 @@ TEST_F(LoginControllerTest, RecoveryAnswersShowTheirOutcome) {
 TEST_F(LoginControllerTest, InvalidRecoveryAddressOffersTheDialogAgain) {
     controller->didPromptRetryForgotPassword();
     ASSERT_EQ(window.alerts.size(), 1u);
-    EXPECT_EQ(window.alerts[0].buttons, (std::vector<std::string>{text("retry"), text("cancel")}));
+    EXPECT_EQ(window.alerts[0].buttons, (std::vector<std::string>{controllerText("retry"), controllerText("cancel")}));
     window.answer(LoginController::kFirstButton + 1);
     EXPECT_EQ(window.recoveryDialogs, 0);
     window.answer(LoginController::kFirstButton);
@@ -587,7 +620,7 @@ TEST_F(LoginControllerTest, InvalidRecoveryAddressOffersTheDialogAgain) {
 TEST_F(LoginControllerTest, ClosingAsksToQuitAndYesQuitsWithoutAskingAgain) {
     EXPECT_FALSE(controller->windowShouldClose());
     ASSERT_EQ(window.alerts.size(), 1u);
-    EXPECT_EQ(window.alerts[0].title, text("quit"));
+    EXPECT_EQ(window.alerts[0].title, controllerText("quit"));
     window.answer(LoginController::kFirstButton + 1);
     main->drain();
     EXPECT_EQ(terminations, 0);
@@ -606,7 +639,7 @@ TEST_F(LoginControllerTest, ClosingAsksToQuitAndYesQuitsWithoutAskingAgain) {
 
 TEST_F(LoginControllerTest, QuitWhileSignedInAsksTheConsoleWindow) {
     passwordSignInToLogin();
-    loginAnswers(loginResult("0x00000001"));
+    loginAnswers(classicLoginResult("0x00000001"));
     EXPECT_FALSE(controller->showExitPopup());
     EXPECT_EQ(opener->lastWindow->exitQuestions, 1);
     EXPECT_TRUE(window.alerts.empty());

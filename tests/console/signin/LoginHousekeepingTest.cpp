@@ -3,7 +3,6 @@
 // leftovers, which go only when they are what an update leaves.
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <chrono>
@@ -19,7 +18,7 @@ namespace fs = std::filesystem;
 namespace housekeeping = console::LoginHousekeeping;
 using namespace std::chrono_literals;
 
-void touch(const fs::path& file) { std::ofstream(file) << "x"; }
+void touchFile(const fs::path& file) { std::ofstream(file) << "x"; }
 
 class LoginHousekeepingTest : public testing::Test {
 protected:
@@ -41,8 +40,8 @@ protected:
 TEST_F(LoginHousekeepingTest, LogEntriesGoFromTheSixteenthDay) {
     const fs::path logs = root / "logs";
     fs::create_directories(logs / "old-folder");
-    touch(logs / "console.log");
-    touch(logs / "old-folder" / "inside.log");
+    touchFile(logs / "console.log");
+    touchFile(logs / "old-folder" / "inside.log");
     const auto created = housekeeping::creationTime(logs / "console.log");
     ASSERT_TRUE(created);
 
@@ -67,9 +66,9 @@ TEST_F(LoginHousekeepingTest, ObsoleteSettingsAreRemovedOthersKept) {
 }
 
 TEST_F(LoginHousekeepingTest, NamedLeftoversGoAndBothSettingsAreEmptied) {
-    touch(program / "MivoConsole.zip");
+    touchFile(program / "MivoConsole.zip");
     fs::create_directories(program / "farlink-console - Temp.app" / "bin");
-    touch(program / "farlink-console - Temp.app" / "bin" / "program");
+    touchFile(program / "farlink-console - Temp.app" / "bin" / "program");
     defaults.set(housekeeping::kDeleteZipFileKey, (program / "MivoConsole.zip").string());
     defaults.set(housekeeping::kDeleteTempFileKey, (program / "farlink-console - Temp.app").string());
     housekeeping::removeUpdateLeftovers(defaults, program);
@@ -79,9 +78,9 @@ TEST_F(LoginHousekeepingTest, NamedLeftoversGoAndBothSettingsAreEmptied) {
     EXPECT_EQ(defaults.string(housekeeping::kDeleteTempFileKey), std::optional<std::string>(""));
 
     // The next start cleans the program's folder by the known names.
-    touch(program / "MivoConsole.zip");
+    touchFile(program / "MivoConsole.zip");
     fs::create_directories(program / "MivoMacConsole - Temp.app");
-    touch(program / "farlink-console");
+    touchFile(program / "farlink-console");
     housekeeping::removeUpdateLeftovers(defaults, program);
     EXPECT_FALSE(fs::exists(program / "MivoConsole.zip"));
     EXPECT_FALSE(fs::exists(program / "MivoMacConsole - Temp.app"));
@@ -89,8 +88,8 @@ TEST_F(LoginHousekeepingTest, NamedLeftoversGoAndBothSettingsAreEmptied) {
 }
 
 TEST_F(LoginHousekeepingTest, SettingsNamingOtherFilesOrLinksDeleteNothing) {
-    touch(outside / "MivoConsole.zip");
-    touch(outside / "precious.txt");
+    touchFile(outside / "MivoConsole.zip");
+    touchFile(outside / "precious.txt");
     fs::create_symlink(outside / "precious.txt", program / "farlink-console - Temp.app");
     struct Case {
         std::string zip;

@@ -6,7 +6,6 @@
 // standard errors. Pictures go to the gallery folder.
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -21,7 +20,6 @@
 #include <QTreeView>
 #include <QWebEnginePage>
 #include <QWebEngineView>
-
 #include <chrono>
 #include <filesystem>
 
@@ -53,9 +51,9 @@ namespace {
 using namespace std::chrono_literals;
 using console::LoginController;
 
-constexpr const char* kSignInHost = "signin.st.example.com";
-constexpr const char* kAccountHost = "account.st.example.com";
-constexpr const char* kComserverHost = "comserver.example.com";
+constexpr const char* kClassicSignInHost = "signin.st.example.com";
+constexpr const char* kClassicAccountHost = "account.st.example.com";
+constexpr const char* kClassicComserverHost = "comserver.example.com";
 
 QString classicGallery() {
     const QString folder = QStringLiteral(FARLINK_GALLERY_DIR);
@@ -63,9 +61,9 @@ QString classicGallery() {
     return folder;
 }
 
-QString language(const char* key) { return QString::fromStdString(console::NoxaLanguage::get(key)); }
+QString classicLanguage(const char* key) { return QString::fromStdString(console::NoxaLanguage::get(key)); }
 
-class RecordedConsoleWindow final : public console::ClassicConsoleWindow {
+class ClassicRecordedConsole final : public console::ClassicConsoleWindow {
 public:
     void showWindow() override { ++shows; }
     void closeWindow() override {}
@@ -75,19 +73,19 @@ public:
 };
 
 // Stands in for the classic console window and the application controller.
-class RecordedOpener final : public console::ClassicConsoleOpener {
+class ClassicRecordedOpener final : public console::ClassicConsoleOpener {
 public:
     std::shared_ptr<console::ClassicConsoleWindow> initWithUserData(std::shared_ptr<console::UserData> userData,
                                                                     LoginController& /*login*/) override {
         created.push_back(userData);
-        window = std::make_shared<RecordedConsoleWindow>();
+        window = std::make_shared<ClassicRecordedConsole>();
         return window;
     }
     void prepareWithUserData(std::shared_ptr<console::UserData> userData) override { prepared.push_back(userData); }
     void showMainWindow() override { ++mainWindows; }
     std::vector<std::shared_ptr<console::UserData>> created;
     std::vector<std::shared_ptr<console::UserData>> prepared;
-    std::shared_ptr<RecordedConsoleWindow> window;
+    std::shared_ptr<ClassicRecordedConsole> window;
     int mainWindows = 0;
 };
 
@@ -98,8 +96,9 @@ protected:
         platform::Clock::setShared(clock);
         platform::MainQueue::install(main);
         platform::HttpClient::install(std::make_shared<platform::HttpClient>(platform::HttpClient::Options{
-            {server.connectTo(kSignInHost, 443), server.connectTo(kAccountHost, 443), server.connectTo(kComserverHost, 443),
-             server.connectTo("techws.eu.example.com", 443), server.connectTo("techws.us.example.com", 443)}}));
+            {server.connectTo(kClassicSignInHost, 443), server.connectTo(kClassicAccountHost, 443),
+             server.connectTo(kClassicComserverHost, 443), server.connectTo("techws.eu.example.com", 443),
+             server.connectTo("techws.us.example.com", 443)}}));
         noxa::Configuration::setShared(noxa::Configuration::fromText("tls.ca_file = " + authority.caFile().string()));
         techws.addAccount(technician);
         signOn.serveOn(server, techws);
@@ -157,8 +156,8 @@ protected:
 
     std::shared_ptr<platform::FakeClock> clock = std::make_shared<platform::FakeClock>();
     std::shared_ptr<platform::HeadlessMainQueue> main = std::make_shared<platform::HeadlessMainQueue>(clock);
-    fixtures::TestCertificateAuthority authority{
-        {kSignInHost, kAccountHost, kComserverHost, "techws.eu.example.com", "techws.us.example.com", "127.0.0.1"}};
+    fixtures::TestCertificateAuthority authority{{kClassicSignInHost, kClassicAccountHost, kClassicComserverHost,
+                                                  "techws.eu.example.com", "techws.us.example.com", "127.0.0.1"}};
     fixtures::HttpsTestServer server{authority};
     fixtures::FakeTechWebService techws{server};
     // Made before the sign-on service, which offers it as its first account.
@@ -176,7 +175,7 @@ protected:
         std::filesystem::temp_directory_path() / ("classic-login-window-" + std::to_string(::getpid()));
     platform::UserDefaults defaults{folder.string() + ".json", 0};
     console::ConfigIniManager settings{defaults, {std::make_shared<platform::MemorySecretStore>(), nullptr, nullptr}};
-    std::shared_ptr<RecordedOpener> opener = std::make_shared<RecordedOpener>();
+    std::shared_ptr<ClassicRecordedOpener> opener = std::make_shared<ClassicRecordedOpener>();
     platform::RecordingURLOpener browser;
     int terminations = 0;
     std::unique_ptr<console::ClassicLoginWindowController> login;
@@ -186,7 +185,7 @@ TEST_F(ClassicLoginWindowTest, ButtonSignsInThroughSingleSignOnAndOpensTheConsol
     EXPECT_TRUE(window().grab().save(classicGallery() + "/classic-login.png"));
     window().btnLogin()->click();
     EXPECT_TRUE(window().viewInfo()->isVisible());
-    EXPECT_EQ(window().btnLogin()->text(), language("cancel"));
+    EXPECT_EQ(window().btnLogin()->text(), classicLanguage("cancel"));
     ASSERT_TRUE(pumpUntil([&] { return !browser.opened().empty(); }));
     EXPECT_TRUE(window().grab().save(classicGallery() + "/classic-login-waiting.png"));
     advance(5s);
@@ -252,7 +251,7 @@ TEST_F(ClassicLoginWindowTest, ForgotPasswordPostsTheAddressAndShowsTheSuccess) 
     ASSERT_NE(dialog, nullptr);
     dialog->findChild<QLineEdit*>(QStringLiteral("forgotPasswordField"))->setText(QStringLiteral("dana@example.com"));
     dialog->buttons().front()->click();
-    const QString sent = language("MIVO_CONSOLE_TEXT_FORGOT_PASSWD_SENT_SUCCESSFULLY");
+    const QString sent = classicLanguage("MIVO_CONSOLE_TEXT_FORGOT_PASSWD_SENT_SUCCESSFULLY");
     ASSERT_TRUE(pumpUntil([&] { return alertSaying(sent) != nullptr; }));
     const auto requests = server.requests();
     const auto post = std::find_if(requests.begin(), requests.end(), [](const fixtures::ReceivedRequest& r) {
@@ -271,15 +270,15 @@ TEST_F(ClassicLoginWindowTest, ForgotPasswordPostsTheAddressAndShowsTheSuccess) 
     dialog->findChild<QLineEdit*>(QStringLiteral("forgotPasswordField"))->setText(QStringLiteral("dana@"));
     dialog->buttons().front()->click();
     QCoreApplication::processEvents();
-    EXPECT_NE(alertSaying(language("MIVO_CONSOLE_TEXT_LOGIN_FORM_FORGOT_PASSWD_ENTER_A_VALID_EMAIL")), nullptr);
+    EXPECT_NE(alertSaying(classicLanguage("MIVO_CONSOLE_TEXT_LOGIN_FORM_FORGOT_PASSWD_ENTER_A_VALID_EMAIL")), nullptr);
     EXPECT_EQ(server.requests().size(), requests.size());
 }
 
 TEST_F(ClassicLoginWindowTest, TwoFactorSheetNeedsACodeAndItsCancelResetsTheWindow) {
     window().changeLoginFormStatus(false);
     EXPECT_TRUE(window().viewInfo()->isVisible());
-    EXPECT_EQ(window().lblProgressLable()->text(), language("complete_login_on_web"));
-    EXPECT_EQ(window().btnLogin()->text(), language("cancel"));
+    EXPECT_EQ(window().lblProgressLable()->text(), classicLanguage("complete_login_on_web"));
+    EXPECT_EQ(window().btnLogin()->text(), classicLanguage("cancel"));
 
     window().showTwoFactorSheet();
     auto* sheet = window().twoFactorAuthenticationController();
@@ -316,8 +315,9 @@ TEST_F(ClassicLoginWindowTest, TwoFactorSheetNeedsACodeAndItsCancelResetsTheWind
 }
 
 TEST_F(ClassicLoginWindowTest, AccountSheetShownAgainSendsNothingWithoutAClick) {
-    const std::vector<console::NoxaLoginAccountOption> first{{"a@example.com", std::nullopt, "A", "lt-a", "eu", "Europe"},
-                                                             {"b@example.com", std::nullopt, "B", "lt-b", "us", "US"}};
+    const std::vector<console::NoxaLoginAccountOption> first{
+        {"a@example.com", std::nullopt, "A", "lt-a", "eu", "Europe"},
+        {"b@example.com", std::nullopt, "B", "lt-b", "us", "US"}};
     window().showAccountSelector(first);
     auto* sheet = window().selectLoginAccountController();
     sheet->accountsOV()->selectionModel()->select(sheet->accountsOV()->model()->index(1, 0),
@@ -336,6 +336,14 @@ TEST_F(ClassicLoginWindowTest, AccountSheetShownAgainSendsNothingWithoutAClick) 
 }
 
 TEST_F(ClassicLoginWindowTest, LoadingRunsTheSelfUpdateCheckUnlessPutOff) {
+    // The check is offered a newer console, whose offer shows over the
+    // window.
+    server.addResponder([](const fixtures::ReceivedRequest& request) -> std::optional<fixtures::ScriptedAnswer> {
+        if (request.target.find("mac_osx_console_update_check.php") == std::string::npos) return std::nullopt;
+        return fixtures::ScriptedAnswer{
+            200, {}, "<version>999.0.0</version><webupdateurl>https://comserver.example.com/c.zip</webupdateurl>"
+                     "<size>10</size>"};
+    });
     const auto checks = [&] {
         const auto requests = server.requests();
         return std::count_if(requests.begin(), requests.end(), [](const fixtures::ReceivedRequest& request) {
@@ -350,19 +358,26 @@ TEST_F(ClassicLoginWindowTest, LoadingRunsTheSelfUpdateCheckUnlessPutOff) {
     login.reset();
     defaults.remove("updateDontRemindMeUntilDate");
     login = std::make_unique<console::ClassicLoginWindowController>(services(), true);
-    EXPECT_TRUE(pumpUntil([&] { return checks() == 1; }));
+    const QString offer = classicLanguage("new_update_available");
+    ASSERT_TRUE(pumpUntil([&] {
+        for (auto* box : window().findChildren<QMessageBox*>()) {
+            if (box->text() == offer) return true;
+        }
+        return false;
+    }));
+    EXPECT_EQ(checks(), 1);
 }
 
 TEST_F(ClassicLoginWindowTest, ClosingTheWindowAsksToQuitFirst) {
     EXPECT_FALSE(window().close());
     EXPECT_TRUE(window().isVisible());
-    QMessageBox* question = alertSaying(language("quit_details"));
+    QMessageBox* question = alertSaying(classicLanguage("quit_details"));
     ASSERT_NE(question, nullptr);
     question->buttons().at(1)->click();
     main->drain();
     EXPECT_EQ(terminations, 0);
     EXPECT_FALSE(login->applicationShouldTerminate());
-    question = alertSaying(language("quit_details"));
+    question = alertSaying(classicLanguage("quit_details"));
     ASSERT_NE(question, nullptr);
     question->buttons().front()->click();
     main->drain();
@@ -376,9 +391,10 @@ TEST_F(ClassicLoginWindowTest, LanguageBoxPreselectsByThePreferredLanguageAndOpe
     EXPECT_EQ(box->currentText(), QStringLiteral("Italiano"));
     EXPECT_EQ(box->count(), 6);
     EXPECT_EQ(box->itemText(0), QStringLiteral("English"));
-    for (const auto& [preferred, name] : std::vector<std::pair<std::string, QString>>{
-             {"de-AT", QStringLiteral("Deutsch")}, {"ja", QStringLiteral("English")},
-             {"pt-BR", QStringLiteral("Português")}}) {
+    for (const auto& [preferred, name] :
+         std::vector<std::pair<std::string, QString>>{{"de-AT", QStringLiteral("Deutsch")},
+                                                      {"ja", QStringLiteral("English")},
+                                                      {"pt-BR", QStringLiteral("Português")}}) {
         box->preselectPreferredLanguage({preferred});
         EXPECT_EQ(box->currentText(), name) << preferred;
     }
@@ -398,9 +414,9 @@ TEST_F(ClassicLoginWindowTest, StandardErrorsEmptyThePasswordOnlyWhereTheyShould
         bool alert;
         bool emptied;
     };
-    for (const Case& c : {Case{"0x80000005", true, true}, Case{"0x80000001", true, true},
-                          Case{"0x80000004", true, false}, Case{"0x80000099", true, false},
-                          Case{"0x8FFFFFFE", false, false}}) {
+    for (const Case& c :
+         {Case{"0x80000005", true, true}, Case{"0x80000001", true, true}, Case{"0x80000004", true, false},
+          Case{"0x80000099", true, false}, Case{"0x8FFFFFFE", false, false}}) {
         SCOPED_TRACE(c.code);
         window().tfPassword()->setText(QStringLiteral("typed"));
         EXPECT_EQ(window().handleLoginResult(c.code), c.alert);
