@@ -27,6 +27,7 @@
 #include "console/common/NoxaLanguage.h"
 #include "console/maintenance/UpdateRules.h"
 #include "console/signin/UserData.h"
+#include "console/signinui/ClassicConsoleWindowOpener.h"
 #include "console/signinui/LanguageComboBox.h"
 #include "console/signinui/LoginWindow.h"
 #include "console/signinui/NoxaSelectLoginAccountController.h"
@@ -215,6 +216,64 @@ TEST_F(ClassicLoginWindowTest, ButtonSignsInThroughSingleSignOnAndOpensTheConsol
     const auto logins = techws.calls(fixtures::kLoginAction);
     ASSERT_EQ(logins.size(), 1u);
     EXPECT_EQ(logins[0].params.at("username"), "dana@example.com");
+}
+
+TEST_F(ClassicLoginWindowTest, SignInOpensTheClassicConsoleWindowAndLogoutComesBack) {
+    techws.setDefault("0x00000001", fixtures::ScriptedAnswer{200, {}, fixtures::keepAliveAnswer("30000")});
+    techws.setDefault("0x00000010", fixtures::ScriptedAnswer{200, {}, fixtures::requestListAnswer("60")});
+    techws.setDefault("0x00000002", fixtures::ScriptedAnswer{200, {}, "<retcode>0x00000001</retcode>"});
+    std::vector<std::shared_ptr<console::UserData>> prepared;
+    int mainWindows = 0;
+    auto real = std::make_shared<console::ClassicConsoleWindowOpener>(console::ClassicConsoleWindowOpener::Hooks{
+        [&] {
+            console::ConsoleWindowServices made;
+            made.controller.settings = &settings;
+            made.controller.defaults = &defaults;
+            made.controller.logsFolder = folder / "logs";
+            made.controller.library = folder / "library";
+            made.controller.appVersion = "9.1.2";
+            made.watchSleep = false;
+            return made;
+        },
+        [&](std::shared_ptr<console::UserData> data) { prepared.push_back(std::move(data)); },
+        [&] { ++mainWindows; }});
+    login.reset();
+    auto made = services();
+    made.console = real;
+    login = std::make_unique<console::ClassicLoginWindowController>(made);
+    login->showWindow();
+
+    window().btnLogin()->click();
+    ASSERT_TRUE(pumpUntil([&] { return !browser.opened().empty(); }));
+    advance(5s);
+    const auto& sso = login->controller()->ssoLogin();
+    ASSERT_TRUE(pumpUntil([&] { return sso->isWaitTimerArmed() && server.requests().size() >= 2; }));
+    advance(2s);
+    auto* sheet = window().selectLoginAccountController();
+    ASSERT_TRUE(pumpUntil([&] { return sheet->isVisible(); }));
+    sheet->accountsOV()->selectionModel()->select(sheet->accountsOV()->model()->index(0, 0),
+                                                  QItemSelectionModel::ClearAndSelect);
+    sheet->okBtn()->click();
+
+    ASSERT_TRUE(pumpUntil([&] { return mainWindows == 1; }));
+    console::ConsoleWindow* console = real->lastWindow();
+    ASSERT_NE(console, nullptr);
+    EXPECT_TRUE(console->isVisible());
+    EXPECT_FALSE(window().isVisible());
+    ASSERT_EQ(prepared.size(), 1u);
+    EXPECT_EQ(prepared[0]->LoginKey, "dana-login-key");
+    EXPECT_TRUE(console->grab().save(classicGallery() + "/classic-login-console.png"));
+
+    // The console window's logout brings the login window back, ready.
+    login->controller()->logout();
+    ASSERT_TRUE(pumpUntil([&] { return window().isVisible(); }));
+    EXPECT_EQ(techws.calls("0x00000002").size(), 1u);
+    EXPECT_EQ(login->controller()->consoleController(), nullptr);
+    EXPECT_TRUE(window().loginBox()->isVisible());
+    EXPECT_TRUE(window().btnLogin()->isEnabled());
+    main->drain();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(real->lastWindow(), nullptr);
 }
 
 TEST_F(ClassicLoginWindowTest, WebFormAfterSignInLeadsIntoTheConsoleByItsContinueLink) {
