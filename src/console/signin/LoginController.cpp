@@ -1,6 +1,8 @@
 #include "console/signin/LoginController.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 
 #include "console/backend/ComServerAnswer.h"
 #include "console/common/ConfigIniManager.h"
@@ -28,14 +30,6 @@ bool isBlankText(const std::string& value) {
 }
 
 std::string cutAtDash(const std::string& code) { return code.substr(0, code.find('-')); }
-
-std::shared_ptr<void> startClassicLogin(const std::string& username, const std::string& loginToken,
-                                        const std::optional<std::string>& deviceToken, bool forceLogin,
-                                        Login::Callback completion) {
-    auto login = Login::create();
-    login->validateUser(username, loginToken, deviceToken, forceLogin, std::move(completion));
-    return login;
-}
 
 constexpr const char* kForgotPasswordTitle = "MIVO_CONSOLE_TEXT_LOGIN_FORM_LBL_FORGOT_PASSWD";
 
@@ -78,7 +72,7 @@ std::optional<std::string> codeForDisplayName(const std::string& displayName) {
 
 LoginController::LoginController(LoginWindowView& window, Services services)
     : window_(window), services_(std::move(services)) {
-    if (!services_.startLogin) services_.startLogin = startClassicLogin;
+    if (!services_.startLogin) services_.startLogin = startConsoleLoginRequest;
     if (!services_.startPreLogin) services_.startPreLogin = startConsolePreLogin;
     if (!services_.makeSsoLogin) {
         services_.makeSsoLogin = [](std::weak_ptr<NoxaSsoLoginDelegate> delegate) {
@@ -316,7 +310,7 @@ void LoginController::handleLoginCallbackCalled(const LoginValidation& result) {
         if (result.customWebForm && !result.customWebForm->empty()) {
             showWebForm(*result.customWebForm);
         } else {
-            showSignedIn(userData);
+            showSignedIn();
         }
         return;
     }
@@ -354,7 +348,7 @@ void LoginController::handleLoginCallbackCalled(const LoginValidation& result) {
                       });
 }
 
-void LoginController::showSignedIn(const std::shared_ptr<UserData>& /*userData*/) {
+void LoginController::showSignedIn() {
     noxa::log::info("LoginController - Showing console view...");
     if (consoleController_) consoleController_->showWindow();
     window_.closeWindow();

@@ -223,7 +223,7 @@ private:
     platform::UserDefaults& defaults();
     void startLogin(bool forceLogin);
     void startPreLogin(const std::optional<std::string>& twoFACode);
-    void showSignedIn(const std::shared_ptr<UserData>& userData);
+    void showSignedIn();
     void showWebForm(const std::string& url);
     void showRecoveryError();
     void showError(const std::string& text);
