@@ -21,14 +21,6 @@ constexpr size_t kTwoFactorCodeLength = 6;
 
 std::string languageText(const std::string& key) { return NoxaLanguage::get(key); }
 
-std::shared_ptr<void> startConsoleLoginRequest(const std::string& username, const std::string& loginToken,
-                                               const std::optional<std::string>& deviceToken, bool forceLogin,
-                                               Login::Callback completion) {
-    auto login = Login::create();
-    login->validateUser(username, loginToken, deviceToken, forceLogin, std::move(completion));
-    return login;
-}
-
 size_t characterCount(const std::string& text) {
     return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) {
         return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
@@ -36,6 +28,14 @@ size_t characterCount(const std::string& text) {
 }
 
 }  // namespace
+
+std::shared_ptr<void> startConsoleLoginRequest(const std::string& username, const std::string& loginToken,
+                                               const std::optional<std::string>& deviceToken, bool forceLogin,
+                                               Login::Callback completion) {
+    auto login = Login::create();
+    login->validateUser(username, loginToken, deviceToken, forceLogin, std::move(completion));
+    return login;
+}
 
 std::shared_ptr<void> startConsolePreLogin(const std::string& username, const std::string& password,
                                            const std::optional<std::string>& deviceToken,

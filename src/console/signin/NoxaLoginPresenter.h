@@ -21,6 +21,11 @@ using PreLoginStarter = std::function<std::shared_ptr<void>(
     const std::string& username, const std::string& password, const std::optional<std::string>& deviceToken,
     const std::optional<std::string>& twoFACode, NoxaPreLogin::Callback callback)>;
 
+// The console's own login request to the technician web service.
+std::shared_ptr<void> startConsoleLoginRequest(const std::string& username, const std::string& loginToken,
+                                               const std::optional<std::string>& deviceToken, bool forceLogin,
+                                               Login::Callback completion);
+
 // The console's own pre-login over the sign-in service.
 std::shared_ptr<void> startConsolePreLogin(const std::string& username, const std::string& password,
                                            const std::optional<std::string>& deviceToken,

@@ -4,6 +4,7 @@
 
 #include "console/common/ConfigIniManager.h"
 #include "console/common/NoxaLanguage.h"
+#include "console/signin/NoxaLoginPresenter.h"
 #include "console/signin/SignInBrowser.h"
 #include "console/signin/UserData.h"
 #include "noxautils/endpoints/NoxaEndpointsManager.h"
@@ -17,14 +18,6 @@ constexpr int kAlertWarning = 2;
 constexpr int kAlertError = 3;
 
 std::string text(const std::string& key) { return NoxaLanguage::get(key); }
-
-std::shared_ptr<void> startConsoleLogin(const std::string& username, const std::string& loginToken,
-                                        const std::optional<std::string>& deviceToken, bool forceLogin,
-                                        Login::Callback completion) {
-    auto login = Login::create();
-    login->validateUser(username, loginToken, deviceToken, forceLogin, std::move(completion));
-    return login;
-}
 
 // The texts of the refusal codes, by language key, or literal.
 struct StandardError {
@@ -54,7 +47,7 @@ NoxaSSOLoginPresenter::NoxaSSOLoginPresenter(NoxaSSOLoginView& view, Services se
             return std::static_pointer_cast<NoxaSsoLoginBase>(NoxaSsoLogin::create(std::move(delegate)));
         };
     }
-    if (!services_.startLogin) services_.startLogin = startConsoleLogin;
+    if (!services_.startLogin) services_.startLogin = startConsoleLoginRequest;
 }
 
 ConfigIniManager& NoxaSSOLoginPresenter::settings() {
