@@ -21,6 +21,9 @@ constexpr std::array kEntries = {
     ConfigEntry{"console.pin_entry_address", "https://join.example.com", false,
                 "public web address at which a customer types the PIN of a new support session; shown "
                 "with the PIN, and used as the link when the back end gives none"},
+    ConfigEntry{"console.service_status_address", "https://status.example.com", false,
+                "service-status page of the back end's operator that the classic console window's "
+                "network-status item opens, with \"?l=\" and the language code appended"},
     ConfigEntry{"console.viewer_program", "", false,
                 "absolute path of the viewer program that the console starts for a session; empty uses "
                 "\"farlink-viewer\" in the console program's own folder"},

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "noxautils/runningviewers/RunningViewersTable.h"
+
 namespace viewer {
 
 // The viewer's side of the session-state database that the console keeps:
@@ -16,11 +18,13 @@ namespace viewer {
 // request ID are bound as texts, matching the table's text columns: the
 // request ID comes from the launch and never becomes part of a statement.
 //
+// The file, table and statements are the shared RunningViewersTable's.
+//
 // Threads: one object per thread; the file is shared with the console
 // process, and SQLite's own file locking is the only coordination.
 class ProcessCommSQLiteHelper {
 public:
-    static constexpr const char* kTable = "running_viewers";
+    static constexpr const char* kTable = noxa::RunningViewersTable::kTable;
 
     // Makes sure Farlink and Farlink/Data exist below the user's Library
     // folder and sets `databasePath`; false when a folder cannot be made.
