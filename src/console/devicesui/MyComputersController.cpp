@@ -167,14 +167,34 @@ void MyComputersController::buildView() {
     hideOfflineComputers_->setChecked(list_.hideOffline());
 }
 
+// The pane the classic console window drives.
+class MyComputersController::Pane final : public MyComputersPane {
+public:
+    explicit Pane(MyComputersController& list) : list_(&list) {}
+    void setDelegate(MyComputersControllerDelegate* delegate) override {
+        if (list_) list_->setDelegate(delegate);
+    }
+    void startWithUserData(std::shared_ptr<UserData> userData) override {
+        if (list_) list_->initDataModel(std::move(userData), list_->window(), nullptr);
+    }
+    void stopRefresh() override {
+        if (list_) list_->stopPCListRefresh();
+    }
+
+private:
+    QPointer<MyComputersController> list_;
+};
+
+std::shared_ptr<MyComputersPane> MyComputersController::pane() { return std::make_shared<Pane>(*this); }
+
 void MyComputersController::initDataModel(std::shared_ptr<UserData> userData, QWidget* mainWindow,
-                                          MyComputersConsoleWindow* mainViewController) {
+                                          MyComputersControllerDelegate* mainViewController) {
     currentGroupPath_->clear();
     userData_ = userData;
     auto model = MyComputersModel::initWithData(userData, link_);
     const QPointer<MyComputersController> weak(this);
     model->setLauncher([weak](const LaunchRequest& request) {
-        if (weak && weak->delegate_) weak->delegate_->myComputersControllerDidCallForApplicationLaunchWithRequest(*weak, request);
+        if (weak && weak->delegate_) weak->delegate_->myComputersController(request);
     });
     list_.setModel(model);
     list_.showGroup("0");
@@ -182,7 +202,7 @@ void MyComputersController::initDataModel(std::shared_ptr<UserData> userData, QW
     addComputerView_->setDataModel(model);
     addComputerView_->setConsole(userData, mainWindow);
     mainWindow_ = mainWindow;
-    mainViewController_ = mainViewController;
+    if (mainViewController) delegate_ = mainViewController;
     refreshUI();
 }
 

@@ -9,6 +9,7 @@
 #include "console/backend/ConnectToPcRequest.h"
 #include "console/devices/ClassicDeviceList.h"
 #include "console/devicesui/MyPcDetails.h"
+#include "console/legacy/ConsoleControllerPanes.h"
 #include "console/widgets/MouseOverTextView.h"
 
 class QAction;
@@ -37,22 +38,6 @@ class WakeOnLanController;
 class WakeOnLanWarningController;
 struct UserData;
 
-// Who hears of the viewer launches that the list's connects produce.
-class MyComputersControllerDelegate {
-public:
-    virtual ~MyComputersControllerDelegate() = default;
-    virtual void myComputersControllerDidCallForApplicationLaunchWithRequest(MyComputersController& controller,
-                                                                             const LaunchRequest& request) = 0;
-};
-
-// What the list asks of the classic console window controller.
-class MyComputersConsoleWindow {
-public:
-    virtual ~MyComputersConsoleWindow() = default;
-    // Opens a chat window with the page, titled with the device name.
-    virtual void addChatWindow(const std::string& url, const std::string& serverName, const std::string& chatToken) = 0;
-};
-
 // The classic console window's devices tab: a one-column table of one
 // group's subgroups and devices, the clickable path of the shown group, a
 // search field with a clear button, the hide-offline box, the add button
@@ -69,12 +54,16 @@ public:
     ~MyComputersController() override;
 
     // Set-up after sign-in: the model is made (its first list request
-    // leaves at once) and the root group shown. The window and its
-    // controller are not owned.
+    // leaves at once) and the root group shown. The window and the console
+    // window's controller (which hears of launches and chats) are not
+    // owned; none keeps the delegate already set.
     void initDataModel(std::shared_ptr<UserData> userData, QWidget* mainWindow,
-                       MyComputersConsoleWindow* mainViewController);
+                       MyComputersControllerDelegate* mainViewController);
     void stopPCListRefresh();
     void setDelegate(MyComputersControllerDelegate* delegate) { delegate_ = delegate; }
+    // The list as the classic console window drives its devices pane: the
+    // window's own window is the main window. It holds the list weakly.
+    std::shared_ptr<MyComputersPane> pane();
 
     // The shown rows and path line again (also the model's change notice).
     void refreshUI();
@@ -141,6 +130,7 @@ public:
 
 private:
     class Link;
+    class Pane;
     void buildView();
     void reloadTable();
     void paintRows();
@@ -155,7 +145,6 @@ private:
     std::shared_ptr<Link> link_;
     std::shared_ptr<UserData> userData_;
     QPointer<QWidget> mainWindow_;
-    MyComputersConsoleWindow* mainViewController_ = nullptr;
     MyComputersControllerDelegate* delegate_ = nullptr;
     int selectedRow_ = -1;
 

@@ -179,7 +179,7 @@ void MyComputersController::handleChatToServerClick() {
 
 void MyComputersController::newChatRequestForURL(const std::string& url, const std::string& serverName,
                                                  const std::string& chatToken) {
-    if (mainViewController_) mainViewController_->addChatWindow(url, serverName, chatToken);
+    if (delegate_) delegate_->addChatWindow(url, serverName, chatToken);
 }
 
 void MyComputersController::savePCDetails(const std::map<std::string, std::string>& details,

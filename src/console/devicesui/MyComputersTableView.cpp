@@ -19,7 +19,7 @@ MyComputersTableView::MyComputersTableView(QWidget* parent) : QTableWidget(paren
     setIconSize(QSize(30, 30));
     verticalHeader()->setDefaultSectionSize(34);
     // The list paints the selected device's row itself.
-    setStyleSheet(QStringLiteral("QTableWidget::item:selected { color: black; }"));
+    setStyleSheet(QStringLiteral("QTableWidget { selection-background-color: transparent; selection-color: black; }"));
 }
 
 void MyComputersTableView::pressAt(QPoint position, bool control) {

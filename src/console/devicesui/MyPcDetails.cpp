@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -46,7 +47,7 @@ MyPcDetails::MyPcDetails(QWidget* parent)
       lblNetwork_(new QLabel),
       lblLastConn_(new QLabel),
       lblLastAccess_(new QLabel),
-      btnConnect_(new NoxaButton(classicKeyText("connect"))),
+      btnConnect_(new QPushButton(classicKeyText("connect"))),
       wolImage_(detailsImage("network-wireless", QStringLiteral("Wake-on-LAN"))),
       wolChatButton_(detailsImage("mail-message-new", QStringLiteral("Chat"))),
       lcWarningView_(new QWidget),
@@ -131,7 +132,8 @@ void MyPcDetails::showDetails(const Computer& computer, bool canEdit) {
     ivComputer_->setPixmap(QPixmap::fromImage(deviceStatusImage(computer.status(), 32)));
     wolImage_->setVisible(details.wakeOnLanShown);
     btnConnect_->setEnabled(details.connectEnabled);
-    btnConnect_->setStyleSheet(QStringLiteral("background-color: #%1; color: white;").arg(q(details.connectColour)));
+    btnConnect_->setStyleSheet(QStringLiteral("background-color: #%1; color: white; padding: 4px 16px; border: none;")
+                                   .arg(q(details.connectColour)));
     const std::pair<LimitedNSTextField*, const std::string*> fields[] = {
         {tfClientName_, &details.customerName},
         {tfClientEmail_, &details.customerEmail},

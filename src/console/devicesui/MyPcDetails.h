@@ -9,6 +9,7 @@
 #include "console/devices/ClassicDeviceRules.h"
 
 class QLabel;
+class QPushButton;
 class QToolButton;
 
 namespace console {
@@ -48,7 +49,7 @@ public:
     QLabel* lblLastConn() const { return lblLastConn_; }
     QLabel* lcWarningLabel() const { return lcWarningLabel_; }
     QWidget* lcWarningView() const { return lcWarningView_; }
-    NoxaButton* btnConnect() const { return btnConnect_; }
+    QPushButton* btnConnect() const { return btnConnect_; }
     QToolButton* wolImage() const { return wolImage_; }
     QToolButton* wolChatButton() const { return wolChatButton_; }
     LimitedNSTextField* tfClientName() const { return tfClientName_; }
@@ -67,7 +68,7 @@ private:
     QLabel* lblNetwork_;
     QLabel* lblLastConn_;
     QLabel* lblLastAccess_;
-    NoxaButton* btnConnect_;
+    QPushButton* btnConnect_;
     QToolButton* wolImage_;
     QToolButton* wolChatButton_;
     QWidget* lcWarningView_;
