@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QToolButton>
 
 #include <filesystem>
 
@@ -387,6 +388,85 @@ TEST_F(ClassicDeviceListWindowTest, AddDeviceFormShowsTheServicePinAndLink) {
     EXPECT_EQ(form->btnPin()->text(), "482913");
     EXPECT_EQ(form->btnLink()->text(), "https://techws.example.com/i/482913");
     save(*window, "classic-add-device.png");
+}
+
+TEST_F(ClassicDeviceListWindowTest, WindowsRefuseWhatTheyShould) {
+    auto& list = open();
+
+    // Control-click is a right click and selects nothing.
+    list.computersTableView()->pressAt(pointOfRow(list, rowNamed(list, "Home-PC")), true);
+    list.computersMenu()->hide();
+    EXPECT_TRUE(list.computersTableView()->selectedItems().isEmpty());
+    EXPECT_EQ(list.list().chosenEntry()->name, "Home-PC");
+    EXPECT_TRUE(list.menuItem("wake_on_lan")->isEnabled());
+
+    // Restart answered no sends nothing; with a group chosen nothing opens.
+    rightClick(list, "Home-PC");
+    list.restartRemoteServiceClick();
+    ASSERT_TRUE(list.restartWindow() && list.restartWindow()->isVisible());
+    list.restartWindow()->noBtn()->click();
+    EXPECT_FALSE(list.restartWindow()->isVisible());
+    settle();
+    EXPECT_TRUE(service.calls("0x00000111").empty());
+    rightClick(list, "Office");
+    list.restartRemoteServiceClick();
+    EXPECT_FALSE(list.restartWindow()->isVisible());
+
+    // A group cannot go into itself or below it; a new opening starts
+    // without a choice, and OK without one only resumes the poll.
+    list.menuItem("move_to")->trigger();
+    auto* tree = list.moveWindow()->choice().tree();
+    ASSERT_TRUE(tree);
+    tree->outlineView()->expandAll();
+    const auto office = tree->model().displayRootGroup()->SubGroups.at(0);
+    ASSERT_EQ(office->ID, "11");
+    tree->selectItem(office);
+    settle();
+    EXPECT_FALSE(list.moveWindow()->choice().selectedGroup());
+    tree->selectItem(office->SubGroups.at(0));
+    settle();
+    EXPECT_FALSE(list.moveWindow()->choice().selectedGroup());
+    tree->selectItem(tree->model().displayRootGroup());
+    settle();
+    EXPECT_TRUE(list.moveWindow()->choice().selectedGroup());
+    list.moveWindow()->CancelClick();
+    list.menuItem("move_to")->trigger();
+    EXPECT_FALSE(list.moveWindow()->choice().selectedGroup());
+    list.computersModel()->stopGetPcsList();
+    list.moveWindow()->OKClick();
+    settle();
+    EXPECT_TRUE(list.computersModel()->isPolling());
+    EXPECT_TRUE(service.calls("0x00000104").empty());
+
+    // Rename cancelled with Escape: the poll resumes, rows select again.
+    rightClick(list, "Attic");
+    list.menuItem("rename")->trigger();
+    settle();
+    auto* editor = list.computersTableView()->findChild<QLineEdit*>();
+    ASSERT_TRUE(editor);
+    EXPECT_FALSE(list.computersModel()->isPolling());
+    emit list.computersTableView()->itemDelegate()->closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+    settle();
+    EXPECT_TRUE(list.computersModel()->isPolling());
+    EXPECT_EQ(rows(list), (QStringList{"Office", "Home-PC", "Attic"}));
+    click(list, "Attic");
+    EXPECT_EQ(list.list().selectedDeviceId(), "5");
+
+    // The offline device's details: grey connect, no wake image, and an
+    // invalid e-mail is refused with an alert.
+    EXPECT_FALSE(list.computerDetails()->btnConnect()->isEnabled());
+    EXPECT_FALSE(list.computerDetails()->wolImage()->isVisibleTo(list.computerDetails()));
+    list.computerDetails()->tfClientEmail()->setText("not an address");
+    list.computerDetails()->btnClientSaveClick();
+    settle();
+    EXPECT_TRUE(service.calls("0x00000110").empty());
+    service.setDefault("0x00000110", answer(kDone));
+    list.computerDetails()->tfClientEmail()->setText("  bob@example.com ");
+    list.computerDetails()->tfClientName()->setText(" Bob ");
+    list.computerDetails()->btnClientSaveClick();
+    const auto& saved = lastCall("0x00000110");
+    EXPECT_EQ(saved.params.at("customer_email"), "bob@example.com");
+    EXPECT_EQ(saved.params.at("customer_name"), "Bob");
 }
 
 }  // namespace
