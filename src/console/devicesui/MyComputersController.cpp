@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
+#include <QShowEvent>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -291,9 +292,22 @@ void MyComputersController::goToRootAndRefresh() {
     refreshUI();
 }
 
-void MyComputersController::viewWillAppear() { reloadTable(); }
+void MyComputersController::viewWillAppear() {
+    reloadTable();
+    paintRows();
+}
 
 void MyComputersController::viewDidDisappear() { list_.viewHidden(); }
+
+void MyComputersController::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    viewWillAppear();
+}
+
+void MyComputersController::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    viewDidDisappear();
+}
 
 void MyComputersController::doRightClick(QPoint position) {
     const int row = computersTableView_->rowAt(position.y());

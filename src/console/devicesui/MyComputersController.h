@@ -128,6 +128,10 @@ public:
     WakeOnLanController* wakeOnLanWindow() const { return wakeOnLanWindow_.get(); }
     WakeOnLanWarningController* wakeOnLanWarning() const { return wakeOnLanWarning_.get(); }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
 private:
     class Link;
     class Pane;
