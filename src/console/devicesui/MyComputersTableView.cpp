@@ -18,8 +18,8 @@ MyComputersTableView::MyComputersTableView(QWidget* parent) : QTableWidget(paren
     setContextMenuPolicy(Qt::PreventContextMenu);
     setIconSize(QSize(30, 30));
     verticalHeader()->setDefaultSectionSize(34);
-    // The list paints the selected device's row itself.
-    setStyleSheet(QStringLiteral("QTableWidget { selection-background-color: transparent; selection-color: black; }"));
+    // The selected device keeps the colour the list paints its row with.
+    setStyleSheet(QStringLiteral("QTableWidget { selection-background-color: #d4f0ff; selection-color: black; }"));
 }
 
 void MyComputersTableView::pressAt(QPoint position, bool control) {

@@ -254,6 +254,7 @@ TEST_F(ClassicDeviceListWindowTest, MenuEntriesReachTheService) {
     EXPECT_FALSE(list.computersModel()->isPolling());
     list.newGroupWindow()->OkClick();
     EXPECT_TRUE(list.newGroupWindow()->errorLabel()->isVisible());
+    save(*list.newGroupWindow(), "classic-new-group.png");
     list.newGroupWindow()->newGroupNameTextField()->setText("Lab");
     list.newGroupWindow()->OkClick();
     EXPECT_FALSE(list.newGroupWindow()->isVisible());
@@ -283,6 +284,7 @@ TEST_F(ClassicDeviceListWindowTest, MenuEntriesReachTheService) {
     ASSERT_TRUE(list.restartWindow()->isVisible());
     EXPECT_TRUE(list.restartWindow()->yesBtn()->isVisible());
     EXPECT_FALSE(list.restartWindow()->okBtn()->isVisible());
+    save(*list.restartWindow(), "classic-restart-question.png");
     list.restartWindow()->YesClick();
     EXPECT_EQ(lastCall("0x00000111").params.at("suid"), "U1");
     ASSERT_TRUE(runUntil([&] { return list.restartWindow()->isVisible(); }));
@@ -317,6 +319,7 @@ TEST_F(ClassicDeviceListWindowTest, MenuEntriesReachTheService) {
     ASSERT_TRUE(picked);
     tree->selectItem(picked);
     settle();
+    save(*list.moveWindow(), "classic-move-to.png");
     list.moveWindow()->OKClick();
     const auto& moved = lastCall("0x00000103");
     EXPECT_EQ(moved.params.at("server_uniqueid"), "U2");
@@ -329,6 +332,7 @@ TEST_F(ClassicDeviceListWindowTest, MenuEntriesReachTheService) {
     list.menuItem("delete")->trigger();
     ASSERT_TRUE(list.deleteWindow()->isVisible());
     EXPECT_NE(list.deleteWindow()->informativeText()->text().indexOf("Office"), -1);
+    save(*list.deleteWindow(), "classic-delete-group.png");
     EXPECT_FALSE(list.computersModel()->isPolling());
     list.deleteWindow()->okButtonClick();
     EXPECT_EQ(lastCall("0x00000106").params.at("groupid"), "11");
