@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -38,6 +39,7 @@
 #include "console/widgets/NoxaOutlineView.h"
 #include "platform/Paths.h"
 #include "platform/SecretStore.h"
+#include "platform/URLOpener.h"
 #include "platform/UserDefaults.h"
 #include "support/QtApplication.h"
 
@@ -392,6 +394,39 @@ TEST_F(ClassicDeviceListWindowTest, AddDeviceFormShowsTheServicePinAndLink) {
     EXPECT_EQ(form->btnPin()->text(), "482913");
     EXPECT_EQ(form->btnLink()->text(), "https://techws.example.com/i/482913");
     save(*window, "classic-add-device.png");
+    platform::RecordingURLOpener opener;
+    form->btnEmailLinkClick();
+    EXPECT_EQ(opener.opened(), (std::vector<std::string>{"mailto:?Subject=Install&body=Open%20it"}));
+
+    // Refusals show an alert: the form's own checks send nothing, the back
+    // end's reason is shown as it gave it.
+    const auto alertTexts = [&] {
+        QStringList texts;
+        for (auto* alert : window->findChildren<QMessageBox*>()) {
+            if (alert->isVisible()) texts << alert->informativeText().trimmed();
+            alert->close();
+        }
+        settle();
+        return texts;
+    };
+    form->cbInstallationsNumber()->setEditText("101");
+    form->btnGenerateLinkClick();
+    EXPECT_EQ(alertTexts(), QStringList{"The number of installations must be between 1 and 100."});
+    EXPECT_EQ(service.calls("0x0000010A").size(), 1u);
+    form->cbInstallationsNumber()->setEditText("100");
+    service.enqueue("0x0000010A", answer("<response><retcode>0x80000002</retcode><errormsg>No licences left"
+                                         "</errormsg></response>"));
+    form->btnGenerateLinkClick();
+    lastCall("0x0000010A", 2);
+    ASSERT_TRUE(runUntil([&] {
+        for (auto* alert : window->findChildren<QMessageBox*>()) {
+            if (alert->isVisible()) return true;
+        }
+        return false;
+    }));
+    EXPECT_EQ(alertTexts(), QStringList{"No licences left"});
+    // The earlier results stay.
+    EXPECT_EQ(form->btnPin()->text(), "482913");
 }
 
 TEST_F(ClassicDeviceListWindowTest, WindowsRefuseWhatTheyShould) {
