@@ -70,9 +70,14 @@ struct DevicesOnlyPanes final : console::ConsoleControllerPanes {
         list = new MyComputersController(defaults, settings);
         return {list->pane(), list};
     }
+    bool openChatWindow(const std::string& url, const std::string& title, std::function<void()>) override {
+        chats.emplace_back(url, title);
+        return true;
+    }
     platform::UserDefaults& defaults;
     console::ConfigIniManager& settings;
     QPointer<MyComputersController> list;
+    std::vector<std::pair<std::string, std::string>> chats;
 };
 
 class ClassicDeviceListWindowTest : public BackendTest {
@@ -200,6 +205,14 @@ TEST_F(ClassicDeviceListWindowTest, TabShowsTheTreeAndItsGroups) {
               QColor(0xd4, 0xf0, 0xff));
     save(*window, "classic-device-list.png");
 
+    // Chat from the details: one chat window titled with the device name.
+    service.enqueue("0x00000700", answer("<response><retcode>0x00000001</retcode>"
+                                         "<chat_url>https://chat.example.com/c/9</chat_url><token>T9</token></response>"));
+    list.computerDetails()->wolChatButton()->click();
+    EXPECT_EQ(lastCall("0x00000700").params.at("server_uniqueid"), "U1");
+    ASSERT_TRUE(runUntil([&] { return panes->chats.size() == 1; }));
+    EXPECT_EQ(panes->chats[0], std::make_pair(std::string("https://chat.example.com/c/9"), std::string("Accounts")));
+
     // The path line's first element is the root.
     list.goToGroupIndex(0);
     settle();
@@ -303,7 +316,24 @@ TEST_F(ClassicDeviceListWindowTest, MenuEntriesReachTheService) {
     ASSERT_TRUE(list.wakeOnLanWarning() && list.wakeOnLanWarning()->isVisible());
     list.wakeOnLanWarning()->OkClick();
     ASSERT_TRUE(list.wakeOnLanWindow() && list.wakeOnLanWindow()->isVisible());
-    list.wakeOnLanWindow()->CancelClick();
+    auto* hosts = list.wakeOnLanWindow()->hostsTree();
+    ASSERT_TRUE(hosts);
+    std::shared_ptr<console::NoxaServerBase> host;
+    for (const auto& group : hosts->model().displayRootGroup()->SubGroups) {
+        for (const auto& device : group->Servers) {
+            if (device->UID == "U1") host = device;
+        }
+    }
+    ASSERT_TRUE(host);
+    hosts->selectItem(host);
+    settle();
+    service.setDefault("0x00000112", answer(kDone));
+    list.wakeOnLanWindow()->OkClick();
+    const auto& woken = lastCall("0x00000112");
+    EXPECT_EQ(woken.params.at("suid_host"), "U1");
+    EXPECT_EQ(woken.params.at("suid_trgt"), "U2");
+    ASSERT_TRUE(runUntil([&] { return list.wakeOnLanWindow()->successWindow()->isVisible(); }));
+    list.wakeOnLanWindow()->dismissSuccessWindow();
 
     // Move a device into the chosen group.
     rightClick(list, "Reception");
