@@ -1,5 +1,6 @@
 #include "console/legacy/ConsoleController.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "console/common/ConfigIniManager.h"
@@ -73,6 +74,12 @@ ConsoleController::~ConsoleController() {
     log::info("ConsoleController::dealloc - Called...");
     stopThreads();
     stopLogoutTimer();
+    // Calls still in flight end with the window.
+    for (const auto& call : {logout_, quitServerComm_, sendLogs_, getChat_}) {
+        if (call) call->cancel();
+    }
+    for (const auto& call : logCalls_) call->cancel();
+    for (const auto& call : closeChatCalls_) call->cancel();
 }
 
 void ConsoleController::setPanes(std::shared_ptr<MyComputersPane> devices,
@@ -431,9 +438,17 @@ void ConsoleController::HandleLogoutSession(bool silent) {
 }
 
 void ConsoleController::clearAllNotifications() {
-    // The classic window posts no desktop notices of its own; the request
-    // panes remove theirs when they are dropped.
-    log::info("ConsoleController::clearAllNotifications - Called...");
+    if (requestsCoordinatorController_) requestsCoordinatorController_->clearAllNotifications();
+}
+
+void ConsoleController::resetThreads() {
+    refreshRequests();
+    callKeepAlive();
+    verifySessionsStatus();
+}
+
+std::shared_ptr<TechPermission> ConsoleController::getTechPermissions() const {
+    return userData_ ? userData_->Permissions : nullptr;
 }
 
 void ConsoleController::openSsoLogout(const std::string& response) {
@@ -476,7 +491,16 @@ void ConsoleController::handleQuitResponse(const std::string& response) {
     view_.closeWindow();
 }
 
+bool ConsoleController::forgetLogCall(VuComServerComm& call) {
+    const auto found = std::find_if(logCalls_.begin(), logCalls_.end(),
+                                    [&](const auto& known) { return known.get() == &call; });
+    if (found == logCalls_.end()) return false;
+    logCalls_.erase(found);
+    return true;
+}
+
 void ConsoleController::VuComServerCommResponseReceived(VuComServerComm& call, const std::string& response) {
+    const bool logCall = forgetLogCall(call);
     if (logout_ && &call == logout_.get()) {
         handleLogoutResponse(response);
     } else if (quitServerComm_ && &call == quitServerComm_.get()) {
@@ -485,15 +509,20 @@ void ConsoleController::VuComServerCommResponseReceived(VuComServerComm& call, c
         handleSendLogResponse(response);
     } else if (getChat_ && &call == getChat_.get()) {
         handleGetChatResponse(response);
+    } else if (logCall) {
+        // An upload that a newer log request replaced.
+        log::info("VuComServerCommResponseReceived - Answer of an earlier log upload: {}", call.description());
     } else {
         std::erase_if(closeChatCalls_, [&](const auto& known) { return known.get() == &call; });
     }
 }
 
 void ConsoleController::VuComServerCommRequestFailed(VuComServerComm& call, const ComServerError& error) {
-    if (sendLogs_ && &call == sendLogs_.get()) {
+    if (forgetLogCall(call)) {
+        // A log upload that failed never signs the technician out; only the
+        // current upload moves on to its next file.
         log::info("VuComServerCommRequestFailed - Error Sending Logs - Error Code: {}", error.code);
-        if (!logsArray_.empty()) SendLog();
+        if (sendLogs_ && &call == sendLogs_.get() && !logsArray_.empty()) SendLog();
         return;
     }
     const auto closeChat = std::find_if(closeChatCalls_.begin(), closeChatCalls_.end(),

@@ -25,6 +25,7 @@ class UserDefaults;
 namespace console {
 
 class ConfigIniManager;
+struct TechPermission;
 struct UserData;
 
 // The classic console window's decisions, without a toolkit: the window
@@ -169,6 +170,21 @@ public:
     // The running-viewer check (the 2 s timer's action).
     void verifySessionsStatus();
 
+    // Kept for the panes that may call them.
+    // A bar entry without a running-viewer row.
+    void AddViewerSession(const std::string& name, const std::string& email);
+    // Deletes the rows of the request id.
+    void RemoveSessionFromList(const std::string& requestID);
+    // Shows the devices pane, leaving the tab buttons as they are.
+    void SelectTabMyPcs();
+    // Puts a session on the paused list; the unpause request then takes it
+    // off again.
+    void AddNewSessionID(const std::string& sessionId);
+    bool HasSessionPaused() const { return HasSessionPaused_; }
+    // Polls the requests, keeps alive and checks the viewers now.
+    void resetThreads();
+    std::shared_ptr<TechPermission> getTechPermissions() const;
+
     void VuComServerCommResponseReceived(VuComServerComm& call, const std::string& response) override;
     void VuComServerCommRequestFailed(VuComServerComm& call, const ComServerError& error) override;
 
@@ -227,6 +243,8 @@ private:
     void handleGetChatResponse(const std::string& response);
     void openSsoLogout(const std::string& response);
     void clearAllNotifications();
+    // True when `call` was a log upload (now forgotten).
+    bool forgetLogCall(VuComServerComm& call);
 
     std::shared_ptr<UserData> userData_;
     std::weak_ptr<LegacyLoginController> loginController_;
@@ -243,6 +261,9 @@ private:
     std::shared_ptr<VuComServerComm> sendLogs_;
     std::shared_ptr<VuComServerComm> getChat_;
     std::vector<std::shared_ptr<VuComServerComm>> closeChatCalls_;
+    // Log-upload calls still in flight, the current one (`sendLogs_`)
+    // included: an earlier one's answer or failure is only logged.
+    std::vector<std::shared_ptr<VuComServerComm>> logCalls_;
     std::string logRequestId_;
     std::deque<std::filesystem::path> logsArray_;
     uint32_t logsCount_ = 0;
@@ -254,6 +275,8 @@ private:
     bool signInAutomatically_ = false;
     bool appSwitchShown_ = false;
     bool sessionEnded_ = false;
+    std::vector<std::string> pausedSessions_;
+    bool HasSessionPaused_ = false;
 };
 
 }  // namespace console

@@ -91,6 +91,8 @@ public:
     virtual void showNewSessionForm() {}
     // The new-session form's fields are emptied (home).
     virtual void clearNewSessionFields() {}
+    // The session ends: the desktop notices of requests it showed go.
+    virtual void clearAllNotifications() {}
 };
 
 // The classic sign-in window that opened the console window: what the

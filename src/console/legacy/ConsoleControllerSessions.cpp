@@ -72,9 +72,40 @@ void ConsoleController::requestsCoordinatorControllerDidSelectRequest(const std:
     view_.showRightTab(request ? 2 : 0);
 }
 
-void ConsoleController::requestsCoordinatorControllerDidRequestUnpauseSessionWithId(const std::string&) {
-    log::info("Session from applet");
+void ConsoleController::requestsCoordinatorControllerDidRequestUnpauseSessionWithId(const std::string& sessionId) {
+    if (pausedSessions_.empty()) {
+        log::info("Session from applet");
+        return;
+    }
+    const auto found = std::find(pausedSessions_.begin(), pausedSessions_.end(), sessionId);
+    if (found == pausedSessions_.end()) {
+        log::info("Session wasn't found on paused list...");
+    } else {
+        pausedSessions_.erase(found);
+        log::info("removed session from paused sessions list: {}", sessionId);
+    }
+    if (pausedSessions_.empty()) {
+        HasSessionPaused_ = false;
+        log::info("No more session paused, HasSessionPaused -> false");
+    }
 }
+
+void ConsoleController::AddNewSessionID(const std::string& sessionId) {
+    pausedSessions_.push_back(sessionId);
+    HasSessionPaused_ = true;
+}
+
+void ConsoleController::AddViewerSession(const std::string& name, const std::string& email) {
+    for (auto& entry : sessionsList_) entry.selected = false;
+    sessionsList_.push_back({name, email, "", true});
+    showSessionsList();
+}
+
+void ConsoleController::RemoveSessionFromList(const std::string& requestID) {
+    if (helper_ && !requestID.empty()) helper_->RemoveSession(requestID);
+}
+
+void ConsoleController::SelectTabMyPcs() { view_.showLeftTab(1); }
 
 void ConsoleController::requestsCoordinatorControllerDidRequestRefresh() { refreshRequests(); }
 

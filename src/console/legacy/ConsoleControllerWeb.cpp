@@ -167,6 +167,7 @@ void ConsoleController::SendLog() {
     } else {
         sendLogs_->addParam("file_size", "0");
     }
+    logCalls_.push_back(sendLogs_);
     sendLogs_->callComServerURL(services_.webServiceURL);
     logsArray_.pop_front();
 }

@@ -14,6 +14,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "console/common/NoxaLanguage.h"
 #include "console/launch/VornLaunchedApplicationsController.h"
 #include "console/launchui/VornLaunchedApplicationsViewController.h"
 #include "console/legacyui/LogindSleepWatcher.h"
@@ -52,7 +53,7 @@ constexpr const char* kTopBarStyle =
     "#consoleTopBar QLabel { color: white; }";
 constexpr const char* kTabButtonStyle =
     "QPushButton { border: none; padding: 8px 14px; color: #444444; background: white; } "
-    "QPushButton:checked { background: #e6ecf2; font-weight: bold; }";
+    "QPushButton:checked { background: #e6ecf2; border-bottom: 2px solid #1f2d3d; }";
 
 }  // namespace
 
@@ -193,6 +194,7 @@ QWidget* ConsoleWindow::buildTopBar() {
             [this, options] { mOptions_->popup(options->mapToGlobal(QPoint(0, options->height()))); });
     row->addWidget(options);
     row->addWidget(topButton(ConsoleElement::btnLogoff, &ConsoleController::btnLogoffClick));
+    qobject_cast<QPushButton*>(elements_[ConsoleElement::btnLogoff])->setText(qText(NoxaLanguage::get("log_off")));
     logOffSpacer_ = new QWidget;
     logOffSpacer_->setFixedWidth(8);
     row->addWidget(logOffSpacer_);
@@ -228,6 +230,8 @@ QWidget* ConsoleWindow::buildSplitView(const std::shared_ptr<UserData>& userData
     leftLayout->addWidget(leftTabView_, 1);
 
     rightTabView_ = new QStackedWidget;
+    rightTabView_->setObjectName("rightTabView");
+    rightTabView_->setStyleSheet("#rightTabView { border-left: 1px solid #d5dde5; }");
     const auto placeOrEmpty = [](QWidget* view) { return view != nullptr ? view : new QWidget; };
 
     ConsoleRequestsPaneParts requests = services_.panes->makeRequestsPanes(userData);
@@ -285,7 +289,6 @@ QWidget* ConsoleWindow::buildBottomBar() {
                                 "QListWidget::item:selected { background: #1f2d3d; color: white; }");
     row->addWidget(sessionsBar_, 1);
     launchedApplicationsViewController_ = new VornLaunchedApplicationsViewController;
-    elements_[ConsoleElement::activeSessionsBox] = launchedApplicationsViewController_;
     launchedApplicationsViewController_->setFixedHeight(48);
     row->addWidget(launchedApplicationsViewController_);
     return bar;

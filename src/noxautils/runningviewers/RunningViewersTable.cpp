@@ -102,7 +102,7 @@ bool runRunningViewers(const fs::path& path, const std::string& sql, const std::
     return true;
 }
 
-std::optional<std::string> columnText(sqlite3_stmt* statement, int column) {
+std::optional<std::string> runningViewersColumnText(sqlite3_stmt* statement, int column) {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
     if (text == nullptr) return std::nullopt;
     const auto length = static_cast<size_t>(sqlite3_column_bytes(statement, column));
@@ -150,8 +150,8 @@ std::optional<RunningViewerRow> RunningViewersTable::select(const fs::path& path
     int result = SQLITE_ROW;
     while ((result = sqlite3_step(statement.get())) == SQLITE_ROW) {
         // The last matching row wins.
-        row = RunningViewerRow{columnText(statement.get(), 0), columnText(statement.get(), 1),
-                               columnText(statement.get(), 2), columnText(statement.get(), 3)};
+        row = RunningViewerRow{runningViewersColumnText(statement.get(), 0), runningViewersColumnText(statement.get(), 1),
+                               runningViewersColumnText(statement.get(), 2), runningViewersColumnText(statement.get(), 3)};
     }
     if (result != SQLITE_DONE) {
         log::error("ProcessCommSQLiteHelper::GetSpecificSessionFromDB - Read failed - result: {}", result);
