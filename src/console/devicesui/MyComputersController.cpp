@@ -10,7 +10,6 @@
 #include <QSplitter>
 #include <QShowEvent>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "console/devices/MyComputersModel.h"
