@@ -289,7 +289,8 @@ QWidget* ConsoleWindow::buildBottomBar() {
                                 "QListWidget::item:selected { background: #1f2d3d; color: white; }");
     row->addWidget(sessionsBar_, 1);
     launchedApplicationsViewController_ = new VornLaunchedApplicationsViewController;
-    launchedApplicationsViewController_->setFixedHeight(48);
+    launchedApplicationsViewController_->setFixedHeight(52);
+    launchedApplicationsViewController_->setMinimumWidth(320);
     row->addWidget(launchedApplicationsViewController_);
     return bar;
 }
