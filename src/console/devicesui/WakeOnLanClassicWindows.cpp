@@ -8,6 +8,7 @@
 #include "console/common/NoxaLanguage.h"
 #include "console/devices/DeviceActionRules.h"
 #include "console/devices/MyComputersModel.h"
+#include "console/devicesui/ClassicWindowPlacement.h"
 #include "console/devicesui/NoxaGroupsTreeViewController.h"
 #include "console/widgets/NoxaButton.h"
 #include "console/widgets/NoxaCheckBox.h"
@@ -16,19 +17,7 @@ namespace console {
 
 namespace {
 
-QString classicText(const std::string& key) { return QString::fromStdString(NoxaLocalizedString(key)); }
-
-// Centred over the main window, then shown application-modal without
-// waiting.
-void presentOver(QDialog& window, QWidget* mainWindow) {
-    window.adjustSize();
-    if (mainWindow) {
-        const QRect over = mainWindow->frameGeometry();
-        window.move(over.topLeft() + QPoint((over.width() - window.width()) / 2, (over.height() - window.height()) / 2));
-    }
-    window.setWindowModality(Qt::ApplicationModal);
-    window.show();
-}
+QString classicText(const std::string& key) { return classicKeyText(key); }
 
 }  // namespace
 
@@ -52,7 +41,7 @@ WakeOnLanWarningController::WakeOnLanWarningController(platform::UserDefaults& d
 
 void WakeOnLanWarningController::showWarning(std::function<void()> showWOLWindow, QWidget* mainWindow) {
     showWOLWindow_ = std::move(showWOLWindow);
-    presentOver(*this, mainWindow);
+    presentClassicWindow(*this, mainWindow);
 }
 
 void WakeOnLanWarningController::OkClick() {
@@ -127,7 +116,7 @@ void WakeOnLanController::showView(QWidget* mainWindow, const std::string& serve
                                                       });
         treeHolder_->layout()->addWidget(hostsTree_);
     }
-    presentOver(*this, mainWindow);
+    presentClassicWindow(*this, mainWindow);
 }
 
 void WakeOnLanController::OkClick() {
