@@ -27,6 +27,9 @@
 #include "console/common/NoxaLanguage.h"
 #include "console/maintenance/UpdateRules.h"
 #include "console/signin/UserData.h"
+#include "console/devicesui/MyComputersController.h"
+#include "console/requestsui/GeneratePIN.h"
+#include "console/signinui/ClassicConsolePanes.h"
 #include "console/signinui/ClassicConsoleWindowOpener.h"
 #include "console/signinui/LanguageComboBox.h"
 #include "console/signinui/LoginWindow.h"
@@ -233,6 +236,7 @@ TEST_F(ClassicLoginWindowTest, SignInOpensTheClassicConsoleWindowAndLogoutComesB
             made.controller.library = folder / "library";
             made.controller.appVersion = "9.1.2";
             made.watchSleep = false;
+            made.panes = std::make_shared<console::ClassicConsolePanes>(defaults, settings);
             return made;
         },
         [&](std::shared_ptr<console::UserData> data) { prepared.push_back(std::move(data)); },
@@ -262,6 +266,9 @@ TEST_F(ClassicLoginWindowTest, SignInOpensTheClassicConsoleWindowAndLogoutComesB
     EXPECT_FALSE(window().isVisible());
     ASSERT_EQ(prepared.size(), 1u);
     EXPECT_EQ(prepared[0]->LoginKey, "dana-login-key");
+    // The window stands on the real classic panes.
+    EXPECT_NE(console->findChild<console::MyComputersController*>(), nullptr);
+    EXPECT_NE(console->findChild<console::GeneratePIN*>(), nullptr);
     EXPECT_TRUE(console->grab().save(classicGallery() + "/classic-login-console.png"));
 
     // The console window's logout brings the login window back, ready.
