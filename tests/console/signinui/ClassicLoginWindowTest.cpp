@@ -20,6 +20,7 @@
 #include <QTreeView>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 
@@ -267,8 +268,15 @@ TEST_F(ClassicLoginWindowTest, SignInOpensTheClassicConsoleWindowAndLogoutComesB
     ASSERT_EQ(prepared.size(), 1u);
     EXPECT_EQ(prepared[0]->LoginKey, "dana-login-key");
     // The window stands on the real classic panes.
-    EXPECT_NE(console->findChild<console::MyComputersController*>(), nullptr);
-    EXPECT_NE(console->findChild<console::GeneratePIN*>(), nullptr);
+    // (The panes declare no meta-object of their own: a plain cast finds them.)
+    const auto holds = [&](auto* none) {
+        const auto children = console->findChildren<QWidget*>();
+        return std::any_of(children.begin(), children.end(), [](QWidget* child) {
+            return dynamic_cast<decltype(none)>(child) != nullptr;
+        });
+    };
+    EXPECT_TRUE(holds(static_cast<console::MyComputersController*>(nullptr)));
+    EXPECT_TRUE(holds(static_cast<console::GeneratePIN*>(nullptr)));
     EXPECT_TRUE(console->grab().save(classicGallery() + "/classic-login-console.png"));
 
     // The console window's logout brings the login window back, ready.
