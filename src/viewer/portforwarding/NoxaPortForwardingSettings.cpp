@@ -1,7 +1,6 @@
 #include "viewer/portforwarding/NoxaPortForwardingSettings.h"
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -10,6 +9,8 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
+
+#include "viewer/widgets/NoxaPopupTextField.h"
 
 namespace viewer {
 
@@ -59,16 +60,12 @@ void NoxaPortForwardingSettings::buildWindow() {
     tfDescription_ = lineEdit("tfDescription");
 
     // Whole numbers only; the well-known ports put their number in the field.
-    tfRemotePort_ = new QComboBox();
+    tfRemotePort_ = new NoxaPopupTextField();
     tfRemotePort_->setObjectName("tfRemotePort");
-    tfRemotePort_->setEditable(true);
-    tfRemotePort_->setInsertPolicy(QComboBox::NoInsert);
     tfRemotePort_->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), tfRemotePort_));
-    for (const auto& [value, caption] : wellKnownPorts()) {
-        tfRemotePort_->addItem(QString::fromStdString(caption), QString::fromStdString(value));
-    }
-    connect(tfRemotePort_, &QComboBox::activated, this,
-            [this](int index) { tfRemotePort_->setEditText(tfRemotePort_->itemData(index).toString()); });
+    std::vector<NoxaPopupTextItem> ports;
+    for (const auto& [value, caption] : wellKnownPorts()) ports.push_back(NoxaPopupTextItem::itemWithValue(value, caption));
+    tfRemotePort_->setItems(std::move(ports));
     // Item captions are not language keys.
     tfRemotePort_->setProperty("Noxa_ignoreBatchTranslation", true);
 
@@ -134,7 +131,7 @@ PortForwardingFields NoxaPortForwardingSettings::fields() const {
     PortForwardingFields fields;
     fields.localPort = tfLocalPort_->text().toStdString();
     fields.remoteHost = tfRemoteHost_->text().toStdString();
-    fields.remotePort = tfRemotePort_->currentText().toStdString();
+    fields.remotePort = tfRemotePort_->text().toStdString();
     fields.runApplication = tfRunApplication_->text().toStdString();
     fields.runApplicationParams = tfRunApplicationParams_->text().toStdString();
     fields.remember = cbRemember_->isChecked();
@@ -147,7 +144,7 @@ void NoxaPortForwardingSettings::updateFields() {
     const PortForwardingFields fields = PortForwardingFields::of(*settingItem_);
     tfLocalPort_->setText(QString::fromStdString(fields.localPort));
     tfRemoteHost_->setText(QString::fromStdString(fields.remoteHost));
-    tfRemotePort_->setEditText(QString::fromStdString(fields.remotePort));
+    tfRemotePort_->setText(QString::fromStdString(fields.remotePort));
     tfRunApplication_->setText(QString::fromStdString(fields.runApplication));
     tfRunApplicationParams_->setText(QString::fromStdString(fields.runApplicationParams));
     cbRemember_->setChecked(fields.remember);

@@ -11,12 +11,12 @@
 #include "viewer/widgets/NoxaPopowerWindowConttoller.h"
 
 class QCheckBox;
-class QComboBox;
 class QLineEdit;
 class QPushButton;
 
 namespace viewer {
 
+class NoxaPopupTextField;
 class NoxaPortForwardingSettings;
 
 // The language table and application name that the port-forwarding windows'
@@ -82,7 +82,7 @@ private:
 
     QLineEdit* tfLocalPort_ = nullptr;
     QLineEdit* tfRemoteHost_ = nullptr;
-    QComboBox* tfRemotePort_ = nullptr;
+    NoxaPopupTextField* tfRemotePort_ = nullptr;
     QLineEdit* tfRunApplication_ = nullptr;
     QLineEdit* tfRunApplicationParams_ = nullptr;
     QCheckBox* cbRemember_ = nullptr;

@@ -91,6 +91,10 @@ RemoteDesktopModel::Size RemoteDesktopModel::fit(double viewWidth, double viewHe
     return size;
 }
 
+RemoteDesktopModel::Point RemoteDesktopModel::correctedPointer(double x, double y, bool fullscreen) {
+    return {x - 1.0, y - (fullscreen ? 4.0 : 2.0)};
+}
+
 std::optional<MouseOrder> RemoteDesktopModel::mouseActionReceived(uint32_t order, double x, double y,
                                                                   double viewWidth, double viewHeight,
                                                                   const DesktopMapping& mapping) const {

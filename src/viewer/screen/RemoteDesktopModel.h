@@ -127,6 +127,18 @@ struct RemoteDesktopModel {
     // `resizedWidth` and `resizedHeight`.
     Size fit(double viewWidth, double viewHeight);
 
+    // The pointer's position as the remote side should see it: the local
+    // pointer's tip sits a little off the pixel the event reports, one
+    // point left and two points (four in full screen, where the window has
+    // no frame to absorb it) too low. The view's y runs downward, so the
+    // correction moves left and up.
+    struct Point {
+        double x = 0;
+        double y = 0;
+        bool operator==(const Point&) const = default;
+    };
+    static Point correctedPointer(double x, double y, bool fullscreen);
+
     // A mouse action of the image view at (x, y) in the picture view's
     // coordinates (origin top left), the view being viewWidth × viewHeight.
     // Nothing in view-only mode, without an image, or outside the view.

@@ -170,7 +170,8 @@ bool RemoteDesktop::optionHeld() const {
 
 void RemoteDesktop::mouseActionReceived(uint32_t order, QPointF point) {
     if (delegate_ == nullptr) return;
-    const auto record = model_.mouseActionReceived(order, point.x(), point.y(), image_->width(), image_->height(),
+    const auto tip = RemoteDesktopModel::correctedPointer(point.x(), point.y(), model_.isFullscreen);
+    const auto record = model_.mouseActionReceived(order, tip.x, tip.y, image_->width(), image_->height(),
                                                    delegate_->desktopMapping());
     if (record) delegate_->SendMouseOrder(record->flags, record->x, record->y, record->data);
 }

@@ -17,6 +17,7 @@
 #include "viewer/media/VoipCall.h"
 #include "viewer/voip/VoIPEngine.h"
 #include "viewer/voipui/VoIPSettingsMenu.h"
+#include "viewer/widgets/ClickableImage.h"
 
 namespace viewer {
 
@@ -65,6 +66,21 @@ QToolButton* makeImageButton(QWidget* parent, const QIcon& icon, const char* nam
     button->setIconSize(QSize(24, 24));
     button->setAutoRaise(true);
     return button;
+}
+
+// An image that acts as a button: the icon, or a short text where the
+// icon theme has none.
+ClickableImage* makeClickableImage(QWidget* parent, const QIcon& icon, const char* name, const char* fallback) {
+    auto* image = new ClickableImage(parent);
+    image->setObjectName(QString::fromLatin1(name));
+    image->setAlignment(Qt::AlignCenter);
+    image->setCursor(Qt::PointingHandCursor);
+    if (icon.isNull()) {
+        image->setText(QString::fromLatin1(fallback));
+    } else {
+        image->setPixmap(icon.pixmap(24, 24));
+    }
+    return image;
 }
 
 }  // namespace
@@ -143,12 +159,10 @@ void VoIPViewController::windowDidLoad() {
     grid->addWidget(volumeSlider_, 3, 1, 1, 2);
 
     auto* buttons = new QHBoxLayout;
-    settingsBtn_ = makeImageButton(window_, themeIcon("emblem-system"), "settingsBtn");
-    if (settingsBtn_->icon().isNull()) settingsBtn_->setText(QStringLiteral("..."));
-    endCallBtn_ = makeImageButton(window_, themeIcon("call-stop"), "endCallBtn");
+    settingsBtn_ = makeClickableImage(window_, themeIcon("emblem-system"), "settingsBtn", "...");
+    endCallBtn_ = makeClickableImage(window_, themeIcon("call-stop"), "endCallBtn", "End");
     endCallBtn_->setStyleSheet(
-        QStringLiteral("QToolButton { background: #d9433b; border-radius: 14px; color: white; font-weight: bold; }"));
-    if (endCallBtn_->icon().isNull()) endCallBtn_->setText(QStringLiteral("End"));
+        QStringLiteral("QLabel { background: #d9433b; border-radius: 14px; color: white; font-weight: bold; }"));
     endCallBtn_->setFixedSize(40, 28);
     buttons->addWidget(settingsBtn_);
     buttons->addStretch();
@@ -170,10 +184,10 @@ void VoIPViewController::windowDidLoad() {
     QObject::connect(volumeSlider_, &QSlider::valueChanged, window_, [weak](int value) {
         if (const auto self = weak.lock()) self->volumeChanged(value);
     });
-    QObject::connect(endCallBtn_, &QToolButton::clicked, window_, [weak] {
+    endCallBtn_->SetClickableBlock([weak] {
         if (const auto self = weak.lock()) self->endCallClick();
     });
-    QObject::connect(settingsBtn_, &QToolButton::clicked, window_, [weak] {
+    settingsBtn_->SetClickableBlock([weak] {
         if (const auto self = weak.lock()) self->settingsClick();
     });
     window_->adjustSize();

@@ -20,6 +20,7 @@ class QToolButton;
 
 namespace viewer {
 
+class ClickableImage;
 class VoIPEngine;
 class VoipCall;
 
@@ -79,8 +80,8 @@ public:
     QProgressBar* micVolumeIndicator() const { return micVolumeIndicator_; }
     QProgressBar* speakerVolumeIndicator() const { return speakerVolumeIndicator_; }
     QSlider* volumeSlider() const { return volumeSlider_; }
-    QToolButton* endCallBtn() const { return endCallBtn_; }
-    QToolButton* settingsBtn() const { return settingsBtn_; }
+    ClickableImage* endCallBtn() const { return endCallBtn_; }
+    ClickableImage* settingsBtn() const { return settingsBtn_; }
     bool metersRunning() const { return updateIndicatorsTimer_.isValid(); }
 
 private:
@@ -105,8 +106,8 @@ private:
     QProgressBar* speakerVolumeIndicator_ = nullptr;
     QLabel* volumeImage_ = nullptr;
     QSlider* volumeSlider_ = nullptr;
-    QToolButton* endCallBtn_ = nullptr;
-    QToolButton* settingsBtn_ = nullptr;
+    ClickableImage* endCallBtn_ = nullptr;
+    ClickableImage* settingsBtn_ = nullptr;
     QPointer<VoIPSettingsMenu> settingsMenu_;
 
     platform::Timer updateIndicatorsTimer_;

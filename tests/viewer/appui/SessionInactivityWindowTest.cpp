@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -247,6 +248,16 @@ TEST_F(ReconnectOverlayWindowTest, AnAgentDropCountsDownAndReconnectsToTheSessio
     EXPECT_EQ(overlay->connectionImageName(), "icon-reconnecting");
     EXPECT_FALSE(overlay->cancelButton()->isVisible());
     EXPECT_EQ(window->reconnectText()->text(), "connection_lost_temp");
+    {
+        // The turning ring is the kit's image view, turned around its centre.
+        viewer::NoxaImageView* ring = overlay->iconImageView();
+        ASSERT_FALSE(ring->pixmap().isNull());
+        const QString folder = QDir::temp().filePath("farlink-screenshots");
+        QDir().mkpath(folder);
+        EXPECT_TRUE(window->grab().save(folder + "/session-window-reconnecting.png"));
+        ring->setLayerTransform(QTransform().rotate(90));
+        EXPECT_TRUE(ring->grab().save(folder + "/session-window-reconnect-ring-turned.png"));
+    }
 
     // A second agent behind a second gateway waits for the reconnection,
     // which the countdown starts by itself after ten seconds.

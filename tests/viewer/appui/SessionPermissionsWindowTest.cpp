@@ -7,6 +7,7 @@
 
 #include <QLabel>
 #include <QButtonGroup>
+#include <QDir>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
@@ -27,6 +28,7 @@
 #include "viewer/app/sessionwindow/ViewerWindow.h"
 #include "viewer/screenui/ShortcutMenuItem.h"
 #include "viewer/sessionmenuui/YelmMainMenuViewController.h"
+#include "viewer/widgets/ClickableImage.h"
 
 namespace {
 
@@ -92,6 +94,13 @@ TEST_F(SessionPermissionsWindowTest, TheThreeSourcesGiveTheTabStates) {
     EXPECT_EQ(controller->videoRecording(), viewer::RecordingControl::kPolicyByHand);
     EXPECT_FALSE(window->recordingStatus()->isHidden());
     EXPECT_EQ(controller->previous_tab(), 0);
+    // The recording mark is the kit's drop image: it takes a dragged file
+    // without uploading it.
+    EXPECT_NE(dynamic_cast<viewer::DropImage*>(window->recordingStatus()), nullptr);
+    EXPECT_TRUE(window->recordingStatus()->acceptDrops());
+    const QString folder = QDir::temp().filePath("farlink-screenshots");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(window->grab().save(folder + "/session-window-recording-mark.png"));
 }
 
 TEST_F(SessionPermissionsWindowTest, TheRestartPanelOffersNoSafeModeWhenTheAgentDeniesIt) {

@@ -2,9 +2,10 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
@@ -21,8 +22,10 @@
 #include "support/QtApplication.h"
 #include "viewer/portforwarding/NoxaPortForwardingList.h"
 #include "viewer/portforwarding/NoxaTunelSettingsManager.h"
+#include "viewer/widgets/NoxaPopupTextField.h"
 
 using viewer::NoxaPortForwardingList;
+using viewer::NoxaPopupTextField;
 using viewer::NoxaPortForwardingSettings;
 using viewer::NoxaTunelSettingItem;
 
@@ -89,7 +92,7 @@ protected:
         NoxaPortForwardingSettings* editor = list->editor();
         field<QLineEdit>(editor, "tfLocalPort")->setText(localPort);
         field<QLineEdit>(editor, "tfRemoteHost")->setText(host);
-        field<QComboBox>(editor, "tfRemotePort")->setEditText(remotePort);
+        field<QLineEdit>(editor, "tfRemotePort")->setText(remotePort);
         click(editor, "btnOk");
     }
 
@@ -169,7 +172,7 @@ TEST_F(PortForwardingWindows, EditingWorksOnACopyUntilOk) {
     click(list, "btnEdit");
     NoxaPortForwardingSettings* editor = list->editor();
     EXPECT_EQ(field<QLineEdit>(editor, "tfLocalPort")->text(), "8000-8010");
-    EXPECT_EQ(field<QComboBox>(editor, "tfRemotePort")->currentText(), "3389");
+    EXPECT_EQ(field<QLineEdit>(editor, "tfRemotePort")->text(), "3389");
 
     // A failed check, then Cancel: the rule in the list is untouched.
     submit("9000", "", "22");
@@ -193,13 +196,34 @@ TEST_F(PortForwardingWindows, EditingWorksOnACopyUntilOk) {
 
 TEST_F(PortForwardingWindows, WellKnownPortPutsItsNumberInTheField) {
     click(list, "btnNew");
-    auto* remotePort = field<QComboBox>(list->editor(), "tfRemotePort");
-    ASSERT_EQ(remotePort->count(), 10);
-    EXPECT_EQ(remotePort->itemText(8), "3389 - Remote Desktop");
-    const int index = remotePort->findText("22 - SSH");
-    remotePort->setCurrentIndex(index);
-    emit remotePort->activated(index);
-    EXPECT_EQ(remotePort->currentText(), "22");
+    NoxaPortForwardingSettings* editor = list->editor();
+    auto* remotePort = field<NoxaPopupTextField>(editor, "tfRemotePort");
+    ASSERT_EQ(remotePort->items().size(), 10u);
+    remotePort->popupButton()->click();
+    ASSERT_TRUE(remotePort->isPopupVisible());
+    QListWidget* suggestions = remotePort->tableView();
+    ASSERT_EQ(suggestions->count(), 10);
+    EXPECT_EQ(suggestions->item(8)->text(), "3389 - Remote Desktop");
+
+    // The window with its list open hanging under the field, for a look.
+    const std::filesystem::path folder = FARLINK_ARTEFACTS_DIR;
+    std::filesystem::create_directories(folder);
+    QImage shot = editor->grab().toImage();
+    {
+        const QPoint under = remotePort->mapTo(editor, QPoint(0, remotePort->height()));
+        QPainter painter(&shot);
+        painter.drawPixmap(under, remotePort->popupWindow()->grab());
+    }
+    EXPECT_TRUE(shot.save(QString::fromStdString((folder / "port-forwarding-settings-remote-port.png").string())));
+
+    const auto row = suggestions->findItems("22 - SSH", Qt::MatchExactly);
+    ASSERT_EQ(row.size(), 1);
+    remotePort->selectRow(suggestions->row(row[0]));
+    EXPECT_EQ(remotePort->text(), "22");
+    EXPECT_FALSE(remotePort->isPopupVisible());
+    // Still a free field: any number can be typed.
+    remotePort->setText("8443");
+    click(editor, "btnCancel");
 }
 
 TEST_F(PortForwardingWindows, ExplanationButtonsShowTheirText) {

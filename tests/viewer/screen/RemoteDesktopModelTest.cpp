@@ -101,6 +101,31 @@ TEST(RemoteDesktopModel, PointsInTheViewBecomeRemoteCoordinates) {
     }
 }
 
+TEST(RemoteDesktopModel, ThePointerTipMovesLeftAndUp) {
+    struct Case {
+        double x, y;
+        bool fullscreen;
+        RemoteDesktopModel::Point tip;
+    };
+    const Case cases[] = {
+        {100, 200, false, {99, 198}},
+        {100, 200, true, {99, 196}},
+        {0.5, 1.5, false, {-0.5, -0.5}},  // the top-left corner falls outside the picture
+        {481, 272, false, {480, 270}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << ", " << c.y << (c.fullscreen ? " full screen" : ""));
+        EXPECT_EQ(RemoteDesktopModel::correctedPointer(c.x, c.y, c.fullscreen), c.tip);
+    }
+    // A click on the top-left pixel, once corrected, lies outside the picture
+    // and is dropped; a click at (1, 2) reaches the remote origin.
+    const RemoteDesktopModel model = modelOf(1920, 1080, 1920, 1080);
+    const auto corner = RemoteDesktopModel::correctedPointer(0, 0, false);
+    EXPECT_FALSE(model.mouseActionReceived(0x0002, corner.x, corner.y, 1920, 1080, {}));
+    const auto inside = RemoteDesktopModel::correctedPointer(1, 2, false);
+    EXPECT_EQ(model.mouseActionReceived(0x0002, inside.x, inside.y, 1920, 1080, {}), (MouseOrder{0x8003, 0, 0, 0}));
+}
+
 TEST(RemoteDesktopModel, ViewOnlyOrNoImageSendsNothing) {
     RemoteDesktopModel model = modelOf(1920, 1080, 1920, 1080);
     model.viewOnly = true;

@@ -100,10 +100,14 @@ TEST_F(RemoteDesktopTest, AClickAtTheCentreSendsTheMiddleOfTheRemoteScreen) {
     EXPECT_FLOAT_EQ(view->getScaledWidth(), 960);
     EXPECT_FLOAT_EQ(view->getScaledHeight(), 540);
 
-    mouse(QEvent::MouseButtonPress, {480, 270}, Qt::LeftButton, Qt::LeftButton);
-    mouse(QEvent::MouseMove, {480, 270}, Qt::NoButton, Qt::LeftButton);
-    mouse(QEvent::MouseButtonRelease, {480, 270}, Qt::LeftButton, Qt::NoButton);
-    mouse(QEvent::MouseButtonPress, {0, 0}, Qt::RightButton, Qt::RightButton);
+    // The pointer's tip lies one point left of and two above where the
+    // event says: (481, 272) is the picture's centre, (1, 2) its corner,
+    // and (0, 0) falls outside it.
+    mouse(QEvent::MouseButtonPress, {481, 272}, Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseMove, {481, 272}, Qt::NoButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, {481, 272}, Qt::LeftButton, Qt::NoButton);
+    mouse(QEvent::MouseButtonPress, {1, 2}, Qt::RightButton, Qt::RightButton);
+    mouse(QEvent::MouseMove, {1, 2}, Qt::NoButton, Qt::NoButton);
     mouse(QEvent::MouseMove, {0, 0}, Qt::NoButton, Qt::NoButton);
     wheel(-240);
     const std::vector<MouseOrder> expected{

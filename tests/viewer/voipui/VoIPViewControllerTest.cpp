@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
@@ -15,12 +16,22 @@
 #include "viewer/voip/VoIPProcessor.h"
 #include "viewer/voipui/VoIPSettingsMenu.h"
 #include "viewer/voipui/VoIPViewController.h"
+#include "viewer/widgets/ClickableImage.h"
 #include "voip/VoipTestSupport.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using viewer::VoIPProcessor;
+
+// The mouse let go over the image: what a click on it is.
+void release(viewer::ClickableImage* image) {
+    ASSERT_NE(image, nullptr);
+    const QPointF at(image->width() / 2.0, image->height() / 2.0);
+    QMouseEvent event(QEvent::MouseButtonRelease, at, image->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(image, &event);
+}
 using viewer::VoIPViewController;
 
 std::string language(const std::string& key) {
@@ -141,7 +152,7 @@ TEST_F(VoIPViewControllerTest, EndButtonAndWindowCloseEndTheCall) {
         main->drain();
         ASSERT_TRUE(processor->VoIPRunning());
         if (endButton) {
-            controller->endCallBtn()->click();
+            release(controller->endCallBtn());
         } else {
             controller->window()->close();
         }
@@ -155,7 +166,7 @@ TEST_F(VoIPViewControllerTest, EndButtonAndWindowCloseEndTheCall) {
 TEST_F(VoIPViewControllerTest, SettingsCloseEntryHidesTheWindowButTheCallGoesOn) {
     processor->HandleVoipPacket(VoIPProcessor::kStartPacket, {});
     main->drain();
-    controller->settingsBtn()->click();
+    release(controller->settingsBtn());
     auto* settings = controller->settingsMenu();
     ASSERT_TRUE(settings);
     EXPECT_EQ(settings->microphoneMenuBtn()->text().toStdString(), "Microphone");
@@ -176,7 +187,7 @@ TEST_F(VoIPViewControllerTest, ChoosingADeviceClosesTheMenusEvenWhenTheSwitchFai
     for (const bool running : {true, false}) {
         if (running) processor->HandleVoipPacket(VoIPProcessor::kStartPacket, {});
         main->drain();
-        controller->settingsBtn()->click();
+        release(controller->settingsBtn());
         QPointer<viewer::VoIPSettingsMenu> settings = controller->settingsMenu();
         ASSERT_TRUE(settings);
         settings->speakerMenuBtn()->click();

@@ -22,8 +22,21 @@ using noxa::ui::NoxaFontsResourcesLoader;
 
 }  // namespace
 
-NoxaReconnectSpinner::NoxaReconnectSpinner(QWidget* parent) : QWidget(parent) {
+NoxaReconnectSpinner::NoxaReconnectSpinner(QWidget* parent) : NoxaImageView(parent) {
     setFixedSize(kSpinnerSize, kSpinnerSize);
+    // The picture is an open ring; the view turns it around its centre.
+    QPixmap ring(kSpinnerSize, kSpinnerSize);
+    ring.fill(Qt::transparent);
+    QPainter painter(&ring);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPen pen(palette().color(QPalette::WindowText), 3);
+    pen.setCapStyle(Qt::RoundCap);
+    painter.setPen(pen);
+    const double radius = kSpinnerSize / 2.0 - 3;
+    painter.drawArc(QRectF(kSpinnerSize / 2.0 - radius, kSpinnerSize / 2.0 - radius, 2 * radius, 2 * radius), 0,
+                    270 * 16);
+    painter.end();
+    setPixmap(ring);
 }
 
 bool NoxaReconnectSpinner::isTurning() const {
@@ -47,24 +60,12 @@ void NoxaReconnectSpinner::startRotationAnimation() {
         rotation_->setLoopCount(-1);
         connect(rotation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
             angle_ = value.toDouble();
-            update();
+            // The animation counts down from 0 to -360: turned on screen,
+            // that is clockwise.
+            setLayerTransform(QTransform().rotate(-angle_));
         });
     }
     rotation_->start();
-}
-
-void NoxaReconnectSpinner::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.translate(width() / 2.0, height() / 2.0);
-    // The animation counts down from 0 to -360: turned on screen, that is
-    // clockwise.
-    painter.rotate(-angle_);
-    QPen pen(palette().color(QPalette::WindowText), 3);
-    pen.setCapStyle(Qt::RoundCap);
-    painter.setPen(pen);
-    const double radius = kSpinnerSize / 2.0 - 3;
-    painter.drawArc(QRectF(-radius, -radius, 2 * radius, 2 * radius), 0, 270 * 16);
 }
 
 NoxaReconnectViewController::NoxaReconnectViewController(std::weak_ptr<ViewerController> delegate, QWidget* parent)

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "viewer/app/sessionwindow/ViewerController.h"
+#include "viewer/widgets/ClickableImage.h"
 #include "viewer/widgets/NoxaViewController.h"
 
 class QVariantAnimation;
@@ -17,7 +18,7 @@ class NoxaButton;
 
 // A ring with a gap that turns clockwise, one turn a second, while it is
 // on screen: the overlay's sign that a reconnection is under way.
-class NoxaReconnectSpinner final : public QWidget {
+class NoxaReconnectSpinner final : public NoxaImageView {
 public:
     explicit NoxaReconnectSpinner(QWidget* parent = nullptr);
 
@@ -27,7 +28,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     void startRotationAnimation();

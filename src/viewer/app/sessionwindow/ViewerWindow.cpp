@@ -38,6 +38,7 @@
 #include "viewer/app/sessionwindow/NoxaReconnectViewController.h"
 #include "viewer/app/sessionwindow/SessionPageParts.h"
 #include "viewer/app/config/VuLanguage.h"
+#include "viewer/widgets/ClickableImage.h"
 #include "viewer/widgets/NoxaColor.h"
 #include "viewer/widgets/NoxaProgressIndicatorView.h"
 #include "viewer/connection/VuConnection.h"
@@ -334,7 +335,10 @@ QWidget* ViewerWindow::buildSessionPage() {
     computerLabel_->setMinimumWidth(1);
     bottom->addWidget(computerLabel_);
     bottom->addStretch();
-    recordingStatus_ = new QLabel(toQString(VuLanguage::get("recording")), bottomBar_);
+    // A file dragged over the session window may end on the recording
+    // mark: it takes the drag and does nothing with it.
+    recordingStatus_ = new DropImage(bottomBar_);
+    recordingStatus_->setText(toQString(VuLanguage::get("recording")));
     recordingStatus_->setStyleSheet("QLabel { color: white; padding: 0 8px; }");
     recordingStatus_->hide();
     bottom->addWidget(recordingStatus_);
