@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <shared_mutex>
 #include <span>
 
@@ -46,6 +47,20 @@ public:
     // not fit the frame.
     bool readBlock(PixelBlock block, uint32_t x, uint32_t y) const;
     bool writeBlock(PixelBlock block, uint32_t x, uint32_t y);
+    // The writer, drawing a block's pixels in place: `writer(top, pitch)`
+    // runs under the exclusive lock with the frame's pixel at the block's
+    // top-left corner and the frame's row length in bytes, and answers
+    // whether it drew. False, with the writer not called, when the block
+    // (`width` × `height` at (x, y), y counting from the bottom) does not
+    // fit the frame or is empty.
+    template <typename Writer>
+    bool writeRegion(uint32_t x, uint32_t y, uint32_t width, uint32_t height, Writer&& writer) {
+        if (width == 0 || height == 0 || !blockFitsImage(x, y, width, height, width_, height_)) return false;
+        const size_t pitch = size_t(width_) * 4;
+        uint8_t* top = pixels_.get() + (size_t(height_) - y - height) * pitch + size_t(x) * 4;
+        std::unique_lock lock(mutex_);
+        return writer(top, pitch);
+    }
 
 private:
     struct Free {
