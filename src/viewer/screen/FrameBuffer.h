@@ -6,8 +6,10 @@
 #include <mutex>
 #include <shared_mutex>
 #include <span>
+#include <vector>
 
 #include "noxautils/Bytes.h"
+#include "viewer/screen/FrameRect.h"
 #include "viewer/screen/PixelCodecs.h"
 
 namespace viewer {
@@ -20,13 +22,17 @@ namespace viewer {
 // Threads: one writer, the screen decoder on its queue "rd", and any number
 // of readers (drawing, screenshots, previews, the recorder) on any thread.
 // The writer changes pixels only under the exclusive lock, one whole block
-// at a time; readers hold the shared lock for as long as they look at the
+// at a time, and notes where it wrote; readers hold the shared lock for as long as they look at the
 // pixels, so a reader never sees a block half written. The writer reads its
 // own pixels without the lock: nobody else writes them.
 class FrameBuffer {
 public:
     // Throws std::bad_alloc when the memory cannot be had.
     FrameBuffer(uint32_t width, uint32_t height);
+
+    // More written rectangles than this between two `takeChanges` are
+    // merged into the one rectangle around them.
+    static constexpr size_t kMaxChanges = 32;
 
     uint32_t width() const { return width_; }
     uint32_t height() const { return height_; }
@@ -57,15 +63,25 @@ public:
     bool writeRegion(uint32_t x, uint32_t y, uint32_t width, uint32_t height, Writer&& writer) {
         if (width == 0 || height == 0 || !blockFitsImage(x, y, width, height, width_, height_)) return false;
         const size_t pitch = size_t(width_) * 4;
-        uint8_t* top = pixels_.get() + (size_t(height_) - y - height) * pitch + size_t(x) * 4;
+        const uint32_t topRow = height_ - y - height;
+        uint8_t* top = pixels_.get() + size_t(topRow) * pitch + size_t(x) * 4;
         std::unique_lock lock(mutex_);
+        noteChange({x, topRow, width, height});
         return writer(top, pitch);
     }
+
+    // Where the frame was written since the last call, row 0 the top row;
+    // a new buffer's first call answers the whole frame, a call with nothing
+    // written none. Any thread.
+    std::vector<FrameRect> takeChanges();
 
 private:
     struct Free {
         void operator()(uint8_t* p) const { std::free(p); }
     };
+
+    // Under the exclusive lock.
+    void noteChange(FrameRect rect);
 
     const uint32_t width_;
     const uint32_t height_;
@@ -73,6 +89,8 @@ private:
     mutable std::shared_mutex mutex_;  // guards writes to the pixels
     // Zeroed by the allocator: a large buffer costs nothing until drawn on.
     const std::unique_ptr<uint8_t, Free> pixels_;
+    // Guarded by mutex_, exclusive.
+    std::vector<FrameRect> changes_;
 };
 
 }  // namespace viewer
