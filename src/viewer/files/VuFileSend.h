@@ -49,6 +49,12 @@ private:
     void closeLocalFile();
     void startSending();
     void sendBlocks();
+    // The packet of the block of `length` bytes at `position`, its data read
+    // from the file (or taken from the block read ahead); none when the read
+    // fell short.
+    std::optional<noxa::Bytes> blockPacket(int64_t position, size_t length);
+    // Reads the block after the last one sent while that one is on the wire.
+    void readAhead();
     void finishCancel();
     void sendClose();
     void fail(const char* why);
@@ -77,6 +83,10 @@ private:
     bool closeSent_ = false;
     // The single block of an empty file went out.
     bool emptyBlockSent_ = false;
+    // The next block's packet with its data read ahead (header not yet
+    // filled), for the file position `readAheadPosition_`; -1: none.
+    noxa::Bytes readAhead_;
+    int64_t readAheadPosition_ = -1;
 };
 
 }  // namespace viewer
