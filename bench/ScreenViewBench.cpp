@@ -243,7 +243,7 @@ void BM_QuietAndIdle(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_ViewTenPercent)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ViewTenPercent)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0)->Repetitions(5);
 BENCHMARK(BM_QuietAndIdle)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 
 int main(int argc, char** argv) {
