@@ -210,13 +210,16 @@ void VuFileSend::sendBlocks() {
             while ((currentPosition < size && nextBlockToSend - LastBlockACKed <= PendingBlockLimit) ||
                    (size == 0 && !emptyBlockSent_)) {
                 const auto length = static_cast<size_t>(std::min<int64_t>(size - currentPosition, packets::kBlockSize));
-                auto packet = blockPacket(currentPosition, length);
+                std::optional<SealedAs> sealedAs;
+                auto packet = blockPacket(currentPosition, length, &sealedAs);
                 if (!packet) {
                     noxa::log::error("[FTP File Send] - short read of '{}' at {}", fullFileName, currentPosition);
                     break;
                 }
-                packets::sealUploadBlock(*packet, MagicID, static_cast<uint32_t>(nextBlockToSend),
-                                         static_cast<uint64_t>(currentPosition), overwrite);
+                if (sealedAs != SealedAs{MagicID, nextBlockToSend, overwrite}) {
+                    packets::sealUploadBlock(*packet, MagicID, static_cast<uint32_t>(nextBlockToSend),
+                                             static_cast<uint64_t>(currentPosition), overwrite);
+                }
                 send(packets::kUploadBlock, std::move(*packet));
                 countBytes(static_cast<int64_t>(length));
                 if (currentPosition + static_cast<int64_t>(length) >= size) {
@@ -236,9 +239,10 @@ void VuFileSend::sendBlocks() {
     if (cancel) finishCancel();
 }
 
-std::optional<noxa::Bytes> VuFileSend::blockPacket(int64_t position, size_t length) {
+std::optional<noxa::Bytes> VuFileSend::blockPacket(int64_t position, size_t length, std::optional<SealedAs>* sealedAs) {
     if (readAheadPosition_ == position && readAhead_.size() == packets::kUploadBlockHeader + length) {
         readAheadPosition_ = -1;
+        *sealedAs = readAheadSealedAs_;
         return std::move(readAhead_);
     }
     // Read straight into the packet, behind the header's place.
@@ -252,8 +256,13 @@ void VuFileSend::readAhead() {
     const auto size = static_cast<int64_t>(currentFileSize);
     if (file_ < 0 || currentPosition >= size || readAheadPosition_ == currentPosition) return;
     const auto length = static_cast<size_t>(std::min<int64_t>(size - currentPosition, packets::kBlockSize));
-    auto packet = blockPacket(currentPosition, length);
+    std::optional<SealedAs> unused;
+    auto packet = blockPacket(currentPosition, length, &unused);
     if (!packet) return;  // read again, and reported, when the block is due
+    // Sealed as the block it will most likely be; checked again when sent.
+    readAheadSealedAs_ = {MagicID, nextBlockToSend, overwrite};
+    packets::sealUploadBlock(*packet, MagicID, static_cast<uint32_t>(nextBlockToSend),
+                             static_cast<uint64_t>(currentPosition), overwrite);
     readAhead_ = std::move(*packet);
     readAheadPosition_ = currentPosition;
 }
