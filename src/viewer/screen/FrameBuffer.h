@@ -72,7 +72,8 @@ public:
 
     // Where the frame was written since the last call, row 0 the top row;
     // a new buffer's first call answers the whole frame, a call with nothing
-    // written none. Any thread.
+    // written none. Any thread, but one taker (the draw loop's frame copier):
+    // a second would see only what the first left.
     std::vector<FrameRect> takeChanges();
 
 private:
