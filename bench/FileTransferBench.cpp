@@ -7,8 +7,10 @@
 // requests, acknowledgements, checksums or files. In both, the simulated
 // agent frames on one thread while its network thread reads and writes, so
 // that the two differ by the engines' work and not by how the agent is
-// threaded. Each benchmark reports both rates and their ratio (engine /
-// stream); the time column is the engine's.
+// threaded. Each benchmark runs five times, floor and engines back to back,
+// and reports the median of the five ratios (engine rate / stream rate)
+// with the lowest and highest, and the median rates; the time column is the
+// engine's.
 //
 // Files live in a fresh temporary folder that is removed at the end.
 
@@ -16,6 +18,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -23,6 +26,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <spdlog/spdlog.h>
 
@@ -262,12 +266,40 @@ double timed(Step&& step, benchmark::State& state, const char* failure) {
     return seconds;
 }
 
-void report(benchmark::State& state, double engineSeconds, double streamSeconds) {
-    const double bytes = double(state.iterations()) * double(kFileSize);
-    state.SetBytesProcessed(int64_t(bytes));
-    state.counters["engine_MBps"] = bytes / engineSeconds / 1e6;
-    state.counters["stream_MBps"] = bytes / streamSeconds / 1e6;
-    state.counters["ratio"] = streamSeconds / engineSeconds;
+// The runs of one benchmark: each run measures the floor and the engines
+// back to back, so that each ratio compares the two under the same load.
+struct Runs {
+    std::vector<double> engine;
+    std::vector<double> stream;
+
+    void add(double engineSeconds, double streamSeconds) {
+        engine.push_back(engineSeconds);
+        stream.push_back(streamSeconds);
+    }
+};
+
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// The median of the runs' ratios (floor time / engine time) with their
+// spread, and the median rates.
+void report(benchmark::State& state, const Runs& runs) {
+    std::vector<double> ratios, engineRates, streamRates;
+    for (size_t i = 0; i < runs.engine.size(); ++i) {
+        ratios.push_back(runs.stream[i] / runs.engine[i]);
+        engineRates.push_back(double(kFileSize) / runs.engine[i] / 1e6);
+        streamRates.push_back(double(kFileSize) / runs.stream[i] / 1e6);
+    }
+    state.SetBytesProcessed(int64_t(double(state.iterations()) * double(kFileSize)));
+    state.counters["engine_MBps"] = median(engineRates);
+    state.counters["stream_MBps"] = median(streamRates);
+    state.counters["ratio"] = median(ratios);
+    state.counters["ratio_min"] = ratios.empty() ? 0 : *std::min_element(ratios.begin(), ratios.end());
+    state.counters["ratio_max"] = ratios.empty() ? 0 : *std::max_element(ratios.begin(), ratios.end());
 }
 
 void BM_Download(benchmark::State& state) {
@@ -277,14 +309,13 @@ void BM_Download(benchmark::State& state) {
         return;
     }
     writeFile(session.remote / "source.bin", noise(kFileSize, 3));
-    double engineSeconds = 0;
-    double streamSeconds = 0;
+    Runs runs;
     for (auto _ : state) {
         const fs::path into = session.local / ("down-" + std::to_string(state.iterations()));
         fs::create_directories(into);
-        streamSeconds += timed([&] { return session.streamDown(); }, state, "stream floor failed");
+        const double stream = timed([&] { return session.streamDown(); }, state, "stream floor failed");
         const double engine = timed([&] { return session.download("source.bin", into); }, state, "download failed");
-        engineSeconds += engine;
+        runs.add(engine, stream);
         state.SetIterationTime(engine);
         state.PauseTiming();
         if (!sameContents(session.remote / "source.bin", into / "source.bin"))
@@ -292,7 +323,7 @@ void BM_Download(benchmark::State& state) {
         fs::remove_all(into);
         state.ResumeTiming();
     }
-    report(state, engineSeconds, streamSeconds);
+    report(state, runs);
 }
 
 void BM_Upload(benchmark::State& state) {
@@ -303,13 +334,12 @@ void BM_Upload(benchmark::State& state) {
     }
     const fs::path source = session.local / "source.bin";
     writeFile(source, noise(kFileSize, 9));
-    double engineSeconds = 0;
-    double streamSeconds = 0;
+    Runs runs;
     for (auto _ : state) {
         const std::string folder = "/up-" + std::to_string(state.iterations());
-        streamSeconds += timed([&] { return session.streamUp(); }, state, "stream floor failed");
+        const double stream = timed([&] { return session.streamUp(); }, state, "stream floor failed");
         const double engine = timed([&] { return session.upload(source, folder); }, state, "upload failed");
-        engineSeconds += engine;
+        runs.add(engine, stream);
         state.SetIterationTime(engine);
         state.PauseTiming();
         const fs::path landed = session.remote / folder.substr(1);
@@ -317,13 +347,13 @@ void BM_Upload(benchmark::State& state) {
         fs::remove_all(landed);
         state.ResumeTiming();
     }
-    report(state, engineSeconds, streamSeconds);
+    report(state, runs);
 }
 
 }  // namespace
 
-BENCHMARK(BM_Download)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Upload)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Download)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Upload)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     spdlog::set_level(spdlog::level::warn);  // the engines' per-transfer lines would break up the table

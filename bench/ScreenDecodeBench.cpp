@@ -3,7 +3,8 @@
 // frame buffer: first a full screen of JPEG tiles, then updates in the
 // delta and run-length formats and recalls of cached tiles.
 //
-// BM_FullScreenJpeg decodes the full screen of JPEG tiles and, in the same
+// BM_FullScreenJpeg decodes the full screen of JPEG tiles (with the agent's
+// block cache, as sessions have it, and without) and, in the same
 // run, the same tiles with plain tjDecompress2 into a flat buffer (one
 // decompressor, no checks, no copies): it reports both rates, their ratio
 // (plain time / decoder time) and full screens per second through the
@@ -43,9 +44,13 @@ constexpr int kUpdateFrames = 20;
 
 class CachingSession : public viewer::ImgDecodeDelegate {
 public:
+    explicit CachingSession(bool blockCache = true) : blockCache_(blockCache) {}
     void UpdateLastImageTime() override {}
-    bool SupportsBitmapCache() override { return true; }
+    bool SupportsBitmapCache() override { return blockCache_; }
     void sendFlushPacket(Bytes) override {}
+
+private:
+    const bool blockCache_;
 };
 
 struct Tile {
@@ -131,7 +136,8 @@ const Recording& recording() {
 // flush run outside the measured time.
 class Replayer {
 public:
-    explicit Replayer(std::vector<Bytes> packets) : packets_(std::move(packets)) {}
+    explicit Replayer(std::vector<Bytes> packets, bool blockCache = true)
+        : session_(std::make_shared<CachingSession>(blockCache)), decoder_(session_), packets_(std::move(packets)) {}
 
     // Renumbers the packets for the next replay.
     void prepare() {
@@ -164,8 +170,8 @@ public:
     }
 
 private:
-    std::shared_ptr<CachingSession> session_ = std::make_shared<CachingSession>();
-    viewer::ImgDecode decoder_{session_};
+    std::shared_ptr<CachingSession> session_;
+    viewer::ImgDecode decoder_;
     std::vector<Bytes> packets_;
     uint32_t replays_ = 0;
 };
@@ -201,9 +207,11 @@ double cpuNow() {
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
+// state.range(0): whether the agent has the block cache (each tile is then
+// also copied into it).
 void BM_FullScreenJpeg(benchmark::State& state) {
     const Recording& r = recording();
-    Replayer replayer(r.screenPackets);
+    Replayer replayer(r.screenPackets, state.range(0) != 0);
     PlainDecode plain;
     double decoderSeconds = 0;
     double plainSeconds = 0;
@@ -262,7 +270,14 @@ void BM_RecordedStream(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_FullScreenJpeg)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Five runs, so that the table reads the median ratio.
+BENCHMARK(BM_FullScreenJpeg)
+    ->ArgName("cache")
+    ->Arg(1)
+    ->Arg(0)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5);
 BENCHMARK(BM_RecordedStream)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {

@@ -1,5 +1,7 @@
 #include "viewer/files/FTPTransferPackets.h"
 
+#include <algorithm>
+
 #include <array>
 #include <cstring>
 #include <utility>
@@ -96,7 +98,14 @@ std::optional<noxa::Bytes> uploadRequest(uint64_t size, std::string_view folder,
 }
 
 noxa::Bytes uploadBlock(uint32_t magicId, uint32_t block, uint64_t offset, noxa::ByteView data, bool overwrite) {
-    noxa::Bytes packet(kUploadBlockHeader, 0);
+    noxa::Bytes packet(kUploadBlockHeader + data.size(), 0);
+    std::copy(data.begin(), data.end(), packet.begin() + kUploadBlockHeader);
+    sealUploadBlock(packet, magicId, block, offset, overwrite);
+    return packet;
+}
+
+void sealUploadBlock(noxa::Bytes& packet, uint32_t magicId, uint32_t block, uint64_t offset, bool overwrite) {
+    const noxa::ByteView data = noxa::ByteView(packet).subspan(kUploadBlockHeader);
     noxa::storeLE32(packet.data(), magicId);
     noxa::storeLE32(packet.data() + 4, block);
     store64(packet.data() + 8, offset);
@@ -104,9 +113,9 @@ noxa::Bytes uploadBlock(uint32_t magicId, uint32_t block, uint64_t offset, noxa:
     noxa::storeLE32(packet.data() + 20, noxa::VuCRC32::CRC32(data));
     packet[24] = overwrite ? 1 : 0;
     packet[25] = 1;
-    packet.insert(packet.end(), data.begin(), data.end());
+    // The packet's own checksum is taken with its field still zero.
+    noxa::storeLE32(packet.data() + 28, 0);
     noxa::storeLE32(packet.data() + 28, noxa::VuCRC32::CRC32(packet));
-    return packet;
 }
 
 std::optional<OpenReply> decodeDownloadReply(noxa::ByteView reply) {

@@ -108,6 +108,10 @@ std::optional<noxa::Bytes> uploadRequest(uint64_t size, std::string_view folder,
                                          uint64_t creationTime, uint64_t lastWriteTime, uint32_t attributes);
 // The data must not be longer than a block.
 noxa::Bytes uploadBlock(uint32_t magicId, uint32_t block, uint64_t offset, noxa::ByteView data, bool overwrite);
+// The same packet made around data read straight into `packet` after
+// `kUploadBlockHeader` zero bytes: the header and both checksums are filled
+// in place, with no copy of the data.
+void sealUploadBlock(noxa::Bytes& packet, uint32_t magicId, uint32_t block, uint64_t offset, bool overwrite);
 
 // Exactly 48 bytes.
 std::optional<OpenReply> decodeDownloadReply(noxa::ByteView reply);

@@ -333,20 +333,25 @@ void VuFileReceive::processBlockReply(noxa::ByteView packet) {
         fail("local file cannot be reopened");
         return;
     }
+    ++lastBlockReceived;
+    RemoteFileReqvPos += block->data.size();
+    PendingBlockLimit = std::min<uint64_t>(PendingBlockLimit + 1, packets::kMaxWindow);
+    const uint64_t written = LocalFilePos + block->data.size();
+    const bool more = RemoteFileSize > 0 && size >= written && size - written != 0;
+    // The next blocks are asked for before this one is written: the agent
+    // reads and sends them while the disk takes this one. The block is
+    // written from the packet itself, the one copy.
+    if (more && !cancel) requestBlocks();
     if (!appendToLocalFile(block->data)) {
         fail("local file cannot be written");
         return;
     }
-    ++lastBlockReceived;
-    RemoteFileReqvPos += block->data.size();
-    LocalFilePos += block->data.size();
-    PendingBlockLimit = std::min<uint64_t>(PendingBlockLimit + 1, packets::kMaxWindow);
+    LocalFilePos = written;
     if (cancel) {
         cleanUpCancel();
         return;
     }
-    if (RemoteFileSize > 0 && size >= LocalFilePos && size - LocalFilePos != 0) requestBlocks();
-    else sendClose();
+    if (!more) sendClose();
 }
 
 uint32_t VuFileReceive::outstandingBlocks() const { return nextBlockToSend - 1 - lastBlockReceived; }

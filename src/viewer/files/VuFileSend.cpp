@@ -170,10 +170,14 @@ bool VuFileSend::openLocalFile() {
         closeLocalFile();
         return false;
     }
+    // Read front to back: the system may read ahead of the blocks.
+    ::posix_fadvise(file_, 0, 0, POSIX_FADV_SEQUENTIAL);
     return true;
 }
 
 void VuFileSend::closeLocalFile() {
+    readAheadPosition_ = -1;
+    readAhead_ = {};
     if (file_ >= 0 && ::close(file_) != 0)
         noxa::log::warning("[FTP File Send] - ProcessFileBlock - Failed to close file");
     file_ = -1;
@@ -203,19 +207,20 @@ void VuFileSend::sendBlocks() {
         if (currentPosition == size && !emptyBlockDue) {
             if (!closeSent_) sendClose();
         } else {
-            noxa::Bytes data;
             while ((currentPosition < size && nextBlockToSend - LastBlockACKed <= PendingBlockLimit) ||
                    (size == 0 && !emptyBlockSent_)) {
                 const auto length = static_cast<size_t>(std::min<int64_t>(size - currentPosition, packets::kBlockSize));
-                data.resize(length);
-                const ssize_t got = length == 0 ? 0 : ::pread(file_, data.data(), length, currentPosition);
-                if (got < 0 || static_cast<size_t>(got) != length) {
+                std::optional<SealedAs> sealedAs;
+                auto packet = blockPacket(currentPosition, length, &sealedAs);
+                if (!packet) {
                     noxa::log::error("[FTP File Send] - short read of '{}' at {}", fullFileName, currentPosition);
                     break;
                 }
-                send(packets::kUploadBlock, packets::uploadBlock(MagicID, static_cast<uint32_t>(nextBlockToSend),
-                                                                 static_cast<uint64_t>(currentPosition), data,
-                                                                 overwrite));
+                if (sealedAs != SealedAs{MagicID, nextBlockToSend, overwrite}) {
+                    packets::sealUploadBlock(*packet, MagicID, static_cast<uint32_t>(nextBlockToSend),
+                                             static_cast<uint64_t>(currentPosition), overwrite);
+                }
+                send(packets::kUploadBlock, std::move(*packet));
                 countBytes(static_cast<int64_t>(length));
                 if (currentPosition + static_cast<int64_t>(length) >= size) {
                     // The last block keeps its number: the acknowledgement
@@ -228,9 +233,38 @@ void VuFileSend::sendBlocks() {
                 currentPosition += static_cast<int64_t>(length);
                 ++nextBlockToSend;
             }
+            readAhead();
         }
     }
     if (cancel) finishCancel();
+}
+
+std::optional<noxa::Bytes> VuFileSend::blockPacket(int64_t position, size_t length, std::optional<SealedAs>* sealedAs) {
+    if (readAheadPosition_ == position && readAhead_.size() == packets::kUploadBlockHeader + length) {
+        readAheadPosition_ = -1;
+        *sealedAs = readAheadSealedAs_;
+        return std::move(readAhead_);
+    }
+    // Read straight into the packet, behind the header's place.
+    noxa::Bytes packet(packets::kUploadBlockHeader + length, 0);
+    const ssize_t got = length == 0 ? 0 : ::pread(file_, packet.data() + packets::kUploadBlockHeader, length, position);
+    if (got < 0 || static_cast<size_t>(got) != length) return std::nullopt;
+    return packet;
+}
+
+void VuFileSend::readAhead() {
+    const auto size = static_cast<int64_t>(currentFileSize);
+    if (file_ < 0 || currentPosition >= size || readAheadPosition_ == currentPosition) return;
+    const auto length = static_cast<size_t>(std::min<int64_t>(size - currentPosition, packets::kBlockSize));
+    std::optional<SealedAs> unused;
+    auto packet = blockPacket(currentPosition, length, &unused);
+    if (!packet) return;  // read again, and reported, when the block is due
+    // Sealed as the block it will most likely be; checked again when sent.
+    readAheadSealedAs_ = {MagicID, nextBlockToSend, overwrite};
+    packets::sealUploadBlock(*packet, MagicID, static_cast<uint32_t>(nextBlockToSend),
+                             static_cast<uint64_t>(currentPosition), overwrite);
+    readAhead_ = std::move(*packet);
+    readAheadPosition_ = currentPosition;
 }
 
 void VuFileSend::finishCancel() {

@@ -39,6 +39,14 @@ public:
     uint64_t pendingBlockLimit() const;
 
 private:
+    // The header fields a block packet was sealed with.
+    struct SealedAs {
+        uint32_t magicId = 0;
+        uint64_t block = 0;
+        bool overwrite = false;
+        bool operator==(const SealedAs&) const = default;
+    };
+
     int64_t speedRestart() const override { return currentPosition; }
 
     void initialize(bool restarted);
@@ -49,6 +57,13 @@ private:
     void closeLocalFile();
     void startSending();
     void sendBlocks();
+    // The packet of the block of `length` bytes at `position`, its data read
+    // from the file (or taken from the block read ahead); none when the read
+    // fell short.
+    // `sealedAs` tells how the packet's header was filled, if it was.
+    std::optional<noxa::Bytes> blockPacket(int64_t position, size_t length, std::optional<SealedAs>* sealedAs);
+    // Reads the block after the last one sent while that one is on the wire.
+    void readAhead();
     void finishCancel();
     void sendClose();
     void fail(const char* why);
@@ -77,6 +92,12 @@ private:
     bool closeSent_ = false;
     // The single block of an empty file went out.
     bool emptyBlockSent_ = false;
+    // The next block's packet with its data read ahead, for the file
+    // position `readAheadPosition_` (-1: none), and the header it was sealed
+    // with ahead of time, so that an acknowledgement finds it ready.
+    noxa::Bytes readAhead_;
+    int64_t readAheadPosition_ = -1;
+    SealedAs readAheadSealedAs_;
 };
 
 }  // namespace viewer

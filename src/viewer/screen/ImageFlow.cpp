@@ -298,13 +298,14 @@ void ImageFlow::rearmDrawTimer(uint64_t loop) {
 
 void ImageFlow::UpdateRDImage(uint64_t loop, const ImgDecode& decoder) {
     if (timeToDie_) return;
+    // Only what the decoder wrote since the last frame is copied; when it
+    // wrote nothing, the window gets nothing and the tick costs next to
+    // nothing.
     std::shared_ptr<const ScreenFrame> frame;
-    if (const auto buffer = decoder.ImagePtr()) {
-        auto copy = std::make_shared<ScreenFrame>();
-        copy->width = buffer->width();
-        copy->height = buffer->height();
-        copy->pixels = buffer->copyPixels();
-        frame = std::move(copy);
+    if (const auto buffer = decoder.ImagePtr()) frame = frameCopier_.next(buffer);
+    if (!frame && !shouldAdjustWindow_) {
+        rearmDrawTimer(loop);
+        return;
     }
     const auto queue = platform::MainQueue::current();
     if (!queue) return;

@@ -17,6 +17,7 @@
 #include "viewer/feature/PacketSender.h"
 #include "viewer/feature/SessionEventCodes.h"
 #include "viewer/recording/FLVRecorder.h"
+#include "viewer/screen/FrameCopier.h"
 #include "viewer/screen/ImageFlowWindow.h"
 #include "viewer/screen/ImgDecode.h"
 #include "viewer/screen/ProcessorUse.h"
@@ -34,10 +35,11 @@ class ServerSessionData;
 // status, and runs the draw loop that hands the window a frame at an
 // adaptive rate.
 //
-// Draw loop: the first accepted block starts it after 0.1 s; a frame then
+// Draw loop: the first accepted block starts it after 0.1 s; a tick then
 // follows every 1 / `dynamicFPS` seconds, or every 0.25 s once no block
-// came for 0.9 s. Frames are copied on one draw worker and handed to the
-// window on the main queue. A tick that finds the window not yet reset to
+// came for 0.9 s. A tick copies on one draw worker only what the decoder
+// wrote since the last frame and hands the frame to the window on the main
+// queue; a tick with nothing written hands over nothing. A tick that finds the window not yet reset to
 // the image size draws nothing and waits for the next one. The loop stops
 // when told to; the next start begins a new loop and ends any older one.
 //
@@ -219,6 +221,7 @@ private:
     std::atomic<bool> timeToDie_{false};
     std::atomic<uint64_t> drawLoop_{0};
     std::atomic<uint64_t> drawTicks_{0};
+    FrameCopier frameCopier_;  // "draw"'s
     platform::Locked<platform::Duration> sleepTimer_{std::chrono::nanoseconds(std::chrono::seconds(1)) / kInitialFPS};
 
     // The frame-rate controller.

@@ -4,18 +4,23 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "noxautils/Bytes.h"
+#include "viewer/screen/FrameRect.h"
 
 namespace viewer {
 
 // One drawn frame of the remote image: width × height pixels of 4 bytes
 // (red, green, blue, alpha), rows contiguous, row 0 the top row. A copy
-// taken under the frame buffer's lock, so the view owns it outright.
+// taken under the frame buffer's lock; nobody changes it once handed over.
 struct ScreenFrame {
     uint32_t width = 0;
     uint32_t height = 0;
     noxa::Bytes pixels;
+    // Where it differs from the frame handed over before it, so that a view
+    // repaints only there; empty: anywhere.
+    std::vector<FrameRect> changed;
 };
 
 // Whose recording the draw loop starts: the session's request ID and key and

@@ -84,7 +84,14 @@ bool ImgDecode::decode(noxa::ByteView packet) {
     // size replaces every pixel; if it fails, the start is made then.
     prepareImageBlock();
     const PixelBlock block = ImageBlock();
-    if (!coversWholeBlock(payload, header.selfContained) && !frame->readBlock(block, BlockX, BlockY)) {
+    const bool coversBlock = coversWholeBlock(payload, header.selfContained);
+    if (coversBlock && drawsFullColourJpeg(header.selfContained)) {
+        drawJpegInPlace(payload, *frame);
+        if (header.selfContained) changedMonitor_ = false;
+        releaseLargeBuffers();
+        return true;
+    }
+    if (!coversBlock && !frame->readBlock(block, BlockX, BlockY)) {
         // Only a frame not yet sized for the image (of size 0 × 0) gets
         // here; such a block has no pixels.
         releaseLargeBuffers();
@@ -150,6 +157,25 @@ bool ImgDecode::coversWholeBlock(noxa::ByteView payload, bool selfContained) {
     const bool jpeg = (format >= kFormatJpeg15First && format <= kFormatJpeg12) || format == kFormatJpeg32 ||
                       (format == kFormatJpeg32Full && selfContained);
     return jpeg && jpeg_.hasSize(payload, BlockWidth, BlockHeight);
+}
+
+bool ImgDecode::drawsFullColourJpeg(bool selfContained) const {
+    const uint8_t format = imgFormat_;
+    return (format == kFormatJpeg32 && (selfContained || !changedMonitor_)) ||
+           (format == kFormatJpeg32Full && selfContained);
+}
+
+void ImgDecode::drawJpegInPlace(noxa::ByteView payload, FrameBuffer& frame) {
+    // Straight into the frame's rows: the picture is top-down like the
+    // frame, so no block buffer and no copy. A failed decode still counts
+    // as drawn, as in the block path.
+    frame.writeRegion(BlockX, BlockY, BlockWidth, BlockHeight, [&](uint8_t* top, size_t pitch) {
+        return DecodeTurboJPEG_RGB32Into(payload, top, pitch, BlockWidth, BlockHeight, jpeg_);
+    });
+    // The cache keeps the block in its own layout, read back from the frame
+    // while it is still in the processor's cache.
+    const auto delegate = theDelegate.lock();
+    if (delegate && delegate->SupportsBitmapCache() && frame.readBlock(ImageBlock(), BlockX, BlockY)) addToCache();
 }
 
 void ImgDecode::prepareImageBlock() {

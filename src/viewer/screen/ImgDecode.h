@@ -115,6 +115,12 @@ private:
     // succeeds, so that the block need not start as the frame's content.
     bool coversWholeBlock(noxa::ByteView payload, bool selfContained);
     void releaseLargeBuffers();
+    // Whether the current block is a full-colour JPEG that draws (the
+    // format's rules for deltas included).
+    bool drawsFullColourJpeg(bool selfContained) const;
+    // Decodes a full-colour JPEG of exactly the block's size into the frame
+    // and caches the block if the agent supports the cache.
+    void drawJpegInPlace(noxa::ByteView payload, FrameBuffer& frame);
 
     const std::weak_ptr<ImgDecodeDelegate> theDelegate;
 

@@ -80,6 +80,22 @@ bool DecodeFullTurboJPEG_RGB32(noxa::ByteView jpeg, PixelBlock block, JpegDecomp
                       "DecodeFullTurboJPEG_RGB32 - RGB32 - Unable to decompress jpeg data", decompressor);
 }
 
+bool DecodeTurboJPEG_RGB32Into(noxa::ByteView jpeg, uint8_t* top, size_t pitch, uint32_t width, uint32_t height,
+                               JpegDecompressor& decompressor) {
+    if (width == 0 || height == 0 || width > INT_MAX / 4 || height > INT_MAX || pitch > size_t(INT_MAX) ||
+        pitch < size_t(width) * 4) {
+        return false;
+    }
+    void* handle = decompressor.handle();
+    if (!handle) return false;
+    if (tjDecompress2(handle, jpeg.data(), static_cast<unsigned long>(jpeg.size()), top, int(width), int(pitch),
+                      int(height), TJPF_RGBA, TJFLAG_ACCURATEDCT) != 0) {
+        log::error("DecodeTurboJPEG_RGB32Into - RGB32 - Unable to decompress jpeg data -> {}", tjGetErrorStr2(handle));
+        return false;
+    }
+    return true;
+}
+
 bool DecodeFullTurboJPEG_RGB15(noxa::ByteView jpeg, PixelBlock block, JpegDecompressor* decompressor) {
     return decodeConverted(jpeg, block, decompressor, "DecodeFullTurboJPEG_RGB15 - Unable to decompress jpeg data",
                            [](const uint8_t* in, uint8_t* out) {

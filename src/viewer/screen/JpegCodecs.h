@@ -37,6 +37,11 @@ private:
 // Full colour, straight into the block. On failure the block may hold part
 // of the picture: the caller restores what it needs.
 bool DecodeFullTurboJPEG_RGB32(noxa::ByteView jpeg, PixelBlock block, JpegDecompressor* decompressor = nullptr);
+// Full colour, top-down into `width` × `height` pixels of a larger picture
+// whose rows are `pitch` bytes apart (a region of the frame buffer), with no
+// copy in between. On failure the region may hold part of the picture.
+bool DecodeTurboJPEG_RGB32Into(noxa::ByteView jpeg, uint8_t* top, size_t pitch, uint32_t width, uint32_t height,
+                               JpegDecompressor& decompressor);
 // Through an RGB picture converted on the way; on failure the block is left
 // as it was. Channels are cut to their top bits: 5 bits (channel AND 0xF8)
 // for RGB15 and grey; 4 bits (AND 0xF0) for RGB12; 3, 3 and 2 bits, expanded

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QUrl>
 #include <QWheelEvent>
@@ -84,10 +85,23 @@ RemoteDesktopImageView::RemoteDesktopImageView(RemoteDesktop& owner)
 }
 
 void RemoteDesktopImageView::setFrame(std::shared_ptr<const ScreenFrame> frame) {
+    const QSize before = image_.size();
     frame_ = std::move(frame);
     // The picture reads the frame's pixels, which `frame_` keeps alive.
     image_ = frame_ ? viewer::frameImage(*frame_) : QImage();
-    update();
+    if (image_.isNull() || image_.size() != before || frame_->changed.empty()) {
+        update();
+        return;
+    }
+    // Only where the frame changed, scaled as painted; a pixel's smoothed
+    // neighbours change with it, hence the margin.
+    const double scaleX = double(width()) / image_.width();
+    const double scaleY = double(height()) / image_.height();
+    const int margin = image_.size() == size() ? 0 : 2;
+    for (const FrameRect& changed : frame_->changed) {
+        const QRectF scaled(changed.x * scaleX, changed.y * scaleY, changed.width * scaleX, changed.height * scaleY);
+        update(scaled.toAlignedRect().adjusted(-margin, -margin, margin, margin) & rect());
+    }
 }
 
 void RemoteDesktopImageView::setPlaceholder(bool waiting) {
@@ -113,13 +127,18 @@ void RemoteDesktopImageView::resetCursorRects() {
     setCursor(owner_.viewOnly() ? Qt::ForbiddenCursor : Qt::ArrowCursor);
 }
 
-void RemoteDesktopImageView::paintEvent(QPaintEvent*) {
+void RemoteDesktopImageView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     if (image_.isNull()) {
         painter.fillRect(rect(), waiting_ ? palette().window() : QBrush(Qt::black));
         return;
     }
-    if (image_.size() != size()) painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (image_.size() == size()) {
+        painter.drawImage(event->rect(), image_, event->rect());
+        return;
+    }
+    // The painter keeps to the region being repainted.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(rect(), image_);
 }
 

@@ -412,7 +412,9 @@ TEST_F(FileDownloadTest, AFullDiskFailsTheElement) {
     engine->ProcessFileInitialize(element, element->LocalPath(), element->RemotePath(), false);
     answerAll();
     EXPECT_EQ(element->State(), FTPQueueElement::kFailed);
-    EXPECT_EQ(agent->blockRequests().size(), 1u);
+    // The second block was asked for before the first was written; nothing
+    // after the failure.
+    EXPECT_EQ(agent->blockRequests().size(), 2u);
     EXPECT_FALSE(engine->progressTimerRunning());
 }
 

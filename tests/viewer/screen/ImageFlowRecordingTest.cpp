@@ -66,10 +66,14 @@ public:
     }
     // Moves the clock and waits for the draw loop's next frame, which
     // re-arms the loop from the new time.
+    // One draw tick (with or without a new frame); the next is armed when
+    // this answers.
     bool drawTick(platform::Duration by = 1s) {
-        const int before = window->frames;
+        const uint64_t before = flow->drawTicks();
         clock->advance(by);
-        return waitFor([&] { return window->frames > before; });
+        if (!waitFor([&] { return flow->drawTicks() > before; })) return false;
+        main->drain();
+        return true;
     }
     bool waitFor(const std::function<bool()>& done) { return main->runUntil(done, std::chrono::seconds(10)); }
     size_t handedCount() {

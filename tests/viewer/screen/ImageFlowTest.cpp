@@ -181,6 +181,14 @@ public:
     bool waitFrames(size_t count) {
         return main->runUntil([&] { return window->frames.size() >= count; }, std::chrono::seconds(10));
     }
+    // One draw tick after `by`; the next one is armed when this answers.
+    bool drawTick(platform::Duration by) {
+        const uint64_t before = flow->drawTicks();
+        clock->advance(by);
+        if (!main->runUntil([&] { return flow->drawTicks() > before; }, std::chrono::seconds(10))) return false;
+        main->drain();
+        return true;
+    }
     // One controller tick: the timer fires, the sample is taken and the
     // timer re-armed.
     bool tick() {
@@ -256,19 +264,19 @@ TEST(ImageFlowDraw, FirstBlockStartsTheLoopThatSlowsDownWhenImagesStop) {
     const auto frameInterval =
         std::chrono::duration_cast<platform::Duration>(std::chrono::duration<double>(1.0 / 15));
     EXPECT_EQ(f.flow->SleepTimer(), frameInterval);
+    const uint64_t firstTicks = f.flow->drawTicks();
     f.advance(frameInterval - std::chrono::milliseconds(1));
-    EXPECT_EQ(f.window->frames.size(), 1u);
-    f.clock->advance(std::chrono::milliseconds(1));
-    ASSERT_TRUE(f.waitFrames(2));
+    EXPECT_EQ(f.flow->drawTicks(), firstTicks);
+    ASSERT_TRUE(f.drawTick(std::chrono::milliseconds(1)));
+    EXPECT_EQ(f.window->frames.size(), 1u) << "a tick with nothing new hands over nothing";
 
-    // Frames at 1/15 s until 0.9 s pass without a block, then every 0.25 s.
+    // Ticks at 1/15 s until 0.9 s pass without a block, then every 0.25 s.
     const auto sinceBlock = [&] { return f.clock->now() - *f.flow->LastImageReceivedTime(); };
     while (f.flow->SleepTimer() == frameInterval) {
         ASSERT_LE(sinceBlock(), viewer::ImageFlow::kIdleAfter + frameInterval);
-        const size_t drawn = f.window->frames.size();
-        f.clock->advance(f.flow->SleepTimer());
-        ASSERT_TRUE(f.waitFrames(drawn + 1));
+        ASSERT_TRUE(f.drawTick(f.flow->SleepTimer()));
     }
+    EXPECT_EQ(f.window->frames.size(), 1u);
     EXPECT_GT(sinceBlock(), viewer::ImageFlow::kIdleAfter);
     EXPECT_EQ(f.flow->SleepTimer(), viewer::ImageFlow::kIdleDrawInterval);
 
@@ -280,6 +288,8 @@ TEST(ImageFlowDraw, FirstBlockStartsTheLoopThatSlowsDownWhenImagesStop) {
     f.clock->advance(viewer::ImageFlow::kIdleDrawInterval);
     ASSERT_TRUE(f.waitFrames(drawn + 1));
     EXPECT_TRUE(test::screen::samePicture(blue, f.frameOf(drawn)));
+    ASSERT_EQ(f.window->frames[drawn]->changed.size(), 1u) << "only the block changed";
+    EXPECT_EQ(f.window->frames[drawn]->changed[0], (viewer::FrameRect{0, 0, 16, 8}));
     EXPECT_EQ(f.flow->SleepTimer(), frameInterval);
     EXPECT_EQ(f.sender->events.size(), 1u);
 

@@ -5,9 +5,11 @@
 #include <QImageReader>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QWheelEvent>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -166,6 +168,41 @@ TEST_F(RemoteDesktopTest, AScaledFrameKeepsItsPicture) {
     EXPECT_EQ(shown.pixel(240, 135), qRgb(255, 0, 0));
     EXPECT_EQ(shown.pixel(720, 135), qRgb(0, 255, 0));
     EXPECT_EQ(shown.pixel(240, 405), qRgb(0, 0, 255));
+    EXPECT_EQ(shown.pixel(720, 405), qRgb(255, 255, 255));
+}
+
+// Records the regions a widget is asked to repaint.
+class PaintRegions : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) regions.push_back(static_cast<QPaintEvent*>(event)->region());
+        return false;
+    }
+    std::vector<QRegion> regions;
+};
+
+TEST_F(RemoteDesktopTest, AFrameRepaintsOnlyWhereItChangedAndShowsTheChange) {
+    showFullHd();
+    view->DrawOnSublayer(quadrants(1920, 1080));
+    ASSERT_TRUE(pumpUntil([&] { return !view->currentImage().isNull(); }));
+    QCoreApplication::processEvents();
+
+    // The next frame: black in a 200x100 rectangle at (100, 50).
+    auto next = std::make_shared<ScreenFrame>(*quadrants(1920, 1080));
+    for (uint32_t y = 50; y < 150; ++y) std::memset(next->pixels.data() + (size_t(y) * 1920 + 100) * 4, 0, 200 * 4);
+    next->changed = {{100, 50, 200, 100}};
+    PaintRegions paints;
+    view->rdImage()->installEventFilter(&paints);
+    view->DrawOnSublayer(next);
+    ASSERT_TRUE(pumpUntil([&] { return !paints.regions.empty(); }));
+    view->rdImage()->removeEventFilter(&paints);
+    // Half size on screen, with the smoothing margin.
+    const QRect expected = QRect(50, 25, 100, 50).adjusted(-2, -2, 2, 2);
+    for (const QRegion& region : paints.regions) EXPECT_TRUE(expected.contains(region.boundingRect())) << "repainted more";
+
+    const QImage shown = view->rdImage()->grab().toImage();
+    EXPECT_EQ(shown.pixel(100, 50), qRgb(0, 0, 0));
+    EXPECT_EQ(shown.pixel(240, 135), qRgb(255, 0, 0));
     EXPECT_EQ(shown.pixel(720, 405), qRgb(255, 255, 255));
 }
 
