@@ -4,7 +4,7 @@
 
 namespace {
 
-using namespace viewer::LockwellCredSelectRules;
+namespace Picker = viewer::LockwellCredSelectRules;
 using viewer::LockwellTreeNode;
 
 TEST(LockwellCredSelectRulesTest, OnlyASecretEnablesTheButtonsAndFillFollowsAutoFill) {
@@ -18,16 +18,16 @@ TEST(LockwellCredSelectRulesTest, OnlyASecretEnablesTheButtonsAndFillFollowsAuto
     for (const bool autoFill : {false, true}) {
         const LockwellTreeNode* others[] = {root.get(), client.get(), folder.get(), nullptr};
         for (const LockwellTreeNode* node : others) {
-            const auto state = selectionState(node, autoFill);
+            const auto state = Picker::selectionState(node, autoFill);
             EXPECT_FALSE(state.copyUsername || state.copyPassword || state.fill || state.detailsShown);
         }
-        const auto state = selectionState(secret.get(), autoFill);
+        const auto state = Picker::selectionState(secret.get(), autoFill);
         EXPECT_TRUE(state.copyUsername && state.copyPassword && state.detailsShown);
         EXPECT_EQ(state.fill, autoFill);
     }
-    EXPECT_EQ(rowText(*root), "Secrets");
-    EXPECT_EQ(rowText(*folder), "Servers");
-    EXPECT_EQ(rowText(*secret), "db01");
+    EXPECT_EQ(Picker::rowText(*root), "Secrets");
+    EXPECT_EQ(Picker::rowText(*folder), "Servers");
+    EXPECT_EQ(Picker::rowText(*secret), "db01");
 }
 
 TEST(LockwellCredSelectRulesTest, LastChangeCarriesTheDaysOrdinal) {
@@ -46,37 +46,37 @@ TEST(LockwellCredSelectRulesTest, LastChangeCarriesTheDaysOrdinal) {
     };
     for (const auto& c : cases) {
         const system_clock::time_point when = c.day + hours(14) + minutes(5);
-        EXPECT_EQ(lastModifiedText(when, c.offset), c.text);
+        EXPECT_EQ(Picker::lastModifiedText(when, c.offset), c.text);
     }
-    EXPECT_STREQ(daySuffix(21), "th");
-    EXPECT_STREQ(daySuffix(23), "th");
-    EXPECT_STREQ(daySuffix(31), "th");
+    EXPECT_STREQ(Picker::daySuffix(21), "th");
+    EXPECT_STREQ(Picker::daySuffix(23), "th");
+    EXPECT_STREQ(Picker::daySuffix(31), "th");
 }
 
 TEST(LockwellCredSelectRulesTest, ErrorTextAddsOnlyAPositiveCode) {
-    EXPECT_EQ(errorText(std::nullopt, 404, "Request failed"), "Request failed (404)");
-    EXPECT_EQ(errorText(std::nullopt, -1001, "Request failed"), "Request failed");
-    EXPECT_EQ(errorText(std::string("Token expired"), 2001, "Request failed"), "Token expired (2001)");
-    EXPECT_EQ(errorText(std::string("Token expired"), 0, "Request failed"), "Token expired");
+    EXPECT_EQ(Picker::errorText(std::nullopt, 404, "Request failed"), "Request failed (404)");
+    EXPECT_EQ(Picker::errorText(std::nullopt, -1001, "Request failed"), "Request failed");
+    EXPECT_EQ(Picker::errorText(std::string("Token expired"), 2001, "Request failed"), "Token expired (2001)");
+    EXPECT_EQ(Picker::errorText(std::string("Token expired"), 0, "Request failed"), "Token expired");
 }
 
 TEST(LockwellCredSelectRulesTest, FetchFlagsAndFillRoutes) {
-    EXPECT_EQ(passwordUse(true, true), PasswordUse::Reveal);
-    EXPECT_EQ(passwordUse(true, false), PasswordUse::Copy);
-    EXPECT_EQ(passwordUse(false, false), PasswordUse::Fill);
-    EXPECT_EQ(fillRoute(true), FillRoute::LoginForm);
-    EXPECT_EQ(fillRoute(false), FillRoute::Injection);
-    EXPECT_FALSE(injectionRefusalKey(viewer::InjectionStatus::Sent));
-    EXPECT_FALSE(injectionRefusalKey(viewer::InjectionStatus::FormFilled));
-    EXPECT_TRUE(injectionRefusalKey(viewer::InjectionStatus::NoKey));
-    EXPECT_NE(injectionRefusalKey(viewer::InjectionStatus::NoKey),
-              injectionRefusalKey(viewer::InjectionStatus::NotEncodable));
+    EXPECT_EQ(Picker::passwordUse(true, true), Picker::PasswordUse::Reveal);
+    EXPECT_EQ(Picker::passwordUse(true, false), Picker::PasswordUse::Copy);
+    EXPECT_EQ(Picker::passwordUse(false, false), Picker::PasswordUse::Fill);
+    EXPECT_EQ(Picker::fillRoute(true), Picker::FillRoute::LoginForm);
+    EXPECT_EQ(Picker::fillRoute(false), Picker::FillRoute::Injection);
+    EXPECT_FALSE(Picker::injectionRefusalKey(viewer::InjectionStatus::Sent));
+    EXPECT_FALSE(Picker::injectionRefusalKey(viewer::InjectionStatus::FormFilled));
+    EXPECT_TRUE(Picker::injectionRefusalKey(viewer::InjectionStatus::NoKey));
+    EXPECT_NE(Picker::injectionRefusalKey(viewer::InjectionStatus::NoKey),
+              Picker::injectionRefusalKey(viewer::InjectionStatus::NotEncodable));
 }
 
 TEST(LockwellCredSelectRulesTest, HintStandsCentredOnTheButtonsTopEdge) {
-    const auto placed = hintPlacement({100, 300, 40, 20}, 10, 6, 24, 84);
-    EXPECT_EQ(placed.arrow, (Rect{115, 294, 10, 6}));
-    EXPECT_EQ(placed.panel, (Rect{70, 270, 100, 24}));
+    const auto placed = Picker::hintPlacement({100, 300, 40, 20}, 10, 6, 24, 84);
+    EXPECT_EQ(placed.arrow, (Picker::Rect{115, 294, 10, 6}));
+    EXPECT_EQ(placed.panel, (Picker::Rect{70, 270, 100, 24}));
 }
 
 }  // namespace
