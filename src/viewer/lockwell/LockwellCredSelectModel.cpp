@@ -421,12 +421,13 @@ void LockwellCredSelectModel::handlePageAnswer(const std::string& text) {
     }
     if (JSONParser_.parseJSON(text)) {
         const auto root = JSONParser_.JSONRoot();
-        const auto data = JSONParser_.getObjectItem(root, "data");
+        // The page's list is read in place: a page is the largest answer.
+        const json* data = root && root->is_object() && root->contains("data") ? &(*root)["data"] : nullptr;
         if (!JSONParser_.getBooleanValue(root, "success", false)) {
             noxa::log::info("API returned false...");
             handleAPIErrors();
             cancelPasswordFetchRequests();
-        } else if (isList(data)) {
+        } else if (data && data->is_array()) {
             noxa::log::info("Recieved {} passwords", data->size());
             for (const auto& password : *data) addSecretToSecretsTree(password);
         } else {

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "LockwellTestSupport.h"
+#include "PeerLockwellAccount.h"
 #include "viewer/lockwell/LockwellCredSelectModel.h"
 
 namespace lockwelltest {
@@ -409,6 +410,32 @@ TEST_F(LockwellSearchTest, LogOutDropsTheRecordAndTheTokens) {
     model->loadData();
     settle();
     EXPECT_EQ(service.requests().size(), before);
+}
+
+}  // namespace
+}  // namespace lockwelltest
+
+namespace lockwelltest {
+namespace {
+
+// The development peer's account: what a newcomer meets in `make run`.
+TEST_F(LockwellCredSelectModelTest, DevelopmentAccountLoadsInThreePagesWithNestedFolders) {
+    service.setContents(devpeer::PeerLockwellAccount::contents());
+    const auto model = makeModel();
+    model->loadData();
+    ASSERT_TRUE(loaded());
+    ASSERT_EQ(picker->trees.size(), 1u);
+    const auto& root = *picker->trees[0].first;
+    ASSERT_EQ(root.childNodes.size(), 2u);
+    EXPECT_EQ(countSecrets(root), 250u);
+    EXPECT_EQ(pageRequests().size(), 3u);
+    size_t deepest = 0;
+    std::function<void(const LockwellTreeNode&)> walk = [&](const LockwellTreeNode& node) {
+        deepest = std::max(deepest, node.depth());
+        for (const auto& child : node.childNodes) walk(*child);
+    };
+    walk(root);
+    EXPECT_GE(deepest, 4u);  // client, three folders, password
 }
 
 }  // namespace
