@@ -36,7 +36,7 @@ std::string injectionKeyInformation() {
            "</credential_injection_key>";
 }
 
-void typeInto(QWidget& widget, const QString& text) {
+void typeIntoPicker(QWidget& widget, const QString& text) {
     for (const QChar character : text) {
         QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(character));
         QCoreApplication::sendEvent(&widget, &press);
@@ -110,8 +110,8 @@ protected:
         }
         const LockwellService::Account given;
         loginPart<QLineEdit>("tfLockwellUsername")->setText(QString::fromStdString(given.email));
-        typeInto(*loginPart<QLineEdit>("tfLockwellPasswd"), QString::fromStdString(given.password));
-        typeInto(*loginPart<QLineEdit>("tfLockwellPassphrase"), QString::fromStdString(given.passphrase));
+        typeIntoPicker(*loginPart<QLineEdit>("tfLockwellPasswd"), QString::fromStdString(given.password));
+        typeIntoPicker(*loginPart<QLineEdit>("tfLockwellPassphrase"), QString::fromStdString(given.passphrase));
         loginPart<QPushButton>("btLockwellLogin")->click();
         ASSERT_TRUE(running([&] { return picker() && picker()->isVisible(); }));
         ASSERT_TRUE(running([&] { return part<QTreeView>("ovSecrets")->isVisible(); }));
@@ -199,7 +199,7 @@ TEST_F(LockwellPickerWindowTest, SearchesCopiesRevealsAndInjectsIntoTheRemoteLog
 
     // Three quick keystrokes make one search, shown fully expanded.
     auto* search = part<QLineEdit>("tfLockwellCredListSearch");
-    typeInto(*search, "LIN");
+    typeIntoPicker(*search, "LIN");
     ASSERT_TRUE(running([&] { return rows().size() == 5; }));
     EXPECT_EQ(rows().last(), "Secrets/Acme/Servers/Linux/db01");
     EXPECT_TRUE(part<QTreeView>("ovSecrets")->isExpanded(part<QTreeView>("ovSecrets")->model()->index(0, 0)));
