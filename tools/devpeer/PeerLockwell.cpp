@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "PeerLockwellAccount.h"
 #include "noxautils/config/Configuration.h"
 
 namespace devpeer {
@@ -35,6 +36,7 @@ PeerLockwell::PeerLockwell(fixtures::HttpsTestServer& backEnd, const std::string
     // The viewer sends the configured application token; the service knows
     // the same one.
     service_ = std::make_unique<fixtures::LockwellService>(noxa::Configuration().get("lockwell.app_token"), account);
+    service_->setContents(PeerLockwellAccount::contents());
     responder_ = backEnd.addResponder(
         [service = service_.get()](const fixtures::ReceivedRequest& request) -> std::optional<fixtures::ScriptedAnswer> {
             if (request.method == "GET" && request.target.rfind("/?sso_initiate_token=", 0) == 0) {
@@ -50,6 +52,7 @@ PeerLockwell::PeerLockwell(fixtures::HttpsTestServer& backEnd, const std::string
     say("the password manager (any data centre) knows \"" + account.email + "\", password \"" + account.password +
         "\", passphrase \"" + account.passphrase + "\", authenticator code " + account.mfaCode +
         "; its single sign-on completes after two polls");
+    say(PeerLockwellAccount::summary());
 }
 
 PeerLockwell::~PeerLockwell() { backEnd_.removeResponder(responder_); }

@@ -59,10 +59,13 @@ NoxaLockwellLoginModelBase::NoxaLockwellLoginModelBase(std::string region, Lockw
 
 NoxaLockwellLoginModelBase::~NoxaLockwellLoginModelBase() { getTokenTimer_.cancel(); }
 
-std::optional<std::string> NoxaLockwellLoginModelBase::baseUrl() const {
-    if (!isKnownRegion(region_)) return std::nullopt;
-    std::string host = service_.hostTemplate;
-    replaceAll(host, "{region}", region_);
+std::optional<std::string> NoxaLockwellLoginModelBase::baseUrl() const { return baseUrlFor(region_, service_); }
+
+std::optional<std::string> NoxaLockwellLoginModelBase::baseUrlFor(const std::string& region,
+                                                                  const LockwellServiceSettings& service) {
+    if (!isKnownRegion(region)) return std::nullopt;
+    std::string host = service.hostTemplate;
+    replaceAll(host, "{region}", region);
     return "https://" + host + "/api/";
 }
 

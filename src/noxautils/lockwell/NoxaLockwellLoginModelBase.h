@@ -109,6 +109,7 @@ public:
     // "https://<host>/api/", or nothing for a region that is not a known
     // data centre.
     std::optional<std::string> baseUrl() const;
+    static std::optional<std::string> baseUrlFor(const std::string& region, const LockwellServiceSettings& service);
     std::optional<std::string> webLoginUrl(const std::string& token) const;
 
 protected:

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <string_view>
+
 namespace noxa::unicode {
 
 // Character classes of the Unicode database, for code points of any script.
@@ -11,5 +14,10 @@ bool isDecimalDigit(char32_t codePoint);
 bool isBlank(char32_t codePoint);
 // A letter, mark or number (categories L, M and N).
 bool isAlphanumeric(char32_t codePoint);
+
+// The text with every code point mapped to its simple lower-case form
+// ("É" to "é", Cyrillic and Greek capitals too); bytes that do not
+// form UTF-8 are dropped.
+std::string toLower(std::string_view utf8);
 
 }  // namespace noxa::unicode

@@ -13,6 +13,7 @@ namespace viewer {
 
 void LockwellSignInFeature::open(const LockwellRequest& request, QWidget* sessionWindow) {
     request_ = request;
+    sessionWindow_ = sessionWindow;
     if (!controller_) {
         controller_ = std::make_shared<LockwellLoginViewController>(sessionWindow, weak_from_this(),
                                                                     request.technicianUsername, request.clientName,
@@ -31,9 +32,41 @@ void LockwellSignInFeature::open(const LockwellRequest& request, QWidget* sessio
 }
 
 void LockwellSignInFeature::didLockwellLoginSuccessfully() {
-    // The credential list that follows the sign-in opens from here.
     noxa::log::info("LockwellSignInFeature - Signed in to the password manager");
+    if (!picker_) {
+        LockwellCredSelectViewController::Services services;
+        services.language = services_.language;
+        services.model.store = services_.model.store;
+        services.model.identity = services_.model.identity;
+        services.model.service = services_.model.service;
+        services.model.clipboard = std::make_shared<QtLockwellClipboard>();
+        services.model.openUrl = services_.openUrl;
+        picker_ = LockwellCredSelectViewController::initWithMainWindow(
+            sessionWindow_, weak_from_this(), request_.executor, request_.technicianUsername, request_.clientName,
+            std::move(services));
+    }
+    picker_->setAutoFillEnabled(request_.autoFill);
+    picker_->setIsLoginContext(request_.loginContext);
+    picker_->showFormFromWindow(sessionWindow_);
     if (onSignedIn_) onSignedIn_();
+}
+
+void LockwellSignInFeature::didLockwellLogOut() {
+    // The sign-in starts again; the record is gone, so it shows its form.
+    open(request_, sessionWindow_);
+}
+
+void LockwellSignInFeature::didGetCredentialsForLogin(const std::string& username, const std::string& password) {
+    if (request_.credentialsForLogin) request_.credentialsForLogin(username, password);
+}
+
+void LockwellSignInFeature::setAutoFill(bool enabled) {
+    request_.autoFill = enabled;
+    if (picker_) picker_->setAutoFillEnabled(enabled);
+}
+
+void LockwellSignInFeature::closePicker() {
+    if (picker_) picker_->close();
 }
 
 void LockwellSignInFeature::didRefreshTokenFailed() {

@@ -30,6 +30,8 @@ public:
         // Opens the password-management product's sign-in over the session
         // window; none leaves the product unavailable here.
         std::function<void(const LockwellRequest&, QWidget* sessionWindow)> openLockwell;
+        std::function<void()> closeLockwellPicker;
+        std::function<void(bool)> setLockwellAutoFill;
     };
 
     explicit VaultSheetFeature(Services services) : services_(std::move(services)) {}
@@ -40,6 +42,12 @@ public:
     void openVault(const VaultRequest& request, std::function<void(const YelmCoordinatorResult&)> onResult) override;
     // The password-management product comes with its own window.
     void openLockwell(const LockwellRequest& request) override;
+    void closeLockwellPicker() override {
+        if (services_.closeLockwellPicker) services_.closeLockwellPicker();
+    }
+    void setLockwellAutoFill(bool enabled) override {
+        if (services_.setLockwellAutoFill) services_.setLockwellAutoFill(enabled);
+    }
 
     // The sheet of the opening under way, while it is shown.
     QtYelmVaultSheet* sheet() const;

@@ -61,6 +61,9 @@ struct LockwellRequest {
     // injected.
     bool loginContext = false;
     bool autoFill = false;
+    // The session window's commands and injection, and its open login form.
+    std::weak_ptr<YelmSystemCommandsExecutor> executor;
+    std::function<void(const std::string& username, const std::string& password)> credentialsForLogin;
 };
 
 // The credentials vault and the password-management product as the session

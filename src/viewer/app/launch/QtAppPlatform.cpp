@@ -247,7 +247,9 @@ std::shared_ptr<VaultSheetFeature> QtAppPlatform::makeVaultFeature() {
     return std::make_shared<VaultSheetFeature>(VaultSheetFeature::Services{
         .language = [](const std::string& key) { return VuLanguage::get(key); },
         .languageCode = [] { return VuLanguage::GetLanguage(); },
-        .openLockwell = [lockwell](const LockwellRequest& request, QWidget* window) { lockwell->open(request, window); }});
+        .openLockwell = [lockwell](const LockwellRequest& request, QWidget* window) { lockwell->open(request, window); },
+        .closeLockwellPicker = [lockwell] { lockwell->closePicker(); },
+        .setLockwellAutoFill = [lockwell](bool enabled) { lockwell->setAutoFill(enabled); }});
 }
 
 void QtAppPlatform::showAlert(const std::string& buttonTitle, const std::string& message,

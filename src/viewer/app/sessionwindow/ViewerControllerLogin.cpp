@@ -345,6 +345,10 @@ void ViewerController::handleLockwellOpenRequest() {
     request.ssoLogin = GetPermissions().EnableLockwellSSOLogin;
     request.loginContext = flags.loginContext;
     request.autoFill = flags.autoFill;
+    request.executor = weak_from_this();
+    request.credentialsForLogin = [weak = weak_from_this()](const std::string& username, const std::string& password) {
+        if (const auto self = weak.lock()) self->didGetCredentialsForLogin(username, password);
+    };
     stores->openLockwell(request);
 }
 
