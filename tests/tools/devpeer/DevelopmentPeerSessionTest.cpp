@@ -38,6 +38,7 @@
 #include "viewer/filesui/FTPViewController.h"
 #include "viewer/input/ControlRecords.h"
 #include "viewer/screen/MonitorsModel.h"
+#include "viewer/screen/RemoteDesktopModel.h"
 #include "viewer/screen/ScreenSession.h"
 #include "viewer/screenui/RemoteDesktop.h"
 
@@ -160,12 +161,14 @@ TEST_F(DevelopmentPeerSessionTest, AClickShowsWhereItLanded) {
                         Qt::NoModifier);
     QCoreApplication::sendEvent(picture, &release);
     ASSERT_TRUE(running([&] { return desktop->lastClick().has_value(); }));
-    // The click lands where it was made on the picture, within the
-    // rounding of the scaled view.
+    // The click lands where the pointer's tip was on the picture (the
+    // view's small pointer correction), within the rounding of the scaled
+    // view.
     const QPoint landed = *desktop->lastClick();
     const QRect drawn = window->remoteDesktop()->rdImage()->rect();
-    const double expectedX = at.x() * PeerDesktop::kWidth / drawn.width();
-    const double expectedY = at.y() * PeerDesktop::kHeight / drawn.height();
+    const auto tip = viewer::RemoteDesktopModel::correctedPointer(at.x(), at.y(), false);
+    const double expectedX = tip.x * PeerDesktop::kWidth / drawn.width();
+    const double expectedY = tip.y * PeerDesktop::kHeight / drawn.height();
     EXPECT_NEAR(landed.x(), expectedX, PeerDesktop::kWidth / double(drawn.width()) + 1) << drawn.width();
     EXPECT_NEAR(landed.y(), expectedY, PeerDesktop::kHeight / double(drawn.height()) + 1) << drawn.height();
     // The ring around it reaches the view.
