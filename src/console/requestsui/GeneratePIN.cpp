@@ -58,26 +58,13 @@ protected:
 
 }  // namespace
 
-class GeneratePIN::Link final : public VuComServerCommDelegate {
-public:
-    explicit Link(GeneratePIN* form) : form_(form) {}
-    void forget() { form_ = nullptr; }
-    void VuComServerCommResponseReceived(VuComServerComm& call, const std::string& response) override {
-        if (form_) form_->answerReceived(call, response);
-    }
-    void VuComServerCommRequestFailed(VuComServerComm& call, const ComServerError& error) override {
-        if (form_) form_->callFailed(call, error);
-    }
-
-private:
-    GeneratePIN* form_;
-};
-
 GeneratePIN::GeneratePIN(std::shared_ptr<UserData> userData, std::string webServiceURL, QWidget* parent)
     : QWidget(parent),
       userData_(std::move(userData)),
       webServiceURL_(std::move(webServiceURL)),
-      link_(std::make_shared<Link>(this)) {
+      link_(std::make_shared<ComServerCallLink>(
+          [this](VuComServerComm& call, const std::string& answer) { answerReceived(call, answer); },
+          [this](VuComServerComm& call, const ComServerError& error) { callFailed(call, error); })) {
     openAddress = [](const std::string& url) {
         const QUrl address(QString::fromStdString(url));
         const QString scheme = address.scheme().toLower();

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "console/backend/ComServerCallLink.h"
 #include "console/backend/VuComServerComm.h"
 #include "console/requests/GeneratePINModel.h"
 
@@ -67,7 +68,6 @@ public:
     SessionQueueController* sessionQueueController() const { return sessionQueueController_; }
 
 private:
-    class Link;
     void load();
     void answerReceived(VuComServerComm& call, const std::string& answer);
     void callFailed(VuComServerComm& call, const ComServerError& error);
@@ -76,7 +76,7 @@ private:
 
     std::shared_ptr<UserData> userData_;
     std::string webServiceURL_;
-    std::shared_ptr<Link> link_;
+    std::shared_ptr<ComServerCallLink> link_;
     std::shared_ptr<VuComServerComm> genNewSessionHttpClient_;
     ClassicSessionQueue queue_;
     bool queueNamed_ = false;

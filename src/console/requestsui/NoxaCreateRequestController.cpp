@@ -37,25 +37,10 @@ QLabel* heading(const QString& text) {
 
 }  // namespace
 
-// The call holds its delegate weakly; this is what it holds, and it
-// forgets the form when the form goes.
-class NoxaCreateRequestController::Link final : public VuComServerCommDelegate {
-public:
-    explicit Link(NoxaCreateRequestController* form) : form_(form) {}
-    void forget() { form_ = nullptr; }
-    void VuComServerCommResponseReceived(VuComServerComm& call, const std::string& response) override {
-        if (form_) form_->answerReceived(call, response);
-    }
-    void VuComServerCommRequestFailed(VuComServerComm& call, const ComServerError& error) override {
-        if (form_) form_->callFailed(call, error);
-    }
-
-private:
-    NoxaCreateRequestController* form_;
-};
-
 NoxaCreateRequestController::NoxaCreateRequestController(RequestsTabHost& host, QWidget* parent)
-    : QWidget(parent), host_(host), link_(std::make_shared<Link>(this)) {
+    : QWidget(parent), host_(host), link_(std::make_shared<ComServerCallLink>(
+          [this](VuComServerComm& call, const std::string& answer) { answerReceived(call, answer); },
+          [this](VuComServerComm& call, const ComServerError& error) { callFailed(call, error); })) {
     auto* outer = new QHBoxLayout(this);
     auto* column = new QVBoxLayout;
     outer->addLayout(column, 1);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "console/backend/ComServerCallLink.h"
 #include "console/backend/VuComServerComm.h"
 #include "console/requests/NewSessionModel.h"
 
@@ -64,13 +65,12 @@ public:
     bool callInFlight() const { return commObject_ != nullptr; }
 
 private:
-    class Link;
     void answerReceived(VuComServerComm& call, const std::string& answer);
     void callFailed(VuComServerComm& call, const ComServerError& error);
     void showGenericError();
 
     RequestsTabHost& host_;
-    std::shared_ptr<Link> link_;
+    std::shared_ptr<ComServerCallLink> link_;
     std::optional<QueueChoice> queue_;
     std::shared_ptr<VuComServerComm> commObject_;
     bool callingCardCall_ = false;

@@ -252,18 +252,24 @@ void LockwellCredSelectModel::handleCountAnswer(const std::string& text) {
     if (getClientListComm_) getClientListComm_->postDataAsync();
 }
 
-void LockwellCredSelectModel::handlePermissionsAnswer(const std::string& text) {
+noxa::NoxaSimpleJsonParser::Item LockwellCredSelectModel::successfulAnswer(const std::string& text) {
     if (text.empty()) {
         noxa::log::info("Invalid data received...");
-        return;
+        return std::nullopt;
     }
-    if (!JSONParser_.parseJSON(text)) return;
-    const auto root = JSONParser_.JSONRoot();
+    if (!JSONParser_.parseJSON(text)) return std::nullopt;
+    auto root = JSONParser_.JSONRoot();
     if (!JSONParser_.getBooleanValue(root, "success", false)) {
         noxa::log::info("API returned false...");
         handleAPIErrors();
-        return;
+        return std::nullopt;
     }
+    return root;
+}
+
+void LockwellCredSelectModel::handlePermissionsAnswer(const std::string& text) {
+    const auto root = successfulAnswer(text);
+    if (!root) return;
     const auto data = JSONParser_.getObjectItem(root, "data");
     if (!isList(data)) {
         noxa::log::info("Results not found...");
@@ -462,17 +468,8 @@ void LockwellCredSelectModel::handleDoGetPassword(const std::shared_ptr<Lockwell
 }
 
 void LockwellCredSelectModel::handlePasswordAnswer(const std::string& text, LockwellFetchedPassword fetched) {
-    if (text.empty()) {
-        noxa::log::info("Invalid data received...");
-        return;
-    }
-    if (!JSONParser_.parseJSON(text)) return;
-    const auto root = JSONParser_.JSONRoot();
-    if (!JSONParser_.getBooleanValue(root, "success", false)) {
-        noxa::log::info("API returned false...");
-        handleAPIErrors();
-        return;
-    }
+    const auto root = successfulAnswer(text);
+    if (!root) return;
     noxa::log::info("Password information recieved");
     fetched.password = JSONParser_.getStringValue(root, "password", "");
     // Nothing else needs the answer's copy of the password.

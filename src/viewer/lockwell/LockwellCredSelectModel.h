@@ -186,6 +186,9 @@ private:
     void cancelLoadRequests();
     void clearSecretsTree(const std::shared_ptr<LockwellTreeNode>& root);
     void handleAPIErrors();
+    // The answer's root when it is JSON whose "success" is true; otherwise
+    // nothing, with the log line and the error handling of a refusal.
+    noxa::NoxaSimpleJsonParser::Item successfulAnswer(const std::string& text);
     std::shared_ptr<LockwellTreeNode> getParentSecretsNode(const std::string& clientID, const std::string& key) const;
     void hangUnder(const std::shared_ptr<LockwellTreeNode>& parent, const std::shared_ptr<LockwellTreeNode>& node);
     void addSecretToSecretsTree(const nlohmann::json& password);
