@@ -24,12 +24,16 @@
 
 #include <spdlog/spdlog.h>
 
+#include "ScreenBenchSupport.h"
 #include "fixtures/screen/ScreenBlockEncoder.h"
 #include "noxautils/ByteOrder.h"
 #include "noxautils/security/VuCRC32.h"
 #include "viewer/screen/ImgDecode.h"
 
 namespace {
+
+using screenbench::CachingSession;
+using screenbench::cpuNow;
 
 using noxa::Bytes;
 namespace fx = test::screen;
@@ -41,17 +45,6 @@ constexpr uint32_t kTileWidth = 240;
 constexpr uint32_t kTileHeight = 180;
 constexpr int kJpegQuality = 80;
 constexpr int kUpdateFrames = 20;
-
-class CachingSession : public viewer::ImgDecodeDelegate {
-public:
-    explicit CachingSession(bool blockCache = true) : blockCache_(blockCache) {}
-    void UpdateLastImageTime() override {}
-    bool SupportsBitmapCache() override { return blockCache_; }
-    void sendFlushPacket(Bytes) override {}
-
-private:
-    const bool blockCache_;
-};
 
 struct Tile {
     uint32_t x, y;
@@ -198,14 +191,6 @@ private:
     tjhandle handle_;
     Bytes frame_;
 };
-
-// Processor time of this thread: on a shared machine the wall clock also
-// counts the time other programs had the core.
-double cpuNow() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
 
 // state.range(0): whether the agent has the block cache (each tile is then
 // also copied into it).

@@ -29,6 +29,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "ScreenBenchSupport.h"
 #include "fixtures/screen/ScreenBlockEncoder.h"
 #include "platform/MainQueue.h"
 #include "platform/SerialQueue.h"
@@ -41,6 +42,9 @@
 
 namespace {
 
+using screenbench::CachingSession;
+using screenbench::cpuNow;
+
 using noxa::Bytes;
 namespace fx = test::screen;
 namespace image = viewer::image;
@@ -52,13 +56,6 @@ constexpr uint32_t kTileHeight = 180;
 constexpr int kChangedTiles = 5;  // 5 × 240 × 180 is 10 % of 1920 × 1080
 constexpr int kFrames = 60;
 
-class CachingSession : public viewer::ImgDecodeDelegate {
-public:
-    void UpdateLastImageTime() override {}
-    bool SupportsBitmapCache() override { return true; }
-    void sendFlushPacket(Bytes) override {}
-};
-
 fx::Picture regionOf(const fx::Picture& picture, uint32_t x, uint32_t y, uint32_t width, uint32_t height) {
     fx::Picture block = fx::flatPicture(width, height, 0, 0, 0);
     for (uint32_t row = 0; row < height; ++row) {
@@ -66,12 +63,6 @@ fx::Picture regionOf(const fx::Picture& picture, uint32_t x, uint32_t y, uint32_
                     picture.pixels.data() + ((size_t(y) + row) * picture.width + x) * 4, size_t(width) * 4);
     }
     return block;
-}
-
-double cpuNow() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
 double processSeconds() {
