@@ -128,11 +128,12 @@ QWidget* LockwellLoginViewController::makeLoginPanel() {
     connect(tfLockwellUsername_, &QLineEdit::textChanged, this, [this] { setLoginButtonState(true); });
     lblLockwellPasswd_ = new QLabel(panel);
     tfLockwellPasswd_ = new PasswordTextDelegate(panel);
-    tfLockwellPasswd_->initialize(false, this);
+    // Both secrets are typed here: the fields take the keyboard.
+    tfLockwellPasswd_->initialize(true, this);
     btShowPassword_ = revealButton(panel);
     lblLockwellPassphrase_ = new QLabel(panel);
     tfLockwellPassphrase_ = new PasswordTextDelegate(panel);
-    tfLockwellPassphrase_->initialize(false, this);
+    tfLockwellPassphrase_->initialize(true, this);
     btShowPassphrase_ = revealButton(panel);
     lblLockwellDatacenter_ = new QLabel(panel);
     cbLockwellDatacenter_ = new QComboBox(panel);

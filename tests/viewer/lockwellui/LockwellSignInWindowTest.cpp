@@ -19,6 +19,8 @@ namespace {
 using fixtures::LockwellService;
 
 void typeInto(QWidget& widget, const QString& text) {
+    // A user reaches the field by clicking or tabbing to it first.
+    EXPECT_EQ(widget.focusPolicy() & Qt::StrongFocus, Qt::StrongFocus) << widget.objectName().toStdString();
     for (const QChar character : text) {
         QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(character));
         QCoreApplication::sendEvent(&widget, &press);
