@@ -79,6 +79,12 @@ TEST_F(LockwellSessionWindowTest, SignsInWithASecondFactorAndRenewsAtTheNextOpen
     controller->handleLockwellOpenRequest();
     ASSERT_TRUE(running([&] { return service.count("v2/auth/refresh") == 1; }));
     ASSERT_TRUE(running([&] { return service.accessToken() == "access-token-1-renewed"; }));
+    // The viewer has the answer once the picker shows its list: until then
+    // the renewal is still on its way back.
+    ASSERT_TRUE(running([&] {
+        auto* list = window->findChild<QWidget*>("ovSecrets");
+        return list != nullptr && list->isVisible();
+    }));
     EXPECT_FALSE(loginWindow()->isVisible());
 }
 
