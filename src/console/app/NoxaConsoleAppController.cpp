@@ -1,3 +1,4 @@
+#include "console/backend/ComServerAnswer.h"
 #include "console/app/NoxaConsoleAppController.h"
 
 #include <algorithm>
@@ -31,13 +32,6 @@ constexpr std::string_view kLogFilePrefixes[] = {"Farlink_Console_", "Vu Mac Con
 std::shared_ptr<NoxaConsoleAppController>& installedController() {
     static std::shared_ptr<NoxaConsoleAppController> controller;
     return controller;
-}
-
-// The text of an answer element, or none when the answer lacks it.
-std::optional<std::string> answerElement(const std::string& response, std::string_view name) {
-    std::string value;
-    if (!noxa::VuSimpleXML::FindVariableString(response, name, value, "", false)) return std::nullopt;
-    return value;
 }
 
 std::string tagOf(const VuComServerComm& call) {
@@ -369,10 +363,10 @@ void NoxaConsoleAppController::getChatUrl() {
 
 void NoxaConsoleAppController::handleLogoutResponse(const std::string& response, bool quit) {
     stopThreads();
-    const auto retcode = answerElement(response, "retcode");
+    const auto retcode = responseVariable(response, "retcode");
     if (retcode == kSuccess) {
         noxa::log::info("Logout sucessfully...");
-        const auto ssoLogout = answerElement(response, "sso_logout_url");
+        const auto ssoLogout = responseVariable(response, "sso_logout_url");
         if (ssoLogout && noxa::hasContent(*ssoLogout)) {
             openWebAddress("single sign-on logout", noxa::xmlSimpleUnescape(*ssoLogout));
         }
@@ -400,13 +394,13 @@ void NoxaConsoleAppController::clearUserDataAndShowLogin(bool showLogin) {
 }
 
 void NoxaConsoleAppController::handleGetChatResponse(const std::string& response) {
-    const auto retcode = answerElement(response, "retcode");
+    const auto retcode = responseVariable(response, "retcode");
     if (!retcode) return;
     if (*retcode != kSuccess) {
         noxa::log::info("VuComServerCommResponseReceived - Error Getting Chat URL");
         return;
     }
-    const auto chat = answerElement(response, "support_chat_url");
+    const auto chat = responseVariable(response, "support_chat_url");
     if (chat && noxa::hasContent(*chat)) openWebAddress("support chat", *chat);
 }
 
@@ -461,7 +455,7 @@ void NoxaConsoleAppController::sendLog() {
 }
 
 void NoxaConsoleAppController::handleSendLogResponse(const std::string& response) {
-    const auto retcode = answerElement(response, "retcode");
+    const auto retcode = responseVariable(response, "retcode");
     if (retcode && *retcode != kSuccess) noxa::log::info("VuComServerCommResponseReceived - Error Sending Logs");
     sendLog();
 }

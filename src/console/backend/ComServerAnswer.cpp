@@ -15,6 +15,12 @@ bool responseHasVariable(std::string_view response, std::string_view name) {
     return noxa::VuSimpleXML::FindVariableString(response, name, ignored, "", false);
 }
 
+std::optional<std::string> responseVariable(std::string_view response, std::string_view name) {
+    std::string value;
+    if (!noxa::VuSimpleXML::FindVariableString(response, name, value, "", false)) return std::nullopt;
+    return value;
+}
+
 bool responseWithSuccess(std::string_view response) {
     return responseWithVariableValue(response, "retcode") == kSuccessRetcode;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,9 @@ namespace console {
 std::string responseWithVariableValue(std::string_view response, std::string_view name);
 // Whether the element occurs, the empty element "<name/>" included.
 bool responseHasVariable(std::string_view response, std::string_view name);
+// The element's text when it occurs ("" for the empty element); none when
+// it is missing.
+std::optional<std::string> responseVariable(std::string_view response, std::string_view name);
 // Whether "retcode" is "0x00000001".
 bool responseWithSuccess(std::string_view response);
 

@@ -1,3 +1,4 @@
+#include "console/backend/ComServerAnswer.h"
 #include "console/legacy/ConsoleController.h"
 
 #include <algorithm>
@@ -20,12 +21,6 @@ namespace console {
 namespace log = noxa::log;
 
 namespace {
-
-std::optional<std::string> consoleAnswerElement(const std::string& response, std::string_view name) {
-    std::string value;
-    if (!noxa::VuSimpleXML::FindVariableString(response, name, value, "", false)) return std::nullopt;
-    return value;
-}
 
 // Each word's first letter in upper case.
 std::string capitalizedWords(std::string text) {
@@ -452,7 +447,7 @@ std::shared_ptr<TechPermission> ConsoleController::getTechPermissions() const {
 }
 
 void ConsoleController::openSsoLogout(const std::string& response) {
-    const auto url = consoleAnswerElement(response, "sso_logout_url");
+    const auto url = responseVariable(response, "sso_logout_url");
     if (url && noxa::hasContent(*url)) {
         openWebAddress("single sign-on logout", noxa::xmlSimpleUnescape(*url));
     } else {
@@ -462,7 +457,7 @@ void ConsoleController::openSsoLogout(const std::string& response) {
 
 void ConsoleController::handleLogoutResponse(const std::string& response) {
     stopThreads();
-    const auto retcode = consoleAnswerElement(response, "retcode");
+    const auto retcode = responseVariable(response, "retcode");
     if (retcode == kSuccess) {
         log::info("Logout sucessfully...");
         stopLogoutTimer();
@@ -477,7 +472,7 @@ void ConsoleController::handleLogoutResponse(const std::string& response) {
 }
 
 void ConsoleController::handleQuitResponse(const std::string& response) {
-    const auto retcode = consoleAnswerElement(response, "retcode");
+    const auto retcode = responseVariable(response, "retcode");
     if (retcode == kSuccess) {
         log::info("Logout Successfully...");
     } else {

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <system_error>
 
+#include "console/backend/ComServerAnswer.h"
 #include "console/common/NoxaLanguage.h"
 #include "console/legacy/ConsoleController.h"
 #include "console/signin/UserData.h"
@@ -20,18 +21,6 @@ namespace console {
 namespace log = noxa::log;
 
 namespace {
-
-std::optional<std::string> webAnswerElement(const std::string& response, std::string_view name) {
-    std::string value;
-    if (!noxa::VuSimpleXML::FindVariableString(response, name, value, "", false)) return std::nullopt;
-    return value;
-}
-
-void replaceEvery(std::string& text, std::string_view from, std::string_view to) {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-        text.replace(at, from.size(), to);
-    }
-}
 
 // Letters, digits and "-._~" stay; every other byte is written "%XX".
 std::string queryValueEncoded(std::string_view text) {
@@ -80,8 +69,8 @@ bool isConsoleOwnLog(const std::string& name) {
 
 std::string ConsoleController::pageAddress(const std::string& url, const std::string& language) {
     std::string address = url;
-    replaceEvery(address, "&amp;", "&");
-    replaceEvery(address, "3099099", "5000000");
+    noxa::replaceAll(address, "&amp;", "&");
+    noxa::replaceAll(address, "3099099", "5000000");
     const size_t fragment = address.find('#');
     const size_t query = address.find('?');
     if (query == std::string::npos || (fragment != std::string::npos && query > fragment)) return address;
@@ -173,7 +162,7 @@ void ConsoleController::SendLog() {
 }
 
 void ConsoleController::handleSendLogResponse(const std::string& response) {
-    if (webAnswerElement(response, "retcode") == kSuccess) {
+    if (responseVariable(response, "retcode") == kSuccess) {
         log::info("Send logs call was success.");
     } else {
         log::error("VuComServerCommResponseReceived - Error Sending Logs: {}",
@@ -212,12 +201,12 @@ void ConsoleController::GetChatUrl() {
 }
 
 void ConsoleController::handleGetChatResponse(const std::string& response) {
-    if (webAnswerElement(response, "retcode") != kSuccess) {
+    if (responseVariable(response, "retcode") != kSuccess) {
         log::error("VuComServerCommResponseReceived - Error Getting Chat URL: {}",
                    getChat_ ? getChat_->description() : std::string());
         return;
     }
-    const auto url = webAnswerElement(response, "support_chat_url");
+    const auto url = responseVariable(response, "support_chat_url");
     if (url && noxa::hasContent(*url)) {
         openWebAddress("support chat", *url);
     } else {
