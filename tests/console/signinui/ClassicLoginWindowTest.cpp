@@ -151,6 +151,23 @@ protected:
         main->drain();
     }
     console::LoginWindow& window() { return login->window(); }
+    // After the button: the browser opens, the sign-on polls its two
+    // answers and the account sheet shows.
+    void signOnUntilTheAccountSheet() {
+        ASSERT_TRUE(pumpUntil([&] { return !browser.opened().empty(); }));
+        advance(5s);
+        const auto& sso = login->controller()->ssoLogin();
+        ASSERT_TRUE(pumpUntil([&] { return sso->isWaitTimerArmed() && server.requests().size() >= 2; }));
+        advance(2s);
+        ASSERT_TRUE(pumpUntil([&] { return window().selectLoginAccountController()->isVisible(); }));
+    }
+    // The sheet's row `row`, then OK.
+    void chooseAccount(int row) {
+        auto* sheet = window().selectLoginAccountController();
+        sheet->accountsOV()->selectionModel()->select(sheet->accountsOV()->model()->index(row, 0),
+                                                      QItemSelectionModel::ClearAndSelect);
+        sheet->okBtn()->click();
+    }
     // The open alert whose informative text is `text`, if any.
     QMessageBox* alertSaying(const QString& text) {
         for (auto* box : window().findChildren<QMessageBox*>()) {
@@ -249,16 +266,9 @@ TEST_F(ClassicLoginWindowTest, SignInOpensTheClassicConsoleWindowAndLogoutComesB
     login->showWindow();
 
     window().btnLogin()->click();
-    ASSERT_TRUE(pumpUntil([&] { return !browser.opened().empty(); }));
-    advance(5s);
-    const auto& sso = login->controller()->ssoLogin();
-    ASSERT_TRUE(pumpUntil([&] { return sso->isWaitTimerArmed() && server.requests().size() >= 2; }));
-    advance(2s);
-    auto* sheet = window().selectLoginAccountController();
-    ASSERT_TRUE(pumpUntil([&] { return sheet->isVisible(); }));
-    sheet->accountsOV()->selectionModel()->select(sheet->accountsOV()->model()->index(0, 0),
-                                                  QItemSelectionModel::ClearAndSelect);
-    sheet->okBtn()->click();
+    signOnUntilTheAccountSheet();
+    if (HasFatalFailure()) return;
+    chooseAccount(0);
 
     ASSERT_TRUE(pumpUntil([&] { return mainWindows == 1; }));
     console::ConsoleWindow* console = real->lastWindow();
@@ -293,16 +303,9 @@ TEST_F(ClassicLoginWindowTest, SignInOpensTheClassicConsoleWindowAndLogoutComesB
 
 TEST_F(ClassicLoginWindowTest, WebFormAfterSignInLeadsIntoTheConsoleByItsContinueLink) {
     window().btnLogin()->click();
-    ASSERT_TRUE(pumpUntil([&] { return !browser.opened().empty(); }));
-    advance(5s);
-    const auto& sso = login->controller()->ssoLogin();
-    ASSERT_TRUE(pumpUntil([&] { return sso->isWaitTimerArmed() && server.requests().size() >= 2; }));
-    advance(2s);
-    auto* sheet = window().selectLoginAccountController();
-    ASSERT_TRUE(pumpUntil([&] { return sheet->isVisible(); }));
-    sheet->accountsOV()->selectionModel()->select(sheet->accountsOV()->model()->index(1, 0),
-                                                  QItemSelectionModel::ClearAndSelect);
-    sheet->okBtn()->click();
+    signOnUntilTheAccountSheet();
+    if (HasFatalFailure()) return;
+    chooseAccount(1);
 
     // The form takes the box's place; the console waits for its link.
     QWebEngineView* form = window().webView();
