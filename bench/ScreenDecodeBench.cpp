@@ -4,9 +4,10 @@
 // delta and run-length formats and recalls of cached tiles.
 //
 // BM_FullScreenJpeg decodes the full screen of JPEG tiles (with the agent's
-// block cache, as sessions have it, and without) and, in the same
-// run, the same tiles with plain tjDecompress2 into a flat buffer (one
-// decompressor, no checks, no copies): it reports both rates, their ratio
+// block cache, as sessions have it, and without) and, in the same run, tile
+// for tile in turn, the same tiles with plain tjDecompress2 into a flat
+// buffer (one decompressor, no checks, no copies): it reports both rates,
+// their ratio
 // (plain time / decoder time) and full screens per second through the
 // decoder, and the share of the decoder's time that the payload checksum
 // takes. BM_RecordedStream replays the whole stream and reports full
@@ -175,16 +176,12 @@ public:
     PlainDecode() : handle_(tjInitDecompress()), frame_(size_t(kWidth) * kHeight * 4) {}
     ~PlainDecode() { tjDestroy(handle_); }
 
-    bool run(const std::vector<Tile>& tiles) {
-        for (const auto& tile : tiles) {
-            uint8_t* target = frame_.data() + (size_t(kHeight - tile.y - kTileHeight) * kWidth + tile.x) * 4;
-            if (tjDecompress2(handle_, tile.jpeg.data(), tile.jpeg.size(), target, int(kTileWidth), int(kWidth) * 4,
-                              int(kTileHeight), TJPF_RGBA, TJFLAG_ACCURATEDCT) != 0) {
-                return false;
-            }
-        }
+    bool run(const Tile& tile) {
+        uint8_t* target = frame_.data() + (size_t(kHeight - tile.y - kTileHeight) * kWidth + tile.x) * 4;
+        const bool drawn = tjDecompress2(handle_, tile.jpeg.data(), tile.jpeg.size(), target, int(kTileWidth),
+                                         int(kWidth) * 4, int(kTileHeight), TJPF_RGBA, TJFLAG_ACCURATEDCT) == 0;
         benchmark::DoNotOptimize(frame_.data());
-        return true;
+        return drawn;
     }
 
 private:
@@ -203,15 +200,20 @@ void BM_FullScreenJpeg(benchmark::State& state) {
     double checksumSeconds = 0;
     for (auto _ : state) {
         replayer.prepare();
-        double start = cpuNow();
-        if (!replayer.replay(0, r.screenPackets.size())) state.SkipWithError("a tile was refused");
-        const double decoderTime = cpuNow() - start;
-        start = cpuNow();
-        if (!plain.run(r.tiles)) state.SkipWithError("plain decode failed");
-        plainSeconds += cpuNow() - start;
+        // Tile by tile, the decoder's and the plain decode's in turn: on a
+        // shared machine both then run under the same load.
+        double decoderTime = 0;
+        for (size_t i = 0; i < r.tiles.size(); ++i) {
+            double start = cpuNow();
+            if (!replayer.replay(i, i + 1)) state.SkipWithError("a tile was refused");
+            decoderTime += cpuNow() - start;
+            start = cpuNow();
+            if (!plain.run(r.tiles[i])) state.SkipWithError("plain decode failed");
+            plainSeconds += cpuNow() - start;
+        }
         // The payload checksum every packet must pass, measured on its own:
         // the share of the decoder's time that is the protocol's.
-        start = cpuNow();
+        const double start = cpuNow();
         for (const auto& tile : r.tiles) benchmark::DoNotOptimize(noxa::VuCRC32::CRC32(tile.jpeg));
         checksumSeconds += cpuNow() - start;
         decoderSeconds += decoderTime;

@@ -43,6 +43,8 @@ void CacheRenderController::checkCacheMemory() {
 
 void CacheRenderController::addBlockToCache(std::shared_ptr<CacheImageBlock> block) {
     if (!block) return;
+    // Spare buffers given up to make room are freed outside the lock.
+    std::vector<std::unique_ptr<uint8_t[]>> released;
     std::lock_guard lock(mutex_);
     const uint32_t key = block->sequenceNumber;
     auto& slot = blocksOnCache[key];
@@ -56,6 +58,12 @@ void CacheRenderController::addBlockToCache(std::shared_ptr<CacheImageBlock> blo
     slot = std::move(block);
     blocksByHitDictionary[bucketKey(0)].push_back(key);
     ++totalBlocksAdded_;
+    while (!spareBuffers_.empty() && totalCacheSize_ + spareBytes_ > kFlushThreshold) {
+        const auto largest = std::prev(spareBuffers_.end());
+        spareBytes_ -= largest->first;
+        released.push_back(std::move(largest->second));
+        spareBuffers_.erase(largest);
+    }
 }
 
 std::shared_ptr<const CacheImageBlock> CacheRenderController::getBlock(uint32_t sequenceNumber) {
@@ -113,9 +121,17 @@ void CacheRenderController::handleRequestBlocksRemoval(noxa::ByteView reply) {
         const uint32_t number = noxa::loadLE32(reply.data() + pos);
         const auto found = blocksOnCache.find(number);
         if (found != blocksOnCache.end()) {
-            totalCacheSize_ -= found->second->blockDataLength;
-            dropped.push_back(std::move(found->second));
+            std::shared_ptr<CacheImageBlock> block = std::move(found->second);
             blocksOnCache.erase(found);
+            totalCacheSize_ -= block->blockDataLength;
+            // Out of the cache and held by nobody else: its pixels can be
+            // written again.
+            if (block.use_count() == 1 && block->blockData &&
+                totalCacheSize_ + spareBytes_ + block->blockDataLength <= kFlushThreshold) {
+                spareBytes_ += block->blockDataLength;
+                spareBuffers_.emplace(block->blockDataLength, std::move(block->blockData));
+            }
+            dropped.push_back(std::move(block));
         }
         ++totalBlocksRemoved_;
         removeSequenceNumberFromHitDictionary(number);
@@ -131,12 +147,25 @@ void CacheRenderController::removeSequenceNumberFromHitDictionary(uint32_t seque
 
 void CacheRenderController::destroyObject() {
     std::unordered_map<uint32_t, std::shared_ptr<CacheImageBlock>> dropped;
+    std::multimap<size_t, std::unique_ptr<uint8_t[]>> spares;
     std::lock_guard lock(mutex_);
     destroyed_ = true;
     flushCacheTimer.cancel();
     dropped.swap(blocksOnCache);
+    spares.swap(spareBuffers_);
     blocksByHitDictionary.clear();
     totalCacheSize_ = 0;
+    spareBytes_ = 0;
+}
+
+CacheRenderController::SpareBuffer CacheRenderController::takeSpareBuffer(size_t length) {
+    std::lock_guard lock(mutex_);
+    const auto found = spareBuffers_.lower_bound(length);
+    if (found == spareBuffers_.end() || found->first / 2 > length) return {};
+    SpareBuffer spare{std::move(found->second), found->first};
+    spareBytes_ -= found->first;
+    spareBuffers_.erase(found);
+    return spare;
 }
 
 size_t CacheRenderController::blockCount() const {

@@ -70,6 +70,17 @@ public:
     // Stops the memory check and empties the cache.
     void destroyObject();
 
+    // The pixel buffer of a block the agent dropped, kept for the next
+    // block the decoder stores: a fresh buffer costs the system's zeroing of
+    // every page. Kept only while the cache and its spare buffers stay
+    // within the 128 MiB the cache may reach anyway.
+    struct SpareBuffer {
+        std::unique_ptr<uint8_t[]> data;  // none when no spare fits
+        size_t length = 0;                // at least the length asked for
+    };
+    // A spare buffer of `length` to twice `length` bytes, or none.
+    SpareBuffer takeSpareBuffer(size_t length);
+
     size_t blockCount() const;
     uint64_t totalCacheSize() const;
     uint32_t totalBlocksAdded() const;
@@ -91,6 +102,9 @@ private:
     // std::map of text keys: iteration is the text order of the counts.
     std::map<std::string, std::vector<uint32_t>> blocksByHitDictionary;
     uint64_t totalCacheSize_ = 0;
+    // By length in bytes.
+    std::multimap<size_t, std::unique_ptr<uint8_t[]>> spareBuffers_;
+    uint64_t spareBytes_ = 0;
     uint32_t totalBlocksAdded_ = 0;
     uint32_t totalBlocksRemoved_ = 0;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <tuple>
 
 #include "noxautils/ByteOrder.h"
 #include "noxautils/log/Log.h"
@@ -166,25 +167,59 @@ bool ImgDecode::drawsFullColourJpeg(bool selfContained) const {
 }
 
 void ImgDecode::drawJpegInPlace(noxa::ByteView payload, FrameBuffer& frame) {
+    const auto delegate = theDelegate.lock();
+    if (delegate && delegate->SupportsBitmapCache()) {
+        drawJpegForCache(payload, frame);
+        return;
+    }
     // Straight into the frame's rows: the picture is top-down like the
     // frame, so no block buffer and no copy. A failed decode still counts
     // as drawn, as in the block path.
     frame.writeRegion(BlockX, BlockY, BlockWidth, BlockHeight, [&](uint8_t* top, size_t pitch) {
         return DecodeTurboJPEG_RGB32Into(payload, top, pitch, BlockWidth, BlockHeight, jpeg_);
     });
-    // The cache keeps the block in its own layout, read back from the frame
-    // while it is still in the processor's cache.
-    const auto delegate = theDelegate.lock();
-    if (delegate && delegate->SupportsBitmapCache() && frame.readBlock(ImageBlock(), BlockX, BlockY)) addToCache();
+}
+
+void ImgDecode::drawJpegForCache(noxa::ByteView payload, FrameBuffer& frame) {
+    // The picture goes to the frame and to the cache's block (row 0 the
+    // bottom row). It is decoded into a working buffer that stays in the
+    // processor's caches and written out to both around them: no more
+    // memory traffic than decoding into the frame alone.
+    const size_t rowBytes = size_t(BlockWidth) * 4;
+    const std::span<uint8_t> picture = staging(false);
+    if (DecodeTurboJPEG_RGB32Into(payload, picture.data(), rowBytes, BlockWidth, BlockHeight, jpeg_)) {
+        frame.writeRegion(BlockX, BlockY, BlockWidth, BlockHeight, [&](uint8_t* top, size_t pitch) {
+            StoreRowsAroundCaches(top, ptrdiff_t(pitch), picture.data(), ptrdiff_t(rowBytes), rowBytes, BlockHeight);
+            return true;
+        });
+        StoreRowsAroundCaches(imageBlock_.get() + (BlockHeight - 1) * rowBytes, -ptrdiff_t(rowBytes), picture.data(),
+                              ptrdiff_t(rowBytes), rowBytes, BlockHeight);
+    } else {
+        // A picture that does not decode is drawn and cached as it would be
+        // without the working buffer: whatever rows the decoder gives, over
+        // the frame's content. The agent holds the block as cached, and its
+        // later references must find it.
+        frame.writeRegion(BlockX, BlockY, BlockWidth, BlockHeight, [&](uint8_t* top, size_t pitch) {
+            return DecodeTurboJPEG_RGB32Into(payload, top, pitch, BlockWidth, BlockHeight, jpeg_);
+        });
+        if (!frame.readBlock(ImageBlock(), BlockX, BlockY)) return;
+    }
+    addToCache();
 }
 
 void ImgDecode::prepareImageBlock() {
     imageBlockSize_ = size_t(uint64_t(BlockWidth) * BlockHeight * 4);
     if (!imageBlock_ || imageBlockCapacity_ < imageBlockSize_) {
         imageBlock_.reset();
-        imageBlock_ = std::make_unique_for_overwrite<uint8_t[]>(std::max<size_t>(imageBlockSize_, 1));
-        imageBlockCapacity_ = imageBlockSize_;
+        std::tie(imageBlock_, imageBlockCapacity_) = blockBuffer(imageBlockSize_);
     }
+}
+
+std::pair<std::unique_ptr<uint8_t[]>, size_t> ImgDecode::blockBuffer(size_t length) {
+    if (const auto cache = cacheController()) {
+        if (auto spare = cache->takeSpareBuffer(length); spare.data) return {std::move(spare.data), spare.length};
+    }
+    return {std::make_unique_for_overwrite<uint8_t[]>(std::max<size_t>(length, 1)), length};
 }
 
 PixelBlock ImgDecode::ImageBlock() {
@@ -388,7 +423,7 @@ void ImgDecode::addToCache() {
         cached->blockData = std::move(imageBlock_);
         imageBlockCapacity_ = 0;
     } else {
-        cached->blockData = std::make_unique_for_overwrite<uint8_t[]>(std::max<size_t>(imageBlockSize_, 1));
+        cached->blockData = blockBuffer(imageBlockSize_).first;
         std::memcpy(cached->blockData.get(), imageBlock_.get(), imageBlockSize_);
     }
     cache->addBlockToCache(std::move(cached));

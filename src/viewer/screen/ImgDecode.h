@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "noxautils/Bytes.h"
@@ -109,6 +110,9 @@ private:
     // The block buffer for the current block: its content is undefined until
     // written.
     void prepareImageBlock();
+    // A buffer of at least `length` bytes and its length: a spare of the
+    // block cache where it has one, else a new one.
+    std::pair<std::unique_ptr<uint8_t[]>, size_t> blockBuffer(size_t length);
     PixelBlock ImageBlock();
     std::span<uint8_t> staging(bool zeroed);
     // Whether the format's codec writes every pixel of the block whenever it
@@ -121,6 +125,8 @@ private:
     // Decodes a full-colour JPEG of exactly the block's size into the frame
     // and caches the block if the agent supports the cache.
     void drawJpegInPlace(noxa::ByteView payload, FrameBuffer& frame);
+    // The same with the cache: the block is made in the same pass.
+    void drawJpegForCache(noxa::ByteView payload, FrameBuffer& frame);
 
     const std::weak_ptr<ImgDecodeDelegate> theDelegate;
 

@@ -1,7 +1,12 @@
 #include "viewer/screen/PixelCodecs.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "noxautils/ByteOrder.h"
 
@@ -60,6 +65,29 @@ bool CopyFrameToBlock(noxa::ByteView frame, PixelBlock block, uint32_t x, uint32
                     rowBytes);
     }
     return true;
+}
+
+void StoreRowsAroundCaches(uint8_t* to, ptrdiff_t toPitch, const uint8_t* from, ptrdiff_t fromPitch, size_t rowBytes,
+                           uint32_t rows) {
+    for (uint32_t i = 0; i < rows; ++i, to += toPitch, from += fromPitch) {
+#if defined(__SSE2__)
+        const size_t head = std::min(rowBytes, size_t(-reinterpret_cast<uintptr_t>(to) & 15));
+        std::memcpy(to, from, head);
+        size_t done = head;
+        for (; done + 16 <= rowBytes; done += 16) {
+            _mm_stream_si128(reinterpret_cast<__m128i*>(to + done),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + done)));
+        }
+        std::memcpy(to + done, from + done, rowBytes - done);
+#else
+        std::memcpy(to, from, rowBytes);
+#endif
+    }
+#if defined(__SSE2__)
+    // Streaming stores are weakly ordered: they are made visible before
+    // anything written after this call (the lock that publishes them).
+    _mm_sfence();
+#endif
 }
 
 bool CopyBlockToFrame(PixelBlock block, std::span<uint8_t> frame, uint32_t x, uint32_t y, uint32_t imageWidth,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -49,6 +50,13 @@ bool blockFitsImage(uint32_t x, uint32_t y, uint32_t width, uint32_t height, uin
 // buffer is too small.
 bool CopyFrameToBlock(noxa::ByteView frame, PixelBlock block, uint32_t x, uint32_t y, uint32_t imageWidth,
                       uint32_t imageHeight);
+// Copies `rows` rows of `rowBytes` bytes, row i from `from + i * fromPitch`
+// to `to + i * toPitch` (a negative pitch turns the rows upside down), with
+// stores that go around the processor's caches where it has them: for
+// pixels written out of a buffer that stays in the caches and not read back
+// at once.
+void StoreRowsAroundCaches(uint8_t* to, ptrdiff_t toPitch, const uint8_t* from, ptrdiff_t fromPitch, size_t rowBytes,
+                           uint32_t rows);
 bool CopyBlockToFrame(PixelBlock block, std::span<uint8_t> frame, uint32_t x, uint32_t y, uint32_t imageWidth,
                       uint32_t imageHeight);
 

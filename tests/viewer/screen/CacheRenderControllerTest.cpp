@@ -191,6 +191,45 @@ TEST(Cache, DroppedBlockStaysWholeForWhoeverHoldsIt) {
     EXPECT_EQ(held->blockData[0], 3);
 }
 
+// The pixels of blocks the agent dropped are written again by the next
+// blocks, unless somebody still holds the block; a spare serves a block of
+// its size down to half of it.
+TEST(Cache, DroppedBlocksLendTheirBuffersToTheNextBlocks) {
+    CacheFixture f;
+    f.cache->addBlockToCache(blockOf(1, 1000));
+    f.cache->addBlockToCache(blockOf(2, 1000));
+    const auto held = f.cache->getBlock(2);
+    const uint8_t* freed = f.cache->getBlock(1)->blockData.get();
+    f.cache->handleRequestBlocksRemoval(reply({1, 2}));
+
+    EXPECT_EQ(f.cache->takeSpareBuffer(400).data, nullptr) << "too large for 400 bytes";
+    EXPECT_EQ(f.cache->takeSpareBuffer(1001).data, nullptr) << "too small";
+    const auto spare = f.cache->takeSpareBuffer(500);
+    EXPECT_EQ(spare.data.get(), freed);
+    EXPECT_EQ(spare.length, 1000u);
+    EXPECT_EQ(f.cache->takeSpareBuffer(1000).data, nullptr) << "block 2 is still held";
+    EXPECT_EQ(held->blockData[0], 2);
+}
+
+// Spare buffers never take the cache past the 128 MiB it may reach: new
+// blocks push them out, and the cache's end frees them.
+TEST(Cache, SpareBuffersStayWithinTheCachesLimit) {
+    CacheFixture f;
+    const auto spares = [&f] {
+        uint32_t count = 0;
+        while (f.cache->takeSpareBuffer(kMiB).data) ++count;
+        return count;
+    };
+    for (uint32_t n = 1; n <= 100; ++n) f.cache->addBlockToCache(blockOf(n, kMiB));
+    f.cache->handleRequestBlocksRemoval(reply(numbersFrom(1, 100)));
+    for (uint32_t n = 101; n <= 200; ++n) f.cache->addBlockToCache(blockOf(n, kMiB));
+    EXPECT_EQ(spares(), 28u);
+
+    f.cache->handleRequestBlocksRemoval(reply(numbersFrom(101, 50)));
+    f.cache->destroyObject();
+    EXPECT_EQ(spares(), 0u);
+}
+
 TEST(Cache, DestroyEmptiesTheCacheAndStopsTheChecks) {
     CacheFixture f;
     for (uint32_t n = 1; n <= 150; ++n) f.cache->addBlockToCache(blockOf(n, kMiB));

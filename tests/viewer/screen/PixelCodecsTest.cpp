@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <functional>
@@ -206,6 +207,38 @@ TEST(PixelCodecs, BlockCopiesTurnRowsUpsideDown) {
     Bytes back(block.size(), 0);
     ASSERT_TRUE(viewer::CopyFrameToBlock(frame, PixelBlock{back, 2, 2}, 1, 0, frameWidth, frameHeight));
     EXPECT_EQ(back, block);
+}
+
+// Rows written around the processor's caches go in 16-byte stores with
+// plain copies before and after them: every row length, every placement of
+// the target and both row orders give the bytes of an ordinary copy, and
+// nothing beside the rows is written.
+TEST(PixelCodecs, RowsStoredAroundTheCachesAreExactCopies) {
+    const uint32_t rows = 5;
+    for (size_t rowBytes = 1; rowBytes <= 53; rowBytes += 4) {
+        for (size_t shift = 0; shift < 16; ++shift) {
+            for (const bool upsideDown : {false, true}) {
+                const size_t pitch = rowBytes + 3;  // the source's rows are apart
+                Bytes from(pitch * rows);
+                for (size_t i = 0; i < from.size(); ++i) from[i] = uint8_t(i * 7 + 3);
+                Bytes expected;
+                for (uint32_t r = 0; r < rows; ++r) {
+                    const size_t source = (upsideDown ? rows - 1 - r : r) * pitch;
+                    expected.insert(expected.end(), from.begin() + source, from.begin() + source + rowBytes);
+                }
+                Bytes to(expected.size() + 32, 0xEE);
+                uint8_t* first = to.data() + shift + (upsideDown ? (rows - 1) * rowBytes : 0);
+                viewer::StoreRowsAroundCaches(first, upsideDown ? -ptrdiff_t(rowBytes) : ptrdiff_t(rowBytes),
+                                              from.data(), ptrdiff_t(pitch), rowBytes, rows);
+                const auto where = testing::Message() << rowBytes << " bytes a row, shifted by " << shift
+                                                      << (upsideDown ? ", upside down" : "");
+                const auto untouched = [](uint8_t b) { return b == 0xEE; };
+                EXPECT_TRUE(std::equal(expected.begin(), expected.end(), to.begin() + shift)) << where;
+                EXPECT_TRUE(std::all_of(to.begin(), to.begin() + shift, untouched)) << where;
+                EXPECT_TRUE(std::all_of(to.begin() + shift + expected.size(), to.end(), untouched)) << where;
+            }
+        }
+    }
 }
 
 TEST(PixelCodecs, BlockCopiesRefuseBlocksOutsideTheFrame) {
