@@ -3,9 +3,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QLabel>
-
-#include <filesystem>
 
 #include "console/app/ConsoleAppFakes.h"
 #include "console/app/TabPlan.h"
@@ -78,8 +77,8 @@ protected:
     }
 
     static void save(QWidget* widget, const std::string& name) {
-        const auto path = std::filesystem::current_path() / (name + ".png");
-        EXPECT_TRUE(widget->grab().save(QString::fromStdString(path.string())));
+        QDir().mkpath(QStringLiteral(FARLINK_GALLERY_DIR));
+        EXPECT_TRUE(widget->grab().save(QStringLiteral(FARLINK_GALLERY_DIR "/") + QString::fromStdString(name) + ".png"));
     }
 
     std::vector<int64_t> tabTags() const {
