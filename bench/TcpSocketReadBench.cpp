@@ -4,10 +4,13 @@
 // all been written does the reader start, each frame's two reads (its 4-byte
 // length, then its body) queued from the notice of the read before.
 //
-// Beside it, a floor measured in the same run on the same bursts: the burst
-// taken by one read and split into frames in memory. Each benchmark reports
-// both rates and their ratio (frames / floor); the time column is the frame
-// reader's.
+// Beside it, in the same run, the same frames read the same way out of a
+// read-ahead a quarter the size: the peer sends them in bursts of 256 KiB,
+// each read out before the next is sent (smaller bursts would measure the
+// reader's waking up more than its reads). A read that costs more the more
+// is read ahead (the buffer moved down after every read, say) makes the
+// large read-ahead the slower; the ratio (large / small, in frames a
+// second) shows it. The time column is the large read-ahead's.
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +18,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "platform/net/NetworkThread.h"
@@ -27,16 +31,16 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 constexpr size_t kBurstSize = 1 << 20;
+constexpr size_t kSmallBurstSize = 256 << 10;
 constexpr int64_t kHeaderTag = 0;
 constexpr int64_t kBodyTag = 1;
-constexpr int64_t kWholeTag = 2;
 
-std::vector<uint8_t> burstOf(size_t frameSize) {
+std::vector<uint8_t> burstOf(size_t frameSize, size_t burstSize) {
     const size_t body = frameSize - 4;
     std::vector<uint8_t> out;
-    out.reserve(kBurstSize);
+    out.reserve(burstSize);
     uint8_t fill = 0;
-    while (out.size() + frameSize <= kBurstSize) {
+    while (out.size() + frameSize <= burstSize) {
         out.insert(out.end(), {0, 0, uint8_t(body >> 8), uint8_t(body)});
         out.insert(out.end(), body, fill++);
     }
@@ -47,7 +51,7 @@ uint32_t lengthAt(const uint8_t* p) {
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
 }
 
-// The receiving end: frames read one by one, or the whole burst at once.
+// The receiving end: frames read one by one.
 class Reader : public platform::TcpSocketDelegate {
 public:
     std::future<size_t> expect(size_t frames) {
@@ -61,15 +65,6 @@ public:
     void socketDidRead(platform::TcpSocket& socket, std::vector<uint8_t> data, int64_t tag) override {
         if (tag == kHeaderTag) {
             socket.readExactly(lengthAt(data.data()), std::nullopt, kBodyTag);
-            return;
-        }
-        if (tag == kWholeTag) {
-            size_t frames = 0;
-            for (size_t at = 0; at + 4 <= data.size(); at += 4 + lengthAt(data.data() + at)) {
-                benchmark::DoNotOptimize(data[at + 4]);
-                ++frames;
-            }
-            finish(frames);
             return;
         }
         benchmark::DoNotOptimize(data.data());
@@ -152,42 +147,52 @@ struct Pair {
     std::shared_ptr<platform::TcpSocket> server;
 };
 
+// Reads `frames` frames one by one out of what `pair` has read ahead; the
+// seconds it took, or none when frames were lost.
+std::optional<double> readFrames(Pair& pair, size_t frames) {
+    auto done = pair.reader->expect(frames);
+    const auto start = Clock::now();
+    pair.server->readExactly(4, std::nullopt, kHeaderTag);
+    if (done.get() != frames) return std::nullopt;
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
 void BM_SmallFramesFromReadAhead(benchmark::State& state) {
-    const auto burst = burstOf(size_t(state.range(0)));
-    const size_t frames = burst.size() / size_t(state.range(0));
+    const size_t frameSize = size_t(state.range(0));
+    const auto burst = burstOf(frameSize, kBurstSize);
+    const auto smallBurst = burstOf(frameSize, kSmallBurstSize);
+    const size_t frames = burst.size() / frameSize;
+    const size_t smallFrames = smallBurst.size() / frameSize;
     Pair pair;
-    double framesSeconds = 0;
-    double floorSeconds = 0;
+    double largeSeconds = 0;
+    double smallSeconds = 0;
+    size_t smallTotal = 0;
     for (auto _ : state) {
         pair.send(burst);
-        auto done = pair.reader->expect(frames);
-        const auto start = Clock::now();
-        pair.server->readExactly(4, std::nullopt, kHeaderTag);
-        if (done.get() != frames) {
+        const auto large = readFrames(pair, frames);
+        if (!large) {
             state.SkipWithError("frames lost");
             break;
         }
-        const double framesTime = std::chrono::duration<double>(Clock::now() - start).count();
-
-        pair.send(burst);
-        auto whole = pair.reader->expect(frames);
-        const auto floorStart = Clock::now();
-        pair.server->readExactly(burst.size(), std::nullopt, kWholeTag);
-        if (whole.get() != frames) {
-            state.SkipWithError("frames lost");
-            break;
+        for (size_t sent = 0; sent < frames; sent += smallFrames) {
+            pair.send(smallBurst);
+            const auto small = readFrames(pair, smallFrames);
+            if (!small) {
+                state.SkipWithError("frames lost");
+                return;
+            }
+            smallSeconds += *small;
+            smallTotal += smallFrames;
         }
-        floorSeconds += std::chrono::duration<double>(Clock::now() - floorStart).count();
-
-        framesSeconds += framesTime;
-        state.SetIterationTime(framesTime);
+        largeSeconds += *large;
+        state.SetIterationTime(*large);
     }
     const double total = double(state.iterations()) * double(frames);
     state.SetItemsProcessed(int64_t(total));
     state.SetBytesProcessed(int64_t(double(state.iterations()) * double(burst.size())));
-    state.counters["frames_per_s"] = total / framesSeconds;
-    state.counters["floor_frames_per_s"] = total / floorSeconds;
-    state.counters["ratio"] = floorSeconds / framesSeconds;
+    state.counters["frames_per_s"] = total / largeSeconds;
+    state.counters["small_read_ahead_frames_per_s"] = double(smallTotal) / smallSeconds;
+    state.counters["ratio"] = (total / largeSeconds) / (double(smallTotal) / smallSeconds);
 }
 
 }  // namespace
