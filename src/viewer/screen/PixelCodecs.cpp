@@ -69,18 +69,20 @@ bool CopyFrameToBlock(noxa::ByteView frame, PixelBlock block, uint32_t x, uint32
 
 void StoreRowsAroundCaches(uint8_t* to, ptrdiff_t toPitch, const uint8_t* from, ptrdiff_t fromPitch, size_t rowBytes,
                            uint32_t rows) {
-    for (uint32_t i = 0; i < rows; ++i, to += toPitch, from += fromPitch) {
+    for (uint32_t i = 0; i < rows; ++i) {
+        uint8_t* const row = to + ptrdiff_t(i) * toPitch;
+        const uint8_t* const source = from + ptrdiff_t(i) * fromPitch;
 #if defined(__SSE2__)
-        const size_t head = std::min(rowBytes, size_t(-reinterpret_cast<uintptr_t>(to) & 15));
-        std::memcpy(to, from, head);
+        const size_t head = std::min(rowBytes, size_t(-reinterpret_cast<uintptr_t>(row) & 15));
+        std::memcpy(row, source, head);
         size_t done = head;
         for (; done + 16 <= rowBytes; done += 16) {
-            _mm_stream_si128(reinterpret_cast<__m128i*>(to + done),
-                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + done)));
+            _mm_stream_si128(reinterpret_cast<__m128i*>(row + done),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + done)));
         }
-        std::memcpy(to + done, from + done, rowBytes - done);
+        std::memcpy(row + done, source + done, rowBytes - done);
 #else
-        std::memcpy(to, from, rowBytes);
+        std::memcpy(row, source, rowBytes);
 #endif
     }
 #if defined(__SSE2__)
