@@ -16,23 +16,34 @@ std::string_view nameOf(const xmlChar* name) {
     return name == nullptr ? std::string_view() : std::string_view(reinterpret_cast<const char*>(name));
 }
 
-std::string trimmed(const std::string& text) {
+std::string_view trimmed(std::string_view text) {
     constexpr std::string_view kSpace = " \t\r\n\v\f";
     const auto first = text.find_first_not_of(kSpace);
-    if (first == std::string::npos) return {};
+    if (first == std::string_view::npos) return {};
     const auto last = text.find_last_not_of(kSpace);
     return text.substr(first, last - first + 1);
 }
+
+bool isText(const xmlNode* node) { return node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE; }
 
 // The text and CDATA children only: entity references are not followed.
 std::string directText(const xmlNode* node) {
     std::string text;
     for (const xmlNode* child = node; child != nullptr; child = child->next) {
-        if ((child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE) && child->content != nullptr) {
+        if (isText(child) && child->content != nullptr) {
             text += nameOf(child->content);
         }
     }
     return text;
+}
+
+// The element's own text, trimmed. Most elements hold one text node or
+// none: those are read in place rather than collected first.
+std::string trimmedText(const xmlNode* element) {
+    const xmlNode* first = element->children;
+    if (first == nullptr) return {};
+    if (first->next == nullptr && isText(first)) return std::string(trimmed(nameOf(first->content)));
+    return std::string(trimmed(directText(first)));
 }
 
 // Adds a value under a key, turning a repeated key into an array.
@@ -77,7 +88,7 @@ struct Reader {
 
     // Text, dictionary, or nothing for an empty element.
     std::optional<Value> elementValue(const xmlNode* element, size_t depth) {
-        std::string text = trimmed(directText(element->children));
+        std::string text = trimmedText(element);
         ValueDictionary dictionary = entries(element, depth);
         if (dictionary.empty()) {
             if (text.empty()) return std::nullopt;
