@@ -292,13 +292,16 @@ RegEditNode YelmRegistryEditService::buildResultNode(const YelmRegistryDataRespo
             name = *text;
         }
         if (const size_t slash = name.rfind('\\'); slash != std::string_view::npos) name = name.substr(slash + 1);
-        std::vector<std::string> components;
-        components.reserve(base.size() + 1);
-        components.insert(components.end(), base.begin(), base.end());
-        if (!name.empty()) components.emplace_back(name);
-        auto key = YelmRegistryKey::createWithRootKey(rootKey, std::string(name), std::move(components));
+        // Filled in place: a subkey has no values or children yet.
+        auto child = std::make_shared<YelmRegEditEntity>();
+        YelmRegistryKey& key = child->key;
+        key.rootKey = rootKey;
+        key.keyName = name;
         if (userName != nullptr) key.userName = *userName;
-        children.push_back(YelmRegEditEntity::initWithKey(std::move(key)));
+        key.keyPath.reserve(base.size() + 1);
+        key.keyPath.insert(key.keyPath.end(), base.begin(), base.end());
+        if (!name.empty()) key.keyPath.emplace_back(name);
+        children.push_back(std::move(child));
     }
     std::vector<YelmRegEditValueEntity> values;
     for (const auto& record : reply.values) {
