@@ -48,10 +48,10 @@ std::string trimmedText(const xmlNode* element) {
 }
 
 // Adds a value under a key, turning a repeated key into an array.
-void addEntry(ValueDictionary& dictionary, const std::string& key, Value value) {
-    const auto found = dictionary.find(key);
-    if (found == dictionary.end()) {
-        dictionary.emplace(key, std::move(value));
+void addEntry(ValueDictionary& dictionary, std::string_view key, Value value) {
+    const auto found = dictionary.lower_bound(key);
+    if (found == dictionary.end() || found->first != key) {
+        dictionary.emplace_hint(found, std::string(key), std::move(value));
         return;
     }
     if (auto* array = found->second.get<ValueArray>()) {
@@ -114,7 +114,7 @@ struct TreeReader {
         for (const xmlNode* child = element->children; child != nullptr; child = child->next) {
             if (child->type != XML_ELEMENT_NODE) continue;
             if (auto value = elementValue(child, depth + 1)) {
-                addEntry(dictionary, std::string(nameOf(child->name)), std::move(*value));
+                addEntry(dictionary, nameOf(child->name), std::move(*value));
             }
         }
         return dictionary;
@@ -226,7 +226,12 @@ struct StreamReader {
             reader.rootName = qualifiedName(localName, prefix, uri);
             reader.rootClosed = true;
         } else if (value) {
-            addEntry(reader.open.back().entries, qualifiedName(localName, prefix, uri), std::move(*value));
+            OpenElement& parent = reader.open.back();
+            if (prefix == nullptr || uri != nullptr) {
+                addEntry(parent.entries, nameOf(localName), std::move(*value));
+            } else {
+                addEntry(parent.entries, qualifiedName(localName, prefix, uri), std::move(*value));
+            }
         }
     }
 
