@@ -196,8 +196,15 @@ std::optional<std::string> decodeText(ByteView bytes, TextEncoding encoding) {
     if (page == nullptr) return std::nullopt;
     std::string text;
     text.reserve(bytes.size());
-    for (uint8_t byte : bytes) {
-        const char32_t codePoint = page->toUnicode[byte];
+    size_t at = 0;
+    while (at < bytes.size()) {
+        // Bytes that stand for themselves (ASCII in every page here) are
+        // copied a run at a time; the rest go through the page one by one.
+        const size_t runStart = at;
+        while (at < bytes.size() && bytes[at] < 0x80 && page->toUnicode[bytes[at]] == bytes[at]) ++at;
+        text.append(reinterpret_cast<const char*>(bytes.data()) + runStart, at - runStart);
+        if (at == bytes.size()) break;
+        const char32_t codePoint = page->toUnicode[bytes[at++]];
         if (codePoint == kUnassigned) return std::nullopt;
         utf8::append(text, codePoint);
     }

@@ -90,7 +90,10 @@ std::string YelmRegEditDataSource::userFriendlyKeyName(const std::string& name) 
 
 std::string YelmRegEditDataSource::cellText(const YelmRegEditEntity& node) {
     std::string text = userFriendlyKeyName(node.lookupName());
-    if (!node.key.userName.empty()) text += fmt::format(" [{}]", node.key.userName);
+    if (!node.key.userName.empty()) {
+        text.reserve(text.size() + node.key.userName.size() + 3);
+        text.append(" [").append(node.key.userName).append("]");
+    }
     return text;
 }
 

@@ -1,6 +1,7 @@
 #include "viewer/admin/YelmRegistryEditService.h"
 
 #include <charconv>
+#include <cstring>
 #include <utility>
 
 #include <fmt/format.h>
@@ -18,24 +19,34 @@ namespace {
 
 using noxa::TextEncoding;
 
-std::string elementText(const noxa::ValueDictionary& reply, std::string_view name) {
+// The text of the element, or nullptr when it is missing or not a text.
+const std::string* elementTextIn(const noxa::ValueDictionary& reply, std::string_view name) {
     const auto found = reply.find(name);
-    if (found == reply.end()) return {};
-    const auto* text = found->second.get<std::string>();
-    return text ? *text : std::string();
+    return found == reply.end() ? nullptr : found->second.get<std::string>();
+}
+
+std::string_view elementTextView(const noxa::ValueDictionary& reply, std::string_view name) {
+    const std::string* text = elementTextIn(reply, name);
+    return text ? std::string_view(*text) : std::string_view();
+}
+
+std::string elementText(const noxa::ValueDictionary& reply, std::string_view name) {
+    return std::string(elementTextView(reply, name));
 }
 
 // The `k` or `v` records under `keys` or `values`: one record or a list.
-std::vector<noxa::Value> recordsUnder(const noxa::ValueDictionary& reply, std::string_view list,
-                                      std::string_view item) {
+// The records are taken out of the reply.
+std::vector<noxa::Value> recordsUnder(noxa::ValueDictionary& reply, std::string_view list, std::string_view item) {
     const auto found = reply.find(list);
     if (found == reply.end()) return {};
-    const auto* children = found->second.get<noxa::ValueDictionary>();
+    auto* children = found->second.get<noxa::ValueDictionary>();
     if (children == nullptr) return {};
     const auto records = children->find(item);
     if (records == children->end()) return {};
-    if (const auto* many = records->second.get<noxa::ValueArray>()) return *many;
-    return {records->second};
+    if (auto* many = records->second.get<noxa::ValueArray>()) return std::move(*many);
+    std::vector<noxa::Value> one;
+    one.push_back(std::move(records->second));
+    return one;
 }
 
 std::vector<std::string> splitPath(const std::string& path) {
@@ -64,6 +75,19 @@ std::string keyElements(const YelmRegistryKey& key) {
     return "<rootkey>" + key.rootKey + "</rootkey><keyname>" + key.joinedPath() + "</keyname>";
 }
 
+bool isAscii(noxa::ByteView bytes) {
+    // Eight bytes at a time: none may have its top bit set.
+    uint64_t high = 0;
+    size_t at = 0;
+    for (; at + 8 <= bytes.size(); at += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes.data() + at, sizeof word);
+        high |= word;
+    }
+    for (; at < bytes.size(); ++at) high |= bytes[at];
+    return (high & 0x8080808080808080ULL) == 0;
+}
+
 // The Windows-1252 text of bytes: every byte is one character.
 std::string latinText(noxa::ByteView bytes) {
     return noxa::decodeText(bytes, TextEncoding::WindowsCP1252).value_or(std::string());
@@ -90,7 +114,7 @@ std::string linesFromNulSeparated(std::string_view text) {
 }  // namespace
 
 YelmRegistryDataResponse YelmRegistryDataResponse::registryDataResponseWithRemoteDictionary(
-    const noxa::ValueDictionary& reply) {
+    noxa::ValueDictionary reply) {
     return {elementText(reply, "retcode"),     elementText(reply, "rootkey"),
             elementText(reply, "keyname"),     elementText(reply, "valuename"),
             elementText(reply, "newkeyname"),  recordsUnder(reply, "keys", "k"),
@@ -223,12 +247,21 @@ std::optional<YelmRegistryDataResponse> YelmRegistryEditService::decodeReply(nox
     if (packet.size() < kHeaderSize) return std::nullopt;
     const uint32_t textLength = noxa::loadLE32(packet.data() + 4);
     if (textLength > kMaxReplyText || packet.size() - kHeaderSize != textLength) return std::nullopt;
-    const auto text = noxa::decodeText(packet.subspan(kHeaderSize), TextEncoding::WindowsCP1252);
-    if (!text) return std::nullopt;
-    const auto reply = noxa::dictionaryFromXMLString(*text);
+    const noxa::ByteView body = packet.subspan(kHeaderSize);
+    // ASCII bytes read the same in Windows-1252 and UTF-8: such a text (the
+    // usual answer) is read where it lies instead of converted first.
+    std::string converted;
+    std::string_view text(reinterpret_cast<const char*>(body.data()), body.size());
+    if (!isAscii(body)) {
+        auto decoded = noxa::decodeText(body, TextEncoding::WindowsCP1252);
+        if (!decoded) return std::nullopt;
+        converted = std::move(*decoded);
+        text = converted;
+    }
+    auto reply = noxa::dictionaryFromXMLString(text);
     // A text that is no document reads as an empty answer: its missing
     // `retcode` makes it a failure.
-    return YelmRegistryDataResponse::registryDataResponseWithRemoteDictionary(reply ? *reply
+    return YelmRegistryDataResponse::registryDataResponseWithRemoteDictionary(reply ? std::move(*reply)
                                                                                     : noxa::ValueDictionary{});
 }
 
@@ -244,26 +277,31 @@ uint32_t YelmRegistryEditService::retcodeValue(std::string_view text) {
 
 RegEditNode YelmRegistryEditService::buildResultNode(const YelmRegistryDataResponse& reply) {
     std::vector<RegEditNode> children;
-    const std::vector<std::string> base = splitPath(reply.keyname);
+    children.reserve(reply.keys.size());
+    // The parent's non-empty components, which every subkey's path starts with.
+    std::vector<std::string> base = splitPath(reply.keyname);
+    std::erase_if(base, [](const std::string& part) { return part.empty(); });
+    const std::string& rootKey = reply.rootkey.empty() ? reply.keyname : reply.rootkey;
     for (const auto& record : reply.keys) {
-        std::string name;
-        std::string userName;
+        std::string_view name;
+        const std::string* userName = nullptr;
         if (const auto* fields = record.get<noxa::ValueDictionary>()) {
-            name = elementText(*fields, "n");
-            userName = elementText(*fields, "u");
+            name = elementTextView(*fields, "n");
+            userName = elementTextIn(*fields, "u");
         } else if (const auto* text = record.get<std::string>()) {
             name = *text;
         }
-        if (const size_t slash = name.rfind('\\'); slash != std::string::npos) name = name.substr(slash + 1);
-        std::vector<std::string> components;
-        for (const auto& part : base) {
-            if (!part.empty()) components.push_back(part);
-        }
-        if (!name.empty()) components.push_back(name);
-        auto key = YelmRegistryKey::createWithRootKey(reply.rootkey.empty() ? reply.keyname : reply.rootkey, name,
-                                                      std::move(components));
-        key.userName = std::move(userName);
-        children.push_back(YelmRegEditEntity::initWithKey(std::move(key)));
+        if (const size_t slash = name.rfind('\\'); slash != std::string_view::npos) name = name.substr(slash + 1);
+        // Filled in place: a subkey has no values or children yet.
+        auto child = std::make_shared<YelmRegEditEntity>();
+        YelmRegistryKey& key = child->key;
+        key.rootKey = rootKey;
+        key.keyName = name;
+        if (userName != nullptr) key.userName = *userName;
+        key.keyPath.reserve(base.size() + 1);
+        key.keyPath.insert(key.keyPath.end(), base.begin(), base.end());
+        if (!name.empty()) key.keyPath.emplace_back(name);
+        children.push_back(std::move(child));
     }
     std::vector<YelmRegEditValueEntity> values;
     for (const auto& record : reply.values) {

@@ -197,6 +197,13 @@ TEST(RegistryServiceTest, AnswersBecomeNodesWithPathsBelowTheirKey) {
     EXPECT_EQ(foo->childs[0]->key.keyPath, (std::vector<std::string>{"SOFTWARE", "Foo", "Bar"}));
     EXPECT_EQ(foo->childs[1]->key.keyName, "y") << "only the text after the last separator names a subkey";
 
+    // Bytes above 0x7F are Windows-1252 characters ("€" is 0x80).
+    const RegEditNode latin = nodeOf(
+        "<r><retcode>1</retcode><rootkey>HKLM</rootkey><keys><k><n>Café €</n><u>Jürgen</u></k></keys></r>");
+    ASSERT_EQ(latin->childs.size(), 1u);
+    EXPECT_EQ(latin->childs[0]->key.keyName, "Café €");
+    EXPECT_EQ(latin->childs[0]->key.userName, "Jürgen");
+
     const RegEditNode root = nodeOf(
         "<r><retcode>1</retcode><rootkey>HKU</rootkey><keys><k><n>Bar</n></k></keys></r>");
     EXPECT_TRUE(root->key.keyName.empty());
