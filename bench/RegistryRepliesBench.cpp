@@ -1,9 +1,10 @@
 // A registry key of 20,000 subkeys, as the agent answers a load of it:
 // the answer checked, read and turned into the key's node, and each
 // subkey's row text made as the tree shows it. Beside it, a floor measured
-// in the same run: libxml2 reading the same text into a document, which
-// the answer's reading has to do first. The benchmark reports both rates
-// and their ratio (floor / decode); the time column is the decode's.
+// in the same run: libxml2 reading the same text into a document and
+// letting it go, the least a reading through libxml2 does. The benchmark
+// reports both rates and their ratio (floor / decode); the time column is
+// the decode's.
 
 #include <benchmark/benchmark.h>
 
@@ -53,10 +54,11 @@ void BM_LargeKey(benchmark::State& state, int count) {
         auto start = Clock::now();
         rows = decodeAndShow();
         const double decodeTime = std::chrono::duration<double>(Clock::now() - start).count();
+        // The floor lets its document go inside its time, as the decode
+        // lets go of everything it built inside its own.
         start = Clock::now();
-        const auto document = platform::XmlElement::parse(xml);
+        benchmark::DoNotOptimize(platform::XmlElement::parse(xml));
         floorSeconds += std::chrono::duration<double>(Clock::now() - start).count();
-        benchmark::DoNotOptimize(document);
         decodeSeconds += decodeTime;
         state.SetIterationTime(decodeTime);
     }
