@@ -7,10 +7,9 @@
 // block cache, as sessions have it, and without) and, in the same run, tile
 // for tile in turn, the same tiles with plain tjDecompress2 into a flat
 // buffer (one decompressor, no checks, no copies): it reports both rates,
-// their ratio
-// (plain time / decoder time) and full screens per second through the
-// decoder, and the share of the decoder's time that the payload checksum
-// takes. BM_RecordedStream replays the whole stream and reports full
+// their ratio (plain time / decoder time) and full screens per second
+// through the decoder, and the share of the decoder's time that the payload
+// checksum takes. BM_RecordedStream replays the whole stream and reports full
 // screens and update frames per second. Times are the thread's processor
 // time, on one core.
 
