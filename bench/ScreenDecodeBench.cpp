@@ -34,15 +34,16 @@ namespace {
 
 using screenbench::CachingSession;
 using screenbench::cpuNow;
+using screenbench::kHeight;
+using screenbench::kTileHeight;
+using screenbench::kTileWidth;
+using screenbench::kWidth;
+using screenbench::regionOf;
 
 using noxa::Bytes;
 namespace fx = test::screen;
 namespace image = viewer::image;
 
-constexpr uint32_t kWidth = 1920;
-constexpr uint32_t kHeight = 1080;
-constexpr uint32_t kTileWidth = 240;
-constexpr uint32_t kTileHeight = 180;
 constexpr int kJpegQuality = 80;
 constexpr int kUpdateFrames = 20;
 
@@ -59,17 +60,6 @@ struct Recording {
     std::vector<std::vector<Bytes>> updateFrames;
     size_t updateBytes = 0;
 };
-
-// A region of `picture` as a block picture (row 0 the bottom row of the
-// block; y counts from the image's bottom).
-fx::Picture regionOf(const fx::Picture& picture, uint32_t x, uint32_t y, uint32_t width, uint32_t height) {
-    fx::Picture block = fx::flatPicture(width, height, 0, 0, 0);
-    for (uint32_t row = 0; row < height; ++row) {
-        std::memcpy(block.pixels.data() + size_t(row) * width * 4,
-                    picture.pixels.data() + ((size_t(y) + row) * picture.width + x) * 4, size_t(width) * 4);
-    }
-    return block;
-}
 
 const Recording& recording() {
     static const Recording recorded = [] {

@@ -44,26 +44,18 @@ namespace {
 
 using screenbench::CachingSession;
 using screenbench::cpuNow;
+using screenbench::kHeight;
+using screenbench::kTileHeight;
+using screenbench::kTileWidth;
+using screenbench::kWidth;
+using screenbench::regionOf;
 
 using noxa::Bytes;
 namespace fx = test::screen;
 namespace image = viewer::image;
 
-constexpr uint32_t kWidth = 1920;
-constexpr uint32_t kHeight = 1080;
-constexpr uint32_t kTile = 240;
-constexpr uint32_t kTileHeight = 180;
 constexpr int kChangedTiles = 5;  // 5 × 240 × 180 is 10 % of 1920 × 1080
 constexpr int kFrames = 60;
-
-fx::Picture regionOf(const fx::Picture& picture, uint32_t x, uint32_t y, uint32_t width, uint32_t height) {
-    fx::Picture block = fx::flatPicture(width, height, 0, 0, 0);
-    for (uint32_t row = 0; row < height; ++row) {
-        std::memcpy(block.pixels.data() + size_t(row) * width * 4,
-                    picture.pixels.data() + ((size_t(y) + row) * picture.width + x) * 4, size_t(width) * 4);
-    }
-    return block;
-}
 
 double processSeconds() {
     rusage use{};
@@ -85,22 +77,22 @@ ViewStream makeViewStream(uint32_t firstSequence) {
     fx::ImageStream stream(kWidth, kHeight);
     stream.setNextSequenceNumber(firstSequence);
     for (uint32_t y = 0; y < kHeight; y += kTileHeight) {
-        for (uint32_t x = 0; x < kWidth; x += kTile) {
-            s.screen.push_back(stream.packet(x, y, kTile, kTileHeight, image::kFormatJpeg32, true,
-                                             fx::encodeJpeg(regionOf(desktops[0], x, y, kTile, kTileHeight), 80)));
+        for (uint32_t x = 0; x < kWidth; x += kTileWidth) {
+            s.screen.push_back(stream.packet(x, y, kTileWidth, kTileHeight, image::kFormatJpeg32, true,
+                                             fx::encodeJpeg(regionOf(desktops[0], x, y, kTileWidth, kTileHeight), 80)));
         }
     }
-    const uint32_t columns = kWidth / kTile;
+    const uint32_t columns = kWidth / kTileWidth;
     const uint32_t tiles = columns * (kHeight / kTileHeight);
     for (int frame = 0; frame < kFrames; ++frame) {
         std::vector<Bytes> packets;
         for (int i = 0; i < kChangedTiles; ++i) {
             const uint32_t tile = uint32_t(frame * 7 + i * 11) % tiles;
-            const uint32_t x = (tile % columns) * kTile;
+            const uint32_t x = (tile % columns) * kTileWidth;
             const uint32_t y = (tile / columns) * kTileHeight;
             const fx::Picture& from = desktops[(frame + 1) % 2];
-            packets.push_back(stream.packet(x, y, kTile, kTileHeight, image::kFormatJpeg32, true,
-                                            fx::encodeJpeg(regionOf(from, x, y, kTile, kTileHeight), 80)));
+            packets.push_back(stream.packet(x, y, kTileWidth, kTileHeight, image::kFormatJpeg32, true,
+                                            fx::encodeJpeg(regionOf(from, x, y, kTileWidth, kTileHeight), 80)));
         }
         s.frames.push_back(std::move(packets));
     }
