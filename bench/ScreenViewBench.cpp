@@ -42,13 +42,7 @@
 
 namespace {
 
-using screenbench::CachingSession;
-using screenbench::cpuNow;
-using screenbench::kHeight;
-using screenbench::kTileHeight;
-using screenbench::kTileWidth;
-using screenbench::kWidth;
-using screenbench::regionOf;
+using namespace screenbench;
 
 using noxa::Bytes;
 namespace fx = test::screen;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "console/app/ConsoleAppInterfaces.h"
+#include "console/backend/ConsoleAccountCalls.h"
 #include "console/backend/ConsoleKeepAlive.h"
 #include "console/backend/VuComServerComm.h"
 #include "platform/Timer.h"
@@ -55,13 +56,9 @@ std::string consoleDatePattern(std::string_view phpFormat);
 class NoxaConsoleAppController : public VuComServerCommDelegate,
                                  public ConsoleKeepAliveDelegate,
                                  public LaunchedApplicationsDelegate,
+                                 public ConsoleAccountCalls,
                                  public std::enable_shared_from_this<NoxaConsoleAppController> {
 public:
-    static constexpr const char* kLogoutAction = "0x00000002";
-    static constexpr const char* kChatAction = "0x00000113";
-    static constexpr const char* kSendLogAction = "0x0400";
-    static constexpr const char* kVersion = "3.99.99";
-    static constexpr const char* kSuccess = "0x00000001";
     // Tags of this controller's calls.
     static constexpr const char* kLogoutTag = "logoutReques";
     static constexpr const char* kQuitTag = "quitReques";

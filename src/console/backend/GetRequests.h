@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/backend/ConsoleAccountCalls.h"
 #include "console/backend/LongPollRealtimeClient.h"
 #include "console/backend/RealtimeClient.h"
 #include "console/backend/VuComServerComm.h"
@@ -61,7 +62,7 @@ class GetRequests : public VuComServerCommDelegate,
                     public std::enable_shared_from_this<GetRequests> {
 public:
     static constexpr const char* kAction = "0x00000010";
-    static constexpr const char* kVersion = "3.99.99";
+    static constexpr const char* kVersion = ConsoleAccountCalls::kVersion;
     static constexpr auto kFailedPollRetryDelay = std::chrono::seconds(5);
     static constexpr auto kSubscribeDelay = std::chrono::seconds(1);
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/backend/ConsoleAccountCalls.h"
 #include "console/signin/UserData.h"
 
 namespace console {
@@ -37,7 +38,7 @@ class VornBaseCommunicationRoutine {
 public:
     using Params = std::map<std::string, std::string>;
 
-    static constexpr const char* kVersion = "3.99.99";
+    static constexpr const char* kVersion = ConsoleAccountCalls::kVersion;
     static constexpr const char* kConsoleType = "mac";
 
     explicit VornBaseCommunicationRoutine(std::weak_ptr<UserData> userData) : userData_(std::move(userData)) {}

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "console/backend/ConsoleAccountCalls.h"
 #include "console/backend/ConsoleKeepAlive.h"
 #include "console/backend/GetRequests.h"
 #include "console/backend/RealtimeClient.h"
@@ -46,13 +47,9 @@ class ConsoleController : public VuComServerCommDelegate,
                           public GetRequestsDelegate,
                           public MyComputersControllerDelegate,
                           public VornRequestsCoordinatorControllerDelegate,
+                          public ConsoleAccountCalls,
                           public std::enable_shared_from_this<ConsoleController> {
 public:
-    static constexpr const char* kLogoutAction = "0x00000002";
-    static constexpr const char* kChatAction = "0x00000113";
-    static constexpr const char* kSendLogAction = "0x0400";
-    static constexpr const char* kVersion = "3.99.99";
-    static constexpr const char* kSuccess = "0x00000001";
     static constexpr const char* kSignInAutomaticallyKey = "signInAutomatically";
     static constexpr auto kClockInterval = std::chrono::seconds(1);
     static constexpr auto kSessionsStatusInterval = std::chrono::seconds(2);
