@@ -161,7 +161,9 @@ TEST_F(RequestsTabModelsTest, DestinationsFromTheAnswer) {
         EXPECT_EQ(justMe.name, std::string(tech).empty() ? "Just me" : "Just me (Ana)");
         EXPECT_TRUE(QueueDestinations::isDestination(justMe));
         EXPECT_EQ(QueueDestinations::destinationType(justMe), 2u);
-        if (count == 4) EXPECT_EQ(QueueDestinations::destinationType(list[0]), 0u);
+        if (count == 4) {
+            EXPECT_EQ(QueueDestinations::destinationType(list[0]), 0u);
+        }
         const auto& departments = list[count - 2];
         EXPECT_FALSE(QueueDestinations::isDestination(departments));
         ASSERT_EQ(departments.items.size(), 2u);
