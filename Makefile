@@ -20,7 +20,8 @@ deps:
 	scripts/install-deps
 
 $(BUILD)/release/build.ninja: | deps
-	cmake -S . -B $(BUILD)/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFARLINK_BUILD_TESTS=OFF
+	cmake -S . -B $(BUILD)/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFARLINK_BUILD_TESTS=OFF \
+	  -DFARLINK_UNITY=ON
 
 # The console runs against the development peer of tools/devpeer (a
 # simulated back end, gateway and agent on loopback), which starts it with
@@ -31,8 +32,9 @@ $(BUILD)/release/build.ninja: | deps
 run: deps $(BUILD)/release/build.ninja
 	cmake --build $(BUILD)/release -j $(JOBS) --target farlink-viewer farlink-console farlink-devpeer
 	cmake --install $(BUILD)/release --prefix $(HOME)/.local
-	SIGNIN=$(SIGNIN) scripts/run-console $(BUILD)/release/tools/devpeer/farlink-devpeer $(BUILD)/release/apps/farlink-console/farlink-console \
-	  $(BUILD)/release/apps/farlink-viewer/farlink-viewer
+	SIGNIN=$(SIGNIN) scripts/run-console $(abspath $(BUILD)/release/tools/devpeer/farlink-devpeer) \
+	  $(abspath $(BUILD)/release/apps/farlink-console/farlink-console) \
+	  $(abspath $(BUILD)/release/apps/farlink-viewer/farlink-viewer)
 
 # The test build keeps line tables only (-g1): sanitizer reports still name
 # file and line, and it compiles about a quarter faster than full debug
