@@ -540,4 +540,39 @@ TEST_F(ViewerProcessTest, AnAgentDropShowsTheReconnectOverlay) {
     EXPECT_EQ(::waitpid(pid, &status, WNOHANG), 0);
 }
 
+// A termination signal (a service stop, a logout, Ctrl+C) ends the session
+// as a confirmed close does, with its end-of-session report, and asks
+// nothing: nobody may be there to answer. Connected, and after the agent
+// dropped the connection.
+class ViewerSignalTest : public ViewerProcessTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(ViewerSignalTest, ATerminationSignalEndsTheSessionWithItsReportAndNoQuestion) {
+    const bool disconnected = GetParam();
+    const pid_t pid = launch({"-is_noxa", "-cd", base64(launchText())});
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(until([&] {
+        return findLine(kStandaloneLogs, "The session is ready (request " + requestID + ")").has_value();
+    }))
+        << output() << joined(logLines(kStandaloneLogs));
+    if (disconnected) {
+        agent->close();
+        ASSERT_TRUE(until([&] { return findLine(kStandaloneLogs, "Showing reconnect view", pid).has_value(); }))
+            << joined(logLines(kStandaloneLogs));
+    }
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    EXPECT_EQ(exitStatus(pid), 0) << output() << joined(logLines(kStandaloneLogs));
+    EXPECT_EQ(output().find("alert: Close Viewer"), std::string::npos) << output();
+    EXPECT_TRUE(findLine(kStandaloneLogs, "Ending the session without asking", pid))
+        << joined(logLines(kStandaloneLogs));
+    const auto requests = server.requests();
+    EXPECT_TRUE(std::any_of(requests.begin(), requests.end(), [](const auto& request) {
+        return request.target.find("viewer_closed") != std::string::npos;
+    })) << "the end-of-session report";
+}
+
+INSTANTIATE_TEST_SUITE_P(ConnectedOrNot, ViewerSignalTest, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "AfterADrop" : "DuringTheSession";
+                         });
+
 }  // namespace

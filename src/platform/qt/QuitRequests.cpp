@@ -30,8 +30,9 @@ void onSignal(int number) {
 
 }  // namespace
 
-QuitRequests::QuitRequests(QGuiApplication& application, std::function<bool()> onRequest, std::function<void()> quit)
-    : QObject(&application), onRequest_(std::move(onRequest)), quit_(std::move(quit)) {
+QuitRequests::QuitRequests(QGuiApplication& application, std::function<bool()> onRequest,
+                           std::function<void()> onOrder)
+    : QObject(&application), onRequest_(std::move(onRequest)), onOrder_(std::move(onOrder)) {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, pipe_) != 0) {
         spdlog::error("QuitRequests - No pipe for the quit signals; they end the program at once");
     } else {
@@ -39,9 +40,11 @@ QuitRequests::QuitRequests(QGuiApplication& application, std::function<bool()> o
         notifier_ = new QSocketNotifier(pipe_[0], QSocketNotifier::Read, this);
         connect(notifier_, &QSocketNotifier::activated, this, [this] {
             char bytes[16];
-            while (::read(pipe_[0], bytes, sizeof bytes) > 0) {
-            }
-            requested();
+            ssize_t count = 0;
+            int number = 0;
+            while ((count = ::read(pipe_[0], bytes, sizeof bytes)) > 0) number = bytes[count - 1];
+            spdlog::info("QuitRequests - {} ends the program", number == SIGINT ? "SIGINT" : "SIGTERM");
+            if (onOrder_) onOrder_();
         });
         struct sigaction action {};
         action.sa_handler = onSignal;
@@ -53,6 +56,7 @@ QuitRequests::QuitRequests(QGuiApplication& application, std::function<bool()> o
     // The end of the desktop session: the program may still cancel it.
     connect(&application, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
         if (!manager.allowsInteraction()) return;
+        spdlog::info("QuitRequests - The desktop session ends");
         const bool mayEnd = onRequest_ && onRequest_();
         manager.release();
         if (!mayEnd) manager.cancel();
@@ -69,11 +73,6 @@ QuitRequests::~QuitRequests() {
     for (const int fd : pipe_) {
         if (fd >= 0) ::close(fd);
     }
-}
-
-void QuitRequests::requested() {
-    spdlog::info("QuitRequests - The desktop asks the program to quit");
-    if (onRequest_ && onRequest_() && quit_) quit_();
 }
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "noxautils/log/Log.h"
+#include "platform/Clock.h"
 #include "platform/MainQueue.h"
 
 namespace viewer {
@@ -38,12 +39,14 @@ void shutDownLater(std::shared_ptr<AudioClientRender> render) {
 }  // namespace
 
 std::shared_ptr<NoxaRemoteAudio> NoxaRemoteAudio::init(SendAnswerBlock send,
-                                                       std::shared_ptr<platform::AudioBackend> audio) {
-    return std::make_shared<NoxaRemoteAudio>(std::move(send), std::move(audio));
+                                                       std::shared_ptr<platform::AudioBackend> audio,
+                                                       CannotPlayHandler onCannotPlay) {
+    return std::make_shared<NoxaRemoteAudio>(std::move(send), std::move(audio), std::move(onCannotPlay));
 }
 
-NoxaRemoteAudio::NoxaRemoteAudio(SendAnswerBlock send, std::shared_ptr<platform::AudioBackend> audio)
-    : sendAnswerBlock(std::move(send)), audio_(std::move(audio)) {}
+NoxaRemoteAudio::NoxaRemoteAudio(SendAnswerBlock send, std::shared_ptr<platform::AudioBackend> audio,
+                                 CannotPlayHandler onCannotPlay)
+    : sendAnswerBlock(std::move(send)), audio_(std::move(audio)), onCannotPlay_(std::move(onCannotPlay)) {}
 
 NoxaRemoteAudio::~NoxaRemoteAudio() { shutDownLater(std::move(audioRender_)); }
 
@@ -194,14 +197,38 @@ bool NoxaRemoteAudio::processAudioData(noxa::ByteView payload) {
         return false;
     }
     if (!record->hasAudio) return true;
+    // Nothing can be heard: dropped quietly until the stop takes effect.
+    if (outputCheck_.gaveUp()) return true;
     const auto decoder = audioDecoder();
     if (!decoder) return true;
+    const bool wasDroppingFull = decoder->IsDroppingForFullRing();
     const bool accepted =
         decoder->AddEncodedBytes(record->opus.data(), int32_t(record->opus.size()),
                                  int32_t(std::min<uint32_t>(record->decodedLength, OpusDecoderWrapper::kDecodeBufferBytes)));
     // A player that paused itself after a long silence runs again.
-    if (const auto render = audioRender(); render && !render->isRunning()) render->start();
-    return accepted;
+    bool outputRefused = false;
+    if (const auto render = audioRender(); render && !render->isRunning()) outputRefused = !render->start();
+    const bool ringFull = !accepted && decoder->IsDroppingForFullRing();
+    if (outputCheck_.cannotPlayAfter({.outputRefused = outputRefused,
+                                      .ringFull = ringFull,
+                                      .pulls = pulls_.load(),
+                                      .now = platform::Clock::shared()->now()})) {
+        cannotPlay();
+        return true;
+    }
+    // The later refusals of a full ring were logged with its first.
+    return accepted || (ringFull && wasDroppingFull);
+}
+
+void NoxaRemoteAudio::cannotPlay() {
+    noxa::log::warning("NoxaRemoteAudio - The sound output cannot play the remote audio, stopping it...");
+    const auto self = shared_from_this();
+    notifyObservers(&NoxaRemoteAudioObserver::remoteAudioCannotPlay, self);
+    if (onCannotPlay_) {
+        onCannotPlay_(self);
+    } else {
+        stopRemoteAudio();
+    }
 }
 
 void NoxaRemoteAudio::parseEndpoints(noxa::ByteView payload) {
@@ -218,10 +245,11 @@ void NoxaRemoteAudio::parseEndpoints(noxa::ByteView payload) {
         std::lock_guard lock(mutex_);
         remoteAudioDevices_ = std::move(devices);
     }
-    notifyObservers(shared_from_this());
+    notifyObservers(&NoxaRemoteAudioObserver::remoteAudioListUpdated, shared_from_this());
 }
 
 bool NoxaRemoteAudio::onRequestAudioData(uint8_t* buffer, uint32_t& length, uint32_t capacity) {
+    pulls_.fetch_add(1, std::memory_order_relaxed);
     std::memset(buffer, 0, capacity);
     const auto decoder = audioDecoder();
     if (!decoder) return true;
@@ -294,7 +322,7 @@ void NoxaRemoteAudio::addObserver(const std::shared_ptr<NoxaRemoteAudioObserver>
     if (!known) list.push_back(observer);
 }
 
-void NoxaRemoteAudio::notifyObservers(const std::shared_ptr<NoxaRemoteAudio>& module) {
+void NoxaRemoteAudio::notifyObservers(ObserverOperation operation, const std::shared_ptr<NoxaRemoteAudio>& module) {
     std::vector<std::weak_ptr<NoxaRemoteAudioObserver>> snapshot;
     {
         std::lock_guard lock(classWide().mutex);
@@ -304,7 +332,7 @@ void NoxaRemoteAudio::notifyObservers(const std::shared_ptr<NoxaRemoteAudio>& mo
         snapshot = list;
     }
     for (const auto& entry : snapshot) {
-        if (const auto observer = entry.lock()) observer->remoteAudioListUpdated(module);
+        if (const auto observer = entry.lock()) ((*observer).*operation)(module);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "viewer/remoteaudio/AudioClientRender.h"
 #include "viewer/remoteaudio/OpusDecoderWrapper.h"
 #include "viewer/remoteaudio/RemoteAudioMessages.h"
+#include "viewer/remoteaudio/RemoteAudioOutputCheck.h"
 
 namespace platform {
 class AudioBackend;
@@ -22,11 +24,14 @@ namespace viewer {
 
 class NoxaRemoteAudio;
 
-// Told when a module received a new endpoint list, on that module's queue.
+// Told when a module received a new endpoint list, and when it found that
+// the technician's sound output cannot play its stream; on that module's
+// queue.
 class NoxaRemoteAudioObserver {
 public:
     virtual ~NoxaRemoteAudioObserver() = default;
     virtual void remoteAudioListUpdated(const std::shared_ptr<NoxaRemoteAudio>& module) = 0;
+    virtual void remoteAudioCannotPlay(const std::shared_ptr<NoxaRemoteAudio>& /*module*/) {}
 };
 
 // The remote-audio module of one connection: starts and stops the agent's
@@ -38,6 +43,11 @@ public:
 // observers are kept for the whole process, so that a new connection after
 // a reconnection starts again on the same endpoint.
 //
+// When the sound output cannot play the stream (it refuses to open, or it
+// takes nothing while the decoded audio fills the ring), the module logs
+// it once, tells its observers and has itself stopped (the agent's module
+// gets its stop message); audio arriving meanwhile is dropped quietly.
+//
 // Threads: packets on "remote_audio_queue"; starts and stops from the main
 // thread (the restart after a reconnection from the connection's thread);
 // pulls on the audio thread. The module's fields are guarded by its mutex,
@@ -48,9 +58,14 @@ class NoxaRemoteAudio final : public AudioClientRenderDataSource,
                               public std::enable_shared_from_this<NoxaRemoteAudio> {
 public:
     using SendAnswerBlock = std::function<void(uint32_t type, noxa::Bytes payload)>;
+    // Stops the module that cannot play, as its owner stops remote audio;
+    // none stops the module alone.
+    using CannotPlayHandler = std::function<void(const std::shared_ptr<NoxaRemoteAudio>& module)>;
 
-    static std::shared_ptr<NoxaRemoteAudio> init(SendAnswerBlock send, std::shared_ptr<platform::AudioBackend> audio);
-    NoxaRemoteAudio(SendAnswerBlock send, std::shared_ptr<platform::AudioBackend> audio);
+    static std::shared_ptr<NoxaRemoteAudio> init(SendAnswerBlock send, std::shared_ptr<platform::AudioBackend> audio,
+                                                 CannotPlayHandler onCannotPlay = nullptr);
+    NoxaRemoteAudio(SendAnswerBlock send, std::shared_ptr<platform::AudioBackend> audio,
+                    CannotPlayHandler onCannotPlay = nullptr);
     ~NoxaRemoteAudio() override;
 
     void processRemotePacket(uint32_t type, noxa::ByteView data);
@@ -80,7 +95,8 @@ public:
     static std::optional<std::string> endpointID();
     static void setEndpointID(std::optional<std::string> endpointID);
     static void addObserver(const std::shared_ptr<NoxaRemoteAudioObserver>& observer);
-    static void notifyObservers(const std::shared_ptr<NoxaRemoteAudio>& module);
+    using ObserverOperation = void (NoxaRemoteAudioObserver::*)(const std::shared_ptr<NoxaRemoteAudio>&);
+    static void notifyObservers(ObserverOperation operation, const std::shared_ptr<NoxaRemoteAudio>& module);
     // Back to the state of a fresh process.
     static void resetClassWideStateForTests();
 
@@ -91,9 +107,15 @@ private:
     bool applyFormat(noxa::ByteView payload);
     bool processAudioData(noxa::ByteView payload);
     void parseEndpoints(noxa::ByteView payload);
+    void cannotPlay();
 
     const SendAnswerBlock sendAnswerBlock;
     const std::shared_ptr<platform::AudioBackend> audio_;
+    const CannotPlayHandler onCannotPlay_;
+    // How often a player asked for audio; read by the output check.
+    std::atomic<uint64_t> pulls_{0};
+    // The packet queue's own.
+    RemoteAudioOutputCheck outputCheck_;
     mutable std::mutex mutex_;  // guards the four fields below
     bool isModuleStarted_ = false;
     std::vector<NoxaRemoteAudioDevice> remoteAudioDevices_;

@@ -72,7 +72,12 @@ bool OpusDecoderWrapper::AddEncodedBytes(const uint8_t* packet, int32_t length, 
                                   frameSize_, 0);
         }
         if (samples < 1) return refuse("Failed to decode with error - " + std::to_string(samples));
-        if (ring_->IsFull()) return refuse("Buffer is full...");
+        if (ring_->IsFull()) {
+            // One line per stretch of full ring: an output that takes
+            // nothing would otherwise have it written 100 times a second.
+            if (droppingFull_.exchange(true)) return false;
+            return refuse("Buffer is full...");
+        }
         RingBufferNode* node = ring_->GetWriteNode();
         if (!node) return refuse("Node is null...");
         if (!node->Acquire()) return false;
@@ -88,6 +93,7 @@ bool OpusDecoderWrapper::AddEncodedBytes(const uint8_t* packet, int32_t length, 
         node->ready = true;
         node->Release();
         ring_->AdvanceWriteNode();
+        droppingFull_ = false;
         WriteToLog(RemoteAudioLogLevel::kDetail, "ProcessEncodedBytes", "Decoded " + std::to_string(size) + " bytes...");
         return true;
     } catch (const std::exception& error) {

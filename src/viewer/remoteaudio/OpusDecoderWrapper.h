@@ -48,6 +48,9 @@ public:
     void SetPreBuffering(bool preBuffering) { preBuffering_ = preBuffering; }
     // True when at least half the nodes hold unread audio.
     bool HasEnoughBufferedData() const;
+    // True from a packet refused for a full ring until one is taken again;
+    // only the first refusal of such a stretch is logged.
+    bool IsDroppingForFullRing() const { return droppingFull_.load(); }
 
     const RingBuffer* ring() const { return ring_.get(); }
     int32_t state() const { return state_; }
@@ -65,6 +68,7 @@ private:
     int32_t frameSize_ = 0;
     int32_t state_ = 0;
     std::atomic<bool> preBuffering_{false};
+    std::atomic<bool> droppingFull_{false};
 };
 
 }  // namespace viewer

@@ -66,7 +66,13 @@ void RemoteAudioSession::remoteAudioStart(const std::optional<std::string>& endp
                     post();
                 }
             };
-            remoteAudio_ = NoxaRemoteAudio::init(std::move(send), audio_ ? audio_() : nullptr);
+            // Nothing can be heard: remote audio ends, unless it was
+            // stopped or restarted meanwhile.
+            auto cannotPlay = [weak = weak_from_this()](const std::shared_ptr<NoxaRemoteAudio>& module) {
+                const auto self = weak.lock();
+                if (self && self->remoteAudio() == module) self->remoteAudioStop();
+            };
+            remoteAudio_ = NoxaRemoteAudio::init(std::move(send), audio_ ? audio_() : nullptr, std::move(cannotPlay));
         }
         module = remoteAudio_;
     }

@@ -16,12 +16,14 @@ class PacketSender;
 // The remote audio of one connection: holds the connection's module while
 // remote audio runs, hands it the packets 512 to 514 (dropped while there
 // is none) and sends its packets from the main queue while the connection
-// lives.
+// lives. A module whose stream cannot be heard is stopped as the
+// technician's stop would.
 //
 // Threads: packets on "remote_audio_queue"; the actions from the main
 // thread, the restart from the connection's thread; the module is guarded
 // by a mutex.
-class RemoteAudioSession final : public RemoteAudioReceiver {
+class RemoteAudioSession final : public RemoteAudioReceiver,
+                                 public std::enable_shared_from_this<RemoteAudioSession> {
 public:
     // The sound system, asked at each start; none plays nothing.
     using AudioSource = std::function<std::shared_ptr<platform::AudioBackend>()>;

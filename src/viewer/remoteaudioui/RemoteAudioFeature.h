@@ -11,12 +11,14 @@ class QWidget;
 
 namespace viewer {
 
+class NoxaRemoteAudioObserver;
 class RemoteAudioSession;
 
 // Remote audio in the session window: the session-options item that
 // starts it (with the driver warning first when the agent lacks its
-// capture driver) or stops it, and the item that opens the endpoint
-// selector while it runs.
+// capture driver) or stops it, the item that opens the endpoint selector
+// while it runs, and the warning that the technician's sound output cannot
+// play the remote audio (which then stops).
 //
 // Threads: main thread only, as every session-window feature.
 class RemoteAudioFeature final : public SessionWindowFeature {
@@ -34,6 +36,7 @@ public:
     };
 
     explicit RemoteAudioFeature(Services services);
+    ~RemoteAudioFeature() override;
 
     std::vector<SessionMenuEntry> menuEntries() const override;
 
@@ -43,8 +46,13 @@ public:
     // Opens the endpoint selector; nothing while remote audio is off.
     void chooseEndpoint() const;
 
+    // Tells the technician that nothing of the remote audio can be heard.
+    void showCannotPlayNotice() const;
+
 private:
     const Services services_;
+    // Hears from the modules; held here, weakly by the modules' list.
+    std::shared_ptr<NoxaRemoteAudioObserver> observer_;
 };
 
 // Gives remote audio the computer's sound system through Qt Multimedia;

@@ -1,5 +1,6 @@
-// The desktop's quit requests reach the program as one question on the
-// main thread, and a signal ends nothing the program did not agree to.
+// The desktop's quit requests reach the program on the main thread: a
+// signal is an order the program carries out without asking anyone, and
+// it ends nothing behind the program's back.
 
 #include <gtest/gtest.h>
 
@@ -13,32 +14,25 @@
 
 namespace {
 
-TEST(QuitRequests, ASignalAsksAndQuitsOnlyWhenTheProgramAgrees) {
+TEST(QuitRequests, ASignalIsAnOrderToTheProgramNotAQuestion) {
     auto* application = qobject_cast<QGuiApplication*>(&farlink::test::qtApplication());
     ASSERT_NE(application, nullptr);
     for (const int number : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(number);
-        bool mayQuit = false;
         int asked = 0;
-        int quits = 0;
+        int orders = 0;
         {
             const platform::QuitRequests requests(
                 *application,
                 [&] {
                     ++asked;
-                    return mayQuit;
+                    return false;
                 },
-                [&] { ++quits; });
+                [&] { ++orders; });
             ::raise(number);
-            for (int i = 0; i < 100 && asked == 0; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            EXPECT_EQ(asked, 1);
-            EXPECT_EQ(quits, 0) << "the program said no: it keeps running";
-
-            mayQuit = true;
-            ::raise(number);
-            for (int i = 0; i < 100 && asked == 1; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            EXPECT_EQ(asked, 2);
-            EXPECT_EQ(quits, 1);
+            for (int i = 0; i < 100 && orders == 0; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            EXPECT_EQ(orders, 1);
+            EXPECT_EQ(asked, 0) << "nobody is asked";
         }
         struct sigaction now {};
         ::sigaction(number, nullptr, &now);

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "noxautils/strings/Base64.h"
+#include "platform/Clock.h"
 #include "platform/MainQueue.h"
 #include "remoteaudio/RemoteAudioTestSupport.h"
 #include "support/FakeAudioBackend.h"
 #include "support/LogCapture.h"
 #include "support/RecordingSender.h"
 #include "viewer/feature/PacketRoutes.h"
+#include "viewer/remoteaudio/RemoteAudioOutputCheck.h"
 #include "viewer/remoteaudio/RemoteAudioSession.h"
 
 namespace {
@@ -342,7 +344,9 @@ TEST(NoxaRemoteAudioTest, StopWithoutAPlayerStillEndsRemoteAudio) {
 class CountingObserver final : public viewer::NoxaRemoteAudioObserver {
 public:
     void remoteAudioListUpdated(const std::shared_ptr<NoxaRemoteAudio>& module) override { updates.push_back(module); }
+    void remoteAudioCannotPlay(const std::shared_ptr<NoxaRemoteAudio>& module) override { cannotPlay.push_back(module); }
     std::vector<std::shared_ptr<NoxaRemoteAudio>> updates;
+    std::vector<std::shared_ptr<NoxaRemoteAudio>> cannotPlay;
 };
 
 TEST(NoxaRemoteAudioTest, ObserversHearOfEachListOnceAndDropOutWhenGone) {
@@ -356,6 +360,112 @@ TEST(NoxaRemoteAudioTest, ObserversHearOfEachListOnceAndDropOutWhenGone) {
     f.startStreaming();
     ASSERT_EQ(kept->updates.size(), 1u);
     EXPECT_EQ(kept->updates[0], f.session->remoteAudio());
+}
+
+TEST(RemoteAudioOutputCheckTest, GivesUpOnARefusedOutputOrOneThatTakesNothingFromAFullRing) {
+    using Check = viewer::RemoteAudioOutputCheck;
+    const platform::SteadyTime t0{};
+    const auto at = [&](int milliseconds) { return t0 + std::chrono::milliseconds(milliseconds); };
+    struct Step {
+        bool refused;
+        bool full;
+        uint64_t pulls;
+        int atMs;
+        bool givesUp;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const std::vector<Case> cases = {
+        {"refused output", {{false, false, 0, 0, false}, {true, false, 0, 10, true}, {true, false, 0, 20, false}}},
+        {"full ring, nothing taken for the limit",
+         {{false, true, 5, 0, false}, {false, true, 5, 1990, false}, {false, true, 5, 2000, true}, {false, true, 5, 2010, false}}},
+        {"full ring that drains: a burst, not a stuck output",
+         {{false, true, 5, 0, false}, {false, true, 6, 1500, false}, {false, true, 6, 3000, false}, {false, true, 6, 3500, true}}},
+        {"a packet taken ends the stretch",
+         {{false, true, 5, 0, false}, {false, false, 5, 1500, false}, {false, true, 5, 1600, false}, {false, true, 5, 3500, false}}},
+    };
+    for (const auto& c : cases) {
+        Check check;
+        for (size_t i = 0; i < c.steps.size(); ++i) {
+            const Step& step = c.steps[i];
+            EXPECT_EQ(check.cannotPlayAfter({.outputRefused = step.refused, .ringFull = step.full, .pulls = step.pulls,
+                                             .now = at(step.atMs)}),
+                      step.givesUp)
+                << c.name << ", step " << i;
+        }
+    }
+    EXPECT_EQ(Check::notice().informative, "REMOTE_AUDIO_NO_OUTPUT");
+}
+
+// How many captured lines hold `text`.
+size_t linesWith(const LogCapture& log, const std::string& text) {
+    const auto lines = log.lines();
+    return size_t(std::count_if(lines.begin(), lines.end(),
+                                [&](const std::string& line) { return line.find(text) != std::string::npos; }));
+}
+
+TEST(NoxaRemoteAudioTest, AnOutputThatCannotPlayStopsTheStreamOnceAndQuietly) {
+    struct Case {
+        const char* name;
+        // Makes the output refuse to open, or leaves it open and never pulled.
+        bool refuses;
+        // The one line the output's failure writes.
+        const char* failureLine;
+    };
+    for (const Case& c : {Case{"refusing output", true, "AudioQueueNewOutput failed"},
+                          Case{"output that never drains", false, "Buffer is full..."}}) {
+        SCOPED_TRACE(c.name);
+        RemoteAudioFixture f;
+        auto clock = std::make_shared<platform::FakeClock>();
+        platform::Clock::setShared(clock);
+        auto observer = std::make_shared<CountingObserver>();
+        NoxaRemoteAudio::addObserver(observer);
+        f.startStreaming();
+        if (c.refuses) f.audio->playbackError = platform::AudioError::BadDevice;
+        AgentAudioEncoder agent;
+        const auto packet = agent.tonePacket(440);
+        LogCapture log;
+        // Ten seconds of the agent's stream, one packet per 10 ms.
+        for (int i = 0; i < 1000; ++i) {
+            f.agentSendsAudio(packet);
+            clock->advance(std::chrono::milliseconds(10));
+        }
+        EXPECT_EQ(linesWith(log, c.failureLine), 1u);
+        EXPECT_EQ(linesWith(log, "Error processing audio data packet..."), c.refuses ? 0u : 1u);
+        EXPECT_EQ(linesWith(log, "cannot play the remote audio"), 1u);
+        EXPECT_EQ(observer->cannotPlay.size(), 1u) << "the technician is told once";
+        // The stream is stopped as the technician's stop would: the agent's
+        // module gets its stop message, and a reconnection does not restart.
+        const auto sent = f.sent();
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0], (std::pair<uint32_t, noxa::Bytes>{514, bytes("<VIEWER_MODULE_TERMINATED/>")}));
+        EXPECT_FALSE(f.session->remoteAudioIsRunning());
+        EXPECT_FALSE(NoxaRemoteAudio::isActive());
+        platform::Clock::setShared(nullptr);
+    }
+}
+
+TEST(NoxaRemoteAudioTest, AFullRingThatDrainsKeepsTheStream) {
+    RemoteAudioFixture f;
+    auto clock = std::make_shared<platform::FakeClock>();
+    platform::Clock::setShared(clock);
+    f.startStreaming();
+    AgentAudioEncoder agent;
+    const auto packet = agent.tonePacket(440);
+    // A burst fills the ring; then the output takes one node per packet,
+    // as a working one does, and the ring stays full for ten seconds.
+    for (int i = 0; i < 450; ++i) f.agentSendsAudio(packet);
+    for (int i = 0; i < 1000; ++i) {
+        ASSERT_TRUE(f.audio->pullPlayback());
+        f.agentSendsAudio(packet);
+        f.agentSendsAudio(packet);
+        clock->advance(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(f.session->remoteAudioIsRunning());
+    EXPECT_TRUE(f.sent().empty());
+    platform::Clock::setShared(nullptr);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 
@@ -16,6 +17,7 @@
 #include "viewer/remoteaudio/RemoteAudioSelectorRows.h"
 #include "viewer/remoteaudio/RemoteAudioSession.h"
 #include "viewer/remoteaudioui/NoxaRemoteAudioSelector.h"
+#include "viewer/remoteaudioui/RemoteAudioFeature.h"
 
 namespace {
 
@@ -185,6 +187,31 @@ TEST(NoxaRemoteAudioInfoWindowTest, HelpButtonOpensOnlyAnHttpsAddress) {
             grab(warning, "remote-audio-warning");
         }
     }
+}
+
+TEST(RemoteAudioFeatureTest, TellsTheTechnicianWhenTheOutputCannotPlay) {
+    SelectorFixture f;
+    QWidget window;
+    window.show();
+    const viewer::RemoteAudioFeature feature({.session = [&] { return f.session; },
+                                              .missingCaptureDriver = nullptr,
+                                              .window = [&]() -> QWidget* { return &window; },
+                                              .language = language,
+                                              .helpAddress = nullptr});
+    f.audio->playbackError = platform::AudioError::NotRunning;
+    f.session->processRemotePacket(
+        P::kModuleMessage, viewer::encodeRemoteAudioMessage(P::kFormat, viewer::encodeRemoteAudioFormat({2, 48000, 32})));
+    const noxa::Bytes opus(40, 0x5A);
+    f.session->processRemotePacket(P::kModuleMessage, viewer::encodeRemoteAudioMessage(
+                                                          P::kAudioData, viewer::encodeRemoteAudioData(opus, 480, 3840)));
+    EXPECT_TRUE(window.findChildren<QMessageBox*>().isEmpty()) << "not before the main queue runs";
+    f.main->drain();
+    const auto boxes = window.findChildren<QMessageBox*>();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0]->text().toStdString(), "[event_warning]");
+    EXPECT_EQ(boxes[0]->informativeText().toStdString(), "[REMOTE_AUDIO_NO_OUTPUT]");
+    EXPECT_FALSE(feature.remoteAudioRunning()) << "remote audio stopped";
+    grab(*boxes[0], "remote-audio-cannot-play");
 }
 
 }  // namespace

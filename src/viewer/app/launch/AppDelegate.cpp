@@ -132,6 +132,7 @@ AppDelegate::AppDelegate(Platform& platform)
 }
 
 AppDelegate::~AppDelegate() {
+    orderedEndLimit_.cancel();
     if (gSharedInstance == this) gSharedInstance = nullptr;
 }
 
@@ -407,6 +408,23 @@ bool AppDelegate::applicationShouldTerminate() {
         return false;
     }
     return true;
+}
+
+void AppDelegate::applicationMustTerminate() {
+    if (endOrdered_ || !viewerController || viewerController->shouldClose()) {
+        log::info("AppDelegate::applicationMustTerminate - Terminating now...");
+        platform_.terminate();
+        return;
+    }
+    endOrdered_ = true;
+    log::info("AppDelegate::applicationMustTerminate - Ending the session...");
+    // The close report's answer ends the process; a back end that does not
+    // answer must not keep it.
+    orderedEndLimit_ = platform::MainQueue::shared().after(kOrderedEndLimit, [this] {
+        log::warning("AppDelegate::applicationMustTerminate - The session did not end in time, terminating...");
+        platform_.terminate();
+    });
+    viewerController->endSessionWithoutAsking();
 }
 
 void AppDelegate::closeApp() { platform_.exitNow(0); }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/Locked.h"
+#include "platform/Timer.h"
 #include "viewer/app/launch/BundleAppLauncher.h"
 #include "viewer/app/config/CommunicationManager.h"
 #include "viewer/app/launch/LinkFlavourDelegate.h"
@@ -118,6 +119,12 @@ public:
     // window that has not agreed to close, the window asks the technician
     // and the answer is no.
     bool applicationShouldTerminate();
+    // The desktop orders the end (a termination signal: logout, service
+    // stop, Ctrl+C): a running session ends without any question, with its
+    // close report, and the application at most `kOrderedEndLimit` later;
+    // without one the application ends now. A second order ends it now.
+    void applicationMustTerminate();
+    static constexpr std::chrono::seconds kOrderedEndLimit{10};
     // Ends the process at once with status 0.
     void closeApp();
 
@@ -187,6 +194,9 @@ private:
     std::shared_ptr<noxa::Faultsweep> crashSender_;
     bool isLockwellStagingSSO = false;
     platform::Locked<std::vector<std::string>> active_windows_;
+    // An ordered end is under way, and its time limit.
+    bool endOrdered_ = false;
+    platform::Timer orderedEndLimit_;
 };
 
 }  // namespace viewer

@@ -60,7 +60,7 @@ int runViewerApplication(int argc, char* argv[]) {
         AppDelegate::installCrashHandlers();
         const platform::QuitRequests quitRequests(
             application, [&delegate] { return delegate.applicationShouldTerminate(); },
-            [&platform] { platform.terminate(); });
+            [&delegate] { delegate.applicationMustTerminate(); });
         delegate.applicationWillFinishLaunching(arguments);
         noxa::log::info("runViewerApplication - configuration:\n{}", noxa::Configuration::shared().describe());
         status = QApplication::exec();

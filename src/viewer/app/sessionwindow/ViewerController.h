@@ -267,6 +267,11 @@ public:
     // The window's close button: always asks, never closes at once.
     bool windowShouldClose();
     void showCloseSessionAlert();
+    // Ends the session as a confirmed close does, with its close report,
+    // but asks nothing on the way: pending file transfers are cancelled and
+    // no survey is offered. For an end the desktop orders (a termination
+    // signal), when nobody may be there to answer.
+    void endSessionWithoutAsking();
     void disconnectSession();
     void HandleCloseViewer();
     // Hides the window and ends the process at once.
@@ -802,6 +807,8 @@ private:
     std::shared_ptr<SessionInactivityWarning> sessionInactivityViewController_;
     // The mandatory survey's window is open and ends the process.
     bool surveyWindowOpen_ = false;
+    // The session ends without questions: no survey at its end.
+    bool endingWithoutQuestions_ = false;
     platform::Timer SessionDurationCountTimer_;
     SessionWindowRules::CannotConnectCounter cannotConnect_;
     // The reconnect overlay and the back end's close countdown.

@@ -193,6 +193,22 @@ void ViewerController::showCloseSessionAlert() {
                  });
 }
 
+void ViewerController::endSessionWithoutAsking() {
+    log::info("ViewerController::endSessionWithoutAsking - Ending the session without asking...");
+    endingWithoutQuestions_ = true;
+    // The session already ended and its report went; only the survey
+    // window kept the process.
+    if (surveyWindowOpen_) {
+        terminate();
+        return;
+    }
+    // A reconnection must not start while the session ends.
+    endFlow_.stopReconnectCountdown();
+    if (view_ && view_->fileTransfersPending()) view_->cancelAllFileTransfers();
+    shouldClose_ = true;
+    HandleCloseViewer();
+}
+
 void ViewerController::askToCancelPendingTransfers() {
     presentAlert(Alert{VuLanguage::get("event_warning"), VuLanguage::get("cancel_ftp_pending_warning"),
                        {VuLanguage::get("yes"), VuLanguage::get("no")}, {}},
@@ -320,6 +336,11 @@ void ViewerController::showSessionSurveyAndExit() {
             session->updateLookup([](LookupValues& lookup) { lookup.sessionSurveyData.reset(); });
         }
         const auto plan = SessionSurvey::planFor(survey, self.surveyWindowOpen_);
+        // Nobody may be there to answer a survey.
+        if (self.endingWithoutQuestions_) {
+            self.terminateAfterSurvey();
+            return;
+        }
         switch (plan.step) {
             case SessionSurvey::Step::End:
                 self.terminateAfterSurvey();

@@ -79,6 +79,8 @@ TEST(AppDelegate, TheCrashHookStoresTheFailureAsACrashRecord) {
     AppDelegate delegate(platform);
     EXPECT_EQ(AppDelegate::sharedInstance(), &delegate);
     EXPECT_TRUE(delegate.applicationShouldTerminate()) << "no session window asks first";
+    delegate.applicationMustTerminate();
+    EXPECT_EQ(platform.terminations, 1) << "an ordered end without a session window ends at once";
 
     delegate.exceptionHandler("SIGSEGV", "Segmentation fault at address 0x8", AppDelegate::GetStackTrace());
     EXPECT_EQ(platform.exits, std::vector<int>{1});

@@ -194,4 +194,24 @@ TEST_F(SessionSurveyWindowTest, WithoutASurveyWindowTheProcessEndsAllTheSame) {
     EXPECT_EQ(terminated, 1);
 }
 
+TEST_F(SessionSurveyWindowTest, AnEndWithoutQuestionsOffersNoSurvey) {
+    controller->endSessionWithoutAsking();
+    main->drain();
+    for (const auto& due : {offered(""), mandatory("https://m.example.net")}) {
+        const int before = terminated;
+        survey(due);
+        EXPECT_EQ(view->count("alert:"), 0u);
+        EXPECT_EQ(view->count("survey:"), 0u);
+        wait(1s);
+        EXPECT_GT(terminated, before);
+    }
+}
+
+TEST_F(SessionSurveyWindowTest, AnEndWithoutQuestionsDoesNotWaitForAnOpenSurveyWindow) {
+    survey(mandatory("https://m.example.net"));
+    ASSERT_EQ(view->count("survey:"), 1u);
+    controller->endSessionWithoutAsking();
+    EXPECT_EQ(terminated, 1);
+}
+
 }  // namespace
