@@ -33,8 +33,9 @@ public:
 };
 
 // The sign-in window as the controller drives it. Its blocks are set before
-// it is shown.
-class LoginWindow {
+// it is shown. (Named apart from the classic login window, which the same
+// program links: two classes of one name would share one destructor.)
+class SignInWindow {
 public:
     struct Blocks {
         // A successful sign-in with its session data.
@@ -44,13 +45,13 @@ public:
         // The sign-in flow asks to log out and quit.
         std::function<void()> doClose;
     };
-    virtual ~LoginWindow() = default;
+    virtual ~SignInWindow() = default;
     virtual void setDisableAutologin(bool disabled) = 0;
     virtual void setBlocks(Blocks blocks) = 0;
     virtual void showWindow(bool miniaturized) = 0;
     virtual void closeWindow() = 0;
 };
-using LoginWindowFactory = std::function<std::shared_ptr<LoginWindow>()>;
+using SignInWindowFactory = std::function<std::shared_ptr<SignInWindow>()>;
 
 // The main window as the controller drives it. It registers itself as an
 // observer when it is made.

@@ -71,7 +71,7 @@ public:
     static constexpr auto kLogoutCountdown = std::chrono::seconds(60);
 
     struct Services {
-        LoginWindowFactory loginWindows;
+        SignInWindowFactory loginWindows;
         MainWindowFactory mainWindows;
         std::shared_ptr<AppAlerts> alerts;
         // None: no requests feed runs.
@@ -178,7 +178,7 @@ private:
     std::vector<std::weak_ptr<NoxaConsoleAppControllerObserver>> observers_;
     std::vector<std::shared_ptr<VuComServerComm>> commRequests_;
     std::shared_ptr<MainWindow> mainConsoleController_;
-    std::shared_ptr<LoginWindow> loginWindowController_;
+    std::shared_ptr<SignInWindow> loginWindowController_;
     std::string logRequestId_;
     std::shared_ptr<ConsoleKeepAlive> keepAlive_;
     std::shared_ptr<LaunchedApplications> launchedApplicationsController_;

@@ -4,7 +4,8 @@
 
 namespace console {
 
-ConsoleLoginWindow::ConsoleLoginWindow() : controller_(NoxaMainWindowController::windowCaption()) {}
+ConsoleLoginWindow::ConsoleLoginWindow(NoxaSSOLoginPresenter::Services services)
+    : controller_(NoxaMainWindowController::windowCaption(), std::move(services)) {}
 
 void ConsoleLoginWindow::setBlocks(Blocks blocks) {
     controller_.setOnLogin(std::move(blocks.onLogin));

@@ -10,9 +10,11 @@ namespace console {
 // The sign-in window as the application controller drives it.
 //
 // Threads: main thread only.
-class ConsoleLoginWindow final : public LoginWindow {
+class ConsoleLoginWindow final : public SignInWindow {
 public:
-    ConsoleLoginWindow();
+    // `services`: what the sign-in views stand on; the console's own by
+    // default.
+    explicit ConsoleLoginWindow(NoxaSSOLoginPresenter::Services services = {});
 
     void setDisableAutologin(bool disabled) override { controller_.setDisableAutologin(disabled); }
     void setBlocks(Blocks blocks) override;

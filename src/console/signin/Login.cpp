@@ -87,6 +87,7 @@ void Login::validateUser(const std::string& userName, const std::string& loginTo
 }
 
 void Login::VuComServerCommResponseReceived(VuComServerComm& /*call*/, const std::string& response) {
+    result_.callFailure.reset();
     readLoginAnswer(response, result_);
     noxa::log::info("Login::responseReceived - code {}", result_.code);
     finish();
@@ -94,6 +95,7 @@ void Login::VuComServerCommResponseReceived(VuComServerComm& /*call*/, const std
 
 void Login::VuComServerCommRequestFailed(VuComServerComm& /*call*/, const ComServerError& error) {
     result_.code = std::string(kLoginNoAnswer);
+    result_.callFailure = error;
     // The client describes failures with the answer already redacted.
     noxa::log::error("Login::requestFailed - HTTP error: {} ({})", error.description, error.code);
     finish();

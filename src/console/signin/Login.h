@@ -31,6 +31,9 @@ struct LoginValidation {
     std::optional<VuCustomError> errorData;
     // A web form the back end wants shown after a successful sign-in.
     std::optional<std::string> customWebForm;
+    // Why the last call got no answer to read (a transport failure or an
+    // HTTP status other than 200; the code is then `kLoginNoAnswer`).
+    std::optional<ComServerError> callFailure;
 };
 
 // Reads one login answer into `result`, as every answer of a `Login` is

@@ -10,6 +10,7 @@
 #include "console/maintenance/LoginUpdateController.h"
 #include "console/signin/LoginHousekeeping.h"
 #include "console/signin/SignInBrowser.h"
+#include "console/signin/SignInCallFailure.h"
 #include "console/signin/UserData.h"
 #include "noxautils/endpoints/NoxaEndpointsManager.h"
 #include "noxautils/files/Bundle.h"
@@ -255,6 +256,11 @@ void LoginController::handlePreLoginCallback(const NoxaPreLoginResults& results)
     }
     changeLoginFormStatus(true);
     window_.showForgotPasswordButton();
+    if (results.callFailure) {
+        // Nothing was checked: the password stays.
+        showError(signInCallFailureMessage(*results.callFailure));
+        return;
+    }
     const std::string message = results.errorData ? results.errorData->errorMsg : std::string();
     if (!message.empty()) {
         noxa::log::error("LoginController - Failed: {}", message);
@@ -316,6 +322,10 @@ void LoginController::handleLoginCallbackCalled(const LoginValidation& result) {
     }
     changeLoginFormStatus(true);
     if (userData && !userData->changePasswdURL.empty()) window_.showForgotPasswordButton();
+    if (result.callFailure) {
+        showError(signInCallFailureMessage(*result.callFailure));
+        return;
+    }
     if (result.code != kLoginRefused) {
         window_.handleLoginResult(result.code);
         return;

@@ -5,6 +5,7 @@
 #include "console/common/ConfigIniManager.h"
 #include "console/common/NoxaLanguage.h"
 #include "console/signin/NoxaSSOLoginPresenter.h"
+#include "console/signin/SignInCallFailure.h"
 #include "console/signin/UserData.h"
 #include "noxautils/endpoints/NoxaEndpointsManager.h"
 #include "noxautils/log/Log.h"
@@ -158,6 +159,8 @@ void NoxaLoginPresenter::preLoginFinished(const NoxaPreLoginResults& results) {
                             });
     } else if (results.code == kLoginSucceeded) {
         accountSelection(results.loginAccountOptions);
+    } else if (results.callFailure) {
+        showServerUnreachableAlert(signInCallFailureMessage(*results.callFailure));
     } else {
         showLoginErrorAlert(results.errorData ? std::optional(results.errorData->errorMsg) : std::nullopt);
     }
@@ -222,6 +225,8 @@ void NoxaLoginPresenter::loginCallback(const LoginValidation& result) {
                         });
     } else if (action.kind == Action::Kind::ShowError) {
         showLoginErrorAlert(action.message);
+    } else if (action.kind == Action::Kind::ServerUnreachable) {
+        showServerUnreachableAlert(action.message);
     }
     if (release) login_.reset();
 }
@@ -229,8 +234,16 @@ void NoxaLoginPresenter::loginCallback(const LoginValidation& result) {
 void NoxaLoginPresenter::showLoginErrorAlert(const std::optional<std::string>& text) {
     view_.setFieldText(NoxaLoginView::Field::password, "");
     noxa::log::error("Failed to login: {}", text.value_or(""));
-    const std::string message =
-        text && !text->empty() ? *text : languageText("mivo_console_text_login_form_error_incorrect_login");
+    showErrorAlert(text && !text->empty() ? *text
+                                          : languageText("mivo_console_text_login_form_error_incorrect_login"));
+}
+
+void NoxaLoginPresenter::showServerUnreachableAlert(const std::string& message) {
+    noxa::log::error("Failed to login: {}", message);
+    showErrorAlert(message);
+}
+
+void NoxaLoginPresenter::showErrorAlert(const std::string& message) {
     view_.showAlert(kPasswordAlertError, languageText("error_"), message, {languageText("ok")}, nullptr);
 }
 
@@ -268,7 +281,9 @@ void Noxa2FAPresenter::preLoginFinished(const NoxaPreLoginResults& results) {
         view_.dismiss();
         return;
     }
-    const std::string message = results.errorData ? results.errorData->errorMsg : std::string();
+    const std::string message = results.callFailure ? signInCallFailureMessage(*results.callFailure)
+                                : results.errorData   ? results.errorData->errorMsg
+                                                      : std::string();
     noxa::log::error("Failed 2FA: {}", message);
     // Without the back end's text the field still tells that it failed.
     view_.showCodeError(!message.empty() ? message

@@ -108,6 +108,9 @@ public:
     void loginUsingAccount(const NoxaLoginAccountOption& option);
     void loginCallback(const LoginValidation& result);
     void showLoginErrorAlert(const std::optional<std::string>& text);
+    // The server could not be reached (`message` says why): the password
+    // was never checked and stays in its field.
+    void showServerUnreachableAlert(const std::string& message);
 
     bool holdsPreLogin() const { return preLogin_ != nullptr; }
     bool holdsLogin() const { return login_ != nullptr; }
@@ -116,6 +119,7 @@ private:
     void loginUsingEmail(const std::string& address, const std::string& password);
     void preLoginFinished(const NoxaPreLoginResults& results);
     void startLogin(bool forceLogin);
+    void showErrorAlert(const std::string& message);
     ConfigIniManager& settings();
 
     NoxaLoginView& view_;

@@ -105,7 +105,9 @@ void NoxaPreLogin::VuComServerCommResponseReceived(VuComServerComm& /*call*/, co
 void NoxaPreLogin::VuComServerCommRequestFailed(VuComServerComm& /*call*/, const ComServerError& error) {
     // The client describes failures with the answer already redacted.
     noxa::log::error("NoxaPreLogin - HTTP error: {} ({})", error.description, error.code);
-    finish(NoxaPreLoginResults{});
+    NoxaPreLoginResults results;
+    results.callFailure = error;
+    finish(results);
 }
 
 void NoxaPreLogin::finish(const NoxaPreLoginResults& results) {

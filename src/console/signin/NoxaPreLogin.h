@@ -27,6 +27,9 @@ struct NoxaPreLoginResults {
     std::vector<NoxaLoginAccountOption> loginAccountOptions;
     std::optional<VuCustomError> errorData;
     std::string code = "0xFFFFFFFF";
+    // Why the call got no answer to read (a transport failure or an HTTP
+    // status other than 200; the code is then "0xFFFFFFFF").
+    std::optional<ComServerError> callFailure;
 };
 
 // Reads one pre-login answer; every option is stamped with `username`.

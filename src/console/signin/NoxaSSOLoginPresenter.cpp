@@ -5,6 +5,7 @@
 #include "console/common/ConfigIniManager.h"
 #include "console/common/NoxaLanguage.h"
 #include "console/signin/NoxaLoginPresenter.h"
+#include "console/signin/SignInCallFailure.h"
 #include "console/signin/SignInBrowser.h"
 #include "console/signin/UserData.h"
 #include "noxautils/endpoints/NoxaEndpointsManager.h"
@@ -173,7 +174,8 @@ void NoxaSSOLoginPresenter::loginCallback(const LoginValidation& result) {
                                 self->login_.reset();
                             }
                         });
-    } else if (action.kind == LoginAnswerAction::Kind::ShowError) {
+    } else if (action.kind == LoginAnswerAction::Kind::ShowError ||
+               action.kind == LoginAnswerAction::Kind::ServerUnreachable) {
         showLoginError(action.message);
     }
     if (release) login_.reset();
@@ -190,6 +192,11 @@ std::optional<std::string> NoxaSSOLoginPresenter::standardErrorMessage(const std
 NoxaSSOLoginPresenter::LoginAnswerAction NoxaSSOLoginPresenter::actionForLoginAnswer(
     const LoginValidation& result) {
     using Kind = LoginAnswerAction::Kind;
+    if (result.callFailure) {
+        const std::string message = signInCallFailureMessage(*result.callFailure);
+        noxa::log::error("Login request got no answer: {}", message);
+        return {Kind::ServerUnreachable, message};
+    }
     if (result.code == kLoginSucceeded) {
         noxa::log::info("Logged in successfully");
         return {Kind::SignedIn, {}};

@@ -92,9 +92,11 @@ public:
     // What a login answer asks of a sign-in view, whichever way the
     // account was found: go on signed in, ask whether to sign in by force
     // (the back end's question in `message`), show `message` as an error,
-    // or nothing. Writes the answer's log line.
+    // tell that the server could not be reached (`message` says why; the
+    // account details were never checked), or nothing. Writes the answer's
+    // log line.
     struct LoginAnswerAction {
-        enum class Kind { SignedIn, AskForceLogin, ShowError, Nothing };
+        enum class Kind { SignedIn, AskForceLogin, ShowError, ServerUnreachable, Nothing };
         Kind kind = Kind::Nothing;
         std::string message;
     };

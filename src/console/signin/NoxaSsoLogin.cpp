@@ -5,6 +5,7 @@
 
 #include "console/common/NoxaLanguage.h"
 #include "console/signin/SignInBrowser.h"
+#include "console/signin/SignInCallFailure.h"
 #include "noxautils/endpoints/NoxaEndpointsManager.h"
 #include "noxautils/files/Bundle.h"
 #include "noxautils/log/Log.h"
@@ -100,7 +101,7 @@ void NoxaSsoLoginBase::responseReceived(const std::string& text, const std::stri
 void NoxaSsoLoginBase::responseError(const std::string& error, const std::string& tag) {
     noxa::log::error("Request {} error: {}", tag, error);
     if (tag == kCancelTag) return;
-    endWithError(genericError());
+    endWithError(error.empty() ? genericError() : error);
 }
 
 void NoxaSsoLoginBase::handleUrl(const SsoAnswer& answer) {
@@ -212,7 +213,8 @@ void NoxaSsoLogin::VuComServerCommRequestFailed(VuComServerComm& call, const Com
     const auto* tag = std::any_cast<std::string>(&call.userInfo());
     noxa::log::error("Error sending request {}: {}", tag ? *tag : std::string(), error.description);
     if (commServer_.get() == &call) commServer_.reset();
-    responseError(error.description, tag ? *tag : std::string());
+    // The technician learns that the service could not be reached, and why.
+    responseError(signInCallFailureMessage(error), tag ? *tag : std::string());
 }
 
 void NoxaSsoLogin::openUrlOnWeb(const std::string& url) { openInBrowser(url); }

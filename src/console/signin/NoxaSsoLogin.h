@@ -63,7 +63,9 @@ public:
     // Ends the attempt; a held token is given back to the service.
     virtual void cancelLogin();
 
-    // Where the concrete flavour delivers its answers and failures.
+    // Where the concrete flavour delivers its answers and failures. A
+    // failure's `error` is the text the technician is shown (the generic
+    // sign-in error when empty).
     void responseReceived(const std::string& text, const std::string& tag);
     void responseError(const std::string& error, const std::string& tag);
 

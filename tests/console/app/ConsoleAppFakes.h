@@ -19,7 +19,7 @@ namespace test::console {
 using ::console::NoxaConsoleAppController;
 
 // A sign-in window that records what the controller asks of it.
-struct FakeLoginWindow : ::console::LoginWindow {
+struct FakeLoginWindow : ::console::SignInWindow {
     void setDisableAutologin(bool disabled) override { autologinDisabled = disabled; }
     void setBlocks(Blocks given) override { blocks = std::move(given); }
     void showWindow(bool miniaturized) override {

@@ -357,6 +357,31 @@ TEST_F(LoginControllerTest, RefusedPreLoginShowsItsMessageAndEmptiesThePassword)
     EXPECT_TRUE(logins.empty());
 }
 
+TEST_F(LoginControllerTest, AServerThatCannotBeReachedIsToldAsSuchAndThePasswordStays) {
+    const int cleared = window.passwordCleared;
+    controller->doLogin("dana@example.com", "s3cret");
+    main->drain();
+    NoxaPreLoginResults noAnswer;
+    noAnswer.callFailure = console::ComServerError{console::ComServerError::kTransportErrorDomain, -1202,
+                                                   "SSL certificate problem: unable to get local issuer certificate"};
+    preLoginAnswers(noAnswer);
+    ASSERT_EQ(window.alerts.size(), 1u);
+    EXPECT_EQ(window.alerts[0].message, "The server could not be reached: its certificate is not trusted.");
+    EXPECT_EQ(window.passwordCleared, cleared);
+    EXPECT_EQ(window.formEnabled.back(), true);
+
+    window.alerts.clear();
+    passwordSignInToLogin();
+    LoginValidation failed;
+    failed.callFailure = console::ComServerError{"", 503, "Request failed with code 503"};
+    loginAnswers(failed);
+    ASSERT_EQ(window.alerts.size(), 1u);
+    EXPECT_EQ(window.alerts[0].message,
+              "The server could not sign you in just now (HTTP status 503). Please try again later.");
+    EXPECT_TRUE(window.standardErrors.empty());
+    EXPECT_EQ(window.passwordCleared, cleared);
+}
+
 TEST_F(LoginControllerTest, SignOnButtonStartsAndCancelsAndEachAccountSignsInUnderItsName) {
     controller->didPromptSsoLogin();
     ASSERT_TRUE(sso);

@@ -225,9 +225,9 @@ TEST_F(SsoMachineTest, AddressThatIsNotAWebAddressIsNotOpenedButPollingStarts) {
     }
 }
 
-TEST_F(SsoMachineTest, TransportFailureEndsWithTheGenericTextAndGivesATokenBack) {
+TEST_F(SsoMachineTest, TransportFailureEndsWithItsTextAndGivesATokenBack) {
     sso->doSsoLogin();
-    sso->responseError("timed out", "getSsoLoginUrl");
+    sso->responseError("", "getSsoLoginUrl");
     ASSERT_EQ(delegate->errors.size(), 1u);
     EXPECT_EQ(delegate->errors[0], generic());
     EXPECT_EQ(sentWithTag("cancelLoginToken"), 0u);  // no token was held
@@ -236,9 +236,9 @@ TEST_F(SsoMachineTest, TransportFailureEndsWithTheGenericTextAndGivesATokenBack)
     sso = std::make_shared<RecordingSsoLogin>(delegate);
     startWaiting();
     advance(5s);
-    sso->responseError("connection reset", "getSsoLoginTokenStatus");
+    sso->responseError("The server could not be reached: the connection was broken off.", "getSsoLoginTokenStatus");
     ASSERT_EQ(delegate->errors.size(), 1u);
-    EXPECT_EQ(delegate->errors[0], generic());
+    EXPECT_EQ(delegate->errors[0], "The server could not be reached: the connection was broken off.");
     EXPECT_EQ(sentWithTag("cancelLoginToken"), 1u);
     EXPECT_FALSE(sso->isInProgress());
 }
