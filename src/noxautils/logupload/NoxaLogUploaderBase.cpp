@@ -83,7 +83,7 @@ std::vector<std::string> NoxaLogUploaderBase::getLogsFileListWithError(std::opti
 NoxaLogUploaderBase::Headers NoxaLogUploaderBase::defaultHeaders() const {
     return {
         {"torq-auth", "1"},
-        {"User-Agent", "Torq-Client"},
+        {"User-Agent", std::string(NoxaVersionUtils::kClientUserAgent)},
         {"authenticationToken", Configuration::shared().get("logupload.authentication_token")},
         {"x-vu-local-time", DateFormatter::nowLocalTimeString()},
         {"torq-arch", NoxaVersionUtils::torqVersion()},

@@ -5,7 +5,8 @@
 
 namespace noxa {
 
-// The operating-system version texts that the back-end clients send. The
+// The operating-system version texts that the back-end clients send, and
+// their User-Agent. The
 // "torq-arch" text keeps the form the back end knows ("mac MacOS 14.5.0 B
 // 0", the last field repeating the patch number), filled with this
 // system's kernel version.
@@ -29,6 +30,9 @@ public:
     static std::string OSVersion(const Version& version);
     static std::string torqVersion();
     static std::string torqVersion(const Version& version);
+
+    // The User-Agent the product's clients send to its back end.
+    static constexpr std::string_view kClientUserAgent = "Torq-Client";
 };
 
 }  // namespace noxa

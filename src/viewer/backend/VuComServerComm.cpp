@@ -137,7 +137,7 @@ void VuComServerComm::URLCallWithServer(const std::string& server, const std::st
             {"torq-auth", "1"},
             {"torq-version", noxa::Bundle::appVersion()},
             {"torq-arch", noxa::NoxaVersionUtils::torqVersion()},
-            {"User-Agent", "Torq-Client"},
+            {"User-Agent", std::string(noxa::NoxaVersionUtils::kClientUserAgent)},
             {"x-vu-local-time", noxa::DateFormatter::nowLocalTimeString()},
         };
         std::string language;

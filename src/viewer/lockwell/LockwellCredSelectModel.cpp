@@ -215,31 +215,40 @@ void LockwellCredSelectModel::loadData() {
     });
 }
 
-void LockwellCredSelectModel::handleAPIErrors() {
+size_t LockwellCredSelectModel::handleAPIErrors() {
     const auto errors = JSONParser_.getObjectItem(JSONParser_.JSONRoot(), "errors");
-    if (!isList(errors)) return;
+    if (!isList(errors)) return 0;
     for (const auto& error : *errors) {
         const int32_t code = JSONParser_.getIntValue(error, "code", 0);
         const std::string text = JSONParser_.getStringValue(error, "error_text", "");
         noxa::log::info("Failed with code: {} | Msg: {}", code, text);
         if (const auto picker = listener()) picker->lockwellServerError(text, code);
     }
+    return errors->size();
+}
+
+bool LockwellCredSelectModel::readAnswer(const std::string& text, std::string_view what) {
+    if (JSONParser_.parseJSON(text)) return true;
+    noxa::log::error("LockwellCredSelectModel - The {} answer {}", what, text.empty() ? "is empty" : "is not JSON");
+    return false;
+}
+
+void LockwellCredSelectModel::reportErrors() {
+    if (handleAPIErrors() > 0) return;
+    if (const auto picker = listener()) picker->lockwellServerError(std::nullopt, 0);
+}
+
+void LockwellCredSelectModel::stopLoad() {
+    cancelPasswordFetchRequests();
+    reportErrors();
 }
 
 void LockwellCredSelectModel::handleCountAnswer(const std::string& text) {
-    if (text.empty()) {
-        noxa::log::info("Empty response");
-        return;
-    }
-    if (!JSONParser_.parseJSON(text)) {
-        noxa::log::info("Can't parse JSON");
-        return;
-    }
+    if (!readAnswer(text, "password count")) return stopLoad();
     const auto root = JSONParser_.JSONRoot();
     if (!JSONParser_.getBooleanValue(root, "success", false)) {
         noxa::log::info("Status is NO");
-        handleAPIErrors();
-        return;
+        return stopLoad();
     }
     const int64_t count = std::max<int64_t>(0, wideInteger(*root, "count", 0));
     const int64_t pages = count / kFetchLimit + (count % kFetchLimit != 0 ? 1 : 0);
@@ -252,24 +261,16 @@ void LockwellCredSelectModel::handleCountAnswer(const std::string& text) {
     if (getClientListComm_) getClientListComm_->postDataAsync();
 }
 
-noxa::NoxaSimpleJsonParser::Item LockwellCredSelectModel::successfulAnswer(const std::string& text) {
-    if (text.empty()) {
-        noxa::log::info("Invalid data received...");
-        return std::nullopt;
-    }
-    if (!JSONParser_.parseJSON(text)) return std::nullopt;
-    auto root = JSONParser_.JSONRoot();
+void LockwellCredSelectModel::handlePermissionsAnswer(const std::string& text) {
+    // The load goes on without this answer: only the view permission
+    // depends on it.
+    if (!readAnswer(text, "permissions")) return;
+    const auto root = JSONParser_.JSONRoot();
     if (!JSONParser_.getBooleanValue(root, "success", false)) {
         noxa::log::info("API returned false...");
         handleAPIErrors();
-        return std::nullopt;
+        return;
     }
-    return root;
-}
-
-void LockwellCredSelectModel::handlePermissionsAnswer(const std::string& text) {
-    const auto root = successfulAnswer(text);
-    if (!root) return;
     const auto data = JSONParser_.getObjectItem(root, "data");
     if (!isList(data)) {
         noxa::log::info("Results not found...");
@@ -282,16 +283,11 @@ void LockwellCredSelectModel::handlePermissionsAnswer(const std::string& text) {
 }
 
 void LockwellCredSelectModel::handleClientsAnswer(const std::string& text) {
-    if (text.empty()) {
-        noxa::log::info("Invalid data received...");
-        return;
-    }
-    if (!JSONParser_.parseJSON(text)) return;
+    if (!readAnswer(text, "client list")) return stopLoad();
     const auto root = JSONParser_.JSONRoot();
     if (!isList(root)) {
         noxa::log::info("API returned false...");
-        handleAPIErrors();
-        return;
+        return stopLoad();
     }
     for (const auto& client : *root) {
         auto node = LockwellTreeNode::initWithClient(JSONParser_.getStringValue(client, "id", ""),
@@ -316,15 +312,7 @@ std::shared_ptr<LockwellTreeNode> LockwellCredSelectModel::getParentSecretsNode(
 }
 
 void LockwellCredSelectModel::handleFoldersAnswer(const std::string& text) {
-    if (text.empty()) {
-        noxa::log::info("Invalid data received...");
-        return;
-    }
-    if (!JSONParser_.parseJSON(text)) {
-        noxa::log::info("API returned false...");
-        handleAPIErrors();
-        return;
-    }
+    if (!readAnswer(text, "folder list")) return stopLoad();
     const auto root = JSONParser_.JSONRoot();
     const auto data = JSONParser_.getObjectItem(root, "data");
     const auto folders = JSONParser_.getObjectItem(data, "folders");
@@ -350,8 +338,10 @@ void LockwellCredSelectModel::handleFoldersAnswer(const std::string& text) {
         noxa::log::info("It's and array with: {} elements", data->size());
         handleDoGetPasswordsList();
     } else {
-        if (const auto picker = listener()) picker->didSecretsDataLoaded(secretsTree_, false);
-        noxa::log::info("Results not found...");
+        // Neither folders nor a list: the passwords would never be asked
+        // for, and the clients alone are not the account.
+        noxa::log::error("LockwellCredSelectModel - The folder list answer holds no folders");
+        stopLoad();
     }
 }
 
@@ -421,25 +411,22 @@ void LockwellCredSelectModel::addSecretToSecretsTree(const json& password) {
 }
 
 void LockwellCredSelectModel::handlePageAnswer(const std::string& text) {
-    if (text.empty()) {
-        noxa::log::info("Invalid data received...");
-        return;
+    // A page that cannot be read ends the load: the tree would lack its
+    // passwords.
+    if (!readAnswer(text, "password page")) return stopLoad();
+    const auto root = JSONParser_.JSONRoot();
+    // The page's list is read in place: a page is the largest answer.
+    const json* data = root && root->is_object() && root->contains("data") ? &(*root)["data"] : nullptr;
+    if (!JSONParser_.getBooleanValue(root, "success", false)) {
+        noxa::log::info("API returned false...");
+        return stopLoad();
     }
-    if (JSONParser_.parseJSON(text)) {
-        const auto root = JSONParser_.JSONRoot();
-        // The page's list is read in place: a page is the largest answer.
-        const json* data = root && root->is_object() && root->contains("data") ? &(*root)["data"] : nullptr;
-        if (!JSONParser_.getBooleanValue(root, "success", false)) {
-            noxa::log::info("API returned false...");
-            handleAPIErrors();
-            cancelPasswordFetchRequests();
-        } else if (data && data->is_array()) {
-            noxa::log::info("Recieved {} passwords", data->size());
-            for (const auto& password : *data) addSecretToSecretsTree(password);
-        } else {
-            noxa::log::info("Results not found...");
-        }
+    if (!data || !data->is_array()) {
+        noxa::log::error("LockwellCredSelectModel - The password page answer holds no list");
+        return stopLoad();
     }
+    noxa::log::info("Recieved {} passwords", data->size());
+    for (const auto& password : *data) addSecretToSecretsTree(password);
     if (passwordsListCommArr_.empty()) {
         if (const auto picker = listener()) picker->didSecretsDataLoaded(secretsTree_, false);
     }
@@ -468,8 +455,12 @@ void LockwellCredSelectModel::handleDoGetPassword(const std::shared_ptr<Lockwell
 }
 
 void LockwellCredSelectModel::handlePasswordAnswer(const std::string& text, LockwellFetchedPassword fetched) {
-    const auto root = successfulAnswer(text);
-    if (!root) return;
+    if (!readAnswer(text, "password")) return reportErrors();
+    const auto root = JSONParser_.JSONRoot();
+    if (!JSONParser_.getBooleanValue(root, "success", false)) {
+        noxa::log::info("API returned false...");
+        return reportErrors();
+    }
     noxa::log::info("Password information recieved");
     fetched.password = JSONParser_.getStringValue(root, "password", "");
     // Nothing else needs the answer's copy of the password.

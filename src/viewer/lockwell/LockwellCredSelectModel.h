@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -76,6 +77,11 @@ private:
 // `kPagesInFlight` at once), searches that tree, fetches one clear password
 // on demand, copies texts to the clipboard, hands credentials to the
 // session's injection, and logs the technician out.
+//
+// A load ends with a tree only when every answer of it could be read: an
+// answer that is empty, not JSON, refused or without its list ends it with
+// the picker's error instead (the service's errors, else the generic
+// failure), as a failed request does.
 //
 // The access token goes only to the API host of a known data centre, and a
 // password id enters a request's path only when it is made of letters,
@@ -185,10 +191,20 @@ private:
     void cancelPasswordFetchRequests();
     void cancelLoadRequests();
     void clearSecretsTree(const std::shared_ptr<LockwellTreeNode>& root);
-    void handleAPIErrors();
-    // The answer's root when it is JSON whose "success" is true; otherwise
-    // nothing, with the log line and the error handling of a refusal.
-    noxa::NoxaSimpleJsonParser::Item successfulAnswer(const std::string& text);
+    // Reports each entry of the last answer's "errors" list to the picker;
+    // how many there were.
+    size_t handleAPIErrors();
+    // Parses an answer into `JSONParser_`; false, logged with what the
+    // answer was for, when it is empty or not JSON (the parser's root then
+    // names no errors).
+    bool readAnswer(const std::string& text, std::string_view what);
+    // The service's errors from the last answer, or the picker's generic
+    // failure when it named none: a failed answer never passes in silence.
+    void reportErrors();
+    // Ends the load without a tree: the pages still listed are cancelled
+    // and the errors reported, so that a tree missing part of the account
+    // is never shown as the whole of it.
+    void stopLoad();
     std::shared_ptr<LockwellTreeNode> getParentSecretsNode(const std::string& clientID, const std::string& key) const;
     void hangUnder(const std::shared_ptr<LockwellTreeNode>& parent, const std::shared_ptr<LockwellTreeNode>& node);
     void addSecretToSecretsTree(const nlohmann::json& password);

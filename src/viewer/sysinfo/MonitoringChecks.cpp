@@ -40,6 +40,19 @@ bool monitoringCheckAccepted(int64_t status, std::string_view body) {
     return true;
 }
 
+std::string monitoringCheckResultText(MonitoringCheckOutcome outcome) {
+    switch (outcome) {
+        case MonitoringCheckOutcome::Created:
+            return "Created Tovan Check...";
+        case MonitoringCheckOutcome::NotPosted:
+            return "Failed to create Tovan Check... The session names no monitoring service address (http or "
+                   "https) to send it to.";
+        case MonitoringCheckOutcome::Failed:
+            break;
+    }
+    return "Failed to create Tovan Check...";
+}
+
 std::shared_ptr<QUILServiceChecks> QUILServiceChecks::initWithDelegate(
     std::weak_ptr<QUILServiceChecksDelegate> delegate, const std::string& url, bool fullURL, int32_t checkType,
     std::string sessionID, std::string serviceName) {
@@ -138,10 +151,12 @@ void MonitoringChecks::createTovanCheck(const std::string& name, int32_t checkTy
     const std::string sessionID = launched ? launched->ExternalSessionID.value_or("") : std::string();
     auto request = QUILServiceChecks::initWithDelegate(weak_from_this(), url, fullURL, checkType, sessionID, name);
     // Kept before it is posted, as a transport may answer at once; a check
-    // that cannot be posted would never be answered, so it is not kept.
+    // that cannot be posted would never be answered, so it is not kept, and
+    // its sheet says so instead of the technician waiting for it.
     quilChecksRequests_.push_back(request);
     if (!transport_ || !request->callTovanSoapAPI(*transport_)) {
         std::erase(quilChecksRequests_, request);
+        if (resultHandler_) resultHandler_(MonitoringCheckOutcome::NotPosted);
     }
 }
 
@@ -155,7 +170,7 @@ void MonitoringChecks::onServiceCheckResponse(QUILServiceChecks& request, bool s
         keep = *found;
         quilChecksRequests_.erase(found);
     }
-    if (resultHandler_) resultHandler_(success);
+    if (resultHandler_) resultHandler_(success ? MonitoringCheckOutcome::Created : MonitoringCheckOutcome::Failed);
 }
 
 }  // namespace viewer

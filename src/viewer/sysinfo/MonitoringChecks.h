@@ -23,6 +23,13 @@ struct MonitoringCheckAnswer {
 // a fault, often with a 200.
 bool monitoringCheckAccepted(int64_t status, std::string_view body);
 
+// What became of a check: the service took it, it failed (no answer, or
+// the service refused it), or it was never sent because the session names
+// no monitoring address that can be posted to.
+enum class MonitoringCheckOutcome { Created, Failed, NotPosted };
+// The text of the check's result sheet.
+std::string monitoringCheckResultText(MonitoringCheckOutcome outcome);
+
 // Where a check's SOAP body is posted: the back-end client's XML post
 // stands behind it in the program, a recording fake in tests.
 class MonitoringCheckTransport {
@@ -97,13 +104,14 @@ private:
 // posted to the monitoring web service named at launch (`TVScURL`, else the
 // check address beside `ExternalBoxIP`) with the launch's
 // `ExternalSessionID`, kept until its answer, and its result handed to the
-// result handler (the session window's sheet).
+// result handler (the session window's sheet). A check that cannot be
+// posted is not kept, and the handler hears of it at once.
 //
 // Threads: main thread only.
 class MonitoringChecks final : public QUILServiceChecksDelegate,
                                public std::enable_shared_from_this<MonitoringChecks> {
 public:
-    using ResultHandler = std::function<void(bool success)>;
+    using ResultHandler = std::function<void(MonitoringCheckOutcome outcome)>;
 
     MonitoringChecks(std::shared_ptr<const ServerSessionData> session,
                      std::shared_ptr<MonitoringCheckTransport> transport);

@@ -28,8 +28,10 @@ public:
         std::string language);
 
     // A new web session: the time, version and architecture headers on
-    // every request (the time taken now, once), answers read as XML.
-    static std::shared_ptr<YelmHTTPSession> httpSession();
+    // every request (the time taken now, once), with the client's
+    // User-Agent and the viewer's language as Accept-Language ("en" when
+    // none is known), answers read as XML.
+    static std::shared_ptr<YelmHTTPSession> httpSession(const std::string& language);
     static std::shared_ptr<YelmCredStoreCrypto> cryptoModel();
 
     const std::shared_ptr<YelmHTTPSession>& getHttpSession() const { return httpSession_; }

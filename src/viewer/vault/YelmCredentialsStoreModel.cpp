@@ -3,6 +3,7 @@
 #include "noxautils/endpoints/NoxaEndpointsManager.h"
 #include "noxautils/files/Collections.h"
 #include "noxautils/log/Log.h"
+#include "viewer/vault/YelmCredentialsStoreScreenDescription.h"
 
 namespace viewer {
 
@@ -19,7 +20,7 @@ std::shared_ptr<YelmCredentialsStoreModel> YelmCredentialsStoreModel::init(
     std::shared_ptr<const YelmCredentialsCrypto> crypto, std::string requestID, const YelmUserAccount& account,
     std::shared_ptr<YelmNetworkSession> sessionManager, std::weak_ptr<YelmSystemCommandsExecutor> commandsSession,
     std::optional<noxa::ByteView> passwordManagerSecretKey, std::string language) {
-    if (account.username.empty() || account.loginkey.empty()) {
+    if (unavailableReason(account)) {
         noxa::log::error("YelmCredentialsStoreModel::init - the session has no {}; the vault is unavailable",
                          account.username.empty() ? "user name" : "login key");
         return nullptr;
@@ -44,6 +45,11 @@ YelmCredentialsStoreModel::YelmCredentialsStoreModel(Token, std::shared_ptr<cons
                                                                                             *passwordManagerSecretKey)
                                                          : std::nullopt),
       requestDictionary_(std::move(requestDictionary)) {}
+
+std::optional<std::string> YelmCredentialsStoreModel::unavailableReason(const YelmUserAccount& account) {
+    if (!account.username.empty() && !account.loginkey.empty()) return std::nullopt;
+    return yelmVaultText(kNoSessionAccount);
+}
 
 noxa::ValueDictionary YelmCredentialsStoreModel::generateRequestDictionary(const YelmUserAccount& account,
                                                                            const std::string& language) {

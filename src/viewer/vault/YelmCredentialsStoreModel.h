@@ -31,6 +31,8 @@ public:
     static constexpr std::string_view kErrorDomain = "kCredentialsRequestError";
     static constexpr std::string_view kRequestFailed = "The request was failed";
     static constexpr std::string_view kUserKeyNotFound = "The user key was not found";
+    static constexpr std::string_view kNoSessionAccount =
+        "The vault cannot be opened: this session was started without the technician's user name or login key.";
 
     // The model of one opening of the vault window; nothing (logged) when
     // the account lacks its user name or login key, which every page needs.
@@ -44,6 +46,10 @@ public:
                                                            std::optional<noxa::ByteView> passwordManagerSecretKey,
                                                            std::string language);
 
+    // Why the vault cannot be read for this account, as the technician is
+    // told it: every page names the technician by the session's user name
+    // and login key. Nothing when the account has both.
+    static std::optional<std::string> unavailableReason(const YelmUserAccount& account);
     // The fields every page carries besides "idrequest".
     static noxa::ValueDictionary generateRequestDictionary(const YelmUserAccount& account, const std::string& language);
     // The page's URL below the vault service's base.

@@ -28,7 +28,7 @@ YelmCredentialsStoreScreenDescription YelmCredentialsStoreScreenDescription::com
 std::string yelmVaultText(std::string_view english) {
     // One table for the program's own fixed texts; the viewer ships them
     // in English.
-    static constexpr std::array<std::pair<std::string_view, std::string_view>, 9> kTexts{{
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 10> kTexts{{
         {"Secret Vaults", "Secret Vaults"},
         {"Vaults", "Vaults"},
         {"Loading Vaults...", "Loading Vaults..."},
@@ -38,6 +38,8 @@ std::string yelmVaultText(std::string_view english) {
         {"Vault password is not provided", "Vault password is not provided"},
         {"Credentials could not be sent to the remote computer", "Credentials could not be sent to the remote computer"},
         {"User name and password must be ASCII characters", "User name and password must be ASCII characters"},
+        {"The vault cannot be opened: this session was started without the technician's user name or login key.",
+         "The vault cannot be opened: this session was started without the technician's user name or login key."},
     }};
     for (const auto& [key, text] : kTexts) {
         if (key == english) return std::string(text);

@@ -50,6 +50,9 @@ protected:
         std::shared_ptr<viewer::CredentialStores> credentialStores;
         // Makes the voice call; none offers no calls.
         viewer::ConnectionFeatures::VoipCallMaker makeVoipCall;
+        // The technician's back-end user name and login key of the launch.
+        std::string userName = "tech";
+        std::string loginKey = "login-key";
     };
 
     void startSession(const Session& session) {
@@ -88,8 +91,8 @@ protected:
         window = owned.get();
         controller->setView(std::move(owned));
         controller->showWindow(false);
-        controller->Start(viewer::Viewer::DirectSessionParameters{.userName = "tech",
-                                                                  .loginKey = "login-key",
+        controller->Start(viewer::Viewer::DirectSessionParameters{.userName = session.userName,
+                                                                  .loginKey = session.loginKey,
                                                                   .requestKey = "req-key",
                                                                   .requestID = "77",
                                                                   .serverID = "SERVER-UID",

@@ -274,6 +274,61 @@ TEST_F(LockwellCredSelectModelTest, AFailedPageCancelsTheRestAndNoTreeArrives) {
     EXPECT_EQ(model->pageRequestsListed(), 0u);
 }
 
+// An answer the model cannot read, for one request of a load of three
+// pages: the answer to `path`, or to page `page` when there is no path.
+struct UnreadableCase {
+    const char* name;
+    const char* path;
+    int64_t page;
+    std::string body;
+    std::pair<std::string, int64_t> error;
+    friend void PrintTo(const UnreadableCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class LockwellUnreadableAnswerTest : public LockwellCredSelectModelTest,
+                                     public testing::WithParamInterface<UnreadableCase> {};
+
+TEST_P(LockwellUnreadableAnswerTest, EndsTheLoadWithTheErrorAndNoPartialTree) {
+    const UnreadableCase& c = GetParam();
+    auto contents = bulk(250);
+    if (c.path) {
+        service.overrideNext(c.path, fixtures::answer(200, c.body));
+    } else {
+        contents.rawPages[c.page] = c.body;
+    }
+    service.setContents(contents);
+    const auto model = makeModel();
+    model->loadData();
+    ASSERT_TRUE(loaded());
+    settle();
+    EXPECT_TRUE(picker->trees.empty()) << "a tree without that answer's part is not the account";
+    EXPECT_EQ(picker->errors, (std::vector<std::pair<std::string, int64_t>>{c.error}));
+    EXPECT_EQ(model->pageRequestsListed(), 0u);
+}
+
+const std::pair<std::string, int64_t> kGenericFailure{"(none)", 0};
+const std::string kProxyPage = "<html><body><h1>502 Bad Gateway</h1></body></html>";
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, LockwellUnreadableAnswerTest,
+    testing::Values(UnreadableCase{"HtmlPage", nullptr, 2, kProxyPage, kGenericFailure},
+                    UnreadableCase{"TruncatedPage", nullptr, 3, R"({"success":true,"data":[{"id":"p1")",
+                                   kGenericFailure},
+                    UnreadableCase{"EmptyPage", nullptr, 1, "", kGenericFailure},
+                    UnreadableCase{"PageWithoutList", nullptr, 1, R"({"success":true})", kGenericFailure},
+                    UnreadableCase{"PageRefusedSilently", nullptr, 2, R"({"success":false})", kGenericFailure},
+                    UnreadableCase{"PageRefusedWithReason", nullptr, 2,
+                                   R"({"success":false,"errors":[{"code":7,"error_text":"Slow down"}]})",
+                                   {"Slow down", 7}},
+                    UnreadableCase{"HtmlClients", "v2/clients", 0, kProxyPage, kGenericFailure},
+                    UnreadableCase{"ClientsRefusedSilently", "v2/clients", 0, R"({"success":false})",
+                                   kGenericFailure},
+                    UnreadableCase{"HtmlCount", "v2/passwords", 0, kProxyPage, kGenericFailure},
+                    UnreadableCase{"EmptyFolders", "v2/folders", 0, "", kGenericFailure},
+                    UnreadableCase{"FoldersWithoutFolders", "v2/folders", 0, R"({"success":true,"data":{}})",
+                                   kGenericFailure}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(LockwellCredSelectModelTest, ExpiredTokenIsReportedAndAnEmptyAccountStillShowsItsClients) {
     storeRecord("expired", service.refreshToken());
     service.setContents(bulk(0));
@@ -402,6 +457,16 @@ TEST_F(LockwellSearchTest, FetchesCopiesAndInjectsOnePassword) {
 
     model->handleLockwellAdminOpenRequest();
     EXPECT_EQ(opened, std::vector<std::string>{"https://us.lockwell.example.com/login"});
+}
+
+TEST_F(LockwellSearchTest, AnUnreadablePasswordAnswerIsReported) {
+    const auto& db01 = model->secretsTree()->childNodes[0]->childNodes[0]->childNodes[0]->childNodes[0];
+    ASSERT_EQ(db01->secretID, "a");
+    service.overrideNext("v2/passwords/a", fixtures::answer(200, kProxyPage));
+    model->handleDoGetPassword(db01, true, false);
+    ASSERT_TRUE(waitFor([&] { return !picker->errors.empty(); }));
+    EXPECT_EQ(picker->errors, (std::vector<std::pair<std::string, int64_t>>{kGenericFailure}));
+    EXPECT_TRUE(picker->passwords.empty());
 }
 
 TEST_F(LockwellSearchTest, LogOutDropsTheRecordAndTheTokens) {

@@ -50,12 +50,12 @@ protected:
 
     std::shared_ptr<MonitoringChecks> checksFor(std::shared_ptr<ServerSessionData> session) {
         auto checks = std::make_shared<MonitoringChecks>(std::move(session), transport);
-        checks->setResultHandler([this](bool success) { results.push_back(success); });
+        checks->setResultHandler([this](MonitoringCheckOutcome outcome) { results.push_back(outcome); });
         return checks;
     }
 
     std::shared_ptr<RecordingTransport> transport = std::make_shared<RecordingTransport>();
-    std::vector<bool> results;
+    std::vector<MonitoringCheckOutcome> results;
 };
 
 const std::string kEnvelopeHead =
@@ -116,7 +116,8 @@ TEST_P(CheckAddress, FollowsTheLaunchValues) {
     if (!c.posted) {
         EXPECT_TRUE(transport->posts.empty());
         EXPECT_TRUE(checks->quilChecksRequests().empty()) << "a check that cannot be posted is not kept";
-        EXPECT_TRUE(results.empty()) << "and shows no alert";
+        EXPECT_EQ(results, std::vector<MonitoringCheckOutcome>{MonitoringCheckOutcome::NotPosted})
+            << "and its sheet says so at once";
         return;
     }
     ASSERT_EQ(transport->posts.size(), 1u);
@@ -160,7 +161,16 @@ TEST_F(MonitoringChecksTest, EachCheckIsKeptUntilItsOwnAnswerAndAnswersOnce) {
     EXPECT_EQ(checks->quilChecksRequests()[0]->serviceName(), "Print Spooler");
     transport->posts[0].done({created.status, created.body});
     EXPECT_TRUE(checks->quilChecksRequests().empty());
-    EXPECT_EQ(results, (std::vector<bool>{false, true}));
+    EXPECT_EQ(results, (std::vector<MonitoringCheckOutcome>{MonitoringCheckOutcome::Failed,
+                                                             MonitoringCheckOutcome::Created}));
+}
+
+TEST(MonitoringCheckResultText, TellsACheckNeverSentFromOneThatFailed) {
+    EXPECT_EQ(monitoringCheckResultText(MonitoringCheckOutcome::Created), "Created Tovan Check...");
+    EXPECT_EQ(monitoringCheckResultText(MonitoringCheckOutcome::Failed), "Failed to create Tovan Check...");
+    const std::string notPosted = monitoringCheckResultText(MonitoringCheckOutcome::NotPosted);
+    EXPECT_EQ(notPosted.rfind("Failed to create Tovan Check...", 0), 0u);
+    EXPECT_NE(notPosted.find("address"), std::string::npos);
 }
 
 TEST(MonitoringCheckAnswer, CountsOnlyA2xxWithoutAFaultAsCreated) {

@@ -206,6 +206,11 @@ TEST(YelmCredentialsStoreDependencyContainer, ASessionWithoutUserNameOrLoginKeyH
                   nullptr);
     }
     EXPECT_TRUE(log.contains("the vault is unavailable"));
+    // What the technician is told instead of a vault.
+    const std::optional<std::string> told(YelmCredentialsStoreModel::kNoSessionAccount);
+    EXPECT_EQ(YelmCredentialsStoreModel::unavailableReason({"", "key"}), told);
+    EXPECT_EQ(YelmCredentialsStoreModel::unavailableReason({"user", ""}), told);
+    EXPECT_EQ(YelmCredentialsStoreModel::unavailableReason({"user", "key"}), std::nullopt);
 }
 
 TEST(YelmCredentialsStoreModelAnswers, ReadOnlyWhatHasTheExpectedShape) {

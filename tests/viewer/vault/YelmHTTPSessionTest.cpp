@@ -19,7 +19,7 @@ namespace {
 
 class YelmHTTPSessionTest : public vaulttest::VaultServerTest {
 protected:
-    std::shared_ptr<YelmHTTPSession> session = viewer::YelmCredentialsStoreDependencyContainer::httpSession();
+    std::shared_ptr<YelmHTTPSession> session = viewer::YelmCredentialsStoreDependencyContainer::httpSession("en");
 
     platform::AsyncTask<YelmRequestResult> post(const std::string& page, noxa::ValueDictionary fields = {},
                                                 platform::CancellationToken token = {}) {
@@ -32,7 +32,7 @@ protected:
 TEST_F(YelmHTTPSessionTest, EveryRequestOfASessionCarriesItsFixedHeadersAndAnOrderedForm) {
     ScopedTimeZone zone("<+03>-3");
     // The session's time is the local time of its making.
-    session = viewer::YelmCredentialsStoreDependencyContainer::httpSession();
+    session = viewer::YelmCredentialsStoreDependencyContainer::httpSession("de");
     clock->advance(90s);
 
     const noxa::ValueDictionary fields = {
@@ -54,6 +54,9 @@ TEST_F(YelmHTTPSessionTest, EveryRequestOfASessionCarriesItsFixedHeadersAndAnOrd
         EXPECT_EQ(request.header("torq-versione"), "0.0.0");
         EXPECT_EQ(request.header("torq-arch"), "ios iOS 0.0.0 B0.0.0");
         EXPECT_EQ(request.header("Content-Type"), "application/x-www-form-urlencoded");
+        // The client's own headers, as on the other back-end calls.
+        EXPECT_EQ(request.header("User-Agent"), "Torq-Client");
+        EXPECT_EQ(request.header("Accept-Language"), "de");
     }
     EXPECT_EQ(requests[0].target, "/comserver/first.php");
     EXPECT_EQ(requests[0].body,

@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QTreeView>
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -24,6 +25,7 @@
 #include "viewer/appui/SessionWindowFixture.h"
 #include "viewer/sessionmenuui/YelmMainMenuButton.h"
 #include "viewer/sessionmenuui/YelmMainMenuViewController.h"
+#include "viewer/vault/YelmCredentialsStoreModel.h"
 #include "viewer/vaultui/VaultSheetFeature.h"
 #include "viewer/vaultui/YelmAddSecretViewControllers.h"
 #include "viewer/vaultui/YelmShowSecretNoteViewController.h"
@@ -204,6 +206,28 @@ TEST_F(VaultSheetWindowTest, ClosingTheSheetOfTheRemoteAccountFormSendsNoLogin) 
     }
     EXPECT_EQ(login->sessionStarts().size(), 1u);
     EXPECT_FALSE(window->authBox()->isHidden());
+}
+
+TEST_F(VaultSheetWindowTest, WithoutTheLoginKeyTheVaultOpenersSayWhyAndOpenNothing) {
+    Session session;
+    session.loginKey.clear();
+    session.login.sessionStartAnswers = {"AUTH_REQUIRED<AUTH_TYPE>2</AUTH_TYPE>", "OK"};
+    startVaultSession(session, false);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(running([&] { return window->remoteAccountView() && !window->authBox()->isHidden(); }));
+    const std::string reason(viewer::YelmCredentialsStoreModel::kNoSessionAccount);
+    // The remote-account form's vault button, then the notes of the menu.
+    const std::function<void()> openers[] = {[&] { window->remoteAccountView()->passwordManagerButton()->click(); },
+                                             [&] { controller->openSecretNotes(); }};
+    for (const auto& open : openers) {
+        open();
+        ASSERT_TRUE(running([&] { return window->openAlert() != nullptr; }));
+        EXPECT_EQ(window->openAlert()->informativeText().toStdString(), reason);
+        EXPECT_EQ(feature->sheet(), nullptr);
+        answerAlert("ok");
+        ASSERT_TRUE(running([&] { return window->openAlert() == nullptr; }));
+    }
+    EXPECT_EQ(vaults.pageCount(fixtures::VaultBackEnd::kListPage), 0u);
 }
 
 const std::string kInjectionKey = "agent-injection-key";

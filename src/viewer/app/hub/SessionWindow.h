@@ -12,6 +12,7 @@
 #include "viewer/screen/MonitorsModel.h"
 #include "viewer/session/ConnectionEndedDef.h"
 #include "viewer/session/SessionEventSink.h"
+#include "viewer/sysinfo/MonitoringChecks.h"
 
 namespace viewer {
 
@@ -148,7 +149,7 @@ public:
     // queue).
     virtual void didProviderStatusChanged(bool /*active*/) {}
     // A monitoring check's result: a sheet on the window.
-    virtual void didQuilChecksReturnWithResult(bool /*success*/) {}
+    virtual void didQuilChecksReturnWithResult(MonitoringCheckOutcome /*outcome*/) {}
 };
 
 }  // namespace viewer

@@ -74,10 +74,12 @@ std::shared_ptr<Viewer> Viewer::initWithViewerController(std::weak_ptr<SessionWi
     std::shared_ptr<Viewer> viewer(
         new Viewer(std::move(viewerController), std::move(communicationManager), std::move(cmdLineArgs), services));
     if (services.tunnelRules) services.tunnelRules->setViewer(viewer);
-    viewer->monitoringChecks_->setResultHandler([weak = std::weak_ptr<Viewer>(viewer)](bool success) {
-        const auto self = weak.lock();
-        if (const auto window = self ? self->GetViewController() : nullptr) window->didQuilChecksReturnWithResult(success);
-    });
+    viewer->monitoringChecks_->setResultHandler(
+        [weak = std::weak_ptr<Viewer>(viewer)](MonitoringCheckOutcome outcome) {
+            const auto self = weak.lock();
+            const auto window = self ? self->GetViewController() : nullptr;
+            if (window) window->didQuilChecksReturnWithResult(outcome);
+        });
     return viewer;
 }
 

@@ -659,7 +659,7 @@ public:
     // The agent's credential provider went active or not.
     void didProviderStatusChanged(bool active) override;
     // A monitoring check's result sheet.
-    void didQuilChecksReturnWithResult(bool success) override;
+    void didQuilChecksReturnWithResult(MonitoringCheckOutcome outcome) override;
     bool passwordManagerActive() const { return passwordManagerActive_; }
 
     // What the vault and the password manager ask of the session (main

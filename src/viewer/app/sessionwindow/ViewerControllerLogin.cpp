@@ -31,6 +31,9 @@
 #include "viewer/sessionmenu/CustomError.h"
 #include "viewer/sessionmenu/MainMenuActions.h"
 #include "viewer/sessionmenu/NoxaTitleHelper.h"
+#include "viewer/vault/YelmCredentialsStoreModel.h"
+#include "viewer/vault/YelmCredentialsStoreScreenDescription.h"
+
 namespace viewer {
 
 namespace log = noxa::log;
@@ -269,9 +272,12 @@ void ViewerController::openVault(const VaultRequest& request,
         log::info("ViewerController::openVault - The credentials vault is not available in this window");
         return;
     }
-    // Every vault page needs the technician's user name and login key.
-    if (request.username.empty() || request.loginKey.empty()) {
+    // Every vault page needs the technician's user name and login key;
+    // without them the button would seem to do nothing, so the technician
+    // is told why.
+    if (const auto reason = YelmCredentialsStoreModel::unavailableReason({request.username, request.loginKey})) {
         log::error("ViewerController::openVault - The session has no user name or login key for the vault");
+        DisplayAlertBox(yelmVaultText("Secret Vaults"), *reason, VuLanguage::get("ok"), {});
         return;
     }
     stores->openVault(request, std::move(onResult));
@@ -417,9 +423,8 @@ void ViewerController::applyVaultAccess() {
     view_->setMenuBarItemEnabled(MenuBarRules::entryFor(MenuBarRules::Handler::OpenSecureNotes)->name, access);
 }
 
-void ViewerController::didQuilChecksReturnWithResult(bool success) {
-    DisplayAlertBox("Warning...", success ? "Created Tovan Check..." : "Failed to create Tovan Check...",
-                    VuLanguage::get("ok"), {});
+void ViewerController::didQuilChecksReturnWithResult(MonitoringCheckOutcome outcome) {
+    DisplayAlertBox("Warning...", monitoringCheckResultText(outcome), VuLanguage::get("ok"), {});
 }
 
 }  // namespace viewer

@@ -53,7 +53,7 @@ protected:
         launch.ExternalSessionID = "S-77";
         session->publishLaunch(std::move(launch));
         checks = std::make_shared<MonitoringChecks>(session, std::make_shared<MonitoringCheckPost>());
-        checks->setResultHandler([this](bool success) { results.push_back(success); });
+        checks->setResultHandler([this](MonitoringCheckOutcome outcome) { results.push_back(outcome); });
     }
     bool resultsCount(size_t count) {
         return main->runUntil([&] { return results.size() >= count; }, 10s);
@@ -64,7 +64,7 @@ protected:
     std::shared_ptr<platform::FakeClock> clock = std::make_shared<platform::FakeClock>();
     std::shared_ptr<platform::HeadlessMainQueue> main = std::make_shared<platform::HeadlessMainQueue>(clock);
     std::shared_ptr<MonitoringChecks> checks;
-    std::vector<bool> results;
+    std::vector<MonitoringCheckOutcome> results;
 };
 
 TEST_F(MonitoringCheckPostTest, AnAcceptedCheckIsCreated) {
@@ -72,7 +72,7 @@ TEST_F(MonitoringCheckPostTest, AnAcceptedCheckIsCreated) {
     start(kMonitoringServiceURL);
     checks->handleTovanProcChecks("explorer.exe");
     ASSERT_TRUE(resultsCount(1));
-    EXPECT_EQ(results, std::vector<bool>{true});
+    EXPECT_EQ(results, std::vector<MonitoringCheckOutcome>{MonitoringCheckOutcome::Created});
     EXPECT_TRUE(checks->quilChecksRequests().empty());
     ASSERT_EQ(server.requests().size(), 1u);
     const auto request = server.requests()[0];
@@ -87,7 +87,7 @@ TEST_F(MonitoringCheckPostTest, AFaultIsAFailureEvenWithA200) {
     start(kMonitoringServiceURL);
     checks->handleTovanSrvChecks("Print Spooler");
     ASSERT_TRUE(resultsCount(1));
-    EXPECT_EQ(results, std::vector<bool>{false});
+    EXPECT_EQ(results, std::vector<MonitoringCheckOutcome>{MonitoringCheckOutcome::Failed});
     EXPECT_EQ(server.requests().size(), 1u) << "an answer is not retried";
 }
 
@@ -96,15 +96,15 @@ TEST_F(MonitoringCheckPostTest, AServerErrorIsAFailure) {
     start(kMonitoringServiceURL);
     checks->handleTovanProcChecks("explorer.exe");
     ASSERT_TRUE(resultsCount(1));
-    EXPECT_EQ(results, std::vector<bool>{false});
+    EXPECT_EQ(results, std::vector<MonitoringCheckOutcome>{MonitoringCheckOutcome::Failed});
     EXPECT_TRUE(checks->quilChecksRequests().empty());
 }
 
-TEST_F(MonitoringCheckPostTest, NoAddressSendsNothingAndShowsNothing) {
+TEST_F(MonitoringCheckPostTest, NoAddressSendsNothingAndSaysSo) {
     start(std::nullopt);
     checks->handleTovanProcChecks("explorer.exe");
     main->drain();
-    EXPECT_TRUE(results.empty());
+    EXPECT_EQ(results, std::vector<MonitoringCheckOutcome>{MonitoringCheckOutcome::NotPosted});
     EXPECT_TRUE(server.requests().empty());
     EXPECT_TRUE(checks->quilChecksRequests().empty());
 }
@@ -116,7 +116,8 @@ TEST_F(MonitoringCheckPostTest, TwoChecksGetAResultEach) {
     checks->handleTovanSrvChecks("Print Spooler");
     EXPECT_EQ(checks->quilChecksRequests().size(), 2u);
     ASSERT_TRUE(resultsCount(2));
-    EXPECT_EQ(results, (std::vector<bool>{true, true}));
+    EXPECT_EQ(results, (std::vector<MonitoringCheckOutcome>{MonitoringCheckOutcome::Created,
+                                                             MonitoringCheckOutcome::Created}));
     EXPECT_EQ(server.requests().size(), 2u);
     EXPECT_TRUE(checks->quilChecksRequests().empty());
 }

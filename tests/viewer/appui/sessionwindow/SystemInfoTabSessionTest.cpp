@@ -169,6 +169,19 @@ TEST_F(SystemInfoTabSessionTest, AProcessCheckShowsItsResultOnTheSessionWindow) 
               std::string::npos)
         << posted->body;
     EXPECT_TRUE(agent->receivedOfType(149).empty()) << "a check never reaches the agent";
+
+    // Without a monitoring address nothing is sent, and the sheet says so.
+    ASSERT_TRUE(running([&] { return window->openAlert() == nullptr; }));
+    controller->viewer()->sessionData()->updateLaunch([](viewer::LaunchValues& launch) {
+        launch.TVScURL.reset();
+        launch.ExternalBoxIP.reset();
+    });
+    menu->findChild<QAction*>("tovanproccheck")->trigger();
+    ASSERT_TRUE(running([&] { return window->openAlert() != nullptr; }));
+    EXPECT_EQ(window->openAlert()->informativeText().toStdString(),
+              viewer::monitoringCheckResultText(viewer::MonitoringCheckOutcome::NotPosted));
+    answerAlert("ok");
+    EXPECT_EQ(server.requests().size(), requests.size());
 }
 
 }  // namespace
