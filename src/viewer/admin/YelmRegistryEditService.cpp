@@ -321,31 +321,47 @@ RegEditNode YelmRegistryEditService::buildResultNode(const YelmRegistryDataRespo
 }
 
 std::string YelmRegistryEditService::multiStringFromBytes(noxa::ByteView bytes) {
-    if (const auto text = noxa::decodeText(bytes, TextEncoding::UTF16LittleEndian)) {
-        // Each zero unit ends a string; a zero right after one ends the list.
-        std::string lines;
-        bool afterZero = true;
-        size_t start = 0;
-        for (size_t i = 0; i <= text->size(); ++i) {
-            const bool end = i == text->size();
-            if (!end && (*text)[i] != '\0') {
-                afterZero = false;
-                continue;
-            }
-            if (!afterZero) {
-                lines.append(*text, start, i - start);
-                lines += '\n';
-            }
-            afterZero = true;
-            start = i + 1;
-        }
-        return lines;
-    }
+    const auto text = noxa::decodeText(bytes, TextEncoding::UTF16LittleEndian);
     // Not whole UTF-16 units: read byte by byte as the code page holds them.
-    return linesFromNulSeparated(latinText(bytes));
+    if (!text) return linesFromNulSeparated(latinText(bytes));
+    // Each zero unit ends a string and one more ends the list; empty
+    // strings inside the list are kept, so that writing the text back
+    // gives these bytes again.
+    std::vector<std::string_view> strings;
+    const std::string_view all = *text;
+    for (size_t start = 0;;) {
+        const size_t end = all.find('\0', start);
+        strings.push_back(all.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+    }
+    if (strings.back().empty()) {
+        strings.pop_back();  // what follows the last zero unit
+        if (!strings.empty() && strings.back().empty()) strings.pop_back();  // the list's own end
+    }
+    // One line per string. A change folds each pair of line feeds into one
+    // (so that a pasted CR LF ends a line once); a run of n line feeds is
+    // written as 2n - 1, which that folding turns back into n.
+    std::string lines;
+    size_t feeds = 0;
+    const auto flushFeeds = [&] {
+        if (feeds > 0) lines.append(2 * feeds - 1, '\n');
+        feeds = 0;
+    };
+    for (const auto line : strings) {
+        if (!line.empty()) {
+            flushFeeds();
+            lines += line;
+        }
+        ++feeds;
+    }
+    flushFeeds();
+    return lines;
 }
 
 noxa::Bytes YelmRegistryEditService::multiStringBytes(std::string_view text) {
+    // No lines: the empty list, a lone terminating zero unit.
+    if (text.empty()) return noxa::Bytes{0, 0};
     std::string lines(text);
     for (char& c : lines) {
         if (c == '\r') c = '\n';
@@ -356,6 +372,8 @@ noxa::Bytes YelmRegistryEditService::multiStringBytes(std::string_view text) {
         folded += lines[i];
         if (lines[i] == '\n' && i + 1 < lines.size() && lines[i + 1] == '\n') ++i;
     }
+    // A final line feed ends the last line; it starts no empty string.
+    if (folded.back() == '\n') folded.pop_back();
     noxa::Bytes bytes;
     size_t start = 0;
     while (true) {
@@ -374,7 +392,6 @@ noxa::Bytes YelmRegistryEditService::multiStringBytes(std::string_view text) {
 
 std::string YelmRegistryEditService::changeData(uint32_t requestType, const std::string& data) {
     if (requestType == kChangeMultiString) {
-        if (data.empty()) return {};
         return noxa::base64Encode(multiStringBytes(data), noxa::Base64Padding::Equals);
     }
     if (requestType == kChangeBinary) {

@@ -296,6 +296,26 @@ TEST_F(RegEditControllerTest, ValuesOfEveryTypeAreCreatedEditedRenamedAndDeleted
     EXPECT_EQ(lastLog(), "Rask_TEXT_REGISTRY_EDITOR_LOG_DELETE_VALUE_SUCCESS");
 }
 
+TEST_F(RegEditControllerTest, AMultiStringSavedUnchangedKeepsItsBytes) {
+    const std::vector<std::string> farlink{"HKLM", "SOFTWARE", "Farlink"};
+    for (const std::vector<std::string>& strings :
+         {std::vector<std::string>{"Hello", "Grüße"}, {"ends empty", ""}, {}}) {
+        const auto bytes = SimulatedRegistry::multiStringBytes(strings);
+        registry.setValue(farlink, "Greetings", {"ms", bytes, {}});
+        click("HKLM", {"SOFTWARE"});
+        click("HKLM", {"SOFTWARE", "Farlink"});
+        clickValue("Greetings");
+        controller->modifyValue();
+        ASSERT_TRUE(view.edited.has_value());
+        // The technician presses OK without touching the text.
+        view.editor.trySetValue(view.edited->data);
+        main.drain();
+        EXPECT_EQ(lastLog(), "Rask_TEXT_REGISTRY_EDITOR_LOG_MODIFY_VALUE_SUCCESS");
+        EXPECT_EQ(registry.value(farlink, "Greetings")->bytes, bytes) << strings.size() << " strings";
+        view.edited.reset();
+    }
+}
+
 TEST_F(RegEditControllerTest, TheValueMenuFollowsTheSelection) {
     auto state = controller->valueMenuState(false);
     EXPECT_TRUE(state.newItem);

@@ -69,7 +69,7 @@ TEST(RegistryServiceTest, EachOperationSendsItsHeaderAndText) {
          102, key + "<valuename>M</valuename><valuedata>" + base64(bytesOf({0x61, 0, 0, 0, 0x62, 0, 0, 0, 0, 0})) +
                   "</valuedata>"},
         {"empty multi-string", [](Service& s) { s.modifyValue("", "M", Service::kChangeMultiString, softwareFoo()); },
-         102, key + "<valuename>M</valuename><valuedata></valuedata>"},
+         102, key + "<valuename>M</valuename><valuedata>" + base64(bytesOf({0, 0})) + "</valuedata>"},
         {"root key", [](Service& s) { s.loadKeys(YelmRegistryKey::createWithRootKey("HKU", "", {})); }, 16,
          "<rootkey>HKU</rootkey><keyname></keyname>"},
     };
@@ -259,10 +259,37 @@ TEST(RegistryServiceTest, MultiStringsAreUtf16LinesBothWays) {
     EXPECT_EQ(node->values[0].data, lines);
     EXPECT_EQ(viewer::YelmRegEditValuesDataSource::dataText(node->values[0], admintest::sameText),
               "Grüße Привет 日本 ");
-    // Without the shown text's last line feed the bytes are the agent's
-    // own again.
-    const auto sent = Service::changeData(Service::kChangeMultiString, "Grüße\nПривет\n日本");
-    EXPECT_EQ(noxa::base64Decode(sent, noxa::Base64Padding::Equals), wire);
+    // Written back, with or without the last line's line feed, the bytes
+    // are the agent's own again.
+    for (const std::string& text : {lines, std::string("Grüße\nПривет\n日本")}) {
+        const auto sent = Service::changeData(Service::kChangeMultiString, text);
+        EXPECT_EQ(noxa::base64Decode(sent, noxa::Base64Padding::Equals), wire) << text;
+    }
+}
+
+TEST(RegistryServiceTest, AMultiStringSavedUnchangedKeepsItsBytes) {
+    using Strings = std::vector<std::string>;
+    const std::vector<Strings> lists = {
+        {},        {""},           {"a"},           {"a", "b"},      {"a", ""},         {"a", "", ""},
+        {"", "a"}, {"a", "", "b"}, {"", ""},        {"x", "", "", "y", ""}, {"Grüße", "日本"},
+    };
+    for (const auto& list : lists) {
+        const auto wire = fixtures::SimulatedRegistry::multiStringBytes(list);
+        const RegEditNode node = nodeOf("<r><retcode>1</retcode><rootkey>HKLM</rootkey><values><v><n>M</n><d>" +
+                                        base64(wire) + "</d><t>ms</t></v></values></r>");
+        ASSERT_EQ(node->values.size(), 1u);
+        const std::string& shown = node->values[0].data;
+        const auto sent = Service::changeData(Service::kChangeMultiString, shown);
+        EXPECT_EQ(noxa::base64Decode(sent, noxa::Base64Padding::Equals), wire)
+            << list.size() << " strings, shown as '" << shown << "'";
+    }
+    // Each string is one line ending in a line feed; an empty one reads as
+    // the line feeds that a change writes as one empty string.
+    EXPECT_EQ(Service::multiStringFromBytes(fixtures::SimulatedRegistry::multiStringBytes({"a", "b"})), "a\nb\n");
+    EXPECT_EQ(Service::multiStringFromBytes(fixtures::SimulatedRegistry::multiStringBytes({"a", "", "b"})),
+              "a\n\n\nb\n");
+    EXPECT_EQ(Service::multiStringFromBytes({}), "");
+    EXPECT_EQ(Service::multiStringBytes(""), bytesOf({0, 0})) << "no text: the empty list";
 }
 
 TEST(RegistryServiceTest, EveryByteOfBinaryDataSurvivesDisplayEditorAndRequest) {
