@@ -4,7 +4,8 @@
 // texts the tab shows for them.
 //
 // Input: records, each one packet: a byte choosing its type (352 + byte
-// mod 3) and the payload. A request is pending whenever a 353 arrives.
+// mod 3) and the payload. A request is pending whenever a 353 arrives: the
+// open's two loads, then loads of the key the seeds answer for.
 
 #include "FuzzTarget.h"
 #include "fixtures/admin/SimulatedRegistry.h"
@@ -46,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         model->handleRegEditPacket(type, packet.rest());
         if (const auto outcome = pending.outcome()) {
             if (outcome->succeeded()) show(*outcome->value);
-            pending = model->loadDetails(viewer::YelmRegistryKey::createWithRootKey("HKLM", "Foo", {"SOFTWARE", "Foo"}));
+            pending = model->loadDetails(
+                viewer::YelmRegistryKey::createWithRootKey("HKLM", "Farlink", {"SOFTWARE", "Farlink"}));
         }
     }
     return 0;

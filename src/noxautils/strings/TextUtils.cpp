@@ -95,18 +95,33 @@ std::string xmlSimpleEscape(std::string_view text) {
 }
 
 std::string xmlSimpleUnescape(std::string_view text) {
-    static constexpr std::array<std::pair<std::string_view, std::string_view>, 8> kSteps = {{
-        {"&amp;", "&"},
-        {"&quot;", "\""},
-        {"&#x27;", "'"},
-        {"&#x39;", "'"},
-        {"&#x92;", "'"},
-        {"&#x96;", "'"},
-        {"&gt;", ">"},
-        {"&lt;", "<"},
+    static constexpr std::array<std::pair<std::string_view, char>, 8> kEntities = {{
+        {"&amp;", '&'},
+        {"&quot;", '"'},
+        {"&#x27;", '\''},
+        {"&#x39;", '\''},
+        {"&#x92;", '\''},
+        {"&#x96;", '\''},
+        {"&gt;", '>'},
+        {"&lt;", '<'},
     }};
-    std::string unescaped(text);
-    for (const auto& [entity, character] : kSteps) replaceAll(unescaped, entity, character);
+    // One scan from the left: what an entity produced is never read again,
+    // so "&amp;lt;" stays the text "&lt;" that was escaped.
+    std::string unescaped;
+    unescaped.reserve(text.size());
+    for (size_t at = 0; at < text.size();) {
+        if (text[at] == '&') {
+            const auto entity = std::find_if(kEntities.begin(), kEntities.end(), [&](const auto& candidate) {
+                return text.substr(at, candidate.first.size()) == candidate.first;
+            });
+            if (entity != kEntities.end()) {
+                unescaped += entity->second;
+                at += entity->first.size();
+                continue;
+            }
+        }
+        unescaped += text[at++];
+    }
     return unescaped;
 }
 

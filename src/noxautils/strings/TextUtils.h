@@ -36,8 +36,9 @@ std::optional<Bytes> convertToUnsignedCharBuffer(std::string_view text);
 
 // "&" "\"" "'" ">" "<" as entities, in that order.
 std::string xmlSimpleEscape(std::string_view text);
-// "&amp;" first, so "&amp;lt;" ends as "<"; "&#x39;", "&#x92;" and "&#x96;"
-// are read as apostrophes too.
+// Each entity read once, in a single scan, so that it undoes
+// `xmlSimpleEscape` exactly ("&amp;lt;" gives "&lt;"); "&#x39;", "&#x92;"
+// and "&#x96;" are read as apostrophes too.
 std::string xmlSimpleUnescape(std::string_view text);
 
 // Percent-encodes, as UTF-8 bytes, every character but letters, marks and

@@ -1,5 +1,7 @@
 #include "viewer/admin/ShellSession.h"
 
+#include <algorithm>
+
 #include "noxautils/log/Log.h"
 #include "noxautils/strings/TextEncoding.h"
 #include "noxautils/strings/TextUtils.h"
@@ -57,6 +59,7 @@ void ShellSession::initializeRmtSysShellCmd(const std::string& shellType) {
     {
         std::lock_guard lock(mutex_);
         latestMagicId_ = magicId;
+        issuedMagicIds_.push_back(magicId);
     }
     send(kOpen, "<magicid>" + magicId + "</magicid><shelltype>" + shellType + "</shelltype>");
     addEvent(SessionEventCodes::COMMAND_LINE_OPENED, "");
@@ -90,6 +93,13 @@ std::optional<std::string> ShellSession::element(std::string_view reply, std::st
     return noxa::xmlSimpleUnescape(value);
 }
 
+bool ShellSession::isOwnShell(std::string_view reply) const {
+    const auto magicId = element(reply, "magicid");
+    if (!magicId) return false;
+    std::lock_guard lock(mutex_);
+    return std::find(issuedMagicIds_.begin(), issuedMagicIds_.end(), *magicId) != issuedMagicIds_.end();
+}
+
 std::string ShellSession::productName(const ShellWelcomeFacts& facts) {
     if (facts.flavour == kSecondBrandFlavour) return "Jessa Wexo";
     if (facts.isQUIL) return "Quil";
@@ -109,13 +119,19 @@ void ShellSession::HandleNewSystemShellPacket(uint32_t type, noxa::ByteView data
     const auto to = listener();
     switch (type) {
         case kOpen:
-            // Started, whatever else the reply holds.
+            if (!isOwnShell(reply)) {
+                noxa::log::info("ShellSession - a shell start under an id never issued here is ignored");
+                return;
+            }
             shellStarted_.store(true);
             handleStarted(reply, to.get());
             return;
         case kCommand: {
-            // The id is not compared: output of an older shell still shows.
-            if (!element(reply, "magicid")) return;
+            // Any shell of this session: output of an older one still shows.
+            if (!isOwnShell(reply)) {
+                noxa::log::info("ShellSession - shell output under an id never issued here is ignored");
+                return;
+            }
             const auto output = element(reply, "data");
             if (output && to) to->HandleCmdOutputData(*output);
             return;
@@ -136,7 +152,6 @@ void ShellSession::HandleNewSystemShellPacket(uint32_t type, noxa::ByteView data
 }
 
 void ShellSession::handleStarted(std::string_view reply, ShellSessionListener* to) {
-    if (!element(reply, "magicid")) return;
     const auto found = element(reply, "shelltype");
     if (found) noxa::log::info("ProcessSystemShellPacket - ShellType found - {}", *found);
     const std::string shellType = found.value_or(std::string(kNormalShell));

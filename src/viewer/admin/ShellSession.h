@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "noxautils/Bytes.h"
 #include "viewer/feature/PacketSender.h"
@@ -45,8 +46,13 @@ struct ShellWelcomeFacts {
 // Outgoing messages are sent as they stand: a command line is not escaped
 // (the agent runs exactly what was typed), a script is.
 //
+// A started message or output counts only under a magic id this session
+// issued: anything else (no id, or one it never sent) is dropped, so that
+// a stray start cannot mark a shell started that was never opened here.
+// Output of an older shell of this session still shows.
+//
 // Threads: requests come from the main thread, replies on
-// "system_shell_queue". The magic id and the listener are guarded by
+// "system_shell_queue". The magic ids and the listener are guarded by
 // `mutex_`; the started flag is atomic. The listener is called without the
 // lock.
 class ShellSession {
@@ -94,6 +100,8 @@ private:
     void send(uint32_t type, std::string_view text) const;
     void addEvent(uint32_t event, const std::string& text) const;
     std::shared_ptr<ShellSessionListener> listener() const;
+    // Whether the reply carries a magic id that this session issued.
+    bool isOwnShell(std::string_view reply) const;
     void handleStarted(std::string_view reply, ShellSessionListener* to);
 
     const std::weak_ptr<PacketSender> session_;
@@ -101,6 +109,8 @@ private:
     const std::function<std::string(const std::string&)> text_;
     mutable std::mutex mutex_;
     std::string latestMagicId_;
+    // Every id opened so far; one per open the technician asked for.
+    std::vector<std::string> issuedMagicIds_;
     std::weak_ptr<ShellSessionListener> listener_;
     std::atomic<bool> shellStarted_{false};
 };

@@ -1,5 +1,6 @@
 #include "viewer/admin/YelmRegistryEditService.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "noxautils/log/Log.h"
 #include "noxautils/strings/Base64.h"
 #include "noxautils/strings/TextEncoding.h"
+#include "noxautils/xml/TextScan.h"
 #include "noxautils/xml/XMLDictionary.h"
 #include "viewer/feature/SessionEventCodes.h"
 
@@ -153,17 +155,17 @@ std::optional<YelmRegistryEditService::NodeTask> YelmRegistryEditService::keyVal
 
 YelmRegistryEditService::NodeTask YelmRegistryEditService::loadKeys(const YelmRegistryKey& key) {
     if (auto refused = keyValidation(key)) return *refused;
-    return sendRegEditRequestPacket(kLoadKeys, keyElements(key));
+    return sendRegEditRequestPacket(kLoadKeys, key, keyElements(key));
 }
 
 YelmRegistryEditService::NodeTask YelmRegistryEditService::loadKeysValues(const YelmRegistryKey& key) {
     if (auto refused = keyValidation(key)) return *refused;
-    return sendRegEditRequestPacket(kLoadKeysValues, keyElements(key));
+    return sendRegEditRequestPacket(kLoadKeysValues, key, keyElements(key));
 }
 
 YelmRegistryEditService::NodeTask YelmRegistryEditService::addNewKeyUnder(const YelmRegistryKey& parent) {
     if (auto refused = keyValidation(parent)) return *refused;
-    return sendRegEditRequestPacket(kNewKey, "<rootkey>" + parent.rootKey + "</rootkey><parentkeyname>" +
+    return sendRegEditRequestPacket(kNewKey, parent, "<rootkey>" + parent.rootKey + "</rootkey><parentkeyname>" +
                                                  parent.joinedPath() + "</parentkeyname><keyname></keyname>");
 }
 
@@ -176,18 +178,18 @@ YelmRegistryEditService::NodeTask YelmRegistryEditService::rename(const YelmRegi
     } else {
         path.back() = newName;
     }
-    return sendRegEditRequestPacket(kRenameKey, keyElements(key) + "<newkeyname>" + joinPath(path) + "</newkeyname>");
+    return sendRegEditRequestPacket(kRenameKey, key, keyElements(key) + "<newkeyname>" + joinPath(path) + "</newkeyname>");
 }
 
 YelmRegistryEditService::NodeTask YelmRegistryEditService::remove(const YelmRegistryKey& key) {
     if (auto refused = keyValidation(key)) return *refused;
-    return sendRegEditRequestPacket(kDeleteKey, keyElements(key));
+    return sendRegEditRequestPacket(kDeleteKey, key, keyElements(key));
 }
 
 YelmRegistryEditService::NodeTask YelmRegistryEditService::addNewValue(uint32_t requestType,
                                                                        const YelmRegistryKey& key) {
     if (auto refused = keyValidation(key)) return *refused;
-    return sendRegEditRequestPacket(requestType, keyElements(key) + "<valuename></valuename><valuedata></valuedata>");
+    return sendRegEditRequestPacket(requestType, key, keyElements(key) + "<valuename></valuename><valuedata></valuedata>");
 }
 
 YelmRegistryEditService::NodeTask YelmRegistryEditService::modifyValue(const std::string& data,
@@ -195,7 +197,7 @@ YelmRegistryEditService::NodeTask YelmRegistryEditService::modifyValue(const std
                                                                        uint32_t requestType,
                                                                        const YelmRegistryKey& key) {
     if (auto refused = keyValidation(key)) return *refused;
-    return sendRegEditRequestPacket(requestType, keyElements(key) + "<valuename>" + valueName +
+    return sendRegEditRequestPacket(requestType, key, keyElements(key) + "<valuename>" + valueName +
                                                      "</valuename><valuedata>" + changeData(requestType, data) +
                                                      "</valuedata>");
 }
@@ -204,17 +206,18 @@ YelmRegistryEditService::NodeTask YelmRegistryEditService::renameValue(const std
                                                                        const std::string& newName,
                                                                        const YelmRegistryKey& key) {
     if (auto refused = keyValidation(key)) return *refused;
-    return sendRegEditRequestPacket(kRenameValue, keyElements(key) + "<valuename>" + oldName +
+    return sendRegEditRequestPacket(kRenameValue, key, keyElements(key) + "<valuename>" + oldName +
                                                       "</valuename><newvaluename>" + newName + "</newvaluename>");
 }
 
 YelmRegistryEditService::NodeTask YelmRegistryEditService::removeValue(const std::string& valueName,
                                                                        const YelmRegistryKey& key) {
     if (auto refused = keyValidation(key)) return *refused;
-    return sendRegEditRequestPacket(kDeleteValue, keyElements(key) + "<valuename>" + valueName + "</valuename>");
+    return sendRegEditRequestPacket(kDeleteValue, key, keyElements(key) + "<valuename>" + valueName + "</valuename>");
 }
 
 YelmRegistryEditService::NodeTask YelmRegistryEditService::sendRegEditRequestPacket(uint32_t requestType,
+                                                                                    const YelmRegistryKey& key,
                                                                                     const std::string& text) {
     auto packet = encodeRequest(requestType, text);
     if (!packet) {
@@ -226,7 +229,7 @@ YelmRegistryEditService::NodeTask YelmRegistryEditService::sendRegEditRequestPac
     {
         // In place before the packet leaves: its answer cannot overtake it.
         std::lock_guard lock(mutex_);
-        dataTaskCompletionSource_ = source;
+        dataTaskCompletionSource_ = PendingRequest{requestType, key, source};
     }
     if (const auto connection = connection_.lock()) connection->sendPacketWithType(kRequestPacket, std::move(*packet));
     return source.task();
@@ -321,31 +324,47 @@ RegEditNode YelmRegistryEditService::buildResultNode(const YelmRegistryDataRespo
 }
 
 std::string YelmRegistryEditService::multiStringFromBytes(noxa::ByteView bytes) {
-    if (const auto text = noxa::decodeText(bytes, TextEncoding::UTF16LittleEndian)) {
-        // Each zero unit ends a string; a zero right after one ends the list.
-        std::string lines;
-        bool afterZero = true;
-        size_t start = 0;
-        for (size_t i = 0; i <= text->size(); ++i) {
-            const bool end = i == text->size();
-            if (!end && (*text)[i] != '\0') {
-                afterZero = false;
-                continue;
-            }
-            if (!afterZero) {
-                lines.append(*text, start, i - start);
-                lines += '\n';
-            }
-            afterZero = true;
-            start = i + 1;
-        }
-        return lines;
-    }
+    const auto text = noxa::decodeText(bytes, TextEncoding::UTF16LittleEndian);
     // Not whole UTF-16 units: read byte by byte as the code page holds them.
-    return linesFromNulSeparated(latinText(bytes));
+    if (!text) return linesFromNulSeparated(latinText(bytes));
+    // Each zero unit ends a string and one more ends the list; empty
+    // strings inside the list are kept, so that writing the text back
+    // gives these bytes again.
+    std::vector<std::string_view> strings;
+    const std::string_view all = *text;
+    for (size_t start = 0;;) {
+        const size_t end = all.find('\0', start);
+        strings.push_back(all.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+    }
+    if (strings.back().empty()) {
+        strings.pop_back();  // what follows the last zero unit
+        if (!strings.empty() && strings.back().empty()) strings.pop_back();  // the list's own end
+    }
+    // One line per string. A change folds each pair of line feeds into one
+    // (so that a pasted CR LF ends a line once); a run of n line feeds is
+    // written as 2n - 1, which that folding turns back into n.
+    std::string lines;
+    size_t feeds = 0;
+    const auto flushFeeds = [&] {
+        if (feeds > 0) lines.append(2 * feeds - 1, '\n');
+        feeds = 0;
+    };
+    for (const auto line : strings) {
+        if (!line.empty()) {
+            flushFeeds();
+            lines += line;
+        }
+        ++feeds;
+    }
+    flushFeeds();
+    return lines;
 }
 
 noxa::Bytes YelmRegistryEditService::multiStringBytes(std::string_view text) {
+    // No lines: the empty list, a lone terminating zero unit.
+    if (text.empty()) return noxa::Bytes{0, 0};
     std::string lines(text);
     for (char& c : lines) {
         if (c == '\r') c = '\n';
@@ -356,6 +375,8 @@ noxa::Bytes YelmRegistryEditService::multiStringBytes(std::string_view text) {
         folded += lines[i];
         if (lines[i] == '\n' && i + 1 < lines.size() && lines[i + 1] == '\n') ++i;
     }
+    // A final line feed ends the last line; it starts no empty string.
+    if (folded.back() == '\n') folded.pop_back();
     noxa::Bytes bytes;
     size_t start = 0;
     while (true) {
@@ -374,7 +395,6 @@ noxa::Bytes YelmRegistryEditService::multiStringBytes(std::string_view text) {
 
 std::string YelmRegistryEditService::changeData(uint32_t requestType, const std::string& data) {
     if (requestType == kChangeMultiString) {
-        if (data.empty()) return {};
         return noxa::base64Encode(multiStringBytes(data), noxa::Base64Padding::Equals);
     }
     if (requestType == kChangeBinary) {
@@ -398,38 +418,67 @@ void YelmRegistryEditService::handleRegEditPacket(uint32_t type, noxa::ByteView 
     }
     if (type != kRequestPacket) return;
     const auto reply = decodeReply(data);
+    // A packet too short for its header names no request type: it can only
+    // be taken as the pending request's. One that cannot be read is matched
+    // by its type alone.
+    const std::optional<uint32_t> replyType =
+        data.size() >= kHeaderSize ? std::optional<uint32_t>(noxa::loadLE32(data.data())) : std::nullopt;
+    static const YelmRegistryDataResponse kNoNames;
+    const auto pending = takePending(replyType, reply ? *reply : kNoNames);
+    if (!pending) return;
     if (!reply) {
         noxa::log::error("YelmRegistryEditService::handleRegEditPacket - {}", kParseFailure);
-        fail({kDomain, 0, kParseFailure});
+        pending->completion.trySetError({kDomain, 0, kParseFailure});
         return;
     }
     const uint32_t code = retcodeValue(reply->retcode);
     if (code != YelmRegistryDefinitions::kSuccess) {
         noxa::log::error("YelmRegistryEditService::handleRegEditPacket - RegEdit error {}", reply->retcode);
-        fail({kDomain, static_cast<int64_t>(code), YelmRegistryDefinitions::regEditErrorToString(code, translate_)});
+        pending->completion.trySetError(
+            {kDomain, static_cast<int64_t>(code), YelmRegistryDefinitions::regEditErrorToString(code, translate_)});
         return;
     }
     auto node = buildResultNode(*reply);
-    sendSessionEvent(*reply, noxa::loadLE32(data.data()));
-    complete(node);
+    sendSessionEvent(*reply, pending->requestType);
+    pending->completion.trySetValue(std::move(node));
 }
 
-void YelmRegistryEditService::fail(const platform::AsyncError& error) {
-    platform::AsyncSource<RegEditNode> source;
+std::optional<YelmRegistryEditService::PendingRequest> YelmRegistryEditService::takePending(
+    std::optional<uint32_t> replyType, const YelmRegistryDataResponse& reply) {
+    std::optional<PendingRequest> taken;
     {
         std::lock_guard lock(mutex_);
-        source = dataTaskCompletionSource_;
+        auto& slot = dataTaskCompletionSource_;
+        if (slot && (!replyType || answersRequest(slot->requestType, slot->key, *replyType, reply))) {
+            taken = std::move(slot);
+            slot.reset();
+        }
     }
-    source.trySetError(error);
+    if (!taken) {
+        noxa::log::warning(
+            "YelmRegistryEditService::handleRegEditPacket - dropped an answer to request {} about '{}' '{}' that no "
+            "pending request waits for",
+            replyType.value_or(0), reply.rootkey, reply.keyname);
+    }
+    return taken;
 }
 
-void YelmRegistryEditService::complete(const RegEditNode& node) {
-    platform::AsyncSource<RegEditNode> source;
-    {
-        std::lock_guard lock(mutex_);
-        source = dataTaskCompletionSource_;
-    }
-    source.trySetValue(node);
+bool YelmRegistryEditService::answersRequest(uint32_t requestType, const YelmRegistryKey& key, uint32_t replyType,
+                                             const YelmRegistryDataResponse& reply) {
+    if (replyType != requestType) return false;
+    if (reply.rootkey.empty() && reply.keyname.empty()) return true;
+    // As a result node reads it: without a root key the key name is the
+    // root key.
+    const std::string& root = reply.rootkey.empty() ? reply.keyname : reply.rootkey;
+    std::vector<std::string> path = reply.rootkey.empty() ? std::vector<std::string>() : splitPath(reply.keyname);
+    std::erase_if(path, [](const std::string& part) { return part.empty(); });
+    std::vector<std::string> asked = key.keyPath;
+    std::erase_if(asked, [](const std::string& part) { return part.empty(); });
+    // The agent may name the key that a new-key request made, one below
+    // the parent that was asked about.
+    if (requestType == kNewKey && path.size() == asked.size() + 1) path.pop_back();
+    const auto same = [](std::string_view a, std::string_view b) { return noxa::asciiLower(a) == noxa::asciiLower(b); };
+    return same(root, key.rootKey) && std::equal(path.begin(), path.end(), asked.begin(), asked.end(), same);
 }
 
 void YelmRegistryEditService::sendSessionEvent(const YelmRegistryDataResponse& reply, uint32_t requestType) {
@@ -438,7 +487,6 @@ void YelmRegistryEditService::sendSessionEvent(const YelmRegistryDataResponse& r
     uint32_t event = 0;
     std::string text;
     switch (requestType) {
-        case 0: event = SessionEventCodes::REGISTRY_ANSWER; break;
         case kRenameKey: event = SessionEventCodes::REGISTRY_KEY_RENAMED, text = keyForm; break;
         case kRenameValue: event = SessionEventCodes::REGISTRY_VALUE_RENAMED, text = valueForm; break;
         case kDeleteKey: event = SessionEventCodes::REGISTRY_KEY_REMOVED, text = keyForm; break;

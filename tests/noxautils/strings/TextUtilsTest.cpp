@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "noxautils/strings/Base64.h"
 #include "noxautils/strings/Hex.h"
@@ -53,10 +55,32 @@ TEST(TextUtils, XmlEscapingAndItsOrder) {
     EXPECT_EQ(xmlSimpleEscape("a&b\"c'd>e<f"), "a&amp;b&quot;c&#x27;d&gt;e&lt;f");
     EXPECT_EQ(xmlSimpleEscape("&lt;"), "&amp;lt;");
     EXPECT_EQ(xmlSimpleEscape(""), "");
-    EXPECT_EQ(xmlSimpleUnescape("a&amp;b&quot;c&#x27;d&#x39;e&#x92;f&#x96;g&gt;h&lt;i"), "a&b\"c'd'e'f'g>h<i");
-    // "&amp;" goes first, so a doubly escaped "<" comes out unescaped.
-    EXPECT_EQ(xmlSimpleUnescape("&amp;lt;"), "<");
     EXPECT_EQ(xmlSimpleUnescape(xmlSimpleEscape("x < y & 'z'")), "x < y & 'z'");
+}
+
+TEST(TextUtils, XmlUnescapingReadsEachEntityOnce) {
+    struct Case {
+        const char* escaped;
+        const char* text;
+    };
+    const std::vector<Case> cases = {
+        {"a&amp;b&quot;c&#x27;d&#x39;e&#x92;f&#x96;g&gt;h&lt;i", "a&b\"c'd'e'f'g>h<i"},
+        // What "&amp;" gives is text, not the start of another entity.
+        {"&amp;lt;", "&lt;"},
+        {"&amp;gt;&amp;quot;&amp;#x27;", "&gt;&quot;&#x27;"},
+        {"&amp;amp;", "&amp;"},
+        {"&amp;&amp;", "&&"},
+        {"&lt;&amp;&gt;", "<&>"},
+        // Unknown or cut entities stay as they are.
+        {"&nbsp; & &am &lt", "&nbsp; & &am &lt"},
+        {"&&lt;", "&<"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(xmlSimpleUnescape(c.escaped), c.text) << c.escaped;
+    // The exact inverse of the escaping, for text that looks escaped too.
+    for (const char* text : {"&lt;", "a &amp; b", "<&quot;>", "&#x27;'"}) {
+        EXPECT_EQ(xmlSimpleUnescape(xmlSimpleEscape(text)), text) << text;
+    }
 }
 
 TEST(TextUtils, PercentEncodings) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "AdminTestSupport.h"
+#include "fixtures/FakeAgentAdminTools.h"
 #include "noxautils/strings/TextEncoding.h"
 #include "platform/MainQueue.h"
 #include "viewer/admin/CommandLineModel.h"
@@ -69,6 +71,8 @@ protected:
         shell->HandleNewSystemShellPacket(type, noxa::bytesOf(text));
         main->drain();
     }
+    // The magic id element of the shell opened last.
+    std::string ours() const { return "<magicid>" + shell->latestMagicId() + "</magicid>"; }
     std::vector<uint32_t> sentTypes() const {
         std::vector<uint32_t> types;
         for (const auto& packet : sender->packets) types.push_back(packet.type);
@@ -109,7 +113,7 @@ TEST_F(CommandLineModelTest, ChoosingTheTabOpensAShellOnceAndAsksForPowerShell) 
 
 TEST_F(CommandLineModelTest, PowerShellTogglesAndItsOldVersionWarningShowsOnce) {
     model->tabChosen();
-    reply(272, "<magicid>M</magicid>");
+    reply(272, ours());
     reply(276, "<powershell_installed>1</powershell_installed><powershell_version>4.0</powershell_version>");
     sender->packets.clear();
 
@@ -118,7 +122,7 @@ TEST_F(CommandLineModelTest, PowerShellTogglesAndItsOldVersionWarningShowsOnce) 
     EXPECT_NE(sender->packets[1].text.find("<shelltype>powershell</shelltype>"), std::string::npos);
     EXPECT_EQ(view->warnings.back(), true);
     EXPECT_TRUE(model->normalShell()) << "the shell type changes when the agent reports it";
-    reply(272, "<magicid>M</magicid><shelltype>powershell</shelltype>");
+    reply(272, ours() + "<shelltype>powershell</shelltype>");
     EXPECT_FALSE(model->normalShell());
     EXPECT_EQ(view->prompt, "<powershell>");
     EXPECT_EQ(view->buttonImage, "command-line-icon-normal");
@@ -129,9 +133,61 @@ TEST_F(CommandLineModelTest, PowerShellTogglesAndItsOldVersionWarningShowsOnce) 
     model->warningDismiss();
     model->powerShellButtonClicked();  // back to the command prompt
     EXPECT_NE(sender->packets.back().text.find("<shelltype>normal</shelltype>"), std::string::npos);
-    reply(272, "<magicid>M</magicid><shelltype>normal</shelltype>");
+    reply(272, ours() + "<shelltype>normal</shelltype>");
     model->powerShellButtonClicked();  // PowerShell 4 again: the warning stays away
     EXPECT_EQ(view->warnings, (std::vector<bool>{false, true, false, false, false}));
+}
+
+// The simulated agent's end of the link: what the viewer sends is
+// answered, and the answers wait until the test delivers them.
+class AgentLink final : public viewer::PacketSender {
+public:
+    void sendPacketWithType(uint32_t type, noxa::Bytes data) override {
+        sent.push_back({type, std::string(data.begin(), data.end())});
+        for (auto& answer : agent.answer(type, data)) answers.push_back(std::move(answer));
+    }
+    bool isPeer2Peer() const override { return false; }
+    bool addSessionEvent(uint32_t, const std::string&, int64_t) override { return true; }
+    void deliverTo(ShellSession& shell, platform::HeadlessMainQueue& main) {
+        while (!answers.empty()) {
+            const auto [type, body] = std::move(answers.front());
+            answers.pop_front();
+            shell.HandleNewSystemShellPacket(type, body);
+            main.drain();
+        }
+    }
+
+    fixtures::FakeAgentAdminTools agent;
+    std::vector<RecordingSender::Packet> sent;
+    std::deque<std::pair<uint32_t, noxa::Bytes>> answers;
+};
+
+TEST_F(CommandLineModelTest, AStrayShellStartLeavesTheTabItsOwnShell) {
+    auto link = std::make_shared<AgentLink>();
+    auto own = std::make_shared<ShellSession>(link, [] { return viewer::ShellWelcomeFacts{}; },
+                                              [](const std::string& k) { return k; });
+    model->setShellSession(own);
+    own->setListener(model);
+
+    // Before the tab is ever chosen, the agent reports a shell nobody here
+    // opened, with output.
+    for (auto& packet : link->agent.strayShellStart()) link->answers.push_back(std::move(packet));
+    link->deliverTo(*own, *main);
+    EXPECT_FALSE(own->isShellStarted());
+    EXPECT_EQ(view->output.find("Microsoft"), std::string::npos) << view->output;
+
+    model->tabChosen();
+    ASSERT_GE(link->sent.size(), 2u);
+    EXPECT_EQ(link->sent[1].type, 272u) << "the tab opens its own shell";
+    link->deliverTo(*own, *main);
+    EXPECT_TRUE(own->isShellStarted());
+
+    view->output.clear();
+    model->sendInputLine("echo ready");
+    EXPECT_NE(link->sent.back().text.find("<magicid>" + own->latestMagicId() + "</magicid>"), std::string::npos)
+        << link->sent.back().text;
+    link->deliverTo(*own, *main);
+    EXPECT_NE(view->output.find("echo ready\nready\n"), std::string::npos) << view->output;
 }
 
 TEST_F(CommandLineModelTest, TheThemeIsSavedAndReadBack) {
@@ -152,12 +208,13 @@ TEST_F(CommandLineModelTest, TheThemeIsSavedAndReadBack) {
 }
 
 TEST_F(CommandLineModelTest, OutputIsFilteredAndBounded) {
-    reply(274, "<magicid>M</magicid><data>\x1b[32mgreen\x1b[0m\r\nnext\x07\x1b]0;title\x07 line</data>");
+    shell->initializeRmtSysShellCmd("normal");
+    reply(274, ours() + "<data>\x1b[32mgreen\x1b[0m\r\nnext\x07\x1b]0;title\x07 line</data>");
     EXPECT_EQ(view->output, "green\nnext line");
 
     const std::string piece(1 << 20, 'x');
     for (size_t i = 0; i <= CommandLineModel::kMaxOutputCharacters / piece.size(); ++i) {
-        reply(274, "<magicid>M</magicid><data>" + piece + "</data>");
+        reply(274, ours() + "<data>" + piece + "</data>");
     }
     EXPECT_EQ(view->trims, 1);
     EXPECT_LE(view->output.size(), CommandLineModel::kMaxOutputCharacters);

@@ -296,6 +296,84 @@ TEST_F(RegEditControllerTest, ValuesOfEveryTypeAreCreatedEditedRenamedAndDeleted
     EXPECT_EQ(lastLog(), "Rask_TEXT_REGISTRY_EDITOR_LOG_DELETE_VALUE_SUCCESS");
 }
 
+TEST_F(RegEditControllerTest, AMultiStringSavedUnchangedKeepsItsBytes) {
+    const std::vector<std::string> farlink{"HKLM", "SOFTWARE", "Farlink"};
+    for (const std::vector<std::string>& strings :
+         {std::vector<std::string>{"Hello", "Grüße"}, {"ends empty", ""}, {}}) {
+        const auto bytes = SimulatedRegistry::multiStringBytes(strings);
+        registry.setValue(farlink, "Greetings", {"ms", bytes, {}});
+        click("HKLM", {"SOFTWARE"});
+        click("HKLM", {"SOFTWARE", "Farlink"});
+        clickValue("Greetings");
+        controller->modifyValue();
+        ASSERT_TRUE(view.edited.has_value());
+        // The technician presses OK without touching the text.
+        view.editor.trySetValue(view.edited->data);
+        main.drain();
+        EXPECT_EQ(lastLog(), "Rask_TEXT_REGISTRY_EDITOR_LOG_MODIFY_VALUE_SUCCESS");
+        EXPECT_EQ(registry.value(farlink, "Greetings")->bytes, bytes) << strings.size() << " strings";
+        view.edited.reset();
+    }
+}
+
+TEST(RegEditStrayAnswerTest, AnAnswerNobodyAskedForReachesNoRequest) {
+    SimulatedRegistry registry;
+    // The agent answers the opening's first key load twice.
+    registry.sendStrayAfterNext(16);
+    auto session = std::make_shared<admintest::RegistrySession>();
+    auto model = std::make_shared<YelmRegistryModel>(session, admintest::sameText);
+    session->registry = &registry;
+    session->receiver = model.get();
+    session->queued = true;
+    ManualMain main;
+    FakeView view;
+    auto controller = std::make_shared<RegEditController>(model, view, admintest::sameText, session, main.executor());
+    // The network is slower than the window: answers arrive one at a time,
+    // and the window takes each before the next comes in.
+    const auto arrive = [&] {
+        const bool any = session->deliverOne();
+        main.drain();
+        return any;
+    };
+    const auto settle = [&] {
+        while (arrive()) {
+        }
+    };
+    const auto childNames = [](const RegEditNode& node) {
+        std::vector<std::string> names;
+        for (const auto& child : node->childs) names.push_back(child->key.keyName);
+        return names;
+    };
+    controller->show();
+    while (controller->busy() && arrive()) {
+    }
+    ASSERT_FALSE(controller->busy());
+    const auto tree = [&] { return controller->treeSource(); };
+    ASSERT_NE(tree(), nullptr);
+    ASSERT_NE(tree()->entityForRootKey("HKU", {}), nullptr);
+    EXPECT_EQ(childNames(tree()->entityForRootKey("HKU", {})),
+              (std::vector<std::string>{".DEFAULT", "S-1-5-21-1004336348-1177238915-682003330-1001"}));
+    EXPECT_EQ(childNames(tree()->entityForRootKey("HKLM", {})),
+              (std::vector<std::string>{"HARDWARE", "SOFTWARE", "SYSTEM"}));
+
+    // The technician acts at once, while answers may still be on their way.
+    controller->treeViewClick(tree()->entityForRootKey("HKLM", {"SOFTWARE"}));
+    settle();
+    ASSERT_NE(controller->selectedKey(), nullptr);
+    EXPECT_EQ(controller->selectedKey()->key.rootKey, "HKLM");
+    EXPECT_EQ(childNames(controller->selectedKey()), (std::vector<std::string>{"Farlink", "Microsoft"}));
+
+    // A deletion chosen on a key of one hive reaches that hive.
+    controller->treeViewClick(tree()->entityForRootKey("HKU", {".DEFAULT"}));
+    settle();
+    controller->deleteKey();
+    settle();
+    EXPECT_FALSE(registry.hasKey({"HKU", ".DEFAULT"}));
+    EXPECT_TRUE(registry.hasKey({"HKLM", "HARDWARE"}));
+    EXPECT_EQ(childNames(tree()->entityForRootKey("HKU", {})),
+              (std::vector<std::string>{"S-1-5-21-1004336348-1177238915-682003330-1001"}));
+}
+
 TEST_F(RegEditControllerTest, TheValueMenuFollowsTheSelection) {
     auto state = controller->valueMenuState(false);
     EXPECT_TRUE(state.newItem);

@@ -69,7 +69,7 @@ TEST(RegistryServiceTest, EachOperationSendsItsHeaderAndText) {
          102, key + "<valuename>M</valuename><valuedata>" + base64(bytesOf({0x61, 0, 0, 0, 0x62, 0, 0, 0, 0, 0})) +
                   "</valuedata>"},
         {"empty multi-string", [](Service& s) { s.modifyValue("", "M", Service::kChangeMultiString, softwareFoo()); },
-         102, key + "<valuename>M</valuename><valuedata></valuedata>"},
+         102, key + "<valuename>M</valuename><valuedata>" + base64(bytesOf({0, 0})) + "</valuedata>"},
         {"root key", [](Service& s) { s.loadKeys(YelmRegistryKey::createWithRootKey("HKU", "", {})); }, 16,
          "<rootkey>HKU</rootkey><keyname></keyname>"},
     };
@@ -145,7 +145,8 @@ TEST(RegistryServiceTest, MalformedAndFailedAnswersFailThePendingRequest) {
          }(), 0, Service::kParseFailure},
         {"key not found", fixtures::SimulatedRegistry::replyPacket(18, "<r><retcode>2147483651</retcode></r>"),
          0x80000003, "Rask_TEXT_REGISTRY_EDITOR_ERROR_KEY_NOT_FOUND"},
-        {"no retcode", fixtures::SimulatedRegistry::replyPacket(18, "<r><keyname>x</keyname></r>"), 0,
+        {"no retcode",
+         fixtures::SimulatedRegistry::replyPacket(18, "<r><rootkey>HKLM</rootkey><keyname>SOFTWARE\\Foo</keyname></r>"), 0,
          "Rask_TEXT_REGISTRY_EDITOR_ERROR_VALUE_ALREADY_EXISTS"},
         {"not XML", fixtures::SimulatedRegistry::replyPacket(18, "<<<"), 0,
          "Rask_TEXT_REGISTRY_EDITOR_ERROR_VALUE_ALREADY_EXISTS"},
@@ -166,16 +167,92 @@ TEST(RegistryServiceTest, AnswersCompleteOnlyThePendingRequestOnce) {
     Fixture f;
     const auto first = f.service.loadKeys(softwareFoo());
     const auto second = f.service.loadKeys(softwareFoo());
-    const auto ok = fixtures::SimulatedRegistry::replyPacket(16, "<r><retcode>1</retcode><rootkey>HKLM</rootkey></r>");
+    const auto ok = fixtures::SimulatedRegistry::replyPacket(
+        16, "<r><retcode>1</retcode><rootkey>HKLM</rootkey><keyname>SOFTWARE\\Foo</keyname></r>");
     f.service.handleRegEditPacket(353, ok);
     EXPECT_FALSE(first.ended()) << "a replaced request is never answered";
     ASSERT_TRUE(second.ended());
     f.service.handleRegEditPacket(353, noxa::Bytes(3, 0));
+    f.service.handleRegEditPacket(353, ok);
     EXPECT_TRUE(second.outcome()->succeeded()) << "a later answer changes nothing";
     // Other packet types are not answers.
     const auto third = f.service.loadKeys(softwareFoo());
     f.service.handleRegEditPacket(354, ok);
     EXPECT_FALSE(third.ended());
+}
+
+TEST(RegistryServiceTest, AnswersAreTakenOnlyForThePendingRequestsTypeAndKey) {
+    struct Case {
+        const char* name;
+        std::function<Service::NodeTask(Service&)> ask;
+        uint32_t replyType;
+        std::string names;
+        bool taken;
+    };
+    const auto hku = YelmRegistryKey::createWithRootKey("HKU", "", {});
+    const std::vector<Case> cases = {
+        {"same type and key", [](Service& s) { return s.loadKeysValues(softwareFoo()); }, 18,
+         "<rootkey>HKLM</rootkey><keyname>SOFTWARE\\Foo</keyname>", true},
+        {"names in another case", [](Service& s) { return s.loadKeysValues(softwareFoo()); }, 18,
+         "<rootkey>hklm</rootkey><keyname>software\\FOO\\</keyname>", true},
+        {"no names at all", [](Service& s) { return s.loadKeysValues(softwareFoo()); }, 18, "", true},
+        {"another type", [](Service& s) { return s.loadKeysValues(softwareFoo()); }, 16,
+         "<rootkey>HKLM</rootkey><keyname>SOFTWARE\\Foo</keyname>", false},
+        {"another root key", [hku](Service& s) { return s.loadKeys(hku); }, 16, "<rootkey>HKLM</rootkey>", false},
+        {"another key", [](Service& s) { return s.loadKeysValues(softwareFoo()); }, 18,
+         "<rootkey>HKLM</rootkey><keyname>SOFTWARE</keyname>", false},
+        {"a root key", [hku](Service& s) { return s.loadKeys(hku); }, 16, "<rootkey>HKU</rootkey><keyname></keyname>",
+         true},
+        {"a root key named without root", [hku](Service& s) { return s.loadKeys(hku); }, 16, "<keyname>HKU</keyname>",
+         true},
+        {"the new key under its parent", [](Service& s) { return s.addNewKeyUnder(softwareFoo()); }, 48,
+         "<rootkey>HKLM</rootkey><keyname>SOFTWARE\\Foo\\New Key #1</keyname>", true},
+        {"a new key elsewhere", [](Service& s) { return s.addNewKeyUnder(softwareFoo()); }, 48,
+         "<rootkey>HKLM</rootkey><keyname>SOFTWARE\\Bar\\New Key #1</keyname>", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* retcode : {"1", "2147483651"}) {
+            Fixture f;
+            const auto task = c.ask(f.service);
+            f.service.handleRegEditPacket(
+                353, fixtures::SimulatedRegistry::replyPacket(
+                         c.replyType, "<r><retcode>" + std::string(retcode) + "</retcode>" + c.names + "</r>"));
+            EXPECT_EQ(task.ended(), c.taken) << "retcode " << retcode;
+        }
+    }
+    // A packet that cannot carry its request type is the pending one's;
+    // one whose type is another request's is not.
+    Fixture f;
+    auto task = f.service.loadKeysValues(softwareFoo());
+    f.service.handleRegEditPacket(353, noxa::Bytes(11, 0));
+    EXPECT_TRUE(task.ended());
+    task = f.service.loadKeysValues(softwareFoo());
+    auto other = fixtures::SimulatedRegistry::replyPacket(16, "<r/>");
+    other.pop_back();
+    f.service.handleRegEditPacket(353, other);
+    EXPECT_FALSE(task.ended());
+}
+
+TEST(RegistryServiceTest, AStrayAnswerLeavesEveryLaterRequestItsOwnAnswer) {
+    // The agent answers the first load twice; the second, unasked answer
+    // arrives while the next request waits.
+    Fixture f;
+    const auto machine = f.service.loadKeys(YelmRegistryKey::createWithRootKey("HKLM", "", {}));
+    const auto listing = [](const std::string& root, const std::string& key) {
+        return fixtures::SimulatedRegistry::replyPacket(16, "<r><retcode>1</retcode><rootkey>" + root +
+                                                                "</rootkey><keys><k><n>" + key + "</n></k></keys></r>");
+    };
+    f.service.handleRegEditPacket(353, listing("HKLM", "SOFTWARE"));
+    const auto users = f.service.loadKeys(YelmRegistryKey::createWithRootKey("HKU", "", {}));
+    f.service.handleRegEditPacket(353, listing("HKLM", "Stray"));
+    EXPECT_FALSE(users.ended());
+    f.service.handleRegEditPacket(353, listing("HKU", ".DEFAULT"));
+    ASSERT_TRUE(users.ended());
+    ASSERT_TRUE(users.outcome()->succeeded());
+    ASSERT_EQ((*users.outcome()->value)->childs.size(), 1u);
+    EXPECT_EQ((*users.outcome()->value)->childs[0]->key.keyName, ".DEFAULT");
+    EXPECT_EQ((*machine.outcome()->value)->childs[0]->key.keyName, "SOFTWARE");
 }
 
 RegEditNode nodeOf(const std::string& xml) {
@@ -259,10 +336,37 @@ TEST(RegistryServiceTest, MultiStringsAreUtf16LinesBothWays) {
     EXPECT_EQ(node->values[0].data, lines);
     EXPECT_EQ(viewer::YelmRegEditValuesDataSource::dataText(node->values[0], admintest::sameText),
               "Grüße Привет 日本 ");
-    // Without the shown text's last line feed the bytes are the agent's
-    // own again.
-    const auto sent = Service::changeData(Service::kChangeMultiString, "Grüße\nПривет\n日本");
-    EXPECT_EQ(noxa::base64Decode(sent, noxa::Base64Padding::Equals), wire);
+    // Written back, with or without the last line's line feed, the bytes
+    // are the agent's own again.
+    for (const std::string& text : {lines, std::string("Grüße\nПривет\n日本")}) {
+        const auto sent = Service::changeData(Service::kChangeMultiString, text);
+        EXPECT_EQ(noxa::base64Decode(sent, noxa::Base64Padding::Equals), wire) << text;
+    }
+}
+
+TEST(RegistryServiceTest, AMultiStringSavedUnchangedKeepsItsBytes) {
+    using Strings = std::vector<std::string>;
+    const std::vector<Strings> lists = {
+        {},        {""},           {"a"},           {"a", "b"},      {"a", ""},         {"a", "", ""},
+        {"", "a"}, {"a", "", "b"}, {"", ""},        {"x", "", "", "y", ""}, {"Grüße", "日本"},
+    };
+    for (const auto& list : lists) {
+        const auto wire = fixtures::SimulatedRegistry::multiStringBytes(list);
+        const RegEditNode node = nodeOf("<r><retcode>1</retcode><rootkey>HKLM</rootkey><values><v><n>M</n><d>" +
+                                        base64(wire) + "</d><t>ms</t></v></values></r>");
+        ASSERT_EQ(node->values.size(), 1u);
+        const std::string& shown = node->values[0].data;
+        const auto sent = Service::changeData(Service::kChangeMultiString, shown);
+        EXPECT_EQ(noxa::base64Decode(sent, noxa::Base64Padding::Equals), wire)
+            << list.size() << " strings, shown as '" << shown << "'";
+    }
+    // Each string is one line ending in a line feed; an empty one reads as
+    // the line feeds that a change writes as one empty string.
+    EXPECT_EQ(Service::multiStringFromBytes(fixtures::SimulatedRegistry::multiStringBytes({"a", "b"})), "a\nb\n");
+    EXPECT_EQ(Service::multiStringFromBytes(fixtures::SimulatedRegistry::multiStringBytes({"a", "", "b"})),
+              "a\n\n\nb\n");
+    EXPECT_EQ(Service::multiStringFromBytes({}), "");
+    EXPECT_EQ(Service::multiStringBytes(""), bytesOf({0, 0})) << "no text: the empty list";
 }
 
 TEST(RegistryServiceTest, EveryByteOfBinaryDataSurvivesDisplayEditorAndRequest) {
@@ -293,13 +397,13 @@ TEST(RegistryServiceTest, SuccessfulChangesPostTheirSessionEvents) {
     const std::string keyForm = "<root>HKLM</root><key>SOFTWARE\\Foo</key>";
     const std::string valueForm = keyForm + "<value>V</value>";
     const std::vector<Case> cases = {
-        {0, 5889, ""},          {80, 5890, keyForm},    {81, 5891, valueForm}, {32, 5892, keyForm},
+        {80, 5890, keyForm},    {81, 5891, valueForm}, {32, 5892, keyForm},
         {33, 5893, valueForm},  {48, 5894, keyForm},    {67, 5895, valueForm}, {101, 5896, valueForm},
         {99, 5896, valueForm},  {100, 5896, valueForm}, {18, 0, ""},           {16, 0, ""},
     };
     for (const auto& c : cases) {
         Fixture f;
-        f.service.loadKeys(softwareFoo());
+        f.service.sendRegEditRequestPacket(c.type, softwareFoo(), "");
         f.service.handleRegEditPacket(
             353, fixtures::SimulatedRegistry::replyPacket(
                      c.type, "<r><retcode>1</retcode><rootkey>HKLM</rootkey><keyname>SOFTWARE\\Foo</keyname>"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -15,7 +16,8 @@ namespace admintest {
 
 // A session that records what the registry editor sends and the events it
 // posts; with a simulated registry behind it, every packet is answered at
-// once, on the sending thread.
+// once, on the sending thread, or, when `queued`, the answers wait in
+// arrival order until the test delivers them.
 class RegistrySession final : public viewer::PacketSender {
 public:
     struct Event {
@@ -26,7 +28,22 @@ public:
     void sendPacketWithType(uint32_t type, noxa::Bytes data) override {
         sent.emplace_back(type, data);
         if (registry == nullptr || receiver == nullptr) return;
-        for (const auto& [answerType, body] : registry->answer(type, data)) receiver->receivePacket(answerType, body);
+        for (auto& [answerType, body] : registry->answer(type, data)) {
+            if (queued) {
+                inFlight.emplace_back(answerType, std::move(body));
+            } else {
+                receiver->receivePacket(answerType, body);
+            }
+        }
+    }
+    // Hands the oldest waiting answer to the receiver; false when none
+    // waits.
+    bool deliverOne() {
+        if (inFlight.empty()) return false;
+        const auto [type, body] = std::move(inFlight.front());
+        inFlight.pop_front();
+        receiver->receivePacket(type, body);
+        return true;
     }
     bool isPeer2Peer() const override { return false; }
     bool addSessionEvent(uint32_t event, const std::string& text, int64_t) override {
@@ -55,6 +72,8 @@ public:
 
     std::vector<std::pair<uint32_t, noxa::Bytes>> sent;
     std::vector<Event> events;
+    bool queued = false;
+    std::deque<std::pair<uint32_t, noxa::Bytes>> inFlight;
     fixtures::SimulatedRegistry* registry = nullptr;
     viewer::PacketReceiver* receiver = nullptr;
 };

@@ -102,14 +102,39 @@ TEST(ShellSessionTest, OutgoingMessagesAreTheAgentsTexts) {
     }
 }
 
-TEST(ShellSessionTest, CloseBeforeAnyOpenSendsAnEmptyIdAndStopsTheShell) {
+TEST(ShellSessionTest, CloseBeforeAnyOpenSendsAnEmptyIdAndACloseStopsTheShell) {
     Shell s;
-    s.reply(272, "<magicid>MID1</magicid>");
+    s.shell->closeRmtSysShellCmd();
+    ASSERT_EQ(s.sender->packets.size(), 1u);
+    EXPECT_EQ(s.sender->packets[0].text, "<magicid></magicid>");
+
+    s.shell->initializeRmtSysShellCmd("normal");
+    s.reply(272, "<magicid>" + s.shell->latestMagicId() + "</magicid>");
     ASSERT_TRUE(s.shell->isShellStarted());
     s.shell->closeRmtSysShellCmd();
     EXPECT_FALSE(s.shell->isShellStarted());
-    ASSERT_EQ(s.sender->packets.size(), 1u);
-    EXPECT_EQ(s.sender->packets[0].text, "<magicid></magicid>");
+}
+
+TEST(ShellSessionTest, OnlyShellsThisSessionOpenedCount) {
+    Shell s;
+    // Before any open, nothing the agent reports is a shell of ours.
+    s.reply(272, "<magicid>MID20260101000000000</magicid><shelltype>normal</shelltype>");
+    s.reply(272, "<shelltype>normal</shelltype>");
+    s.reply(274, "<magicid>MID20260101000000000</magicid><data>injected</data>");
+    EXPECT_FALSE(s.shell->isShellStarted());
+    EXPECT_TRUE(s.listener->calls.empty());
+
+    s.shell->initializeRmtSysShellCmd("normal");
+    const std::string older = s.shell->latestMagicId();
+    s.shell->closeRmtSysShellCmd();
+    s.shell->initializeRmtSysShellCmd("powershell");
+    s.reply(272, "<magicid>MIDforeign</magicid><shelltype>powershell</shelltype>");
+    s.reply(274, "<magicid></magicid><data>no id</data>");
+    EXPECT_FALSE(s.shell->isShellStarted());
+    s.reply(274, "<magicid>" + older + "</magicid><data>late</data>");
+    EXPECT_EQ(s.listener->calls, std::vector<std::string>{"out late"}) << "an older shell of ours still shows";
+    s.reply(272, "<magicid>" + s.shell->latestMagicId() + "</magicid><shelltype>powershell</shelltype>");
+    EXPECT_TRUE(s.shell->isShellStarted());
 }
 
 struct ReplyCase {
@@ -125,6 +150,7 @@ TEST(ShellSessionTest, RepliesReachTheTab) {
                                                 "out ----"};
     const std::vector<ReplyCase> cases = {
         {"started without an id", {}, 272, "<shelltype>normal</shelltype>", {}},
+        {"started under a foreign id", {}, 272, "<magicid>MIDother</magicid><shelltype>normal</shelltype>", {}},
         {"started without a type", {}, 272, "<magicid>M</magicid>", steerwell},
         {"started, odd type", {}, 272, "<magicid>M</magicid><shelltype>bash</shelltype>",
          {"clear", "type bash", "out ----", "out normal_shell_line1 of Steerwell", "out ----"}},
@@ -137,7 +163,10 @@ TEST(ShellSessionTest, RepliesReachTheTab) {
         {"output", {}, 274, "<magicid>M</magicid><data>C:\\&gt; dir</data>", {"out C:\\> dir"}},
         {"escaped closing tag kept whole", {}, 274, "<magicid>M</magicid><data>a&lt;/data&gt;b</data>",
          {"out a</data>b"}},
+        {"escaped entities read once", {}, 274, "<magicid>M</magicid><data>a &amp;lt; b &amp;amp; c</data>",
+         {"out a &lt; b &amp; c"}},
         {"output without an id", {}, 274, "<data>lost</data>", {}},
+        {"output under a foreign id", {}, 274, "<magicid>MIDother</magicid><data>lost</data>", {}},
         {"output without data", {}, 274, "<magicid>M</magicid>", {}},
         {"windows-1252", {}, 274, "<magicid>M</magicid><data>caf\xe9 \x80</data>", {"out caf\xc3\xa9 \xe2\x82\xac"}},
         {"ps 5.1", {}, 276, "<powershell_installed>TRUE</powershell_installed><powershell_version>5.1</powershell_version>",
@@ -153,10 +182,14 @@ TEST(ShellSessionTest, RepliesReachTheTab) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Shell s(c.facts);
-        s.reply(c.type, c.payload);
+        s.shell->initializeRmtSysShellCmd("normal");
+        // "M" stands for the id of the shell just opened.
+        const std::string payload =
+            std::regex_replace(c.payload, std::regex(">M</"), ">" + s.shell->latestMagicId() + "</");
+        s.reply(c.type, payload);
         EXPECT_EQ(s.listener->calls, c.calls);
         if (c.type == 272) {
-            EXPECT_TRUE(s.shell->isShellStarted()) << "a started reply marks the shell in any case";
+            EXPECT_EQ(s.shell->isShellStarted(), !c.calls.empty()) << "only a start of our shell marks it";
         }
     }
 }
