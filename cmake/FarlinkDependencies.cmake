@@ -15,6 +15,9 @@ find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets DBus Network)
 find_package(Qt6Keychain REQUIRED)
 # The embedded web window of the session survey (qt6-webengine-dev).
 find_package(Qt6 REQUIRED COMPONENTS WebEngineWidgets)
+# The console readies its main window for the web engine's page views,
+# which draw through a Qt Quick widget (qt6-declarative-dev).
+find_package(Qt6 REQUIRED COMPONENTS QuickWidgets)
 # Microphone, speaker and the device lists of voice calls
 # (qt6-multimedia-dev).
 find_package(Qt6 REQUIRED COMPONENTS Multimedia)

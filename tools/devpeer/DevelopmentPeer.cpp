@@ -64,6 +64,7 @@
 #include "PeerMonitoring.h"
 #include "PeerLockwell.h"
 #include "PeerPasswordSignIn.h"
+#include "PeerIdentities.h"
 #include "PeerRequestQueue.h"
 #include "PeerSupportSessions.h"
 #include "PeerCredentialInjection.h"
@@ -90,10 +91,10 @@ const std::string kChannel = "devpeer-channel";
 // How often the push service announces a new request.
 constexpr auto kNoticeInterval = std::chrono::seconds(30);
 
-// The answers to the actions on the development request: its details,
-// accepting it (a launch of this peer's agent), declining it and where it
-// may be transferred (the transfer itself is PeerSupportSessions'); and the
-// technicians online.
+// The answers to the actions on a request that the queue leaves to the
+// service: declining it and where it may be transferred (the transfer
+// itself is PeerSupportSessions'; details and accepting are the queue's);
+// and the technicians online.
 std::map<std::string, std::string> requestRoutineAnswers() {
     const std::string ok = "<?xml version=\"1.0\" encoding=\"windows-1252\"?><response><retcode>0x00000001</retcode>";
     const std::string techs = "<techs><tech><name>Developer</name><id>1</id><online>True</online><total>1</total></tech>"
@@ -101,13 +102,6 @@ std::map<std::string, std::string> requestRoutineAnswers() {
                               "</techs>";
     return {
         {"0x00000011", ok + "<ntotalsessions>1</ntotalsessions>" + techs + "</response>"},
-        {"0x00000012", ok + "<details><id>1</id><customername>Dana Developer</customername><computername>DEVPEER-PC"
-                            "</computername><requestdescription>The printer prints blank pages</requestdescription>"
-                            "<requeststate>0</requeststate></details></response>"},
-        {"0x00000042", ok + "<requestKey>devpeer-request-key</requestKey><serverid>" + kServerUID + "</serverid>"
-                            "<suid>UID-1</suid><customername>Dana Developer</customername><customeremail>"
-                            "dana@example.com</customeremail><computername>DEVPEER-PC</computername>"
-                            "<computerdomain>DEVPEER</computerdomain></response>"},
         {"0x00000043", ok + "</response>"},
         {"0x000000A0", ok + "<global>1</global><departments><department><name>First line</name><id>1</id>"
                             "</department></departments>" + techs + "</response>"},
@@ -122,12 +116,18 @@ std::string launchData() {
     return noxa::base64Encode(noxa::bytesOf(text), noxa::Base64Padding::Dash);
 }
 
-// The back end's lookup answer: one server entry, the gateway on loopback.
+// The lookup answer's server list: one entry, the gateway on loopback.
+std::string lookupServers(uint16_t gatewayPort, const std::string& serverPassword) {
+    return "<servers><server><uid>UID-1</uid><gatewayip>127.0.0.1</gatewayip><gatewaytcpport>" +
+           std::to_string(gatewayPort) + "</gatewaytcpport><serverpasswd>" + serverPassword +
+           "</serverpasswd></server></servers>";
+}
+
+// The back end's lookup answer without a customer request (the request
+// queue adds the one a lookup names).
 std::string lookupAnswer(uint16_t gatewayPort, const std::string& serverPassword) {
     return "<?xml version=\"1.0\" encoding=\"windows-1252\"?><response><valid>1</valid><serverid>" + kServerUID +
-           "</serverid><servers><server><uid>UID-1</uid>"
-           "<gatewayip>127.0.0.1</gatewayip><gatewaytcpport>" + std::to_string(gatewayPort) +
-           "</gatewaytcpport><serverpasswd>" + serverPassword + "</serverpasswd></server></servers></response>";
+           "</serverid>" + lookupServers(gatewayPort, serverPassword) + "</response>";
 }
 
 // A vault password made for this run (printed at start), long enough for
@@ -180,7 +180,8 @@ std::optional<fixtures::ScriptedAnswer> consolePage(const fixtures::ReceivedRequ
                                         "<h2>" + title + "</h2>" + body + "</body></html>"};
     };
     if (path == "/history") {
-        return page("Session history", "<p>Dana Developer, DEVPEER-PC: 12 minutes, yesterday.</p>");
+        return page("Session history", std::string("<p>") + devpeer::kAgentComputer.customerName + ", " +
+                                           devpeer::kAgentComputer.computerName + ": 12 minutes, yesterday.</p>");
     }
     if (path == "/inbox") return page("Ticket inbox", "<p>No tickets.</p>");
     if (path == "/techs") return page("Online technicians", "<p>Developer, Sam Support.</p>");
@@ -278,10 +279,13 @@ void answerVideoChat(fixtures::FakeAgent& agent, const viewer::VuPacket& packet)
 }
 
 // The remote user's side of the chat: a greeting to the technician's
-// nickname, and an answer to every message, each after its typing notice.
-void answerChat(fixtures::FakeAgent& agent, platform::MainQueue& main, const viewer::VuPacket& packet) {
+// nickname, and an answer to every message, each after its typing notice,
+// as the customer of the session's request at its computer.
+void answerChat(fixtures::FakeAgent& agent, platform::MainQueue& main, const viewer::VuPacket& packet,
+                const devpeer::PeerRequestQueue& requestQueue) {
+    const auto who = requestQueue.agentIdentity();
     std::chrono::milliseconds after{0};
-    for (auto& reply : fixtures::FakeAgentChat::answer(packet)) {
+    for (auto& reply : fixtures::FakeAgentChat::answer(packet, {who.customerName, who.computerName})) {
         after += reply.delay;
         main.after(after, [&agent, type = reply.type, body = std::move(reply.body)] { agent.send(type, body); });
     }
@@ -343,8 +347,12 @@ int main(int argc, char* argv[]) {
     // once the session is live, and a switch is confirmed a moment later,
     // so that its notice can be seen.
     fixtures::FakeAgentAdminTools adminTools;
+    // The request queue: the polls' list, details, accepting, the urgent
+    // mark and the lookup of an accepted request's session, whose customer
+    // the agent then speaks as.
+    const auto requestQueue = std::make_shared<devpeer::PeerRequestQueue>(std::chrono::system_clock::now, kServerUID);
     login.otherPackets = [&agent = *agent, &systemInfo, &registry, &adminTools, &desktop, &folder, &main = *main,
-                          &remoteAudio](const viewer::VuPacket& packet) {
+                          &remoteAudio, requestQueue](const viewer::VuPacket& packet) {
         for (const auto& [type, body] : systemInfo.answer(packet.type, packet.data)) agent.send(type, body);
         for (const auto& [type, body] : registry.answer(packet.type, packet.data)) agent.send(type, body);
         for (auto& [type, body] : adminTools.answer(packet.type, packet.data)) {
@@ -366,7 +374,7 @@ int main(int argc, char* argv[]) {
         }
         if (const auto reply = folder.answer(packet.type, packet.data)) agent.send(reply->type, reply->body);
         main.async([&desktop, type = packet.type, data = packet.data] { desktop.receive(type, data); });
-        answerChat(agent, main, packet);
+        answerChat(agent, main, packet, *requestQueue);
     };
     const std::string serverPassword = login.password;
     fixtures::FakeAgentLogin agentLogin(agent, login);
@@ -387,8 +395,7 @@ int main(int argc, char* argv[]) {
     fixtures::FakeTechWebService techws(backEnd);
     techws.setDefault("0x00000001", fixtures::answer(fixtures::keepAliveAnswer(consoleMode ? "30000" : "60000",
                                                                                "<ntickets>0</ntickets>")));
-    // The request queue: the polls' list and the urgent mark.
-    const auto requestQueue = std::make_shared<devpeer::PeerRequestQueue>();
+    requestQueue->setLookupServers(lookupServers(gateway->port(), serverPassword));
     backEnd.addResponder([requestQueue](const fixtures::ReceivedRequest& request) { return requestQueue->respond(request); });
     const auto sessions = std::make_shared<devpeer::PeerSupportSessions>("127.0.0.1:" + std::to_string(backEnd.port()), say);
     backEnd.addResponder([sessions](const fixtures::ReceivedRequest& request) { return sessions->respond(request); });

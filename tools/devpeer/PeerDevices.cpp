@@ -1,4 +1,5 @@
 #include "PeerDevices.h"
+#include "PeerIdentities.h"
 
 #include <algorithm>
 
@@ -33,7 +34,7 @@ PeerDevices::PeerDevices(std::string host, std::string agentServerId, std::strin
     : host_(std::move(host)), agentServerId_(std::move(agentServerId)), agentUid_(std::move(agentUid)) {
     groups_ = {{"11", "Office", "10"}, {"12", "Home", "10"}};
     devices_ = {
-        {"1", agentUid_, "DEVPEER-PC", "11", true, false, "Dana Developer"},
+        {"1", agentUid_, kAgentComputer.computerName, "11", true, false, kAgentComputer.customerName},
         {"2", kFlickeringDevice, "Reception-PC", "11", true, false, "Front desk"},
         {"3", "UID-ACCOUNTS", "Accounts-Laptop", "11", false, false, "Alex Accounts"},
         {"4", "UID-KIOSK", "Warehouse-Kiosk", "11", true, true, ""},
@@ -91,8 +92,10 @@ std::optional<std::string> PeerDevices::action(const std::string& code, const Fi
     const auto parentField = [&field](const char* name) { return field(name) == "0" ? std::string("10") : field(name); };
     if (code == "0x00000102") return listAnswer(field("list_hash"));
     if (code == "0x0000010D") {
-        return kOk + "<request>" + element("id", "1") + element("customername", "Dana Developer") +
-               element("computername", "DEVPEER-PC") + element("computerdomain", "DEVPEER") +
+        // Request 1 of the queue is the agent's own computer too.
+        return kOk + "<request>" + element("id", "1") + element("customername", kAgentComputer.customerName) +
+               element("computername", kAgentComputer.computerName) +
+               element("computerdomain", kAgentComputer.computerDomain) +
                element("serverid", agentServerId_) + element("requestkey", "devpeer-request-key") +
                element("requeststate", "1") + "</request></response>";
     }

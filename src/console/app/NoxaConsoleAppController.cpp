@@ -259,9 +259,22 @@ void NoxaConsoleAppController::notifyCounters() {
 void NoxaConsoleAppController::logoutSilent(bool silent) {
     if (silent) {
         doLogoutShouldQuit(false);
-    } else {
-        doLogoutForWindow();
+        return;
     }
+    // The keep-alive has given up on the login key: the requests feed
+    // stops polling with it while the technician decides. Staying signed
+    // in starts it again.
+    if (requestsController_) requestsController_->cancelFetch();
+    std::weak_ptr<NoxaConsoleAppController> weak = weak_from_this();
+    askQuestion(
+        "log_off", "log_off_details",
+        [weak] {
+            if (const auto self = weak.lock()) self->doLogoutShouldQuit(false);
+        },
+        [weak] {
+            const auto self = weak.lock();
+            if (self && self->userData_ && self->requestsController_) self->requestsController_->startFetch();
+        });
 }
 
 void NoxaConsoleAppController::handleError(const std::string& message) {
@@ -301,12 +314,14 @@ void NoxaConsoleAppController::updateApplicationsWithRequests(const std::vector<
 
 // MARK: logout, quit and the support chat
 
-void NoxaConsoleAppController::askQuestion(const char* title, const char* message, std::function<void()> onYes) {
+void NoxaConsoleAppController::askQuestion(const char* title, const char* message, std::function<void()> onYes,
+                                           std::function<void()> onNo) {
     if (!services_.alerts) return;
     services_.alerts->showAlert(kInformationAlert, NoxaLocalizedString(title), NoxaLocalizedString(message),
                                 {NoxaLocalizedString("yes"), NoxaLocalizedString("no")},
-                                [onYes = std::move(onYes)](int index) {
+                                [onYes = std::move(onYes), onNo = std::move(onNo)](int index) {
                                     if (index == 0) onYes();
+                                    if (index != 0 && onNo) onNo();
                                 });
 }
 

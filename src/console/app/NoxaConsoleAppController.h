@@ -159,7 +159,8 @@ private:
     void startThreads();
     void stopThreads();
     void doLogoutTimerPerform();
-    void askQuestion(const char* title, const char* message, std::function<void()> onYes);
+    void askQuestion(const char* title, const char* message, std::function<void()> onYes,
+                     std::function<void()> onNo = nullptr);
     void handleLogoutResponse(const std::string& response, bool quit);
     void handleSendLogResponse(const std::string& response);
     void handleGetChatResponse(const std::string& response);

@@ -140,16 +140,33 @@ std::string withoutFragment(std::string_view address) { return std::string(addre
 
 std::string withoutQuery(std::string_view address) { return split(address).head; }
 
-std::string schemeAndHost(std::string_view address) {
+namespace {
+
+// An address's parts that may be logged: "scheme://host[:port]" without
+// user and password, and the path; query and fragment (which may carry
+// keys) are left out. Addresses without "//" have neither host nor path.
+std::string loggableAddress(std::string_view address, bool withPath) {
     const std::string_view scheme = schemeOf(address);
     if (scheme.empty()) return "(not an address)";
     std::string_view rest = address.substr(scheme.size() + 1);
     if (!rest.starts_with("//")) return std::string(scheme) + ":";
     rest.remove_prefix(2);
-    std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+    const size_t authorityEnd = std::min(rest.find_first_of("/?#"), rest.size());
+    std::string_view authority = rest.substr(0, authorityEnd);
     // User and password before "@" are not logged.
     if (const size_t at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
-    return std::string(scheme) + "://" + std::string(authority);
+    std::string loggable = std::string(scheme) + "://" + std::string(authority);
+    if (withPath) {
+        const std::string_view path = rest.substr(authorityEnd);
+        loggable += path.substr(0, path.find_first_of("?#"));
+    }
+    return loggable;
 }
+
+}  // namespace
+
+std::string schemeAndHost(std::string_view address) { return loggableAddress(address, false); }
+
+std::string schemeHostAndPath(std::string_view address) { return loggableAddress(address, true); }
 
 }  // namespace console

@@ -27,6 +27,9 @@ std::string withoutQuery(std::string_view address);
 
 // "scheme://host" of an address for logs: links may carry keys.
 std::string schemeAndHost(std::string_view address);
+// "scheme://host/path" of an address for logs: no user, password, query
+// or fragment.
+std::string schemeHostAndPath(std::string_view address);
 
 // The application switcher's navigations: the switcher page and its own
 // redirects load inside it until it has finished loading once; every

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QQuickWidget>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -103,6 +104,19 @@ void presentAppSwitcher(NoxaMainWindowController& owner, QWidget* button) {
     switcher->presentAtPoint(point, QSize(0, owner.window()->frameGeometry().height()));
 }
 
+namespace {
+
+void readyForWebPages(QWidget& content) {
+    // The web engine's views draw through a Qt Quick widget. One such widget
+    // in the window before it is first shown makes the toolkit create the
+    // window for that kind of drawing at once; kept hidden, it draws nothing.
+    auto* marker = new QQuickWidget(&content);
+    marker->setObjectName(QStringLiteral("webPagesReadiness"));
+    marker->hide();
+}
+
+}  // namespace
+
 NoxaMainWindowController::TabFactories webEngineTabs() {
     return {[](int64_t tag) -> std::unique_ptr<NoxaMainViewTabController> {
                 if (tag == kDevicesTab) return std::make_unique<NoxaDevicesTab>(presentChatWindow);
@@ -110,7 +124,7 @@ NoxaMainWindowController::TabFactories webEngineTabs() {
                 if (tag == kSettingsTab) return std::make_unique<NoxaSettingsViewController>(ConfigIniManager::shared());
                 return nullptr;
             },
-            [](int64_t tag) { return makeWebTab(tag, webEnginePageView); }, presentAppSwitcher};
+            [](int64_t tag) { return makeWebTab(tag, webEnginePageView); }, presentAppSwitcher, readyForWebPages};
 }
 
 }  // namespace console

@@ -73,7 +73,7 @@ void NoxaApplicationsViewController::openAppSwitch() {
     }
     navigation_.pageStarted();
     // The switcher's address carries the technician's keys in its query.
-    noxa::log::info("AppSwitch navigating to {}", withoutQuery(address));
+    noxa::log::info("AppSwitch navigating to {}", schemeHostAndPath(address));
     webView_->load(QUrl(QString::fromStdString(address)));
 }
 
@@ -90,7 +90,8 @@ void NoxaApplicationsViewController::updateInitialSize() {
 bool NoxaApplicationsViewController::decideNavigation(const QUrl& url) {
     if (navigation_.decide() == AppSwitcherNavigation::Decision::allow) return true;
     const std::string address = withoutFragment(url.toString(QUrl::FullyEncoded).toStdString());
-    noxa::log::info("Opening URL in default browser: {}", address);
+    // A link chosen in the switcher may carry a token in its query.
+    noxa::log::info("Opening URL in default browser: {}", schemeHostAndPath(address));
     if (isWebAddress(address)) platform::URLOpener::open(address);
     if (const auto popover = popupWindow_.lock()) popover->close();
     return false;

@@ -101,6 +101,7 @@ void NoxaMainWindowController::windowDidLoad() {
     column->addWidget(childViewHolder_, 1);
     row->addLayout(column, 1);
     window_->setCentralWidget(central);
+    if (factories_.readyWindow) factories_.readyWindow(*central);
 
     appController_.addObserver(shared_from_this());
     window_->setWindowTitle(QString::fromStdString(windowCaption()));

@@ -62,6 +62,11 @@ public:
         // Shows the application switcher under the button; by default the
         // web engine's switcher page in a popover.
         std::function<void(NoxaMainWindowController& owner, QWidget* button)> switcher;
+        // Readies the window, before it is first shown, for the web tabs'
+        // pages: they draw through the toolkit's accelerated path, and a
+        // shown window that gains such a view is made anew by the toolkit
+        // (on a desktop it vanishes and comes back). None: nothing to ready.
+        std::function<void(QWidget& content)> readyWindow;
     };
 
     // The kit draws tab images at 48 points with 14 points around them.

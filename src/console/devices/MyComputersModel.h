@@ -136,14 +136,19 @@ public:
     // A remote session on the device, or a chat with its user: both ask the
     // technician web service. A connect answer becomes a launch record for
     // the launcher (the application controller, which starts the viewer or
-    // brings the running one forward); a chat answer's page and token go to
-    // the delegate. Neither checks the UID.
+    // brings the running one forward); one without a request id launches
+    // nothing and the delegate hears why. A chat answer's page and token go
+    // to the delegate. Neither checks the UID.
     void connectToPC(const std::string& uid);
     void chatToPC(const std::string& uid, const std::string& severName);
     // The viewer argument text of a launch, for the log: "-is_noxa -cd"
     // and the base64 of the plain arguments, the login and request keys
     // among them unless `hideKeys`.
     std::string CreateNewSessionArguments(const ConnectToPcRequest& record, bool hideKeys = true) const;
+    // What the technician is told when a connect answer names no request
+    // (nothing can be launched): that the session could not be started,
+    // and the back end's "errormsg" on a line of its own when it has one.
+    static std::string sessionNotStartedMessage(const std::string& answer);
     // The launch record a connect answer describes, for the device `uid`.
     static LaunchRequest readConnectAnswer(const std::string& answer, const std::string& uid);
     // A chat answer's page address and token (empty when missing); none

@@ -2,6 +2,7 @@
 // the technician web service; a connect answer becomes a viewer launch, a
 // chat answer a page for the delegate to open.
 
+#include "console/backend/ComServerAnswer.h"
 #include "console/common/NoxaLanguage.h"
 #include "console/devices/MyComputersModel.h"
 #include "console/launch/LaunchPayload.h"
@@ -92,8 +93,23 @@ std::optional<MyComputersModel::ChatAnswer> MyComputersModel::readChatAnswer(con
     return ChatAnswer{urls.front().stringValue(), tokens.empty() ? std::string() : tokens.front().stringValue()};
 }
 
+std::string MyComputersModel::sessionNotStartedMessage(const std::string& answer) {
+    std::string message = NoxaLocalizedString("session_could_not_be_started");
+    const std::string backEnd = responseWithVariableValue(answer, "errormsg");
+    if (backEnd.find_first_not_of(" \t\r\n") != std::string::npos) message += "\n" + backEnd;
+    return message;
+}
+
 void MyComputersModel::processConnectToServerResponse(const std::string& answer, const std::string& uid) {
     auto record = readConnectAnswer(answer, uid);
+    // Without a request id the launcher starts nothing (the id names the
+    // viewer's session and its key file): say so instead of staying silent.
+    if (!record->_id || record->_id->find_first_not_of(" \t\r\n") == std::string::npos) {
+        noxa::log::error("MyComputersModel::processConnectToServerResponse - no request id in the answer; "
+                         "no viewer started for {}", uid);
+        if (const auto delegate = delegate_.lock()) delegate->computersModelError(sessionNotStartedMessage(answer));
+        return;
+    }
     noxa::log::info("{}", CreateNewSessionArguments(*record));
     if (launcher_) {
         launcher_(record);

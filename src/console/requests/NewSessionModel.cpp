@@ -100,6 +100,7 @@ NewSessionOutcome NewSessionModel::readAnswer(std::string_view answer, bool call
                                               const std::string& pinEntryAddress) {
     NewSessionOutcome outcome;
     outcome.callingCard = callingCard;
+    // An empty answer created nothing the technician could hand on.
     if (!hasVisibleText(answer)) return outcome;
     const std::string retcode = responseWithVariableValue(answer, "retcode");
     if (retcode == kSuccessRetcode) {

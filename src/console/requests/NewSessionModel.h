@@ -39,17 +39,16 @@ struct NewSessionCustomer {
 // What the form does with the back end's answer.
 struct NewSessionOutcome {
     enum class Kind {
-        // An empty answer: logged only.
-        Nothing,
         // Success: the result panel when `code` and `link` are set, else
         // the panel stays hidden.
         Result,
         // The back end's own message, with addresses for its buttons.
         ErrorWithDetails,
-        // Any other return code (or a failed call).
+        // An empty answer, any other return code (or a failed call): the
+        // session was not created, and the technician is told so.
         GenericError,
     };
-    Kind kind = Kind::Nothing;
+    Kind kind = Kind::GenericError;
     bool callingCard = false;
     std::optional<std::string> code;
     std::optional<std::string> link;

@@ -252,10 +252,7 @@ void NoxaCreateRequestController::answerReceived(VuComServerComm& call, const st
     if (&call != commObject_.get()) return;
     commObject_.reset();
     updateControls();
-    if (answer.find_first_not_of(" \t\r\n") == std::string::npos) {
-        noxa::log::error("Invalid response - empty body...");
-        return;
-    }
+    if (answer.find_first_not_of(" \t\r\n") == std::string::npos) noxa::log::error("Invalid response - empty body...");
     showOutcome(NewSessionModel::readAnswer(answer, callingCardCall_, NewSessionModel::pinEntryAddress()));
 }
 

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "ConsoleAppFakes.h"
+#include "console/common/NoxaLanguage.h"
 #include "noxautils/strings/Base64.h"
 
 namespace test::console {
@@ -112,6 +113,31 @@ TEST_F(ControllerTest, NoAnswerToTheQuestionKeepsTheTechnicianSignedIn) {
     alerts->press(1);
     main->drain();
     EXPECT_TRUE(controller->hasMainWindow());
+    EXPECT_TRUE(service.calls(NoxaConsoleAppController::kLogoutAction).empty());
+}
+
+// After the fifth failed keep-alive the login key is given up: the
+// requests feed stops while the logout question is open, and starts again
+// when the technician stays signed in.
+TEST_F(ControllerTest, FeedStopsWhileTheKeepAliveAsksToLogOff) {
+    service.setDefault("0x00000001", fixtures::answer(500, ""));
+    signIn();
+    // The retries follow one another on the fake clock.
+    ASSERT_TRUE(runUntil([&] {
+        if (!alerts->shown.empty()) return true;
+        clock->advance(100ms);
+        return false;
+    }));
+    EXPECT_EQ(service.calls("0x00000001").size(), 5u);
+    EXPECT_EQ(alerts->shown[0].title, ::console::NoxaLocalizedString("log_off"));
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0]->starts, 1);
+    EXPECT_EQ(requests[0]->cancels, 1) << "the feed still polls under the given-up key";
+
+    alerts->press(1);
+    main->drain();
+    EXPECT_TRUE(controller->hasMainWindow());
+    EXPECT_EQ(requests[0]->starts, 2);
     EXPECT_TRUE(service.calls(NoxaConsoleAppController::kLogoutAction).empty());
 }
 

@@ -61,6 +61,14 @@ TEST(WebAddress, LogFormsHideQueriesAndCredentials) {
     EXPECT_EQ(withoutFragment("https://s.example/a?k=1#f"), "https://s.example/a?k=1");
     EXPECT_EQ(schemeAndHost("noxasvp://user:pw@host.example:8443/path?key=1"), "noxasvp://host.example:8443");
     EXPECT_EQ(schemeAndHost("not a link"), "(not an address)");
+    const std::pair<const char*, const char*> paths[] = {
+        {"https://user:pw@apps.example.com:8443/open/app?token=secret#top", "https://apps.example.com:8443/open/app"},
+        {"https://apps.example.com?token=secret", "https://apps.example.com"},
+        {"https://apps.example.com/a/b/#x", "https://apps.example.com/a/b/"},
+        {"mailto:someone@example.com?subject=key", "mailto:"},
+        {"not a link", "(not an address)"},
+    };
+    for (const auto& [address, logged] : paths) EXPECT_EQ(schemeHostAndPath(address), logged) << address;
 }
 
 TEST(SwitcherNavigation, OnlyTheSwitcherPageLoadsInside) {

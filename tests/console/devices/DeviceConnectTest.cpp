@@ -8,6 +8,7 @@
 #include <set>
 
 #include "../backend/BackendTest.h"
+#include "console/common/NoxaLanguage.h"
 #include "console/devices/MyComputersModel.h"
 #include "noxautils/strings/Base64.h"
 #include "support/LogCapture.h"
@@ -58,7 +59,8 @@ TEST_F(DeviceConnectTest, TwoConnectsInFlightLaunchEachWithItsOwnDevice) {
     service.enqueue(kConnect, answer("<response><retcode>0x00000001</retcode><request><id>77</id>"
                                      "<serverid>SRV-A</serverid><requestkey>KEY-A</requestkey>"
                                      "<computername>A-PC</computername></request></response>"));
-    service.enqueue(kConnect, answer("<response><retcode>0x00000001</retcode></response>"));
+    service.enqueue(kConnect, answer("<response><retcode>0x00000001</retcode><request><id>78</id></request>"
+                                     "</response>"));
     LogCapture log;
     model->connectToPC("UID-A");
     model->connectToPC("UID-B");
@@ -90,11 +92,13 @@ TEST_F(DeviceConnectTest, TwoConnectsInFlightLaunchEachWithItsOwnDevice) {
     EXPECT_EQ(first->customername, std::nullopt);
     EXPECT_EQ(first->serverUID, answeredFirst);
     EXPECT_FALSE(first->IsApplet);
-    // An answer without "request" still launches, with the device alone.
+    // An answer with the request's id alone launches with the device.
     const auto second = withServer(std::nullopt);
     ASSERT_TRUE(second);
+    EXPECT_EQ(second->_id, "78");
     EXPECT_EQ(second->serverUID, answeredSecond);
     EXPECT_EQ(model->request(), host->launched[1]);
+    EXPECT_TRUE(delegate->errors.empty());
 
     // The log's argument text names the server but neither key.
     bool sawArguments = false;
@@ -111,6 +115,35 @@ TEST_F(DeviceConnectTest, TwoConnectsInFlightLaunchEachWithItsOwnDevice) {
     }
     EXPECT_TRUE(sawArguments);
     EXPECT_TRUE(log.contains("Successfull request - Initialized ViewerController"));
+}
+
+// A successful answer that names no request cannot start a viewer (the
+// launcher needs the id): the technician is told so, with the back end's
+// own text when it gave one, and nothing is launched.
+TEST_F(DeviceConnectTest, AnswerWithoutRequestIdTellsTheTechnician) {
+    console::NoxaLanguage::setLanguage("en");
+    const std::string notStarted = console::NoxaLocalizedString("session_could_not_be_started");
+    ASSERT_NE(notStarted, "session_could_not_be_started");
+    struct Case {
+        std::string answer;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"<response><retcode>0x00000001</retcode></response>", notStarted},
+        {"<response><retcode>0x00000001</retcode><request><id> </id><serverid>S</serverid></request></response>",
+         notStarted},
+        {"<response><retcode>0x00000001</retcode><errormsg>The agent is offline</errormsg></response>",
+         notStarted + "\nThe agent is offline"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        delegate->errors.clear();
+        service.enqueue(kConnect, answer(c.answer));
+        model->connectToPC("UID-E");
+        ASSERT_TRUE(runUntil([&] { return !delegate->errors.empty(); }));
+        EXPECT_EQ(delegate->errors, std::vector<std::string>{c.message});
+    }
+    EXPECT_TRUE(host->launched.empty());
 }
 
 TEST_F(DeviceConnectTest, ChatAnswersAndFailures) {

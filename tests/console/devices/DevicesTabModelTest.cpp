@@ -205,7 +205,8 @@ TEST_F(DevicesTabModelTest, ConnectLaunchesTheAnswersSessionAndChatReachesTheDel
     service.enqueue("0x0000010D", answer("<response><retcode>0x00000001</retcode><request><id>77</id>"
                                          "<serverid>S-1</serverid><requestkey>RK</requestkey>"
                                          "<computerdomain>OFFICE</computerdomain></request></response>"));
-    service.enqueue("0x0000010D", answer("<response><retcode>0x00000001</retcode></response>"));
+    service.enqueue("0x0000010D", answer("<response><retcode>0x00000001</retcode><request><id>78</id></request>"
+                                         "</response>"));
     model->connectToPC(std::string("U1"));
     model->connectToPC(std::string("U4"));
     ASSERT_TRUE(runUntil([&] { return launched.size() == 2; }));
@@ -227,8 +228,9 @@ TEST_F(DevicesTabModelTest, ConnectLaunchesTheAnswersSessionAndChatReachesTheDel
             EXPECT_EQ(record->serverid, "S-1");
             EXPECT_EQ(record->requestkey, "RK");
         } else {
-            // No request element: the record carries only the device.
-            EXPECT_EQ(record->_id, std::nullopt);
+            // A request of its id alone: the record carries it and the
+            // device.
+            EXPECT_EQ(record->_id, "78");
             EXPECT_EQ(record->serverid, std::nullopt);
         }
     }

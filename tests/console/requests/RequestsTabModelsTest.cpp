@@ -281,7 +281,9 @@ TEST_F(RequestsTabModelsTest, AnswersOfTheNewSessionCall) {
         {kOk + "<pinnr>123</pinnr></response>", true, Kind::Result, "123", pin},
         {kOk + "<pinnr>1</pinnr><callingcardcode>CC</callingcardcode><pinpageurl>https://p</pinpageurl></response>",
          true, Kind::Result, "CC", "https://p"},
-        {"  ", false, Kind::Nothing, std::nullopt, std::nullopt},
+        // An empty answer created no session: the technician hears so.
+        {"  ", false, Kind::GenericError, std::nullopt, std::nullopt},
+        {"", true, Kind::GenericError, std::nullopt, std::nullopt},
         {"<response><retcode>0x80000003</retcode></response>", false, Kind::GenericError, std::nullopt, std::nullopt},
     };
     for (const auto& c : cases) {

@@ -9,6 +9,7 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QClipboard>
+#include <QLabel>
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -267,6 +268,31 @@ TEST_F(RequestsTabWindowTest, NewSessionShowsThePinAndACallingCardItsCode) {
     EXPECT_TRUE(tab->checkAppPathOwnershipAndProcessIfCan("noxa://CreateRequest"));
     EXPECT_EQ(tab->selectedTag(), NoxaRequestTabView::kNewSessionTag);
     EXPECT_FALSE(tab->checkAppPathOwnershipAndProcessIfCan("noxa://Devices"));
+}
+
+// An empty answer to "new session" created nothing: the form tells the
+// technician so, and shows no result panel.
+TEST_F(RequestsTabWindowTest, EmptyNewSessionAnswerTellsTheTechnician) {
+    tab->resize(1100, 560);
+    tab->show();
+    service.enqueue(NewSessionModel::kAction, answer(""));
+    auto* form = tab->createRequestController();
+    form->onCreateButton();
+    NoxaAlert* alert = nullptr;
+    waitFor([&] {
+        for (auto* dialog : tab->findChildren<QDialog*>()) {
+            if (auto* found = dynamic_cast<NoxaAlert*>(dialog); found && found->isVisible()) alert = found;
+        }
+        return alert != nullptr;
+    });
+    ASSERT_NE(alert, nullptr);
+    QStringList texts;
+    for (auto* label : alert->findChildren<QLabel*>()) texts << label->text();
+    EXPECT_TRUE(texts.contains(QString::fromStdString(NoxaLocalizedString("error_generating_pin_please_try_again"))))
+        << texts.join(" | ").toStdString();
+    EXPECT_FALSE(form->sessionInfoView()->isVisible());
+    EXPECT_TRUE(form->createButton()->isControlEnabled());
+    alert->buttonAction(0);
 }
 
 TEST_F(RequestsTabWindowTest, ClassicPickerShowsTheLastGoodListAndHandsOnTheChoice) {

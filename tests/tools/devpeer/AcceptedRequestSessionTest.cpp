@@ -1,0 +1,148 @@
+// A support request accepted in the console, through the development
+// peer's back end, to the session it opens: the console's launch payload,
+// read by the viewer's launch reader, names the request; the viewer's
+// lookup of it brings back that request's customer and computer; and the
+// peer's agent then speaks as that customer at that computer.
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <string>
+
+#include "../../console/backend/BackendTest.h"
+#include "PeerRequestQueue.h"
+#include "console/launch/LaunchPayload.h"
+#include "console/requests/NoxaRequestsController.h"
+#include "fixtures/FakeAgentChat.h"
+#include "noxautils/config/Configuration.h"
+#include "noxautils/strings/Base64.h"
+#include "platform/Paths.h"
+#include "viewer/app/launch/NoxaDelegate.h"
+#include "viewer/backend/LookupAnswer.h"
+
+namespace {
+
+using namespace test::console;
+using console::LaunchRequest;
+
+// The application as the requests controller sees it: launches are kept.
+struct LaunchRecordingHost final : console::NoxaRequestsControllerHost {
+    std::shared_ptr<console::UserData> sessionData() override { return session; }
+    void setRequestsCount(int64_t) override {}
+    void fireKeepAlive() override {}
+    void startLogoutTimer() override {}
+    void cancelLogoutTimer() override {}
+    void launchApplicationWithRequest(const LaunchRequest& request) override { launches.push_back(request); }
+    bool showWindowForPath(const std::string&) override { return false; }
+    void showAlert(int, const std::string&, const std::string& message, const std::vector<std::string>&,
+                   std::function<void(int)>) override {
+        alerts.push_back(message);
+    }
+    void openWebAddress(const std::string&) override {}
+
+    std::shared_ptr<console::UserData> session;
+    std::vector<LaunchRequest> launches;
+    std::vector<std::string> alerts;
+};
+
+struct NoFeed : console::NoxaRequestsController::Feed {
+    void cancelFetch() override {}
+};
+
+std::string formValue(const std::string& text) {
+    std::string encoded;
+    for (const unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+            encoded += static_cast<char>(c);
+        } else {
+            static constexpr char kHex[] = "0123456789ABCDEF";
+            encoded += {'%', kHex[c >> 4], kHex[c & 15]};
+        }
+    }
+    return encoded;
+}
+
+class AcceptedRequestSessionTest : public BackendTest {
+protected:
+    AcceptedRequestSessionTest() {
+        userData->TechName = "Developer";
+        host->session = userData;
+        queue.setLookupServers("<servers><server><uid>UID-1</uid><gatewayip>127.0.0.1</gatewayip>"
+                               "<gatewaytcpport>4100</gatewaytcpport></server></servers>");
+        techServer.addResponder([this](const fixtures::ReceivedRequest& request) { return queue.respond(request); });
+    }
+
+    devpeer::PeerRequestQueue queue{[this] { return clock->wallNow(); }};
+    std::shared_ptr<LaunchRecordingHost> host = std::make_shared<LaunchRecordingHost>();
+    std::shared_ptr<console::NoxaRequestsController> controller = console::NoxaRequestsController::initWithAppController(
+        host, {kTechURL, [](std::weak_ptr<console::GetRequestsDelegate>, const console::UserData&) {
+                   return std::make_shared<NoFeed>();
+               },
+               nullptr});
+};
+
+TEST_F(AcceptedRequestSessionTest, TheSessionShowsTheAcceptedCustomerAndComputer) {
+    // The second request of the queue: not the agent's own computer, so
+    // nothing but the request itself can bring its names to the session.
+    const auto waiting = queue.requests();
+    ASSERT_GE(waiting.size(), 2u);
+    const auto& chosen = waiting[1];
+    ASSERT_NE(chosen.computerName, queue.agentIdentity().computerName);
+    const std::string id = std::to_string(chosen.id);
+
+    controller->acceptRequest(id);
+    ASSERT_TRUE(runUntil([&] { return !host->launches.empty() || !host->alerts.empty(); }));
+    ASSERT_EQ(host->launches.size(), 1u) << (host->alerts.empty() ? "" : host->alerts[0]);
+    const LaunchRequest launch = host->launches[0];
+    EXPECT_EQ(launch->_id, id);
+    EXPECT_EQ(launch->customername, chosen.customerName);
+    EXPECT_EQ(launch->computername, chosen.computerName);
+    EXPECT_TRUE(launch->IsApplet);
+
+    // The console's payload and key file, as the launcher writes them.
+    console::LaunchContext context{userData->Username, userData->LoginKey, userData->TechName, kTechURL, "en"};
+    const std::string randomHalf = "Q7w2Ert5";
+    std::filesystem::path keyFile;
+    std::string error;
+    ASSERT_TRUE(console::saveKey(randomHalf, id, platform::Paths::library(), keyFile, error)) << error;
+    const std::string payload = console::encipheredLaunchArguments(
+        console::applicationLaunchArguments(*launch, context),
+        noxa::Configuration::shared().get("viewer.launch_key_prefix") + randomHalf);
+    ASSERT_FALSE(payload.empty());
+
+    // The viewer's reading of it.
+    noxa::NoxaEndpointsManager endpoints;
+    viewer::NoxaDelegate reader({}, endpoints);
+    ASSERT_TRUE(reader.readConnectionDataString(payload, true, keyFile.string()));
+    EXPECT_EQ(reader.getRequestID(), id);
+    EXPECT_FALSE(std::filesystem::exists(keyFile));
+
+    // The viewer's lookup of the session, by the ids it was given.
+    fixtures::ReceivedRequest lookup;
+    lookup.method = "POST";
+    lookup.target = "/comserver/getserverbyid.php";
+    lookup.body = "ServerID=" + formValue(reader.getServerUID()) + "&requestid=" + formValue(reader.getRequestID()) +
+                  "&requestkey=" + formValue(reader.getRequestKey()) + "&loginkey=" + formValue(reader.getLoginKey()) +
+                  "&username=" + formValue(reader.getUsername());
+    const auto answer = queue.respond(lookup);
+    ASSERT_TRUE(answer);
+    viewer::ServerSessionData session;
+    viewer::LookupAnswerExtras extras;
+    ASSERT_TRUE(viewer::applyLookupAnswer(noxa::bytesOf(answer->body), session, extras));
+    const auto& customer = session.lookup()->customerRequest;
+    EXPECT_EQ(customer.customerName, chosen.customerName);
+    EXPECT_EQ(customer.computerName, chosen.computerName);
+    EXPECT_EQ(customer.requestID, id);
+    EXPECT_EQ(customer.problemDescription, chosen.description);
+
+    // The agent greets as that customer, from that computer.
+    const auto who = queue.agentIdentity();
+    EXPECT_EQ(who.customerName, chosen.customerName);
+    EXPECT_EQ(who.computerName, chosen.computerName);
+    const auto greeting = fixtures::FakeAgentChat::greeting({who.customerName, who.computerName});
+    ASSERT_FALSE(greeting.empty());
+    EXPECT_EQ(std::string(greeting[0].body.begin(), greeting[0].body.end()), chosen.customerName);
+}
+
+}  // namespace
