@@ -78,8 +78,8 @@ enum class VideoChatEnd {
 //
 // Threads: agent packets on "video_chat_queue", the helper's messages and
 // the end of a link on the link's thread, `start`/`stop`/`isRunning` on the
-// main thread. One mutex guards `closing`, the link, its thread and the
-// helper process. The link's thread is owned here and joined by the next
+// main thread. One mutex guards `closing`, the link, its thread, the
+// helper process and the end observer. The link's thread is owned here and joined by the next
 // accepted call or the destructor (which stops it first), never by the
 // thread itself and never from `start`, `stop` or `isRunning`.
 class VideoChat final : public VideoChatLink, public IPCReceiver {
