@@ -66,8 +66,10 @@ void CIpc::Halt() {
 
 void CIpc::StopThreads() {
     Halt();
-    if (writeThread_.joinable()) writeThread_.join();
+    // The read/write thread starts the writing thread: its handle is only
+    // looked at once that thread is gone.
     if (readWriteThread_.joinable()) readWriteThread_.join();
+    if (writeThread_.joinable()) writeThread_.join();
 }
 
 CIpc::Wait CIpc::Await(int fd, short events, int timeoutMs) {
@@ -159,14 +161,20 @@ bool CIpc::Send(noxa::ByteView data, uint32_t type, uint32_t flags) {
     }
     switch (mode_.load()) {
         case kDirect: {
+            // Before the hello the outgoing codec still carries the fixed
+            // keys and belongs to the read/write thread.
+            if (!handshakeDone_) {
+                IPC_LOG(kError, "The link is not connected yet; nothing sent.");
+                return false;
+            }
             std::lock_guard lock(writeLock_);
             return WriteDirect(EncodePacket(out_, type, flags, data));
         }
-        case kQueued: {
-            std::lock_guard lock(writeLock_);
-            outgoing_.Push(EncodePacket(out_, type, flags, data));
+        case kQueued:
+            // Numbered and enciphered by the writing thread, which starts
+            // once the keys are agreed.
+            outgoing_.Push(OutgoingPacket{type, flags, std::vector<uint8_t>(data.begin(), data.end())});
             return true;
-        }
         default:
             IPC_LOG(kError, "Unknown way of communication set.");
             return false;
@@ -178,6 +186,14 @@ bool CIpc::Receive(std::vector<uint8_t>& data, uint32_t& type, uint32_t& flags) 
     std::vector<uint8_t> packet;
     switch (mode_.load()) {
         case kDirect: {
+            // Until the hello is done the transport and the incoming codec
+            // are the read/write thread's: nothing came yet.
+            if (!handshakeDone_) {
+                Await(-1, 0, int(incoming_.kPopWait.count()));
+                type = 0;
+                data.clear();
+                return running_;
+            }
             std::lock_guard lock(readLock_);
             if (!ReadDirect(packet)) return false;
             if (packet.empty() || !DecodePacket(in_, packet, data, &type, &flags)) {
@@ -245,9 +261,8 @@ void CIpc::ThreadWrite() {
     IPC_LOG(kTrace, "Connecting writing thread.");
     NameThisThread("NeskIPC-Write");
     while (running_) {
-        std::vector<uint8_t> packet;
-        outgoing_.Pop(packet);
-        if (!packet.empty() && running_) WriteDirect(packet);
+        OutgoingPacket packet;
+        if (outgoing_.Pop(packet) && running_) WriteDirect(EncodePacket(out_, packet.type, packet.flags, packet.data));
     }
     IPC_LOG(kTrace, "Writing thread ends.");
 }

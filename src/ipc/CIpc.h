@@ -50,6 +50,14 @@ struct IncomingCodec {
     bool enabled = false;
 };
 
+// A packet a caller handed to a queued link, not yet numbered or
+// enciphered: the writing thread encodes it when it takes it out.
+struct OutgoingPacket {
+    uint32_t type = 0;
+    uint32_t flags = 0;
+    std::vector<uint8_t> data;
+};
+
 // One end of a local link to a helper process: length-prefixed, signed and
 // enciphered packets over a byte transport that a subclass supplies (named
 // pipes or a stream socket). `Init` starts the link in the background; the
@@ -63,11 +71,17 @@ struct IncomingCodec {
 // also watches a stop signal, so stopping (`Init` again, or destruction)
 // returns at once whether the peer is connected, silent or never came.
 //
-// Threads: `Send`, `Receive` and `GetState` from any thread; each direction
-// is serialised by its lock, so a direction's sequence counter and key
-// stream advance in the order its frames travel. The codec states and keys
-// belong to the read/write thread until the hello is done, and to the
-// direction's lock holder after it. The flags are atomic.
+// Only the hello ever travels under the fixed start-up keys. A queued link
+// takes packets from the moment `Init` returns and holds them until the
+// hello is done; a direct link refuses them until then, and reads nothing
+// for its callers before it either.
+//
+// Threads: `Send`, `Receive` and `GetState` from any thread. The codec
+// states and keys belong to the read/write thread until the hello is done.
+// After it, the outgoing codec belongs to the writing thread in queued mode
+// (which numbers and enciphers each packet in the order it was queued) and
+// to the write lock's holder in direct mode; the incoming codec to the read
+// lock's holder. The flags are atomic.
 class CIpc {
 public:
     enum Mode : uint32_t { kQueued = 0, kDirect = 1 };
@@ -90,11 +104,14 @@ public:
     bool Init(const std::string& name, uint32_t mode, bool client, int cipherImplementation = 0);
     // Sends one packet of `type` (16 is the library's own) with `flags`.
     // False, with nothing sent, while the link is not running, for a packet
-    // longer than kMaxPacketSize, or for empty data of type 0 (which would
-    // make a frame the peer takes for a dead link).
+    // longer than kMaxPacketSize, for empty data of type 0 (which would
+    // make a frame the peer takes for a dead link), and in direct mode
+    // before the hello is done. A queued link holds what it is given before
+    // the hello and sends it, in order, once the keys are agreed.
     bool Send(noxa::ByteView data, uint32_t type, uint32_t flags);
     // The next packet; type 0 with empty data (flags untouched) when none
-    // came in time. False while the link is not running.
+    // came in time, as before the hello is done. False while the link is
+    // not running.
     bool Receive(std::vector<uint8_t>& data, uint32_t& type, uint32_t& flags);
 
     // The frame and packet layer, used by the threads, the direct mode and
@@ -180,8 +197,8 @@ private:
     std::atomic<bool> running_{false};
     std::thread writeThread_;
     std::thread readWriteThread_;
-    SafeQueue outgoing_;
-    SafeQueue incoming_;
+    SafeQueue<OutgoingPacket> outgoing_;
+    SafeQueue<std::vector<uint8_t>> incoming_;
     std::string name_;
     std::atomic<uint32_t> mode_{kQueued};
     std::mutex readLock_;

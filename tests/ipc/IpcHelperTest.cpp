@@ -99,6 +99,22 @@ TEST(IpcHelper, AgreesKeysAndFollowsItsScript) {
     EXPECT_TRUE(WaitUntil([&] { return endpoint->GetState() == CIpc::kStopped; }));
 }
 
+TEST(IpcHelper, APacketSentBeforeTheHelperCameReachesItAfterTheHello) {
+    const std::string name = ipctest::UniqueLinkName();
+    auto endpoint = ApplicationEndpoint(name);
+    ASSERT_TRUE(endpoint);
+    ASSERT_TRUE(endpoint->Send(noxa::bytesOf("sent early"), 4096, 0));
+    HelperProcess helper(name, "wait 4096\nsend 4101 0 read it\nwait 4100\n");
+    ASSERT_TRUE(helper.Started());
+    std::vector<uint8_t> data;
+    uint32_t type = 0, flags = 0;
+    ASSERT_TRUE(WaitUntil([&] { return endpoint->Receive(data, type, flags) && type != 0; }, 20s));
+    EXPECT_EQ(type, 4101u);
+    ASSERT_TRUE(endpoint->Send(noxa::bytesOf("done"), 4100, 0));
+    EXPECT_EQ(helper.Exit(), 0);
+    EXPECT_EQ(helper.Log("received.txt"), "4096 0 10 sent early\n4100 0 4 done\n");
+}
+
 TEST(IpcHelper, ThousandsOfPacketsCrossBothWaysIntactAndInOrder) {
     constexpr uint32_t kThreads = 4;
     constexpr uint32_t kPerThread = 600;

@@ -110,6 +110,76 @@ TEST(IpcLifecycle, BothStartOrdersMeetAndCarryPacketsBothWays) {
     }
 }
 
+TEST(IpcLifecycle, PacketsQueuedBeforeTheHelloArriveWholeAndInOrderAfterIt) {
+    struct Early {
+        uint32_t type, flags;
+        std::vector<uint8_t> data;
+    };
+    const std::vector<Early> early = {{4096, 3, noxa::Bytes{'e', 'a', 'r', 'l', 'y'}},
+                                      {4097, 0, std::vector<uint8_t>(100000, 0xa5)},
+                                      {4112, 9, noxa::Bytes{0x00, 0xff, 0x10}}};
+    for (const bool serverSendsEarly : {true, false}) {
+        SCOPED_TRACE(serverSendsEarly ? "server sends early" : "client sends early");
+        const std::string name = ipctest::UniqueLinkName();
+        auto sender = ipc::CreateIpc(1, 65536, true);
+        auto receiver = ipc::CreateIpc(1, 65536, true);
+        // The sender's peer is not there yet: everything it is given waits.
+        ASSERT_TRUE(sender->Init(name, CIpc::kQueued, !serverSendsEarly));
+        for (const auto& packet : early) ASSERT_TRUE(sender->Send(packet.data, packet.type, packet.flags));
+        ASSERT_EQ(sender->GetState(), CIpc::kConnecting);
+        ASSERT_TRUE(receiver->Init(name, CIpc::kQueued, serverSendsEarly));
+        ASSERT_TRUE(WaitUntil([&] { return Connected(*sender) && Connected(*receiver); }));
+        ASSERT_TRUE(sender->Send(noxa::bytesOf("after"), 4098, 1));
+
+        std::vector<uint8_t> data;
+        uint32_t type = 0, flags = 0;
+        for (const auto& packet : early) {
+            ASSERT_TRUE(ReceivePacket(*receiver, data, type, flags));
+            EXPECT_EQ(type, packet.type);
+            EXPECT_EQ(flags, packet.flags);
+            EXPECT_EQ(data, packet.data);
+        }
+        ASSERT_TRUE(ReceivePacket(*receiver, data, type, flags));
+        EXPECT_EQ(type, 4098u);
+        EXPECT_EQ(std::string(data.begin(), data.end()), "after");
+        EXPECT_TRUE(Connected(*sender) && Connected(*receiver));
+    }
+}
+
+TEST(IpcLifecycle, DirectModeNeitherSendsNorReadsUntilTheHelloIsDone) {
+    LogCapture log;
+    const std::string name = ipctest::UniqueLinkName();
+    auto server = ipc::CreateIpc(1, 0, true);
+    auto client = ipc::CreateIpc(1, 0, true);
+    ASSERT_TRUE(server->Init(name, CIpc::kDirect, false));
+    EXPECT_FALSE(server->Send(noxa::bytesOf("too early"), 4096, 0));
+    EXPECT_TRUE(log.Contains("The link is not connected yet; nothing sent."));
+    EXPECT_EQ(server->GetState(), CIpc::kConnecting);
+
+    // The refusal cost the link nothing, and a caller that reads early takes
+    // nothing from the hello: it is still the first frame each way.
+    ASSERT_TRUE(client->Init(name, CIpc::kDirect, true));
+    std::atomic<bool> reading{true};
+    std::thread earlyReader([&] {
+        std::vector<uint8_t> data;
+        uint32_t type = 0, flags = 0;
+        while (reading && !Connected(*client)) {
+            if (!client->Receive(data, type, flags)) return;
+            EXPECT_EQ(type, 0u);
+        }
+    });
+    const bool connected = WaitUntil([&] { return Connected(*server) && Connected(*client); });
+    reading = false;
+    earlyReader.join();
+    ASSERT_TRUE(connected);
+    std::thread sender([&] { EXPECT_TRUE(server->Send(noxa::bytesOf("in time"), 4096, 0)); });
+    std::vector<uint8_t> data;
+    uint32_t type = 0, flags = 0;
+    ASSERT_TRUE(ReceivePacket(*client, data, type, flags));
+    sender.join();
+    EXPECT_EQ(std::string(data.begin(), data.end()), "in time");
+}
+
 TEST(IpcLifecycle, DirectModeCarriesPacketsOnTheCallersThreads) {
     const std::string name = ipctest::UniqueLinkName();
     auto server = ipc::CreateIpc(1, 0, true);

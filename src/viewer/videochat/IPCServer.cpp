@@ -28,7 +28,10 @@ std::unique_ptr<IPCServer> IPCServer::initWithPipe(const std::string& name, IPCR
     return std::make_unique<IPCServer>(std::move(ipc), receiver, ownerStopping);
 }
 
-bool IPCServer::send(uint32_t type, noxa::ByteView data) { return ipc_->Send(data, type, 0); }
+bool IPCServer::send(uint32_t type, noxa::ByteView data) {
+    std::lock_guard lock(ipcMutex_);
+    return ipc_ && ipc_->Send(data, type, 0);
+}
 
 std::shared_ptr<HelperProcess> IPCServer::childApplication() const {
     std::lock_guard lock(childMutex_);
@@ -65,6 +68,13 @@ void IPCServer::processLocalPackets() {
 void IPCServer::connectionThread() {
     if (waitForConnection()) processLocalPackets();
     receiver_.localFinished(*this);
+    // Stops the endpoint's threads and removes its pipes now: the relay
+    // keeps this object until it next joins the thread.
+    std::unique_ptr<ipc::CIpc> ended;
+    {
+        std::lock_guard lock(ipcMutex_);
+        ended = std::move(ipc_);
+    }
 }
 
 void IPCServer::processSinglePacket(uint32_t type, noxa::ByteView data) {

@@ -32,7 +32,9 @@ inline constexpr uint32_t kData = 4112;
 //
 // Threads: `connectionThread` runs on the thread its owner starts;
 // `send`, `stop` and the child from any thread (the endpoint queues and
-// serialises; the child is guarded by a mutex).
+// serialises; the child is guarded by a mutex). The endpoint is closed only
+// by the connection thread, under its mutex, which `send` also takes; the
+// thread itself uses it without the mutex.
 class IPCServer {
 public:
     // Opens the endpoint under `name` in the server role; nullptr when it
@@ -45,12 +47,15 @@ public:
 
     // Waits for the helper, receives until the link leaves the connected
     // state (or the link is stopped), then tells the receiver
-    // `localFinished`. Each wait lasts at most a quarter second.
+    // `localFinished` and closes the endpoint, so that its pipes go with
+    // the link and not with this object. Each wait lasts at most a quarter
+    // second.
     void connectionThread();
     // Makes `connectionThread` end at its next check.
     void stop() { stopping_ = true; }
 
-    // Queues one message for the helper; the result is the endpoint's.
+    // Queues one message for the helper; the result is the endpoint's, false
+    // once the link has ended.
     bool send(uint32_t type, noxa::ByteView data);
 
     std::shared_ptr<HelperProcess> childApplication() const;
@@ -64,6 +69,7 @@ private:
     bool waitForConnection();
     void processLocalPackets();
 
+    mutable std::mutex ipcMutex_;  // guards closing `ipc_` against `send`
     std::unique_ptr<ipc::CIpc> ipc_;
     IPCReceiver& receiver_;
     const std::atomic<bool>& ownerStopping_;

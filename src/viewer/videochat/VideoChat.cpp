@@ -96,10 +96,24 @@ std::vector<std::string> VideoChat::helperArguments(const std::string& linkName)
 
 // Session side.
 
-bool VideoChat::isRunning() {
+void VideoChat::setEndObserver(EndObserver observer) {
     std::lock_guard lock(mutex_);
-    if (application_ && application_->hasTerminated() && ipc_.server) retireLinkLocked();
-    return ipc_.server != nullptr;
+    endObserver_ = std::move(observer);
+}
+
+bool VideoChat::isRunning() {
+    bool unannounced = false;
+    bool running = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (application_ && application_->hasTerminated() && ipc_.server) {
+            unannounced = !closing_;
+            retireLinkLocked();
+        }
+        running = ipc_.server != nullptr;
+    }
+    if (unannounced) endedHere(VideoChatEnd::HelperLost);
+    return running;
 }
 
 void VideoChat::start() {
@@ -150,17 +164,16 @@ void VideoChat::remoteClosing() {
 
 void VideoChat::remoteStartAccepted() {
     joinRetired();
-    bool launched = true;
     {
         std::lock_guard lock(mutex_);
         if (ipc_.server) retireLinkLocked();  // an accept while a call runs starts afresh
         const std::string linkName = launchIPCServer();
-        // Without an endpoint the helper would wait for a link that never comes.
-        if (!ipc_.server) return;
-        launched = launchExecutableOnPipe(linkName);
-        if (!launched) retireLinkLocked();
+        // Without an endpoint the helper would wait for a link that never
+        // comes, so it is not started.
+        if (ipc_.server && launchExecutableOnPipe(linkName)) return;
+        if (ipc_.server) retireLinkLocked();
     }
-    if (!launched) sendToRemote(videochat::kCloseModule, kCloseModuleText);
+    endedHere(VideoChatEnd::HelperNotStarted);
 }
 
 std::string VideoChat::launchIPCServer() {
@@ -191,6 +204,18 @@ void VideoChat::retireLinkLocked() {
     ipc_ = Link{};
     application_.reset();
     closing_ = false;
+}
+
+void VideoChat::endedHere(VideoChatEnd end) {
+    log::error("VideoChat - the call ended without being closed ({})",
+               end == VideoChatEnd::HelperNotStarted ? "the helper did not start" : "the helper's link was lost");
+    sendToRemote(videochat::kCloseModule, kCloseModuleText);
+    EndObserver observer;
+    {
+        std::lock_guard lock(mutex_);
+        observer = endObserver_;
+    }
+    if (observer) observer(end);
 }
 
 void VideoChat::joinRetired() {
@@ -231,9 +256,16 @@ void VideoChat::localClosing() {
 }
 
 void VideoChat::localFinished(IPCServer& link) {
-    std::lock_guard lock(mutex_);
-    // A link retired earlier ends unnoticed; its thread is joined later.
-    if (ipc_.server.get() == &link) retireLinkLocked();
+    bool unannounced = false;
+    {
+        std::lock_guard lock(mutex_);
+        // A link retired earlier ends unnoticed; its thread is joined later.
+        if (ipc_.server.get() != &link) return;
+        // A link that ends because the relay goes is no failure to report.
+        unannounced = !closing_ && !destroying_;
+        retireLinkLocked();
+    }
+    if (unannounced) endedHere(VideoChatEnd::HelperLost);
 }
 
 }  // namespace viewer

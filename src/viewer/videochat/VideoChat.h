@@ -60,17 +60,26 @@ struct VideoChatHelperSetup {
     static std::string defaultConfigFile();
 };
 
+// How a call ended on the viewer's side without either side closing it.
+enum class VideoChatEnd {
+    HelperNotStarted,  // the local link could not open or the helper not run
+    HelperLost,        // the helper quit or its link failed unannounced
+};
+
 // The video chat of one session: asks the agent for a call, starts the
 // video-call helper when the agent accepts, and relays the video-chat
 // packets between the session and the helper's local link. The call runs
 // exactly while a link exists; it ends when the link ends (the helper quit,
 // the pipe broke) or the helper is seen to have ended. The helper is
-// reaped, never killed.
+// reaped, never killed. What the agent sends before the helper has
+// connected waits in the link until the keys are agreed. A call that ends
+// here without the agent or the helper having closed it is closed towards
+// the agent and reported to the end observer.
 //
 // Threads: agent packets on "video_chat_queue", the helper's messages and
 // the end of a link on the link's thread, `start`/`stop`/`isRunning` on the
-// main thread. One mutex guards `closing`, the link, its thread and the
-// helper process. The link's thread is owned here and joined by the next
+// main thread. One mutex guards `closing`, the link, its thread, the
+// helper process and the end observer. The link's thread is owned here and joined by the next
 // accepted call or the destructor (which stops it first), never by the
 // thread itself and never from `start`, `stop` or `isRunning`.
 class VideoChat final : public VideoChatLink, public IPCReceiver {
@@ -95,6 +104,12 @@ public:
     std::vector<std::string> helperArguments(const std::string& linkName) const;
     const std::string& logLevel() const { return logLevel_; }
     uint32_t bitRate() const { return bitRate_; }
+
+    // Told when a call ends on the viewer's side unannounced, on the thread
+    // that saw it end (the link's, "video_chat_queue" or the caller of
+    // `isRunning`), never with the relay's lock held.
+    using EndObserver = std::function<void(VideoChatEnd)>;
+    void setEndObserver(EndObserver observer);
 
     // VideoChatLink
     bool isRunning() override;
@@ -130,6 +145,9 @@ private:
     void joinRetired();
     // Ends the current link for this relay (the caller holds the mutex).
     void retireLinkLocked();
+    // Closes the call towards the agent and tells the observer; without the
+    // mutex held.
+    void endedHere(VideoChatEnd end);
     std::string launchIPCServer();
     bool launchExecutableOnPipe(const std::string& linkName);
 
@@ -145,6 +163,7 @@ private:
     Link ipc_;
     std::shared_ptr<HelperProcess> application_;
     std::vector<Link> retired_;
+    EndObserver endObserver_;
 };
 
 }  // namespace viewer

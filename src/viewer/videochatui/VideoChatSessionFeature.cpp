@@ -2,11 +2,21 @@
 
 #include <utility>
 
-#include "viewer/videochat/VideoChat.h"
+#include "platform/MainQueue.h"
 
 namespace viewer {
 
-VideoChatSessionFeature::VideoChatSessionFeature(RelayOfSession relay) : relay_(std::move(relay)) {}
+VideoChatSessionFeature::VideoChatSessionFeature(RelayOfSession relay, TellTechnician tell)
+    : relay_(std::move(relay)), tell_(std::move(tell)) {}
+
+const char* VideoChatSessionFeature::noticeKey(VideoChatEnd end) {
+    return end == VideoChatEnd::HelperNotStarted ? "video-chat.notice.helper-not-started"
+                                                 : "video-chat.notice.helper-lost";
+}
+
+void VideoChatSessionFeature::sessionInterfaceBuilt(const SessionWindowContext& /*context*/) {
+    if (const auto chat = relay_ ? relay_() : nullptr) watch(*chat);
+}
 
 std::vector<SessionMenuEntry> VideoChatSessionFeature::menuEntries() const {
     return {{.identifier = kVideoChatMenuEntry,
@@ -20,6 +30,7 @@ void VideoChatSessionFeature::toggleCall() const {
     if (chat->isRunning()) {
         chat->stop();
     } else {
+        watch(*chat);
         chat->start();
     }
 }
@@ -27,6 +38,13 @@ void VideoChatSessionFeature::toggleCall() const {
 bool VideoChatSessionFeature::callRunning() const {
     const auto chat = relay_ ? relay_() : nullptr;
     return chat && chat->isRunning();
+}
+
+void VideoChatSessionFeature::watch(VideoChat& chat) const {
+    if (!tell_) return;
+    chat.setEndObserver([tell = tell_](VideoChatEnd end) {
+        if (const auto main = platform::MainQueue::current()) main->async([tell, end] { tell(end); });
+    });
 }
 
 }  // namespace viewer

@@ -5,6 +5,8 @@
 #include "viewer/videochat/VideoChat.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -115,6 +118,18 @@ protected:
     void Make(std::string_view logLevel = "", std::string_view bitRate = "") {
         chat_ = std::make_shared<VideoChat>(sender_, [] { return std::string("Ann Tech"); }, logLevel, bitRate,
                                             setup_);
+        chat_->setEndObserver([this](viewer::VideoChatEnd end) {
+            std::lock_guard lock(endsMutex_);
+            ends_.push_back(end);
+        });
+    }
+    std::vector<viewer::VideoChatEnd> Ends() {
+        std::lock_guard lock(endsMutex_);
+        return ends_;
+    }
+    size_t Count(uint32_t type) {
+        const auto packets = sender_->packets();
+        return size_t(std::count_if(packets.begin(), packets.end(), [&](const SentPacket& p) { return p.type == type; }));
     }
     void Remote(uint32_t type, std::string_view text = {}) { chat_->processRemotePacket(type, noxa::bytesOf(text)); }
     bool WaitIdle() {
@@ -126,6 +141,36 @@ protected:
     viewer::VideoChatHelperSetup setup_;
     std::shared_ptr<RecordingSender> sender_;
     std::shared_ptr<VideoChat> chat_;
+    std::mutex endsMutex_;
+    std::vector<viewer::VideoChatEnd> ends_;
+};
+
+// The named pipes of video-chat links in the shared pipe folder.
+std::vector<std::string> VideoChatPipes() {
+    std::vector<std::string> pipes;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/tmp", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("noxa-ipc-pipe-NoxaVideoChatModule_", 0) == 0) pipes.push_back(name);
+    }
+    std::sort(pipes.begin(), pipes.end());
+    return pipes;
+}
+
+// Makes every new descriptor of the process fail while it lives: none
+// above the standard three is allowed, even where one is freed meanwhile.
+class NoDescriptorsLeft {
+public:
+    NoDescriptorsLeft() {
+        getrlimit(RLIMIT_NOFILE, &saved_);
+        rlimit tight = saved_;
+        tight.rlim_cur = 3;
+        setrlimit(RLIMIT_NOFILE, &tight);
+    }
+    ~NoDescriptorsLeft() { setrlimit(RLIMIT_NOFILE, &saved_); }
+
+private:
+    rlimit saved_{};
 };
 
 TEST(VideoChatSettings, BitRateAndLogLevelFromTheirTexts) {
@@ -266,17 +311,84 @@ TEST_F(VideoChatTest, PacketsOutsideACallAndTheViewersOwnTypes) {
     EXPECT_EQ(sender_->packets().size(), 1u);
 }
 
-TEST_F(VideoChatTest, AMissingHelperClosesTheCallAndANewOneMayStart) {
+TEST_F(VideoChatTest, AHelperThatCannotStartClosesTheCallTellsTheTechnicianAndANewOneMayStart) {
     setup_.program = (home_ / "farlink-video-call").string();
     Make();
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        const size_t mark = sender_->packets().size();
+    const auto pipesBefore = VideoChatPipes();
+    for (const bool linkOpens : {true, false}) {
+        // A missing helper program, or a local link that cannot open.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            SCOPED_TRACE(testing::Message() << "link opens " << linkOpens << " attempt " << attempt);
+            const size_t mark = sender_->packets().size();
+            const size_t told = Ends().size();
+            {
+                std::optional<NoDescriptorsLeft> exhausted;
+                if (!linkOpens) exhausted.emplace();
+                Remote(391);
+            }
+            EXPECT_FALSE(chat_->isRunning());
+            const auto packets = sender_->packets();
+            ASSERT_EQ(packets.size(), mark + 1);
+            EXPECT_EQ(packets.back().type, 389u);
+            EXPECT_EQ(packets.back().text(), "<CLOSE_MODULE/>");
+            EXPECT_EQ(Ends(), std::vector<viewer::VideoChatEnd>(told + 1, viewer::VideoChatEnd::HelperNotStarted));
+            // The retired link's pipes go while the relay lives on.
+            EXPECT_TRUE(WaitUntil([&] {
+                const auto now = VideoChatPipes();
+                return std::includes(pipesBefore.begin(), pipesBefore.end(), now.begin(), now.end());
+            }));
+        }
+    }
+}
+
+TEST_F(VideoChatTest, AgentMediaBeforeTheHelperConnectsWaitForItAndTheCallGoesOn) {
+    // The helper starts but opens its link only once the test says so.
+    const fs::path go = home_ / "go";
+    Script("gate " + go.string() + "\nwait 4096\nsend 4101 0 ready\nwait 4103\n");
+    Make();
+    Remote(391);
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(LogFile("arguments.txt")); }));
+    Remote(384, "early video");
+    EXPECT_TRUE(chat_->isRunning());
+    std::ofstream(go).put('\n');
+
+    ASSERT_TRUE(sender_->waitFor(386, "<LOAD/>")) << ::testing::PrintToString(ReadLines(LogFile("received.txt")));
+    EXPECT_TRUE(chat_->isRunning());
+    chat_->stop();
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(ReadLines(LogFile("received.txt")),
+              (std::vector<std::string>{"4096 0 11 early video", "4103 0 15 <CLOSE_MODULE/>"}));
+    EXPECT_EQ(Count(389), 1u);
+    EXPECT_TRUE(Ends().empty());
+}
+
+TEST_F(VideoChatTest, ACallThatEndsUnannouncedIsClosedTowardsTheAgentAndTheTechnicianTold) {
+    struct Case {
+        const char* what;
+        const char* script;
+        bool told;
+    };
+    const Case cases[] = {
+        {"helper leaves after its start", "send 4101 0 ready\n", true},
+        {"helper leaves at once", "exit 5\n", true},
+        {"helper says it closes first", "send 4101 0 ready\nsend 4104 0 bye\nlinger 200\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Script(c.script);
+        Make();
         Remote(391);
-        EXPECT_FALSE(chat_->isRunning());
-        const auto packets = sender_->packets();
-        ASSERT_EQ(packets.size(), mark + 1);
-        EXPECT_EQ(packets.back().type, 389u);
-        EXPECT_EQ(packets.back().text(), "<CLOSE_MODULE/>");
+        ASSERT_TRUE(sender_->waitFor(389, "<CLOSE_MODULE/>"));
+        ASSERT_TRUE(WaitIdle());
+        if (c.told) {
+            ASSERT_TRUE(WaitUntil([&] { return !Ends().empty(); }));
+            EXPECT_EQ(Ends(), std::vector<viewer::VideoChatEnd>{viewer::VideoChatEnd::HelperLost});
+        }
+        EXPECT_EQ(Count(389), 1u);
+        chat_.reset();
+        EXPECT_EQ(Ends().size(), c.told ? 1u : 0u);
+        sender_ = std::make_shared<RecordingSender>();
+        ends_.clear();
     }
 }
 

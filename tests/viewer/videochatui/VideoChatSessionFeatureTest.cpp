@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/MainQueue.h"
+#include "support/LanguageTables.h"
 #include "viewer/app/sessionwindow/SessionWindowFeatures.h"
 #include "viewer/videochat/VideoChat.h"
 
@@ -47,6 +50,45 @@ TEST(VideoChatSessionFeatureTest, TheMenuItemStartsACallThroughTheSessionsRelayW
     // The call is asked for; it runs only once the agent accepts it.
     EXPECT_EQ(sender->types, std::vector<uint32_t>{390});
     EXPECT_FALSE(features.menuEntryOn(viewer::kVideoChatMenuEntry));
+}
+
+TEST(VideoChatSessionFeatureTest, ACallThatEndsOnTheViewersSideIsShownToTheTechnicianOnTheMainThread) {
+    const auto main = std::make_shared<platform::HeadlessMainQueue>();
+    platform::MainQueue::install(main);
+    IgnoringRegistry registry;
+    const auto sender = std::make_shared<SentTypes>();
+    const auto relay = viewer::VideoChat::create(
+        registry, sender, [] { return std::string("Ann"); }, "", "",
+        viewer::VideoChatHelperSetup{"/nonexistent/helper", "/tmp/", "en", "/nonexistent/cfg"});
+    std::vector<viewer::VideoChatEnd> told;
+    bool toldOnMain = true;
+    viewer::SessionWindowFeatures features;
+    features.add(std::make_shared<viewer::VideoChatSessionFeature>([relay] { return relay; },
+                                                                   [&](viewer::VideoChatEnd end) {
+                                                                       toldOnMain = toldOnMain && main->isCurrent();
+                                                                       told.push_back(end);
+                                                                   }));
+    features.sessionInterfaceBuilt({});
+
+    // The agent accepts, but the helper program is not there.
+    relay->processRemotePacket(391, {});
+    EXPECT_TRUE(told.empty());
+    main->drain();
+    EXPECT_EQ(told, std::vector<viewer::VideoChatEnd>{viewer::VideoChatEnd::HelperNotStarted});
+    EXPECT_TRUE(toldOnMain);
+    EXPECT_EQ(sender->types, std::vector<uint32_t>{389});
+    platform::MainQueue::install(nullptr);
+}
+
+TEST(VideoChatSessionFeatureTest, EachEndHasANoticeInEveryLanguage) {
+    const std::filesystem::path folder = std::filesystem::path(FARLINK_SOURCE_DIR) / "resources/languages";
+    for (const auto& code : farlink::test::kLanguageTableCodes) {
+        const auto table = farlink::test::readLanguageTable(folder / (code + ".json"));
+        for (const auto end : {viewer::VideoChatEnd::HelperNotStarted, viewer::VideoChatEnd::HelperLost}) {
+            const std::string key = viewer::VideoChatSessionFeature::noticeKey(end);
+            EXPECT_TRUE(table.count(key)) << code << " " << key;
+        }
+    }
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "viewer/app/config/ConfigFileModel.h"
 #include "viewer/app/config/VuLanguage.h"
 #include "viewer/app/dialogs/TxtExportSaveDialog.h"
+#include "viewer/app/dialogs/WarningSheet.h"
 #include "viewer/app/launch/BriefSystemInfo.h"
 #include "viewer/app/launch/SystemInfoTab.h"
 #include "viewer/app/sessionwindow/ViewerWindow.h"
@@ -50,13 +51,20 @@ namespace {
 // The features the session window composes: each adds its tabs, toolbar
 // buttons, menu items or windows through `SessionWindowFeature`. A new
 // feature of the session window is added here.
-void addSessionWindowFeatures(const std::shared_ptr<ViewerController>& controller) {
+void addSessionWindowFeatures(const std::shared_ptr<ViewerController>& controller, ViewerWindow* shown) {
     const std::weak_ptr<ViewerController> weak = controller;
-    controller->windowFeatures().add(std::make_shared<VideoChatSessionFeature>([weak] {
-        const auto held = weak.lock();
-        const auto hub = held ? held->viewer() : nullptr;
-        return hub ? hub->videoChat() : nullptr;
-    }));
+    const QPointer<ViewerWindow> window = shown;
+    controller->windowFeatures().add(std::make_shared<VideoChatSessionFeature>(
+        [weak] {
+            const auto held = weak.lock();
+            const auto hub = held ? held->viewer() : nullptr;
+            return hub ? hub->videoChat() : nullptr;
+        },
+        [window](VideoChatEnd end) {
+            if (!window) return;
+            showWarningSheet(window, VuLanguage::get(VideoChatSessionFeature::noticeKey(end)), "",
+                             {VuLanguage::get("ok")}, nullptr);
+        }));
     controller->windowFeatures().add(std::make_shared<VoipCallFeature>([weak] {
         const auto held = weak.lock();
         const auto hub = held ? held->viewer() : nullptr;
@@ -306,7 +314,7 @@ std::shared_ptr<ViewerController> QtAppPlatform::makeViewerController(std::share
     ViewerWindow* const shown = window.get();
     controller->setView(std::move(window));
     *voipWindow = voipCallWindowSetup(controller, shown);
-    addSessionWindowFeatures(controller);
+    addSessionWindowFeatures(controller, shown);
     const auto briefPanel = addBriefSystemInfo(*controller, shown);
     controller->windowFeatures().add(makeChatFeature(controller, shown, briefPanel));
     vault->setSessionWindow(shown);
