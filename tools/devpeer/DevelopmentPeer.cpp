@@ -207,15 +207,19 @@ std::string publicKeyDigest(const std::string& certificatePem) {
     return text.data();
 }
 
-// The environment of the console: the run folder's own settings, data,
-// logs and temporary files, and the key ring in a file there. The console's
-// web pages come from this peer too, whose certificate the browser engine
-// does not know: it is told to trust this one key only.
-std::vector<std::string> consoleEnvironment(const fs::path& runFolder, const std::string& serverKeyDigest) {
+// The environment of the console, and of the viewer started alone: the run
+// folder's own settings, data, logs, temporary files, Documents and
+// Pictures (crash records and recordings go there), and the key ring in a
+// file there. Documents and Pictures are named outright: without them the
+// programs take the home folder's. The console's web pages come from this
+// peer too, whose certificate the browser engine does not know: it is told
+// to trust this one key only.
+std::vector<std::string> runEnvironment(const fs::path& runFolder, const std::string& serverKeyDigest) {
     std::vector<std::string> environment;
     const std::vector<std::pair<std::string, fs::path>> own{
-        {"XDG_CONFIG_HOME", runFolder / "config"}, {"XDG_DATA_HOME", runFolder / "data"},
-        {"XDG_STATE_HOME", runFolder / "state"},   {"XDG_CACHE_HOME", runFolder / "cache"},
+        {"XDG_CONFIG_HOME", runFolder / "config"},      {"XDG_DATA_HOME", runFolder / "data"},
+        {"XDG_STATE_HOME", runFolder / "state"},        {"XDG_CACHE_HOME", runFolder / "cache"},
+        {"XDG_DOCUMENTS_DIR", runFolder / "Documents"}, {"XDG_PICTURES_DIR", runFolder / "Pictures"},
         {"TMPDIR", runFolder / "tmp"}};
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string text = *entry;
@@ -242,6 +246,12 @@ std::vector<std::string> consoleEnvironment(const fs::path& runFolder, const std
                               "--ignore-certificate-errors-spki-list=" + serverKeyDigest);
     }
     return environment;
+}
+
+// Where the programs started with `runEnvironment` write their logs: the
+// system's folder when they run as root.
+fs::path runLogs(const fs::path& runFolder) {
+    return geteuid() == 0 ? platform::Paths::systemLogs() : runFolder / "state" / "Logs";
 }
 
 // The viewer ends with the peer it depends on; the peer then cleans up.
@@ -471,14 +481,12 @@ int main(int argc, char* argv[]) {
     std::vector<char*> argvPointers;
     for (auto& argument : arguments) argvPointers.push_back(argument.data());
     argvPointers.push_back(nullptr);
-    std::vector<std::string> environment;
-    if (consoleMode) environment = consoleEnvironment(runFolder, publicKeyDigest(authority.serverCertificatePem()));
+    std::vector<std::string> environment = runEnvironment(runFolder, publicKeyDigest(authority.serverCertificatePem()));
     std::vector<char*> environmentPointers;
     for (auto& entry : environment) environmentPointers.push_back(entry.data());
     environmentPointers.push_back(nullptr);
     pid_t viewer = -1;
-    if (posix_spawn(&viewer, program.c_str(), nullptr, nullptr, argvPointers.data(),
-                    consoleMode ? environmentPointers.data() : environ) != 0) {
+    if (posix_spawn(&viewer, program.c_str(), nullptr, nullptr, argvPointers.data(), environmentPointers.data()) != 0) {
         say("could not start " + program);
         return 1;
     }
@@ -488,10 +496,10 @@ int main(int argc, char* argv[]) {
         say("started the console with settings and key ring of its own in " + runFolder.string() +
             "; \"Sign in\" runs single sign-on against this peer (the browser part is only logged), offering \"" +
             developer.userName + "\" and \"" + signOn.secondTechnician().userName +
-            "\" (who sees a web form first); its log is in " + (platform::Paths::logs() / "Farlink" / "YelmConsole").string());
+            "\" (who sees a web form first); its log is in " + (runLogs(runFolder) / "Farlink" / "YelmConsole").string());
     } else {
         say("started the viewer (standalone launch); its log is in " +
-            (platform::Paths::logs() / "Farlink" / "Viewer Noxa Standalone").string());
+            (runLogs(runFolder) / "Farlink" / "Viewer Noxa Standalone").string());
     }
     if (std::getenv("QT_QPA_PLATFORM") != nullptr && std::string(std::getenv("QT_QPA_PLATFORM")) == "offscreen") {
         say(std::string("no display: the ") + (consoleMode ? "console and the viewer draw" : "viewer draws") +
