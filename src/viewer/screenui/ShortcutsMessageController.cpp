@@ -4,6 +4,9 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "viewer/widgets/DialogRules.h"
+#include "viewer/widgets/VuDialog.h"
+
 namespace viewer {
 
 ShortcutsMessageController::ShortcutsMessageController(const std::string& shortcutsHelpPageURL, Services services,
@@ -60,16 +63,24 @@ void ShortcutsMessageController::dismissWindow() {
     if (parentWidget() != nullptr && isVisible()) close();
 }
 
-void ShortcutsMessageController::openShortcutsPage() {
+bool ShortcutsMessageController::openShortcutsPage() {
     const auto address =
         ShortcutsMessageModel::pageAddress(shortcutsHelpPageURL_, services_.language, services_.version);
-    if (!address) return;
-    const QUrl url(QString::fromStdString(*address));
-    if (services_.openUrl) {
-        services_.openUrl(url);
-    } else {
-        QDesktopServices::openUrl(url);
+    bool opened = false;
+    if (address) {
+        const QUrl url(QString::fromStdString(*address));
+        opened = services_.openUrl ? services_.openUrl(url) : QDesktopServices::openUrl(url);
     }
+    const auto lookup = [this](const std::string& key, const std::string& fallback) {
+        const std::string text = services_.texts ? services_.texts(key) : std::string();
+        return text.empty() || text == key ? fallback : text;
+    };
+    const auto notice = UnopenedPageNotice::after(address, opened, lookup);
+    if (notice) {
+        QWidget* over = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
+        VuDialog::ShowDialogOneButton(notice->message, notice->informativeText, notice->button, over, nullptr);
+    }
+    return opened;
 }
 
 }  // namespace viewer

@@ -27,16 +27,19 @@ public:
         // The interface language ("en", "de" ...) and the version.
         std::string language = "en";
         std::string version;
-        // Opens an address in the default browser; none: the desktop's.
-        std::function<void(const QUrl&)> openUrl;
+        // Opens an address in the default browser and answers whether a
+        // browser took it; none: the desktop's.
+        std::function<bool(const QUrl&)> openUrl;
     };
 
     ShortcutsMessageController(const std::string& shortcutsHelpPageURL, Services services,
                                QWidget* parent = nullptr);
 
     // Opens the online page (never changing the stored address, so every
-    // opening builds the same one).
-    void openShortcutsPage();
+    // opening builds the same one). When there is no address, or no browser
+    // takes it, an alert on the parent window says so; answers whether the
+    // page was opened.
+    bool openShortcutsPage();
     // Closes the sheet when it is shown over its window.
     void dismissWindow();
     void beginSheet();

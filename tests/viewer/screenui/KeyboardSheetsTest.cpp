@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QMessageBox>
 #include <QUrl>
 #include <QWidget>
 
@@ -83,7 +84,10 @@ TEST_F(KeyboardSheetsTest, ShortcutsSheetSavesTheChoiceAndOpensThePage) {
     };
     services.language = "de";
     services.version = "7.2";
-    services.openUrl = [&](const QUrl& url) { opened.push_back(url); };
+    services.openUrl = [&](const QUrl& url) {
+        opened.push_back(url);
+        return true;
+    };
     ShortcutsMessageController sheet("https://help.example.com/keys?l=en&v=", services, window);
 
     sheet.beginSheet();
@@ -105,6 +109,37 @@ TEST_F(KeyboardSheetsTest, ShortcutsSheetSavesTheChoiceAndOpensThePage) {
     ShortcutsMessageController local("file:///etc/passwd", services, window);
     local.openShortcutsPage();
     EXPECT_EQ(opened.size(), 2u);
+}
+
+// The shortcuts entry of the preferences menu opens the page directly:
+// when no browser takes it, or the session has no address for it, an alert
+// on the session window says so instead of nothing happening.
+TEST_F(KeyboardSheetsTest, AShortcutsPageThatDoesNotOpenIsReportedOnTheWindow) {
+    ShortcutsMessageController::Services services;
+    services.openUrl = [](const QUrl&) { return false; };
+    const auto alerts = [this] {
+        std::vector<QMessageBox*> shown;
+        for (auto* alert : window->findChildren<QMessageBox*>()) {
+            if (alert->isVisible()) shown.push_back(alert);
+        }
+        return shown;
+    };
+
+    ShortcutsMessageController page("https://help.example.com/keys?l=en", services, window);
+    EXPECT_FALSE(page.openShortcutsPage());
+    auto shown = alerts();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0]->text().toStdString(), "The page cannot be opened");
+    EXPECT_NE(shown[0]->informativeText().toStdString().find("https://help.example.com/keys?l=en&os=mac"),
+              std::string::npos)
+        << shown[0]->informativeText().toStdString();
+    shown[0]->close();
+
+    ShortcutsMessageController noAddress("", services, window);
+    EXPECT_FALSE(noAddress.openShortcutsPage());
+    shown = alerts();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0]->informativeText().toStdString(), "This session has no address for the page.");
 }
 
 TEST(ShortcutMenuItemTest, AShortcutSurvivesRepeatedDisabling) {
