@@ -306,8 +306,10 @@ int main(int argc, char* argv[]) {
                      "<path of farlink-viewer>\n", argv[0], argv[0]);
         return 2;
     }
-    const std::string consoleProgram = consoleMode ? argv[2] : "";
-    const std::string viewerProgram = consoleMode ? argv[3] : argv[1];
+    // The console starts viewers by absolute path only; paths typed
+    // relative to the checkout are made absolute here.
+    const std::string consoleProgram = consoleMode ? fs::absolute(argv[2]).string() : "";
+    const std::string viewerProgram = fs::absolute(consoleMode ? argv[3] : argv[1]).string();
     // The agent draws its desktop with Qt's painter (text included); it
     // shows no window of its own.
     std::array<char*, 3> guiArguments{argv[0], const_cast<char*>("-platform"), const_cast<char*>("offscreen")};
