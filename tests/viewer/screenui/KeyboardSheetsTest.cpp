@@ -5,6 +5,12 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -84,10 +90,7 @@ TEST_F(KeyboardSheetsTest, ShortcutsSheetSavesTheChoiceAndOpensThePage) {
     };
     services.language = "de";
     services.version = "7.2";
-    services.openUrl = [&](const QUrl& url) {
-        opened.push_back(url);
-        return true;
-    };
+    services.openUrl = [&](const QUrl& url, std::function<void()>) { opened.push_back(url); };
     ShortcutsMessageController sheet("https://help.example.com/keys?l=en&v=", services, window);
 
     sheet.beginSheet();
@@ -113,10 +116,17 @@ TEST_F(KeyboardSheetsTest, ShortcutsSheetSavesTheChoiceAndOpensThePage) {
 
 // The shortcuts entry of the preferences menu opens the page directly:
 // when no browser takes it, or the session has no address for it, an alert
-// on the session window says so instead of nothing happening.
+// on the session window says so instead of nothing happening. The desktop's
+// opener is a stand-in xdg-open that fails as the real one does on a
+// desktop without a browser (exit status 3).
 TEST_F(KeyboardSheetsTest, AShortcutsPageThatDoesNotOpenIsReportedOnTheWindow) {
-    ShortcutsMessageController::Services services;
-    services.openUrl = [](const QUrl&) { return false; };
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("farlink-no-browser-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "xdg-open") << "#!/bin/sh\nexit 3\n";
+    std::filesystem::permissions(folder / "xdg-open", std::filesystem::perms::owner_all);
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", folder.c_str(), 1);
     const auto alerts = [this] {
         std::vector<QMessageBox*> shown;
         for (auto* alert : window->findChildren<QMessageBox*>()) {
@@ -125,8 +135,12 @@ TEST_F(KeyboardSheetsTest, AShortcutsPageThatDoesNotOpenIsReportedOnTheWindow) {
         return shown;
     };
 
-    ShortcutsMessageController page("https://help.example.com/keys?l=en", services, window);
-    EXPECT_FALSE(page.openShortcutsPage());
+    ShortcutsMessageController page("https://help.example.com/keys?l=en", {}, window);
+    page.openShortcutsPage();
+    const bool reported = farlink::test::pumpUntil([&] { return !alerts().empty(); });
+    ::setenv("PATH", path.c_str(), 1);
+    std::filesystem::remove_all(folder);
+    ASSERT_TRUE(reported);
     auto shown = alerts();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0]->text().toStdString(), "The page cannot be opened");
@@ -135,8 +149,8 @@ TEST_F(KeyboardSheetsTest, AShortcutsPageThatDoesNotOpenIsReportedOnTheWindow) {
         << shown[0]->informativeText().toStdString();
     shown[0]->close();
 
-    ShortcutsMessageController noAddress("", services, window);
-    EXPECT_FALSE(noAddress.openShortcutsPage());
+    ShortcutsMessageController noAddress("", {}, window);
+    noAddress.openShortcutsPage();
     shown = alerts();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0]->informativeText().toStdString(), "This session has no address for the page.");
