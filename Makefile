@@ -25,7 +25,8 @@ $(BUILD)/release/build.ninja: | deps
 
 # The console runs against the development peer of tools/devpeer (a
 # simulated back end, gateway and agent on loopback), which starts it with
-# settings of its own; the viewer alone is `farlink-devpeer <viewer>`. The
+# settings of its own; the viewer alone is
+# `$(BUILD)/release/tools/devpeer/farlink-devpeer <viewer>` (never installed). The
 # programs are first installed for the current user (~/.local), which makes
 # the viewer the handler of noxasvp links for that user. SIGNIN=password
 # signs in with an e-mail address and a password instead of single sign-on.

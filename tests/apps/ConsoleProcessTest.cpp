@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <map>
 #include <string>
 #include <thread>
@@ -29,7 +31,9 @@ constexpr auto kLimit = 30s;
 
 class ConsoleProcess {
 public:
-    ConsoleProcess(const fs::path& home, const std::vector<std::string>& extraArguments = {}) {
+    // `output`, when given, receives the standard output and error.
+    ConsoleProcess(const fs::path& home, const std::vector<std::string>& extraArguments = {},
+                   const fs::path& output = {}) {
         std::vector<std::string> arguments{FARLINK_CONSOLE_PROGRAM};
         arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
         std::vector<std::string> environment;
@@ -50,7 +54,14 @@ public:
         std::vector<char*> envp;
         for (auto& entry : environment) envp.push_back(entry.data());
         envp.push_back(nullptr);
-        if (posix_spawn(&pid_, arguments[0].c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        if (!output.empty()) {
+            posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            posix_spawn_file_actions_adddup2(&files, STDOUT_FILENO, STDERR_FILENO);
+        }
+        if (posix_spawn(&pid_, arguments[0].c_str(), &files, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&files);
     }
     ~ConsoleProcess() {
         if (pid_ > 0 && !status_) {
@@ -137,6 +148,32 @@ TEST(ConsoleProcess, SecondStartHandsOverAndEndsWithoutALogLine) {
     EXPECT_EQ(logFiles(home), before);
 
     first.terminate();
+    std::error_code ignored;
+    fs::remove_all(home, ignored);
+}
+
+// Help prints the usage and ends well, before any window or log; an
+// argument the console does not take prints it too and fails.
+TEST(ConsoleProcess, PrintsTheUsageForHelpAndFailsOnAnUnknownArgument) {
+    const fs::path home = fs::temp_directory_path() / ("farlink-console-usage-" + std::to_string(::getpid()));
+    fs::create_directories(home / "tmp");
+    const struct {
+        std::vector<std::string> arguments;
+        int status;
+    } cases[] = {{{"--help"}, 0}, {{"-h"}, 0}, {{"--verbose"}, 2}, {{"noxasvp://x", "extra"}, 2}};
+    for (const auto& [arguments, status] : cases) {
+        SCOPED_TRACE(arguments.back());
+        const fs::path output = home / "output.txt";
+        const auto before = logFiles(home);
+        ConsoleProcess console(home, arguments, output);
+        ASSERT_TRUE(console.started());
+        EXPECT_EQ(console.waitForExit(), status);
+        std::ifstream in(output);
+        std::stringstream text;
+        text << in.rdbuf();
+        EXPECT_NE(text.str().find("Usage: farlink-console"), std::string::npos) << text.str();
+        EXPECT_EQ(logFiles(home), before) << "nothing was logged";
+    }
     std::error_code ignored;
     fs::remove_all(home, ignored);
 }

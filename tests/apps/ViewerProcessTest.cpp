@@ -501,6 +501,37 @@ INSTANTIATE_TEST_SUITE_P(
                 "[Steerwell] - URL is empty....", false}),
     [](const testing::TestParamInfo<Refusal>& info) { return info.param.name; });
 
+// MARK: - The command line itself
+
+struct CommandLine {
+    std::string name;
+    std::vector<std::string> arguments;
+    int status;
+};
+
+void PrintTo(const CommandLine& line, std::ostream* out) { *out << line.name; }
+
+class ViewerCommandLineTest : public ViewerProcessTest, public testing::WithParamInterface<CommandLine> {};
+
+// Help prints the usage and ends well; arguments that name no launch print
+// it too and end with a failure status, so that neither a person nor a
+// script takes the start for a success.
+TEST_P(ViewerCommandLineTest, PrintsTheUsageAndEndsWithItsStatus) {
+    const CommandLine& line = GetParam();
+    const pid_t pid = launch(line.arguments);
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(exitStatus(pid), line.status) << output();
+    EXPECT_NE(output().find("Usage: "), std::string::npos) << output();
+    EXPECT_NE(output().find("-is_noxa -cd <connection data>"), std::string::npos) << output();
+    EXPECT_TRUE(server.requests().empty()) << "nothing reached the back end";
+}
+
+INSTANTIATE_TEST_SUITE_P(EachCommandLine, ViewerCommandLineTest,
+                         testing::Values(CommandLine{"Help", {"--help"}, 0}, CommandLine{"ShortHelp", {"-h"}, 0},
+                                         CommandLine{"NoArguments", {}, 2},
+                                         CommandLine{"UnknownOption", {"--verbose"}, 2}),
+                         [](const testing::TestParamInfo<CommandLine>& info) { return info.param.name; });
+
 // MARK: - The session window's ends
 
 constexpr const char* kStandaloneLogs = "Farlink/Viewer Noxa Standalone";

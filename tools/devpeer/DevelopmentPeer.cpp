@@ -208,15 +208,19 @@ std::string publicKeyDigest(const std::string& certificatePem) {
     return text.data();
 }
 
-// The environment of the console: the run folder's own settings, data,
-// logs and temporary files, and the key ring in a file there. The console's
-// web pages come from this peer too, whose certificate the browser engine
-// does not know: it is told to trust this one key only.
-std::vector<std::string> consoleEnvironment(const fs::path& runFolder, const std::string& serverKeyDigest) {
+// The environment of the console, and of the viewer started alone: the run
+// folder's own settings, data, logs, temporary files, Documents and
+// Pictures (crash records and recordings go there), and the key ring in a
+// file there. Documents and Pictures are named outright: without them the
+// programs take the home folder's. The console's web pages come from this
+// peer too, whose certificate the browser engine does not know: it is told
+// to trust this one key only.
+std::vector<std::string> runEnvironment(const fs::path& runFolder, const std::string& serverKeyDigest) {
     std::vector<std::string> environment;
     const std::vector<std::pair<std::string, fs::path>> own{
-        {"XDG_CONFIG_HOME", runFolder / "config"}, {"XDG_DATA_HOME", runFolder / "data"},
-        {"XDG_STATE_HOME", runFolder / "state"},   {"XDG_CACHE_HOME", runFolder / "cache"},
+        {"XDG_CONFIG_HOME", runFolder / "config"},      {"XDG_DATA_HOME", runFolder / "data"},
+        {"XDG_STATE_HOME", runFolder / "state"},        {"XDG_CACHE_HOME", runFolder / "cache"},
+        {"XDG_DOCUMENTS_DIR", runFolder / "Documents"}, {"XDG_PICTURES_DIR", runFolder / "Pictures"},
         {"TMPDIR", runFolder / "tmp"}};
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string text = *entry;
@@ -243,6 +247,12 @@ std::vector<std::string> consoleEnvironment(const fs::path& runFolder, const std
                               "--ignore-certificate-errors-spki-list=" + serverKeyDigest);
     }
     return environment;
+}
+
+// Where the programs started with `runEnvironment` write their logs: the
+// system's folder when they run as root.
+fs::path runLogs(const fs::path& runFolder) {
+    return geteuid() == 0 ? platform::Paths::systemLogs() : runFolder / "state" / "Logs";
 }
 
 // The viewer ends with the peer it depends on; the peer then cleans up.
@@ -300,8 +310,10 @@ int main(int argc, char* argv[]) {
                      "<path of farlink-viewer>\n", argv[0], argv[0]);
         return 2;
     }
-    const std::string consoleProgram = consoleMode ? argv[2] : "";
-    const std::string viewerProgram = consoleMode ? argv[3] : argv[1];
+    // The console starts viewers by absolute path only; paths typed
+    // relative to the checkout are made absolute here.
+    const std::string consoleProgram = consoleMode ? fs::absolute(argv[2]).string() : "";
+    const std::string viewerProgram = fs::absolute(consoleMode ? argv[3] : argv[1]).string();
     // The agent draws its desktop with Qt's painter (text included); it
     // shows no window of its own.
     std::array<char*, 3> guiArguments{argv[0], const_cast<char*>("-platform"), const_cast<char*>("offscreen")};
@@ -478,14 +490,12 @@ int main(int argc, char* argv[]) {
     std::vector<char*> argvPointers;
     for (auto& argument : arguments) argvPointers.push_back(argument.data());
     argvPointers.push_back(nullptr);
-    std::vector<std::string> environment;
-    if (consoleMode) environment = consoleEnvironment(runFolder, publicKeyDigest(authority.serverCertificatePem()));
+    std::vector<std::string> environment = runEnvironment(runFolder, publicKeyDigest(authority.serverCertificatePem()));
     std::vector<char*> environmentPointers;
     for (auto& entry : environment) environmentPointers.push_back(entry.data());
     environmentPointers.push_back(nullptr);
     pid_t viewer = -1;
-    if (posix_spawn(&viewer, program.c_str(), nullptr, nullptr, argvPointers.data(),
-                    consoleMode ? environmentPointers.data() : environ) != 0) {
+    if (posix_spawn(&viewer, program.c_str(), nullptr, nullptr, argvPointers.data(), environmentPointers.data()) != 0) {
         say("could not start " + program);
         return 1;
     }
@@ -495,10 +505,10 @@ int main(int argc, char* argv[]) {
         say("started the console with settings and key ring of its own in " + runFolder.string() +
             "; \"Sign in\" runs single sign-on against this peer (the browser part is only logged), offering \"" +
             developer.userName + "\" and \"" + signOn.secondTechnician().userName +
-            "\" (who sees a web form first); its log is in " + (platform::Paths::logs() / "Farlink" / "YelmConsole").string());
+            "\" (who sees a web form first); its log is in " + (runLogs(runFolder) / "Farlink" / "YelmConsole").string());
     } else {
         say("started the viewer (standalone launch); its log is in " +
-            (platform::Paths::logs() / "Farlink" / "Viewer Noxa Standalone").string());
+            (runLogs(runFolder) / "Farlink" / "Viewer Noxa Standalone").string());
     }
     if (std::getenv("QT_QPA_PLATFORM") != nullptr && std::string(std::getenv("QT_QPA_PLATFORM")) == "offscreen") {
         say(std::string("no display: the ") + (consoleMode ? "console and the viewer draw" : "viewer draws") +

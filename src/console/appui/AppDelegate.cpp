@@ -8,8 +8,10 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 
+#include "console/app/ConsoleUsage.h"
 #include "console/app/LaunchedViewers.h"
 #include "console/app/RequestsControllerLink.h"
 #include "console/app/VideoUploaderLink.h"
@@ -62,9 +64,21 @@ std::vector<std::string> linksIn(int argc, char* argv[]) {
 }  // namespace
 
 int AppDelegate::runApplication(int argc, char* argv[], NoxaMainWindowController::TabFactories tabs) {
+    // Help needs no display and starts nothing.
+    if (ConsoleUsage::asksForHelp(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc))) {
+        std::fputs(ConsoleUsage::text("farlink-console").c_str(), stdout);
+        return 0;
+    }
     QApplication application(argc, argv);
     QApplication::setApplicationName("farlink-console");
     QApplication::setQuitOnLastWindowClosed(true);
+    // The toolkit has taken its own options out; the rest must be links.
+    if (const auto unknown =
+            ConsoleUsage::firstUnknown(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc))) {
+        std::fprintf(stderr, "farlink-console: unknown argument \"%s\"\n%s", unknown->c_str(),
+                     ConsoleUsage::text("farlink-console").c_str());
+        return ConsoleUsage::kBadArgumentsStatus;
+    }
     const std::vector<std::string> links = linksIn(argc, argv);
 
     // Another instance of this user takes the links and comes to the front;

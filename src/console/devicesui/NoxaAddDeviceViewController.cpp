@@ -41,6 +41,16 @@ std::optional<std::string> pickedDay(const NoxaDatePicker& picker, const NoxaChe
     return picker.date()->date().toString(QStringLiteral("yyyy-MM-dd")).toStdString();
 }
 
+// The sheet's backdrop is see-through, and black on a desktop without a
+// compositor: each sheet paints its own panel in the alerts' colour, so its
+// title and labels read on either.
+void paintOwnPanel(QWidget& sheet) {
+    sheet.setAutoFillBackground(true);
+    QPalette panel = sheet.palette();
+    panel.setColor(QPalette::Window, namedColor("alert_background", appearanceOf(sheet), panel.color(QPalette::Window)));
+    sheet.setPalette(panel);
+}
+
 QDateTime localDay(const std::string& day) {
     return QDateTime(QDate::fromString(QString::fromStdString(day), QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
 }
@@ -65,6 +75,7 @@ NoxaAddDeviceViewController::NoxaAddDeviceViewController(std::shared_ptr<Compute
       linkNeverExpiresCheckBox_(new NoxaCheckBox(addDeviceText("add_device_never_expires"))),
       computerNeverExpiresCheckBox_(new NoxaCheckBox(addDeviceText("add_device_never_expires"))),
       generateLinkButton_(new NoxaButton(addDeviceText("add_device_generate_link"))) {
+    paintOwnPanel(*this);
     setMinimumWidth(460);
     auto* column = new QVBoxLayout(this);
     auto* title = new QLabel(addDeviceText("devices_add_device"));
@@ -191,6 +202,7 @@ NoxaAddDeviceResultsViewController::NoxaAddDeviceResultsViewController(std::stri
       pinButton_(new NoxaButton(QString::fromStdString(pin_))),
       linkButton_(new NoxaButton(QString::fromStdString(link_))),
       emailButton_(new NoxaButton) {
+    paintOwnPanel(*this);
     setMinimumWidth(460);
     auto* column = new QVBoxLayout(this);
     auto* title = new QLabel(addDeviceText("add_device_link_ready"));

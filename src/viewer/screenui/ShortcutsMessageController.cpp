@@ -2,9 +2,44 @@
 
 #include <QDesktopServices>
 #include <QHBoxLayout>
+#include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 
+#include "viewer/widgets/DialogRules.h"
+#include "viewer/widgets/VuDialog.h"
+
 namespace viewer {
+
+namespace {
+
+// Hands the address to the desktop's opener, xdg-open, whose exit status
+// tells whether a browser took it (it starts fine and then fails when the
+// desktop has none); without xdg-open, to the toolkit's own opener.
+void openInBrowser(const QUrl& url, std::function<void()> notOpened) {
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty()) {
+        if (!QDesktopServices::openUrl(url)) notOpened();
+        return;
+    }
+    auto* process = new QProcess;
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    process->setStandardInputFile(QProcess::nullDevice());
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, notOpened](int code, QProcess::ExitStatus status) {
+                         if (status == QProcess::NormalExit && code != 0) notOpened();
+                         process->deleteLater();
+                     });
+    QObject::connect(process, &QProcess::errorOccurred, process, [process, notOpened](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart) return;
+        notOpened();
+        process->deleteLater();
+    });
+    process->start(opener, {url.toString(QUrl::FullyEncoded)});
+}
+
+}  // namespace
 
 ShortcutsMessageController::ShortcutsMessageController(const std::string& shortcutsHelpPageURL, Services services,
                                                        QWidget* parent)
@@ -63,13 +98,30 @@ void ShortcutsMessageController::dismissWindow() {
 void ShortcutsMessageController::openShortcutsPage() {
     const auto address =
         ShortcutsMessageModel::pageAddress(shortcutsHelpPageURL_, services_.language, services_.version);
-    if (!address) return;
-    const QUrl url(QString::fromStdString(*address));
-    if (services_.openUrl) {
-        services_.openUrl(url);
-    } else {
-        QDesktopServices::openUrl(url);
+    if (!address) {
+        reportNotOpened(address);
+        return;
     }
+    const QUrl url(QString::fromStdString(*address));
+    auto notOpened = [self = QPointer<ShortcutsMessageController>(this), address] {
+        if (self) self->reportNotOpened(address);
+    };
+    if (services_.openUrl) {
+        services_.openUrl(url, std::move(notOpened));
+    } else {
+        openInBrowser(url, std::move(notOpened));
+    }
+}
+
+void ShortcutsMessageController::reportNotOpened(const std::optional<std::string>& address) {
+    const auto lookup = [this](const std::string& key, const std::string& fallback) {
+        const std::string text = services_.texts ? services_.texts(key) : std::string();
+        return text.empty() || text == key ? fallback : text;
+    };
+    const auto notice = UnopenedPageNotice::after(address, false, lookup);
+    if (!notice) return;
+    QWidget* over = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
+    VuDialog::ShowDialogOneButton(notice->message, notice->informativeText, notice->button, over, nullptr);
 }
 
 }  // namespace viewer

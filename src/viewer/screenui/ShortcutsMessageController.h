@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "viewer/input/KeyboardSheetsModel.h"
@@ -27,15 +28,17 @@ public:
         // The interface language ("en", "de" ...) and the version.
         std::string language = "en";
         std::string version;
-        // Opens an address in the default browser; none: the desktop's.
-        std::function<void(const QUrl&)> openUrl;
+        // Opens an address in the default browser and calls `notOpened`
+        // (now or later) when no browser took it; none: the desktop's.
+        std::function<void(const QUrl& url, std::function<void()> notOpened)> openUrl;
     };
 
     ShortcutsMessageController(const std::string& shortcutsHelpPageURL, Services services,
                                QWidget* parent = nullptr);
 
     // Opens the online page (never changing the stored address, so every
-    // opening builds the same one).
+    // opening builds the same one). When there is no address, or no browser
+    // takes it, an alert on the parent window says so.
     void openShortcutsPage();
     // Closes the sheet when it is shown over its window.
     void dismissWindow();
@@ -49,6 +52,9 @@ public:
 
 private:
     void save(const std::string& value);
+    // The alert that the page did not open; `address` none when there was
+    // none to open.
+    void reportNotOpened(const std::optional<std::string>& address);
 
     std::string shortcutsHelpPageURL_;
     Services services_;

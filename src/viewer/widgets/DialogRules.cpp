@@ -37,6 +37,26 @@ std::optional<std::string> SessionErrorDialogPlan::addressForResponse(int64_t re
     return *address;
 }
 
+std::optional<UnopenedPageNotice> UnopenedPageNotice::after(const std::optional<std::string>& address, bool opened,
+                                                            const Lookup& lookup) {
+    if (opened) return std::nullopt;
+    const auto text = [&lookup](const std::string& key, const std::string& fallback) {
+        return lookup ? lookup(key, fallback) : fallback;
+    };
+    UnopenedPageNotice notice;
+    notice.message = text("page_not_opened", "The page cannot be opened");
+    notice.button = text("ok", "OK");
+    if (!address) {
+        notice.informativeText = text("page_not_opened_no_address", "This session has no address for the page.");
+    } else {
+        notice.informativeText =
+            text("page_not_opened_no_browser", "No web browser took the address. Open it in a browser yourself:") +
+            "\n" + *address;
+    }
+    noxa::log::warning("The page was not opened: {}", address ? "no web browser took it" : "no address");
+    return notice;
+}
+
 double centredOriginX(double windowWidth, double buttonWidth) { return windowWidth * 0.5 - buttonWidth * 0.5; }
 
 }  // namespace viewer

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,6 +44,23 @@ private:
     std::vector<std::string> buttonKeys_;
     std::string firstAddress_;
     std::string secondAddress_;
+};
+
+// What the technician is told when a web page was asked for and did not
+// open: the session gave no usable address, or no browser took it. The
+// texts are language keys with English defaults, looked up by `lookup`
+// (key, default).
+struct UnopenedPageNotice {
+    using Lookup = std::function<std::string(const std::string& key, const std::string& fallback)>;
+
+    std::string message;
+    std::string informativeText;
+    std::string button;
+
+    // None when `opened`. `address` is the address that was asked for,
+    // none when there was none to ask for.
+    static std::optional<UnopenedPageNotice> after(const std::optional<std::string>& address, bool opened,
+                                                   const Lookup& lookup);
 };
 
 // Horizontal origin that centres a button of `buttonWidth` in a window of

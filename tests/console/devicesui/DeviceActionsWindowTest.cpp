@@ -8,6 +8,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QLabel>
 #include <QUrl>
 #include <QUrlQuery>
@@ -214,6 +218,53 @@ TEST_F(DeviceActionsWindowTest, TheEditSheetSendsOnlyWhatChanged) {
     EXPECT_TRUE(service.calls("0x0000010E").empty());
     // The details' notice.
     EXPECT_TRUE(runUntil([&] { return alertMessage().contains("customer details were saved"); })) << alertMessage().toStdString();
+}
+
+// The add-device sheet paints its own panel: on a desktop without a
+// compositor the sheet's see-through backdrop turns black, and a form
+// without a panel drew its dark title and labels on that black. The user
+// reaches the name field by clicking it and types into it.
+TEST_F(DeviceActionsWindowTest, TheAddDeviceSheetReadsWithAndWithoutACompositor) {
+    tab.addDeviceAction();
+    auto* form = sheet<console::NoxaAddDeviceViewController>();
+    ASSERT_NE(form, nullptr);
+    ASSERT_NE(form->sheet(), nullptr);
+    QDialog& dialog = *form->sheet();
+    QApplication::processEvents();
+
+    auto* name = form->computerNameTextField();
+    const QPoint middle = name->rect().center();
+    const QPoint global = name->mapToGlobal(middle);
+    QMouseEvent press(QEvent::MouseButtonPress, middle, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, middle, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(name, &press);
+    QApplication::sendEvent(name, &release);
+    ASSERT_EQ(dialog.focusWidget(), name);
+    for (const QChar letter : QStringLiteral("Desk 1")) {
+        QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(letter));
+        QApplication::sendEvent(dialog.focusWidget(), &key);
+    }
+    EXPECT_EQ(name->text(), "Desk 1");
+
+    // Without a compositor the see-through parts are black; with one, the
+    // devices tab shows through.
+    const QPixmap grabbed = dialog.grab();
+    QImage withoutCompositor(grabbed.size(), QImage::Format_RGB32);
+    withoutCompositor.setDevicePixelRatio(grabbed.devicePixelRatio());
+    withoutCompositor.fill(Qt::black);
+    QPainter(&withoutCompositor).drawPixmap(0, 0, grabbed);
+    QImage withCompositor = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QPainter(&withCompositor).drawPixmap(0, 0, grabbed);
+    const std::filesystem::path folder = FARLINK_ARTEFACTS_DIR;
+    std::filesystem::create_directories(folder);
+    EXPECT_TRUE(withoutCompositor.save(QString::fromStdString((folder / "add-device-sheet-no-compositor.png").string())));
+    EXPECT_TRUE(withCompositor.save(QString::fromStdString((folder / "add-device-sheet.png").string())));
+
+    // The panel behind the title and the labels is the sheets' own light
+    // colour, not the backdrop's black.
+    const QPoint corner = form->mapTo(&dialog, QPoint(4, 4)) * grabbed.devicePixelRatio();
+    EXPECT_EQ(QColor(withoutCompositor.pixel(corner)), QColor(0xF5, 0xF8, 0xFB));
+    form->cancelAction();
 }
 
 TEST_F(DeviceActionsWindowTest, AddingADeviceSendsTheFormAndShowsThePinAndLink) {

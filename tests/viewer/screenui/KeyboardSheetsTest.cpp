@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QMessageBox>
 #include <QUrl>
 #include <QWidget>
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -83,7 +90,7 @@ TEST_F(KeyboardSheetsTest, ShortcutsSheetSavesTheChoiceAndOpensThePage) {
     };
     services.language = "de";
     services.version = "7.2";
-    services.openUrl = [&](const QUrl& url) { opened.push_back(url); };
+    services.openUrl = [&](const QUrl& url, std::function<void()>) { opened.push_back(url); };
     ShortcutsMessageController sheet("https://help.example.com/keys?l=en&v=", services, window);
 
     sheet.beginSheet();
@@ -105,6 +112,48 @@ TEST_F(KeyboardSheetsTest, ShortcutsSheetSavesTheChoiceAndOpensThePage) {
     ShortcutsMessageController local("file:///etc/passwd", services, window);
     local.openShortcutsPage();
     EXPECT_EQ(opened.size(), 2u);
+}
+
+// The shortcuts entry of the preferences menu opens the page directly:
+// when no browser takes it, or the session has no address for it, an alert
+// on the session window says so instead of nothing happening. The desktop's
+// opener is a stand-in xdg-open that fails as the real one does on a
+// desktop without a browser (exit status 3).
+TEST_F(KeyboardSheetsTest, AShortcutsPageThatDoesNotOpenIsReportedOnTheWindow) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("farlink-no-browser-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "xdg-open") << "#!/bin/sh\nexit 3\n";
+    std::filesystem::permissions(folder / "xdg-open", std::filesystem::perms::owner_all);
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", folder.c_str(), 1);
+    const auto alerts = [this] {
+        std::vector<QMessageBox*> shown;
+        for (auto* alert : window->findChildren<QMessageBox*>()) {
+            if (alert->isVisible()) shown.push_back(alert);
+        }
+        return shown;
+    };
+
+    ShortcutsMessageController page("https://help.example.com/keys?l=en", {}, window);
+    page.openShortcutsPage();
+    const bool reported = farlink::test::pumpUntil([&] { return !alerts().empty(); });
+    ::setenv("PATH", path.c_str(), 1);
+    std::filesystem::remove_all(folder);
+    ASSERT_TRUE(reported);
+    auto shown = alerts();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0]->text().toStdString(), "The page cannot be opened");
+    EXPECT_NE(shown[0]->informativeText().toStdString().find("https://help.example.com/keys?l=en&os=mac"),
+              std::string::npos)
+        << shown[0]->informativeText().toStdString();
+    shown[0]->close();
+
+    ShortcutsMessageController noAddress("", {}, window);
+    noAddress.openShortcutsPage();
+    shown = alerts();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0]->informativeText().toStdString(), "This session has no address for the page.");
 }
 
 TEST(ShortcutMenuItemTest, AShortcutSurvivesRepeatedDisabling) {

@@ -76,6 +76,34 @@ TEST(DialogRulesTest, MessageNeedsContent) {
     EXPECT_EQ(centredOriginX(420, 110), 155);
 }
 
+// A page that opened needs no word; one that did not says why, with the
+// address to copy when there was one, in the language table's texts where
+// it has them.
+TEST(DialogRulesTest, AnUnopenedPageIsReportedWithItsReason) {
+    const UnopenedPageNotice::Lookup english = [](const std::string&, const std::string& fallback) {
+        return fallback;
+    };
+    EXPECT_FALSE(UnopenedPageNotice::after(std::string("https://help.example.com/k"), true, english));
+
+    const auto noBrowser = UnopenedPageNotice::after(std::string("https://help.example.com/k"), false, english);
+    ASSERT_TRUE(noBrowser);
+    EXPECT_EQ(noBrowser->message, "The page cannot be opened");
+    EXPECT_EQ(noBrowser->informativeText,
+              "No web browser took the address. Open it in a browser yourself:\nhttps://help.example.com/k");
+    EXPECT_EQ(noBrowser->button, "OK");
+
+    const auto noAddress = UnopenedPageNotice::after(std::nullopt, false, english);
+    ASSERT_TRUE(noAddress);
+    EXPECT_EQ(noAddress->informativeText, "This session has no address for the page.");
+
+    const auto translated = UnopenedPageNotice::after(
+        std::nullopt, false, [](const std::string& key, const std::string&) { return "[" + key + "]"; });
+    ASSERT_TRUE(translated);
+    EXPECT_EQ(translated->message, "[page_not_opened]");
+    EXPECT_EQ(translated->informativeText, "[page_not_opened_no_address]");
+    EXPECT_EQ(translated->button, "[ok]");
+}
+
 class DialogWidgetTest : public farlink::test::WidgetWindowTest {
 protected:
     void SetUp() override {

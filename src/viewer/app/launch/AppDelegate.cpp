@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -24,6 +25,7 @@
 #include "noxautils/utils/NoxaVersionUtils.h"
 #include "platform/MainQueue.h"
 #include "viewer/app/launch/Uninstaller.h"
+#include "viewer/app/launch/ViewerUsage.h"
 #include "viewer/app/config/VuLanguage.h"
 #include "viewer/backend/NoxaLogUploader.h"
 
@@ -324,7 +326,10 @@ void AppDelegate::startWithoutFlavour(const std::vector<std::string>& arguments)
     const auto link = BundleAppLauncher::linkInArguments(arguments);
     if (!link) {
         log::error("AppDelegate::applicationWillFinishLaunching - Invalid Params...");
-        closeApp();
+        // Whoever typed the command learns what the viewer takes; a script
+        // learns from the status that nothing was started.
+        std::fputs(ViewerUsage::text("farlink-viewer").c_str(), stderr);
+        platform_.exitNow(ViewerUsage::kBadArgumentsStatus);
         return;
     }
     HandleNoxaProtocolCalled(*link);

@@ -34,7 +34,8 @@ namespace viewer {
 // flavour's delegate, which starts the session window. Afterwards it only
 // answers termination requests, links and failures.
 //
-// Exit statuses: 0 after every orderly end, 1 after the crash hook.
+// Exit statuses: 0 after every orderly end, 1 after the crash hook, 2 when
+// the arguments name no launch (the usage goes to standard error).
 //
 // Threads: the main thread, except the crash hook, which runs on the thread
 // that failed.

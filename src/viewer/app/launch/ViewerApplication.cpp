@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QScreen>
 
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +22,7 @@
 #include "platform/qt/QuitRequests.h"
 #include "viewer/app/launch/AppDelegate.h"
 #include "viewer/app/launch/QtAppPlatform.h"
+#include "viewer/app/launch/ViewerUsage.h"
 #include "viewer/backend/SessionEventsStats.h"
 
 namespace viewer {
@@ -29,6 +31,11 @@ int runViewerApplication(int argc, char* argv[]) {
     // The arguments exactly as the process got them, before the application
     // object takes its own options out.
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    // Help needs no display and starts nothing.
+    if (ViewerUsage::asksForHelp(arguments)) {
+        std::fputs(ViewerUsage::text(argc > 0 ? argv[0] : "").c_str(), stdout);
+        return 0;
+    }
 
     QApplication application(argc, argv);
     QApplication::setApplicationName("farlink-viewer");
