@@ -64,6 +64,9 @@ protected:
         techServer.addResponder([this](const fixtures::ReceivedRequest& request) { return queue.respond(request); });
     }
     ~ClassicConsoleRequestsTest() override {
+        // The server outlives the services it answers from: a request
+        // still arriving on its thread must not reach them.
+        techServer.setResponder({});
         window.reset();
         main->drain();
         std::error_code ignored;

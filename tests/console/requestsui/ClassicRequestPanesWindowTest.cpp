@@ -113,6 +113,9 @@ protected:
         panes->setUserData(userData);
     }
     ~ClassicRequestPanesWindowTest() override {
+        // The server outlives the services it answers from: a request
+        // still arriving on its thread must not reach them.
+        techServer.setResponder({});
         for (auto* box : QApplication::topLevelWidgets()) {
             if (auto* alert = qobject_cast<QMessageBox*>(box)) alert->done(0);
         }

@@ -115,6 +115,12 @@ protected:
         std::filesystem::create_directories(folder);
         EXPECT_TRUE(view.grab().save(QString::fromStdString((folder / name).string())));
     }
+    ~RequestsTabWindowTest() override {
+        // The server outlives the services it answers from: a request
+        // still arriving on its thread must not reach them.
+        techServer.setResponder({});
+    }
+
     void waitFor(const std::function<bool()>& done) {
         EXPECT_TRUE(runUntil([&] {
             QApplication::processEvents();

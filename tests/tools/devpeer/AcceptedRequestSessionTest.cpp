@@ -73,6 +73,12 @@ protected:
         techServer.addResponder([this](const fixtures::ReceivedRequest& request) { return queue.respond(request); });
     }
 
+    ~AcceptedRequestSessionTest() override {
+        // The server outlives the services it answers from: a request
+        // still arriving on its thread must not reach them.
+        techServer.setResponder({});
+    }
+
     devpeer::PeerRequestQueue queue{[this] { return clock->wallNow(); }};
     std::shared_ptr<LaunchRecordingHost> host = std::make_shared<LaunchRecordingHost>();
     std::shared_ptr<console::NoxaRequestsController> controller = console::NoxaRequestsController::initWithAppController(

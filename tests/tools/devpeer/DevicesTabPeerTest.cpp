@@ -52,6 +52,9 @@ protected:
         tab.computersModel()->stopGetPcsList();
     }
     ~DevicesTabPeerTest() override {
+        // The server outlives the services it answers from: a request
+        // still arriving on its thread must not reach them.
+        techServer.setResponder({});
         for (auto* widget : QApplication::topLevelWidgets()) {
             if (dynamic_cast<console::NoxaAlert*>(widget) && widget->isVisible()) widget->hide();
         }

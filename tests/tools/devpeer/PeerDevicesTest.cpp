@@ -41,6 +41,12 @@ protected:
         techServer.addResponder([this](const fixtures::ReceivedRequest& request) { return peer.respond(request); });
     }
 
+    ~PeerDevicesTest() override {
+        // The server outlives the services it answers from: a request
+        // still arriving on its thread must not reach them.
+        techServer.setResponder({});
+    }
+
     std::shared_ptr<console::Computer> deviceNamed(const MyComputersModel& model, const std::string& name) {
         for (const auto& found : model.getSearchResult(name)) {
             if (auto device = std::dynamic_pointer_cast<console::Computer>(found)) return device;
