@@ -4,10 +4,28 @@
 //
 // Input: the answer's bytes, decoded from Windows-1252 as the call does.
 
+#include <cctype>
+#include <string>
+#include <string_view>
+
 #include "FuzzTarget.h"
 #include "console/requests/NewSessionModel.h"
 #include "console/requests/SessionQueue.h"
 #include "noxautils/strings/TextEncoding.h"
+
+namespace {
+
+// An http or https address. Schemes are case-insensitive: the desktop's
+// opener takes "HTTPS://" as "https://", so either case may be kept.
+bool isWebAddress(std::string_view url) {
+    const size_t end = url.find("://");
+    if (end == std::string_view::npos) return false;
+    std::string scheme(url.substr(0, end));
+    for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return scheme == "http" || scheme == "https";
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text =
@@ -26,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const auto outcome = console::NewSessionModel::readAnswer(text, card, "https://join.example.com");
         if (outcome.code) fuzz::check(!outcome.code->empty(), "the panel never shows an empty code");
         for (const auto* url : {&outcome.yesURL, &outcome.noURL}) {
-            fuzz::check(url->empty() || url->starts_with("http"), "only web addresses are kept for opening");
+            fuzz::check(url->empty() || isWebAddress(*url), "only web addresses are kept for opening");
         }
     }
     return 0;

@@ -1,6 +1,7 @@
 #include "viewer/chat/QuickDashTiles.h"
 
 #include <cstdlib>
+#include <optional>
 
 #include "noxautils/xml/TextScan.h"
 
@@ -10,10 +11,21 @@ namespace {
 
 int64_t integerOf(const quickdash::Text& text) { return noxa::scanInteger<int64_t>(text.value_or("")).value_or(0); }
 
-// Bytes as whole megabytes, read as the agent's single-precision figure.
-int64_t megabytesOf(const quickdash::Text& text) {
-    const float bytes = std::strtof(text.value_or("").c_str(), nullptr);
-    return static_cast<int64_t>(bytes / 1024.0f / 1024.0f);
+// Bytes as whole megabytes, read as the agent's single-precision figure;
+// none when the figure is not a number or its megabytes do not fit.
+std::optional<int64_t> megabytesOf(const quickdash::Text& text) {
+    const float megabytes = std::strtof(text.value_or("").c_str(), nullptr) / 1024.0f / 1024.0f;
+    // 2^63 is exact as a float, so every float inside these bounds fits.
+    constexpr float kBound = 0x1p63f;
+    if (!(megabytes > -kBound && megabytes < kBound)) return std::nullopt;
+    return static_cast<int64_t>(megabytes);
+}
+
+// Both figures known and their difference in range, else none.
+std::optional<int64_t> differenceOf(std::optional<int64_t> total, std::optional<int64_t> free) {
+    int64_t difference = 0;
+    if (!total || !free || __builtin_sub_overflow(*total, *free, &difference)) return std::nullopt;
+    return difference;
 }
 
 bool hasText(const quickdash::Text& text) { return text && !text->empty(); }
@@ -65,13 +77,16 @@ std::vector<QuickDashTile> quickDashTiles(const QuickDashboard& record, bool mac
 
     for (const auto& drive : record.drives.drives) {
         if (drive.t.value_or("") != "3" || integerOf(drive.ts) <= 0) continue;
-        const int64_t total = megabytesOf(drive.ts);
-        const int64_t free = megabytesOf(drive.fs);
-        const int64_t used = total - free;
+        const auto total = megabytesOf(drive.ts);
+        const auto free = megabytesOf(drive.fs);
+        // A figure out of range shows as unknown rather than as a made-up number.
+        const auto shown = [&](std::optional<int64_t> megabytes) {
+            return megabytes ? std::to_string(*megabytes) + " MB" : language("unknown");
+        };
         tiles.push_back({"icon-quick-dash-disk", language("diskspace"),
-                         language("total_space") + ": " + std::to_string(total) + " MB\r\n" + language("free_space") +
-                             ": " + std::to_string(free) + " MB\r\n" + language("used_space") + ": " +
-                             std::to_string(used) + " MB"});
+                         language("total_space") + ": " + shown(total) + "\r\n" + language("free_space") + ": " +
+                             shown(free) + "\r\n" + language("used_space") + ": " +
+                             shown(differenceOf(total, free))});
     }
     return tiles;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "noxautils/dates/Dates.h"
 #include "noxautils/log/Log.h"
 #include "noxautils/strings/Unicode.h"
 #include "platform/Clock.h"
@@ -397,10 +398,8 @@ void LockwellCredSelectModel::addSecretToSecretsTree(const json& password) {
     data.secretNote = JSONParser_.getStringValue(password, "notes", "");
     data.secretURL = JSONParser_.getStringValue(password, "url", "");
     const int64_t changed = std::max(wideInteger(password, "dataChange", 0), wideInteger(password, "datePasswordChange", 0));
-    // Dates beyond what the clock can hold are taken as the latest it can.
-    constexpr int64_t kLatestSeconds = int64_t(1) << 40;
-    data.lastModified = std::chrono::system_clock::time_point(
-        std::chrono::seconds(std::clamp<int64_t>(changed, -kLatestSeconds, kLatestSeconds)));
+    // A date the clock cannot hold (before 1678 or after 2262) is unknown.
+    data.lastModified = noxa::wallTimeFromSeconds(changed);
     data.clientID = JSONParser_.getStringValue(client, "id", "");
     data.clientName = JSONParser_.getStringValue(password, "name", "");
     data.folderID = JSONParser_.getStringValue(password, "folderId", "");

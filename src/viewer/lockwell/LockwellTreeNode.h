@@ -71,6 +71,7 @@ public:
     std::string secretType;
     std::string secretNote;
     std::string secretURL;
+    // None for clients and folders, and for a secret whose date is unknown.
     std::optional<std::chrono::system_clock::time_point> secretLastUpdated;
     std::vector<std::shared_ptr<LockwellTreeNode>> childNodes;
     LockwellTreeNode* parentNode = nullptr;

@@ -40,6 +40,7 @@ constexpr const char* kPickerUsernameKey = "Rask_TEXT_VIEWER_FORM_LOCKWELL_CRED_
 constexpr const char* kPickerPasswordKey = "Rask_TEXT_VIEWER_FORM_LOCKWELL_CRED_SELECT_FORM_PASSWORD";
 constexpr const char* kDescriptionKey = "Rask_TEXT_VIEWER_FORM_LOCKWELL_CRED_SELECT_FORM_DESCRIPTION";
 constexpr const char* kLastModifiedKey = "Rask_TEXT_VIEWER_FORM_LOCKWELL_CRED_SELECT_FORM_LAST_MODIFIED";
+constexpr const char* kUnknownKey = "unknown";
 constexpr const char* kTypeKey = "Rask_TEXT_VIEWER_FORM_LOCKWELL_CRED_SELECT_FORM_TYPE";
 constexpr const char* kURLKey = "Rask_TEXT_VIEWER_FORM_LOCKWELL_CRED_SELECT_FORM_URL";
 constexpr const char* kNoteKey = "Rask_TEXT_VIEWER_FORM_LOCKWELL_CRED_SELECT_FORM_NOTE";
@@ -454,8 +455,8 @@ void LockwellCredSelectViewController::fillDetailsForNode(const LockwellTreeNode
     lblSecretUsernameText_->setText(qtText(node->secretUsername));
     lblSecretDescriptionText_->setText(qtText(node->secretName));
     lblSecretTypeText_->setText(qtText(node->secretType));
-    lblSecretLastModifiedText_->setText(
-        node->secretLastUpdated ? qtText(PickerRules::lastModifiedText(*node->secretLastUpdated)) : QString());
+    lblSecretLastModifiedText_->setText(qtText(
+        node->secretLastUpdated ? PickerRules::lastModifiedText(*node->secretLastUpdated) : text(kUnknownKey)));
     lblSecretURLText_->setText(qtText(node->secretURL));
     lblSecretNoteText_->setText(qtText(node->secretNote));
     boxSecretDetailsSubPanel_->show();

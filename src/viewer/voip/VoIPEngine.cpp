@@ -17,7 +17,11 @@ const platform::AudioFormat kFormat{.sampleRate = VoIPEngine::kSampleRate, .chan
 
 VoIPEngine::VoIPEngine(std::weak_ptr<VoIPEngineListener> voipProcessor, std::shared_ptr<platform::AudioBackend> audio,
                        SpeechCodec codec)
-    : voipProcessor_(std::move(voipProcessor)), audio_(std::move(audio)), codec_(codec) {
+    : voipProcessor_(std::move(voipProcessor)),
+      audio_(std::move(audio)),
+      codec_(codec),
+      speakerMeter_(std::make_shared<SpeakerMeter>()) {
+    speakerMeter_->listener = voipProcessor_;
     getAllAudioDevices();
 }
 
@@ -251,10 +255,13 @@ void VoIPEngine::onBeforeRecord(std::span<const int16_t> samples) {
 }
 
 void VoIPEngine::onBeforePlay(int32_t peak) {
-    meterQueue_.async([this, peak] {
-        const int32_t level = VoipMeters::smoothingStep(audioLevel_, peak);
-        audioLevel_ = level;
-        if (const auto listener = voipProcessor_.lock()) listener->HandleAudioLevelIndicatorValue(level);
+    // The step holds the meter, not the engine: the listener it tells may
+    // be the engine's last owner, and then the engine goes on this queue's
+    // thread while later steps still wait.
+    meterQueue_.async([meter = speakerMeter_, peak] {
+        const int32_t level = VoipMeters::smoothingStep(meter->level, peak);
+        meter->level = level;
+        if (const auto listener = meter->listener.lock()) listener->HandleAudioLevelIndicatorValue(level);
     });
 }
 

@@ -39,11 +39,13 @@ public:
 // Threads: the capture and playback callbacks run on the audio backend's
 // thread and take no lock; received packets are decoded on "voip_queue"
 // (the ring's only producer; the playback callback is its only consumer);
-// the speaker level is smoothed on "vumeterqueue". Opening, stopping,
-// decoding and device switches are serialised by `stateMutex_`; stopping
-// first stops both streams (after which no callback runs), then frees the
-// codec states and the ring under that lock, so no callback or decode can
-// still be using them. Flags and levels are atomics.
+// the speaker level is smoothed on "vumeterqueue", whose queued steps own
+// the level they work on (the engine may be released by the last owner a
+// step holds, on that queue's own thread, with more steps still queued).
+// Opening, stopping, decoding and device switches are serialised by
+// `stateMutex_`; stopping first stops both streams (after which no callback
+// runs), then frees the codec states and the ring under that lock, so no
+// callback or decode can still be using them. Flags and levels are atomics.
 class VoIPEngine {
 public:
     static constexpr int32_t kSampleRate = SpeechCodecSettings::kSampleRate;
@@ -87,7 +89,7 @@ public:
     const std::vector<AudioDevice>& InputDevicesList() const { return inputDevices_; }
     const std::vector<AudioDevice>& OutputDevicesList() const { return outputDevices_; }
 
-    int32_t AudioLevel() const { return audioLevel_; }
+    int32_t AudioLevel() const { return speakerMeter_->level; }
     int32_t MicLevel() const { return micLevel_; }
     bool speakerIsMuted() const { return speakerIsMuted_; }
     bool microphoneIsMuted() const { return microphoneIsMuted_; }
@@ -123,8 +125,16 @@ private:
     std::atomic<bool> microphoneIsMuted_{false};
     std::atomic<bool> speakerIsMuted_{false};
     std::atomic<bool> timeToStop_{false};
-    std::atomic<int32_t> audioLevel_{0};
     std::atomic<int32_t> micLevel_{0};
+
+    // The speaker level and whom to tell, shared with the steps queued on
+    // `meterQueue_`, so that a step still queued when the engine goes finds
+    // them alive.
+    struct SpeakerMeter {
+        std::atomic<int32_t> level{0};
+        std::weak_ptr<VoIPEngineListener> listener;
+    };
+    const std::shared_ptr<SpeakerMeter> speakerMeter_;
 
     mutable std::mutex stateMutex_;
     // Set while a call runs and read by the callbacks without a lock; they

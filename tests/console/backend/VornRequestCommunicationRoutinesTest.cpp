@@ -312,6 +312,8 @@ TEST(RoutineAnswers, TransferErrors) {
 TEST(RoutineAnswers, OnlyWebLinksOpen) {
     for (const auto& [url, browsable] : std::vector<std::pair<std::string, bool>>{{"https://y.example/ok", true},
                                                                                  {"HTTP://y.example", true},
+                                                                                 {"htTps://example.com/y", true},
+                                                                                 {"JaVaScRiPt:alert(1)", false},
                                                                                  {"file:///etc/passwd", false},
                                                                                  {"javascript:alert(1)", false},
                                                                                  {"https:relative", false},

@@ -309,6 +309,13 @@ TEST_F(RequestsTabModelsTest, AnswersOfTheNewSessionCall) {
     EXPECT_TRUE(outcome.choice);
     EXPECT_EQ(outcome.yesURL, "https://shop.example.com/");
     EXPECT_EQ(outcome.noURL, "");
+    // A scheme is the same in any case: a mixed-case web address is kept as
+    // it came, a script address is refused whatever its case.
+    outcome = NewSessionModel::readAnswer("<response><retcode>0x8FFFFFFE</retcode><errortype>2</errortype>"
+                                          "<erroryesurl>htTps://example.com/y</erroryesurl>"
+                                          "<errornourl>JavaScript:alert(1)</errornourl></response>", false, pin);
+    EXPECT_EQ(outcome.yesURL, "htTps://example.com/y");
+    EXPECT_EQ(outcome.noURL, "");
     outcome = NewSessionModel::readAnswer("<response><retcode>0x8FFFFFFE</retcode><erroryesurl>file:///etc/passwd"
                                           "</erroryesurl></response>", false, pin);
     EXPECT_FALSE(outcome.choice);

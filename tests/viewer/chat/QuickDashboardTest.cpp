@@ -66,6 +66,31 @@ TEST(QuickDashboardTest, TilesOfAFullRecord) {
     EXPECT_EQ(tiles[5].description, "[total_space]: 488386 MB\r\n[free_space]: 202284 MB\r\n[used_space]: 286102 MB");
 }
 
+TEST(QuickDashboardTest, DiskFiguresOutOfRangeShowAsUnknown) {
+    struct Case {
+        std::string total, free, description;
+    };
+    const std::string oneGigabyte = "1073741824";
+    const std::vector<Case> cases = {
+        {oneGigabyte, "inf", "[total_space]: 1024 MB\r\n[free_space]: [unknown]\r\n[used_space]: [unknown]"},
+        {oneGigabyte, "nan", "[total_space]: 1024 MB\r\n[free_space]: [unknown]\r\n[used_space]: [unknown]"},
+        {oneGigabyte, "-1e30", "[total_space]: 1024 MB\r\n[free_space]: [unknown]\r\n[used_space]: [unknown]"},
+        {"1e30", "0", "[total_space]: [unknown]\r\n[free_space]: 0 MB\r\n[used_space]: [unknown]"},
+        // Each figure fits, their difference does not.
+        {"9e24", "-9e24",
+         "[total_space]: 8583068691640352768 MB\r\n[free_space]: -8583068691640352768 MB\r\n[used_space]: [unknown]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.total + " " + c.free);
+        const auto tiles = viewer::quickDashTiles(
+            ChatModel::readQuickDashboard("<qd><drvs><drv><t>3</t><ts>" + c.total + "</ts><fs>" + c.free +
+                                          "</fs></drv></drvs></qd>"),
+            false, dashKey);
+        ASSERT_EQ(tiles.size(), 3u);
+        EXPECT_EQ(tiles[2].description, c.description);
+    }
+}
+
 TEST(QuickDashboardTest, EmptyRecordStillShowsSystemAndProcessor) {
     const auto tiles = viewer::quickDashTiles(ChatModel::readQuickDashboard("<qd><memory><tpm>0</tpm></memory></qd>"),
                                               true, dashKey);

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "LockwellTestSupport.h"
 #include "PeerLockwellAccount.h"
@@ -254,6 +258,35 @@ TEST_F(LockwellCredSelectModelTest, TwelvePagesAllArriveOnceAndAReloadDropsTheOl
     EXPECT_EQ(countSecrets(*picker->trees[0].first), 1150u);
     EXPECT_EQ(pageRequests().size(), 5u + 12u);
     EXPECT_EQ(model->pageRequestsListed(), 0u);
+}
+
+TEST_F(LockwellCredSelectModelTest, AChangeDateTheClockCannotHoldIsUnknown) {
+    using std::chrono::seconds;
+    using Date = std::optional<std::chrono::system_clock::time_point>;
+    struct Case {
+        std::string changes;  // the password's two change dates, as the service writes them
+        Date shown;
+    };
+    const std::vector<Case> cases = {
+        {R"("dataChange":100,"datePasswordChange":200)", Date(seconds(200))},
+        {R"("dataChange":1099511627776)", std::nullopt},  // 2^40 seconds, some 34,000 years on
+        {R"("dataChange":-1099511627776,"datePasswordChange":-1099511627776)", std::nullopt},
+        {R"("dataChange":1e300)", std::nullopt},
+        {R"("dataChange":9223372035)", Date(seconds(9223372035))},  // the last second a date holds
+        {R"("dataChange":9223372037)", std::nullopt},
+    };
+    std::string page = R"({"success":true,"data":[)";
+    for (size_t i = 0; i < cases.size(); ++i) {
+        page += std::string(i ? "," : "") + R"({"id":"p)" + std::to_string(i) + R"(",)" + cases[i].changes + "}";
+    }
+    const auto model = makeModel();
+    model->handlePageAnswer(page + "]}");
+    ASSERT_EQ(picker->trees.size(), 1u);
+    const auto& secrets = picker->trees[0].first->childNodes;
+    ASSERT_EQ(secrets.size(), cases.size());
+    for (size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(secrets[i]->secretLastUpdated, cases[i].shown) << cases[i].changes;
+    }
 }
 
 TEST_F(LockwellCredSelectModelTest, AFailedPageCancelsTheRestAndNoTreeArrives) {

@@ -66,6 +66,7 @@ LockwellService::Contents account() {
     router.description = "Router";
     router.username = "admin";
     router.password = "r0uter";
+    router.dataChange = int64_t(1) << 40;  // beyond any date the clock holds
     contents.passwords.push_back(router);
     return contents;
 }
@@ -240,6 +241,7 @@ TEST_F(LockwellPickerWindowTest, WithTheRemoteAccountFormOpenTheFormReceivesTheC
     signIn();
     if (HasFatalFailure()) return;
     ASSERT_TRUE(select("Secrets/Beta/Router"));
+    EXPECT_EQ(shown("lblSecretLastModifiedText"), QString::fromStdString(viewer::VuLanguage::get("unknown")));
     // The open form allows the fill even without the agent's provider.
     ASSERT_TRUE(part<QPushButton>("btLockwellCredListAutoFill")->isEnabled());
     part<QPushButton>("btLockwellCredListAutoFill")->click();

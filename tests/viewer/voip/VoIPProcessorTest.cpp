@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
 
 #include "support/FakeAudioBackend.h"
 #include "support/LogCapture.h"
@@ -244,6 +246,64 @@ TEST(VoIPProcessorTest, CallsOpenAndCloseWhileTheSoundSystemCallsBack) {
     EXPECT_FALSE(call.processor->VoIPRunning());
     EXPECT_EQ(call.audio->captureOpens, 200);
     EXPECT_EQ(call.sender->events.size(), 400u);
+}
+
+// A window whose first speaker level waits until the test lets it go, and
+// that tells when it is destroyed.
+class HeldMeterWindow final : public viewer::VoIPCallWindow {
+public:
+    explicit HeldMeterWindow(std::shared_future<void> release) : release_(std::move(release)) {}
+    ~HeldMeterWindow() override { gone.set_value(); }
+    void ShowView() override {}
+    void Dismiss() override {}
+    void UpdateMicIndicatorLevel(int32_t) override {}
+    void UpdateSpeakerIndicatorLevel(int32_t) override {
+        if (levels++ > 0) return;
+        entered.set_value();
+        release_.wait();
+    }
+    void showCallSetupFailure() override {}
+
+    std::promise<void> entered;
+    std::promise<void> gone;
+
+private:
+    std::shared_future<void> release_;
+    int levels = 0;
+};
+
+// The meter step under way holds the controller; when the session lets go
+// of it meanwhile, that step is the last owner and the controller and its
+// engine go on the meter queue's own thread, with the playback's later
+// steps still queued there. They must not reach the engine's memory (the
+// sanitizers tell); many calls, so that every queued step has run by the
+// end.
+TEST(VoIPProcessorTest, ACallReleasedWhileItsSpeakerMetersAreQueuedLeavesThemHarmless) {
+    farlink::test::AgentOpus agent;
+    const noxa::Bytes speech = agent.encode(farlink::test::tone(1000, 960));
+    constexpr auto kBound = std::chrono::seconds(30);
+    for (int call = 0; call < 50; ++call) {
+        SCOPED_TRACE(call);
+        auto audio = std::make_shared<FakeAudioBackend>();
+        auto sender = std::make_shared<farlink::test::VoipSender>();
+        std::promise<void> release;
+        auto window = std::make_shared<HeldMeterWindow>(release.get_future().share());
+        auto entered = window->entered.get_future();
+        auto gone = window->gone.get_future();
+        auto processor = VoIPProcessor::initWithPeers({.vuConnection = sender, .audio = audio});
+        processor->setWindow(std::move(window));
+        processor->HandleVoipPacket(VoIPProcessor::kStartPacket, {});
+        // Two packets: four buffers of speech, each with its meter step.
+        processor->HandleVoipPacket(VoIPProcessor::kDataPacket, speech);
+        processor->HandleVoipPacket(VoIPProcessor::kDataPacket, speech);
+        ASSERT_TRUE(audio->pullPlayback());
+        ASSERT_EQ(entered.wait_for(kBound), std::future_status::ready);
+        for (int pull = 0; pull < 3; ++pull) ASSERT_TRUE(audio->pullPlayback());
+        processor->StopVoip();
+        processor.reset();
+        release.set_value();
+        ASSERT_EQ(gone.wait_for(kBound), std::future_status::ready);
+    }
 }
 
 }  // namespace
