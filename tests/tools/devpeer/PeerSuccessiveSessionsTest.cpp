@@ -6,6 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <memory>
 #include <string>
 
@@ -101,6 +107,10 @@ TEST_F(PeerSuccessiveSessionsTest, AViewerThatReconnectsAfterItsSessionEndedIsLi
     EXPECT_EQ(login->stage1()->answerMatches, true);
     ASSERT_TRUE(agentReads("second session"));
     EXPECT_EQ(gateway->lines().size(), 4u);  // SINFO and COPEN, twice
+
+    // What was meant for the ended session never reaches this one.
+    EXPECT_FALSE(agent->sendTo(1, kChatKind, noxa::bytesOf("late for the first session")));
+    EXPECT_TRUE(agent->sendTo(2, kChatKind, noxa::bytesOf("for the second session")));
 }
 
 TEST_F(PeerSuccessiveSessionsTest, TheNextViewerAfterTheFirstClosedGetsASessionOfItsOwn) {
@@ -118,6 +128,29 @@ TEST_F(PeerSuccessiveSessionsTest, TheNextViewerAfterTheFirstClosedGetsASessionO
     launch();
     ASSERT_TRUE(live(2)) << "viewers served: " << agent->viewers();
     ASSERT_TRUE(agentReads("next viewer"));
+}
+
+TEST_F(PeerSuccessiveSessionsTest, AViewerThatComesWhileASessionIsLiveIsRefusedAndTheLiveOneGoesOn) {
+    launch();
+    ASSERT_TRUE(live(1));
+
+    const int intruder = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(intruder, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(agent->port());
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(intruder, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    // The agent closes it at once.
+    pollfd closing{intruder, POLLIN, 0};
+    ASSERT_EQ(::poll(&closing, 1, 5000), 1);
+    char byte = 0;
+    EXPECT_LE(::recv(intruder, &byte, 1, 0), 0);
+    ::close(intruder);
+
+    EXPECT_EQ(agent->viewers(), 1u);
+    EXPECT_TRUE(agent->viewerConnected());
+    ASSERT_TRUE(agentReads("still the first session"));
 }
 
 }  // namespace
