@@ -5,9 +5,10 @@
 // loopback, points a viewer at them through a configuration file, starts
 // the viewer as the console would start a standalone session and serves it
 // until the viewer ends. The agent serves one viewer session after another
-// (a reconnection, or the console's next launch), one at a time. The same back end also answers the console's
-// technician web service (login, keep-alive and requests poll) and runs the
-// push service of its requests feed, announcing a new request now and then.
+// (a reconnection, or the console's next launch), one at a time. The same
+// back end also answers the console's technician web service (login,
+// keep-alive and requests poll) and runs the push service of its requests
+// feed, announcing a new request now and then.
 //
 //   farlink-devpeer <path of farlink-viewer>
 //       the viewer alone, started as the console starts a standalone session
@@ -529,7 +530,8 @@ int main(int argc, char* argv[]) {
         const auto news = [&] {
             ended = waitpid(viewer, &status, WNOHANG);
             return ended != 0 || gStopSignal != 0 || (!lookedUp && !backEnd.requests().empty()) ||
-                   agentLogin.readyViewer() != lastReady || (live != 0 && !agent->viewerConnected()) ||
+                   agentLogin.readyViewer() != lastReady ||
+                   (live != 0 && (!agent->viewerConnected() || agent->viewers() != live)) ||
                    techws.calls(fixtures::kLoginAction).size() != logins;
         };
         main->runUntil(news, 1h);
