@@ -4,9 +4,11 @@
 // certificate authority made for this run), a gateway and a remote agent on
 // loopback, points a viewer at them through a configuration file, starts
 // the viewer as the console would start a standalone session and serves it
-// until the viewer ends. The same back end also answers the console's
-// technician web service (login, keep-alive and requests poll) and runs the
-// push service of its requests feed, announcing a new request now and then.
+// until the viewer ends. The agent serves one viewer session after another
+// (a reconnection, or the console's next launch), one at a time. The same
+// back end also answers the console's technician web service (login,
+// keep-alive and requests poll) and runs the push service of its requests
+// feed, announcing a new request now and then.
 //
 //   farlink-devpeer <path of farlink-viewer>
 //       the viewer alone, started as the console starts a standalone session
@@ -57,6 +59,7 @@
 #include "fixtures/techws/FakeTechWebService.h"
 #include "fixtures/vault/VaultBackEnd.h"
 #include "noxautils/strings/Base64.h"
+#include "PeerAgent.h"
 #include "PeerDesktop.h"
 #include "PeerFolder.h"
 #include "PeerChat.h"
@@ -290,14 +293,17 @@ void answerVideoChat(fixtures::FakeAgent& agent, const viewer::VuPacket& packet)
 
 // The remote user's side of the chat: a greeting to the technician's
 // nickname, and an answer to every message, each after its typing notice,
-// as the customer of the session's request at its computer.
+// as the customer of the session's request at its computer. A late answer
+// goes to the session it was meant for only.
 void answerChat(fixtures::FakeAgent& agent, platform::MainQueue& main, const viewer::VuPacket& packet,
                 const devpeer::PeerRequestQueue& requestQueue) {
     const auto who = requestQueue.agentIdentity();
     std::chrono::milliseconds after{0};
     for (auto& reply : fixtures::FakeAgentChat::answer(packet, {who.customerName, who.computerName})) {
         after += reply.delay;
-        main.after(after, [&agent, type = reply.type, body = std::move(reply.body)] { agent.send(type, body); });
+        main.after(after, [&agent, viewer = agent.viewers(), type = reply.type, body = std::move(reply.body)] {
+            agent.sendTo(viewer, type, body);
+        });
     }
 }
 
@@ -330,12 +336,9 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     fixtures::HttpsTestServer backEnd(authority);
-    auto agent = fixtures::FakeAgent::listen(*network, *main);
-    fixtures::FakeAgentLogin::Script login;
-    login.keepAliveAnswer = "<OK>";
-    login.sessionInfoExtra += devpeer::PeerVoice::kSessionInformation;
-    login.sessionInfoExtra += devpeer::PeerCredentialInjection::sessionInformation();
-    login.sessionInfoExtra += devpeer::PeerRemoteAudio::sessionInformation(std::getenv("FARLINK_DEVPEER_NO_AUDIO_DRIVER") != nullptr);
+    auto agent = devpeer::listenForViewers(*network, *main);
+    fixtures::FakeAgentLogin::Script login =
+        devpeer::agentLoginScript(std::getenv("FARLINK_DEVPEER_NO_AUDIO_DRIVER") != nullptr);
     devpeer::PeerRemoteAudio remoteAudio(*agent, *main);
     // The System tab's categories and commands, answered from the test
     // fixtures' replies.
@@ -372,8 +375,8 @@ int main(int argc, char* argv[]) {
                 agent.send(type, body);
                 continue;
             }
-            main.async([&main, &agent, body = std::move(body)] {
-                main.after(2s, [&agent, body] { agent.send(91, body); });
+            main.async([&main, &agent, viewer = agent.viewers(), body = std::move(body)] {
+                main.after(2s, [&agent, viewer, body] { agent.sendTo(viewer, 91, body); });
             });
         }
         answerVideoChat(agent, packet);
@@ -516,7 +519,10 @@ int main(int argc, char* argv[]) {
     }
 
     bool lookedUp = false;
-    bool ready = false;
+    // The agent's viewer whose session is live, and the last one that got
+    // ready (see `FakeAgent::viewers`).
+    size_t live = 0;
+    std::optional<size_t> lastReady;
     size_t logins = 0;
     int status = 0;
     for (;;) {
@@ -524,7 +530,8 @@ int main(int argc, char* argv[]) {
         const auto news = [&] {
             ended = waitpid(viewer, &status, WNOHANG);
             return ended != 0 || gStopSignal != 0 || (!lookedUp && !backEnd.requests().empty()) ||
-                   (!ready && agentLogin.clientReady().has_value()) ||
+                   agentLogin.readyViewer() != lastReady ||
+                   (live != 0 && (!agent->viewerConnected() || agent->viewers() != live)) ||
                    techws.calls(fixtures::kLoginAction).size() != logins;
         };
         main->runUntil(news, 1h);
@@ -545,14 +552,23 @@ int main(int argc, char* argv[]) {
             }
             say("a console asked to sign in" + std::string(deviceToken ? ", sending back its device token" : ""));
         }
-        if (!ready && agentLogin.clientReady()) {
-            ready = true;
-            say("the session is live: the viewer shows the agent's screen; close its window to end it");
-            desktop.start(*main);
-            say("the agent's desktop draws the pointer, clicks, typed text and its clipboard; the file tab "
-                "serves " + folder.root().string());
-            for (const auto& [type, body] : adminTools.sessionList()) agent->send(type, body);
-            devpeer::PeerVaultProvider::announce(*agent);
+        if (live != 0 && (!agent->viewerConnected() || agent->viewers() != live)) {
+            live = 0;
+            desktop.stop();
+            say("the viewer's session ended; the agent is ready for the next one");
+        }
+        if (const auto readyViewer = agentLogin.readyViewer(); readyViewer != lastReady) {
+            lastReady = readyViewer;
+            // Only while that viewer is still the one connected.
+            if (readyViewer && *readyViewer == agent->viewers() && agent->viewerConnected()) {
+                live = *readyViewer;
+                say("the session is live: the viewer shows the agent's screen; close its window to end it");
+                desktop.start(*main);
+                say("the agent's desktop draws the pointer, clicks, typed text and its clipboard; the file tab "
+                    "serves " + folder.root().string());
+                for (const auto& [type, body] : adminTools.sessionList()) agent->sendTo(live, type, body);
+                devpeer::PeerVaultProvider::announce(*agent);
+            }
         }
     }
     desktop.stop();

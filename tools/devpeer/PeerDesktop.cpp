@@ -84,18 +84,25 @@ PeerDesktop::PeerDesktop(std::shared_ptr<fixtures::FakeAgent> agent) : agent_(st
 }
 
 void PeerDesktop::start(platform::MainQueue& main) {
+    timer_.cancel();
+    viewer_ = agent_->viewers();
+    // A new session's picture starts afresh.
+    stream_ = test::screen::ImageStream{kWidth, kHeight};
+    frame_ = QImage();
     std::vector<test::screen::MonitorSpec> specs;
     for (const PeerMonitor& m : kMonitors) {
         specs.push_back({m.id, m.name, m.device, std::to_string(kWidth), std::to_string(kHeight),
                          std::to_string(m.offsetX), "0", &m == &kMonitors[0], {}});
     }
-    agent_->send(viewer::MonitorsModel::kMonitorsPacket, noxa::bytesOf(test::screen::monitorsDocument(specs)));
+    send(viewer::MonitorsModel::kMonitorsPacket, noxa::bytesOf(test::screen::monitorsDocument(specs)));
     started_ = true;
     redraw(true);
     timer_ = main.every(kStepInterval, [this] { step(); });
 }
 
 void PeerDesktop::stop() { timer_.cancel(); }
+
+void PeerDesktop::send(uint32_t type, noxa::ByteView data) { agent_->sendTo(viewer_, type, data); }
 
 void PeerDesktop::receive(uint32_t type, const noxa::Bytes& data) {
     switch (type) {
@@ -186,7 +193,7 @@ void PeerDesktop::clipboardRecord(const noxa::Bytes& data) {
 void PeerDesktop::sendClipboard() {
     // Nothing copied here yet: the technician's clipboard stays as it is.
     if (clipboard_.empty()) return;
-    agent_->send(viewer::ClipboardManager::kRequestPacket,
+    send(viewer::ClipboardManager::kRequestPacket,
                  viewer::encodeClipboardRecord(uint32_t(viewer::ClipboardType::Text), noxa::bytesOf(clipboard_), true));
 }
 
@@ -195,14 +202,14 @@ void PeerDesktop::switchMonitor(const noxa::Bytes& data) {
     while (!device.empty() && device.back() == '\0') device.pop_back();
     for (size_t i = 0; i < std::size(kMonitors); ++i) {
         if (device != kMonitors[i].device) continue;
-        agent_->send(viewer::MonitorsReceiver::kMonitorAckPacket, noxa::bytesOf(test::screen::monitorAck(device)));
+        send(viewer::MonitorsReceiver::kMonitorAckPacket, noxa::bytesOf(test::screen::monitorAck(device)));
         monitor_ = i;
         pointer_.reset();
         click_.reset();
         redraw(true);
         return;
     }
-    agent_->send(viewer::MonitorsReceiver::kMonitorAckPacket,
+    send(viewer::MonitorsReceiver::kMonitorAckPacket,
                  noxa::bytesOf(test::screen::monitorAck(device, false)));
 }
 
@@ -278,7 +285,7 @@ void PeerDesktop::sendTile(const QImage& frame, int left, int top, int width, in
         }
     }
     const uint32_t bottom = kHeight - uint32_t(top + height);
-    agent_->send(viewer::ScreenSession::kImagePacket,
+    send(viewer::ScreenSession::kImagePacket,
                  stream_.packet(uint32_t(left), bottom, uint32_t(width), uint32_t(height), viewer::image::kFormatRLE24,
                                 true, test::screen::encodeRLE24(block)));
 }

@@ -46,7 +46,8 @@ public:
     explicit PeerDesktop(std::shared_ptr<fixtures::FakeAgent> agent);
 
     // Once the session is ready: sends the monitors and the whole picture,
-    // and starts the square.
+    // and starts the square, for the agent's viewer of now only (a viewer
+    // after it gets nothing until the desktop is started again).
     void start(platform::MainQueue& main);
     void stop();
 
@@ -77,6 +78,7 @@ private:
     void redraw(bool whole);
     QImage compose() const;
     void sendTile(const QImage& frame, int left, int top, int width, int height);
+    void send(uint32_t type, noxa::ByteView data);
 
     const std::shared_ptr<fixtures::FakeAgent> agent_;
     test::screen::ImageStream stream_{kWidth, kHeight};
@@ -90,6 +92,7 @@ private:
     std::string clipboard_;
     bool shift_ = false;
     bool started_ = false;
+    size_t viewer_ = 0;
     platform::Timer timer_;
 };
 

@@ -85,9 +85,10 @@ void PeerRemoteAudio::answer(const viewer::VuPacket& packet) {
         }
         send(P::kFormat, viewer::encodeRemoteAudioFormat({.channels = 2, .sampleRate = kRate, .bitsPerSample = 32}));
     } else if (message->type == P::kStartSending) {
-        main_.async([this] {
+        main_.async([this, listener = agent_.viewers()] {
             std::lock_guard lock(mutex_);
             stream_.cancel();
+            viewer_ = listener;
             stream_ = main_.every(10ms, [this] { sendTenMilliseconds(); });
         });
     } else if (message->type == P::kListRequest) {
@@ -97,9 +98,11 @@ void PeerRemoteAudio::answer(const viewer::VuPacket& packet) {
 
 void PeerRemoteAudio::sendTenMilliseconds() {
     noxa::Bytes record;
+    size_t listener = 0;
     {
         std::lock_guard lock(mutex_);
         if (!encoder_) return;
+        listener = viewer_;
         std::vector<float> samples(size_t(kFrames) * 2);
         for (int i = 0; i < kFrames; ++i) {
             const auto value = float(0.3 * std::sin(2 * std::numbers::pi * hertz_ * double(position_ + uint64_t(i)) / kRate));
@@ -113,7 +116,7 @@ void PeerRemoteAudio::sendTenMilliseconds() {
         opus.resize(size_t(length));
         record = viewer::encodeRemoteAudioData(opus, kFrames, kFrames * 2 * 4);
     }
-    agent_.send(P::kModuleMessage, viewer::encodeRemoteAudioMessage(P::kAudioData, record));
+    agent_.sendTo(listener, P::kModuleMessage, viewer::encodeRemoteAudioMessage(P::kAudioData, record));
 }
 
 }  // namespace devpeer

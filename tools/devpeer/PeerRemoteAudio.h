@@ -53,6 +53,9 @@ private:
     std::string endpoint_;
     double hertz_ = 440;
     uint64_t position_ = 0;
+    // The agent's viewer the stream was started for; a later viewer does
+    // not get it.
+    size_t viewer_ = 0;
     platform::Timer stream_;
 };
 

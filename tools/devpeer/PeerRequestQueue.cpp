@@ -132,6 +132,11 @@ std::string PeerRequestQueue::lookupAnswer(const std::string& requestId) {
                   requestElement("computerdomain", request->computerDomain) +
                   requestElement("problemdescription", request->description);
         agentIdentity_ = {request->customerName, request->computerName};
+    } else {
+        // A session that names no request of the queue (a device's, once
+        // its request left the queue): the agent's own computer, not the
+        // customer of whichever session came before.
+        agentIdentity_ = {kAgentComputer.customerName, kAgentComputer.computerName};
     }
     return answer + "</response>";
 }

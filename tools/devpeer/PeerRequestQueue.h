@@ -59,7 +59,8 @@ public:
     // The "servers" element of the lookup answer (where the agent is).
     void setLookupServers(std::string serversElement);
     // Whom the agent speaks as: the customer and computer of the request the
-    // last lookup named; the agent's own computer before that.
+    // last lookup named; the agent's own computer before the first lookup
+    // and after one that named no request the queue knows.
     struct AgentIdentity {
         std::string customerName;
         std::string computerName;

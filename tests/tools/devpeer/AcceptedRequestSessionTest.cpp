@@ -11,6 +11,7 @@
 #include <string>
 
 #include "../../console/backend/BackendTest.h"
+#include "PeerIdentities.h"
 #include "PeerRequestQueue.h"
 #include "console/launch/LaunchPayload.h"
 #include "console/requests/NoxaRequestsController.h"
@@ -77,6 +78,17 @@ protected:
         // The server outlives the services it answers from: a request
         // still arriving on its thread must not reach them.
         techServer.setResponder({});
+    }
+
+    // The viewer's lookup of the session of `requestId`, as its form
+    // names it.
+    static fixtures::ReceivedRequest lookupOf(const std::string& requestId) {
+        fixtures::ReceivedRequest lookup;
+        lookup.method = "POST";
+        lookup.target = "/comserver/getserverbyid.php";
+        lookup.body = "ServerID=DEVPEER-1&requestid=" + formValue(requestId) +
+                      "&requestkey=devpeer-request-key&loginkey=login-key&username=developer";
+        return lookup;
     }
 
     devpeer::PeerRequestQueue queue{[this] { return clock->wallNow(); }};
@@ -149,6 +161,25 @@ TEST_F(AcceptedRequestSessionTest, TheSessionShowsTheAcceptedCustomerAndComputer
     const auto greeting = fixtures::FakeAgentChat::greeting({who.customerName, who.computerName});
     ASSERT_FALSE(greeting.empty());
     EXPECT_EQ(std::string(greeting[0].body.begin(), greeting[0].body.end()), chosen.customerName);
+}
+
+}  // namespace
+
+namespace {
+
+// After a session for another customer's request, the devices tab's
+// connect to the agent's own device names request 1, which may have left
+// the queue by then: the agent speaks as its own computer's customer, not
+// as the customer of the session before.
+TEST_F(AcceptedRequestSessionTest, ADeviceSessionAfterAnAcceptedRequestSpeaksAsTheAgentsComputer) {
+    const auto chosen = queue.requests().at(1);
+    ASSERT_TRUE(queue.respond(lookupOf(std::to_string(chosen.id))));
+    ASSERT_EQ(queue.agentIdentity().customerName, chosen.customerName);
+
+    queue.rotate();  // request 1 leaves the queue
+    ASSERT_TRUE(queue.respond(lookupOf("1")));
+    EXPECT_EQ(queue.agentIdentity().customerName, devpeer::kAgentComputer.customerName);
+    EXPECT_EQ(queue.agentIdentity().computerName, devpeer::kAgentComputer.computerName);
 }
 
 }  // namespace
