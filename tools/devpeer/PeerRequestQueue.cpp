@@ -135,7 +135,16 @@ std::string PeerRequestQueue::lookupAnswer(const std::string& requestId) {
     } else {
         // A session that names no request of the queue (a device's, once
         // its request left the queue): the agent's own computer, not the
-        // customer of whichever session came before.
+        // customer of whichever session came before. The device's connect
+        // made the request the viewer asks for, so its details are the
+        // device's.
+        if (!requestId.empty()) {
+            answer += requestElement("idrequest", requestId) +
+                      requestElement("customername", kAgentComputer.customerName) +
+                      requestElement("customeremail", kAgentComputer.customerEmail) +
+                      requestElement("computername", kAgentComputer.computerName) +
+                      requestElement("computerdomain", kAgentComputer.computerDomain);
+        }
         agentIdentity_ = {kAgentComputer.customerName, kAgentComputer.computerName};
     }
     return answer + "</response>";

@@ -177,9 +177,18 @@ TEST_F(AcceptedRequestSessionTest, ADeviceSessionAfterAnAcceptedRequestSpeaksAsT
     ASSERT_EQ(queue.agentIdentity().customerName, chosen.customerName);
 
     queue.rotate();  // request 1 leaves the queue
-    ASSERT_TRUE(queue.respond(lookupOf("1")));
+    const auto answer = queue.respond(lookupOf("1"));
+    ASSERT_TRUE(answer);
     EXPECT_EQ(queue.agentIdentity().customerName, devpeer::kAgentComputer.customerName);
     EXPECT_EQ(queue.agentIdentity().computerName, devpeer::kAgentComputer.computerName);
+    // The viewer's request details are the device's.
+    viewer::ServerSessionData session;
+    viewer::LookupAnswerExtras extras;
+    ASSERT_TRUE(viewer::applyLookupAnswer(noxa::bytesOf(answer->body), session, extras));
+    const auto& customer = session.lookup()->customerRequest;
+    EXPECT_EQ(customer.customerName, devpeer::kAgentComputer.customerName);
+    EXPECT_EQ(customer.computerName, devpeer::kAgentComputer.computerName);
+    EXPECT_EQ(customer.requestID, "1");
 }
 
 }  // namespace
