@@ -1,7 +1,8 @@
 // The classic login controller over a recorded window, recorded sheets and
 // a recorded console opener: the password and single sign-on paths, the
 // login answer's branches, the web form's commands, logout, the language,
-// password recovery answers and the quit question.
+// password recovery answers and the quit question. The recorded window stays
+// apart from the presenters' fake views: it keeps each alert's handler.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
