@@ -12,30 +12,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kSendTimeout = 1s;
 constexpr auto kGiveUpAfter = 1s;
 
 }  // namespace
-
-std::shared_ptr<VuP2PDiscovery> VuP2PDiscovery::initWithServerUID(std::string serverUID,
-                                                                  std::weak_ptr<VuP2PDiscoveryDelegate> delegate,
-                                                                  platform::NetworkThread& network,
-                                                                  platform::MainQueue& mainQueue,
-                                                                  BroadcastAddressSource broadcastAddress) {
-    return std::make_shared<VuP2PDiscovery>(std::move(serverUID), std::move(delegate), network, mainQueue,
-                                            std::move(broadcastAddress));
-}
-
-VuP2PDiscovery::VuP2PDiscovery(std::string serverUID, std::weak_ptr<VuP2PDiscoveryDelegate> delegate,
-                               platform::NetworkThread& network, platform::MainQueue& mainQueue,
-                               BroadcastAddressSource broadcastAddress)
-    : P2PDiscoverySockets("VuP2PDiscovery", network),
-      serverUID_(std::move(serverUID)),
-      delegate_(std::move(delegate)),
-      mainQueue_(mainQueue),
-      broadcastAddress_(broadcastAddress ? std::move(broadcastAddress) : &VuP2PDiscovery::defaultBroadcastAddress) {
-    log::info("VuP2PDiscovery::initWithServerUID - Called...");
-}
 
 VuP2PDiscovery::~VuP2PDiscovery() { unscheduleTimer(); }
 
@@ -58,30 +37,20 @@ std::string VuP2PDiscovery::defaultBroadcastAddress() {
 }
 
 void VuP2PDiscovery::sendDiscoveryPacket() {
-    const std::string address = broadcastAddress_();
+    const std::string address = broadcastAddress();
     if (serverUID_.empty() || address.empty()) {
         log::error("VuP2PDiscovery::sendDiscoveryPacket - Error, empty id or broadcastAddress: {}", address);
         handleP2PFailWithError(std::nullopt);
         return;
     }
-    const noxa::Bytes query = noxa::discoveryQuery(serverUID_);
-    // Each socket's attempt replaces the error of the one before: only the
-    // last socket's failure decides the outcome here.
-    std::string lastError;
-    for (int k = 0; k < noxa::kDiscoveryPortCount; ++k) {
-        std::string error;
-        const auto socket = openBroadcastSocket(error);
-        lastError = socket ? std::string() : error;
-        if (socket) socket->sendTo(query, address, static_cast<uint16_t>(noxa::kDiscoveryFirstPort + k), kSendTimeout, 0);
-    }
+    // Every port is tried, and each socket's attempt replaces the error of
+    // the one before: only the last socket's failure decides the outcome.
+    const QueryRound round = sendQueries(address, [](const std::string&) { return true; });
     log::info("VuP2PDiscovery::sendDiscoveryPacket - Discovery packets sent...");
-    std::weak_ptr<noxa::P2PDiscoverySockets> weak = weak_from_this();
-    mainQueue_.async([weak] {
-        if (auto self = weak.lock()) static_cast<VuP2PDiscovery&>(*self).scheduleTimer();
-    });
-    if (!lastError.empty()) {
+    mainQueue_.async(whileAlive(&VuP2PDiscovery::scheduleTimer));
+    if (!round.lastError.empty()) {
         log::error("VuP2PDiscovery::sendDiscoveryPacket - Error sending data...");
-        handleP2PFailWithError(DiscoveryError{lastError});
+        handleP2PFailWithError(DiscoveryError{round.lastError});
     }
 }
 
@@ -89,10 +58,7 @@ void VuP2PDiscovery::scheduleTimer() {
     std::lock_guard lock(timerMutex_);
     if (timerScheduled_ || didReceivePacket_) return;
     timerScheduled_ = true;
-    std::weak_ptr<noxa::P2PDiscoverySockets> weak = weak_from_this();
-    timeoutTimer_ = mainQueue_.after(kGiveUpAfter, [weak] {
-        if (auto self = weak.lock()) static_cast<VuP2PDiscovery&>(*self).fireTimeout();
-    });
+    timeoutTimer_ = mainQueue_.after(kGiveUpAfter, whileAlive(&VuP2PDiscovery::fireTimeout));
 }
 
 void VuP2PDiscovery::unscheduleTimer() {

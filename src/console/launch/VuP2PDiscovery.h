@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "console/launch/VornApplicationP2PInfo.h"
-#include "noxautils/discovery/P2PDiscoverySockets.h"
+#include "noxautils/discovery/BroadcastDiscovery.h"
 #include "platform/MainQueue.h"
 #include "platform/net/NetworkInterfaces.h"
 
@@ -43,33 +43,21 @@ public:
 // give-up on the main queue (its timer follows the installed clock), and a
 // failure found while sending on the caller's thread; the delegate is
 // called there. `didReceivePacket` is tested and set in one atomic step.
-class VuP2PDiscovery final : public noxa::P2PDiscoverySockets {
+class VuP2PDiscovery final : public noxa::BroadcastDiscoveryOf<VuP2PDiscovery, VuP2PDiscoveryDelegate> {
 public:
-    using BroadcastAddressSource = std::function<std::string()>;
-
-    // Logs "Called...". `broadcastAddress` gives the local network's
-    // broadcast address; by default that of the first "en*" interface, else
-    // of any other non-loopback interface that has one.
-    static std::shared_ptr<VuP2PDiscovery> initWithServerUID(std::string serverUID,
-                                                             std::weak_ptr<VuP2PDiscoveryDelegate> delegate,
-                                                             platform::NetworkThread& network,
-                                                             platform::MainQueue& mainQueue,
-                                                             BroadcastAddressSource broadcastAddress = {});
+    using BroadcastDiscoveryOf::BroadcastDiscoveryOf;
+    ~VuP2PDiscovery() override;
 
     // Sends the queries and arms the give-up.
     void sendDiscoveryPacket();
     // The outcome "no answer in time".
     void fireTimeout();
 
-    // The broadcast address of the machine's interfaces, as chosen above;
-    // empty when none has one.
+    // The broadcast address of the machine's interfaces: that of the first
+    // "en*" interface, else of any other non-loopback interface that has
+    // one; empty when none has one.
     static std::string defaultBroadcastAddress();
     static std::string broadcastAddressOf(const std::vector<platform::InterfaceAddress>& interfaces);
-
-    VuP2PDiscovery(std::string serverUID, std::weak_ptr<VuP2PDiscoveryDelegate> delegate,
-                   platform::NetworkThread& network, platform::MainQueue& mainQueue,
-                   BroadcastAddressSource broadcastAddress);
-    ~VuP2PDiscovery() override;
 
 protected:
     void socketFailed(const std::string& error) override;
@@ -84,10 +72,6 @@ private:
     void scheduleTimer();
     void unscheduleTimer();
 
-    const std::string serverUID_;
-    const std::weak_ptr<VuP2PDiscoveryDelegate> delegate_;
-    platform::MainQueue& mainQueue_;
-    const BroadcastAddressSource broadcastAddress_;
     std::atomic<bool> didReceivePacket_{false};
     std::mutex timerMutex_;  // guards the two fields below
     platform::Timer timeoutTimer_;

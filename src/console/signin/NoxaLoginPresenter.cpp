@@ -4,10 +4,8 @@
 
 #include "console/common/ConfigIniManager.h"
 #include "console/common/NoxaLanguage.h"
-#include "console/signin/NoxaSSOLoginPresenter.h"
 #include "console/signin/SignInCallFailure.h"
 #include "console/signin/UserData.h"
-#include "noxautils/endpoints/NoxaEndpointsManager.h"
 #include "noxautils/log/Log.h"
 #include "noxautils/strings/TextUtils.h"
 #include "platform/MainQueue.h"
@@ -16,7 +14,6 @@ namespace console {
 
 namespace {
 
-constexpr int kPasswordAlertWarning = 2;
 constexpr int kPasswordAlertError = 3;
 constexpr size_t kTwoFactorCodeLength = 6;
 
@@ -29,14 +26,6 @@ size_t characterCount(const std::string& text) {
 }
 
 }  // namespace
-
-std::shared_ptr<void> startConsoleLoginRequest(const std::string& username, const std::string& loginToken,
-                                               const std::optional<std::string>& deviceToken, bool forceLogin,
-                                               Login::Callback completion) {
-    auto login = Login::create();
-    login->validateUser(username, loginToken, deviceToken, forceLogin, std::move(completion));
-    return login;
-}
 
 std::shared_ptr<void> startConsolePreLogin(const std::string& username, const std::string& password,
                                            const std::optional<std::string>& deviceToken,
@@ -78,17 +67,13 @@ std::optional<std::string> twoFactorCodeRule(const std::string& text) {
 // MARK: - The password sign-in
 
 NoxaLoginPresenter::NoxaLoginPresenter(NoxaLoginView& view, Services services)
-    : view_(view), services_(std::move(services)) {
-    if (!services_.startPreLogin) services_.startPreLogin = startConsolePreLogin;
-    if (!services_.startLogin) services_.startLogin = startConsoleLoginRequest;
-}
-
-ConfigIniManager& NoxaLoginPresenter::settings() {
-    return services_.settings ? *services_.settings : ConfigIniManager::shared();
-}
+    : AccountLoginPresenter(view, std::move(services.startLogin), services.settings),
+      view_(view),
+      startPreLogin_(services.startPreLogin ? std::move(services.startPreLogin)
+                                            : PreLoginStarter(startConsolePreLogin)) {}
 
 void NoxaLoginPresenter::viewDidLoad(bool disableAutologin) {
-    std::weak_ptr<NoxaLoginPresenter> weak = weak_from_this();
+    auto weak = weakSelf<NoxaLoginPresenter>();
     settings().username([weak, disableAutologin](std::optional<std::string> saved) {
         auto self = weak.lock();
         if (!self) return;
@@ -131,12 +116,12 @@ void NoxaLoginPresenter::loginUsingEmail(const std::string& address, const std::
     username_ = address;
     password_ = password;
     const uint64_t attempt = ++attempt_;
-    std::weak_ptr<NoxaLoginPresenter> weak = weak_from_this();
+    auto weak = weakSelf<NoxaLoginPresenter>();
     settings().deviceTokenForUserName(address, [weak, attempt, held](std::optional<std::string> token) {
         auto self = weak.lock();
         if (!self || self->attempt_ != attempt || self->preLogin_ != held) return;
         self->deviceToken_ = std::move(token);
-        self->preLogin_ = self->services_.startPreLogin(
+        self->preLogin_ = self->startPreLogin_(
             self->username_, self->password_, self->deviceToken_, std::nullopt,
             [weak](const NoxaPreLoginResults& results) {
                 if (auto self = weak.lock()) self->preLoginFinished(results);
@@ -146,7 +131,7 @@ void NoxaLoginPresenter::loginUsingEmail(const std::string& address, const std::
 
 void NoxaLoginPresenter::preLoginFinished(const NoxaPreLoginResults& results) {
     // Released on the next turn, after this answer's handling.
-    std::weak_ptr<NoxaLoginPresenter> weak = weak_from_this();
+    auto weak = weakSelf<NoxaLoginPresenter>();
     platform::MainQueue::shared().async([weak, finished = preLogin_] {
         auto self = weak.lock();
         if (self && self->preLogin_ == finished) self->preLogin_.reset();
@@ -166,69 +151,29 @@ void NoxaLoginPresenter::preLoginFinished(const NoxaPreLoginResults& results) {
     }
 }
 
-void NoxaLoginPresenter::accountSelection(const std::vector<NoxaLoginAccountOption>& options) {
-    if (options.size() == 1) {
-        noxa::log::info("Only one account option available.");
-        loginUsingAccount(options.front());
-        return;
-    }
-    noxa::log::info("Login account selection required");
-    std::weak_ptr<NoxaLoginPresenter> weak = weak_from_this();
-    view_.showAccountChooser(options, [weak](const NoxaLoginAccountOption& option) {
-        if (auto self = weak.lock()) self->loginUsingAccount(option);
-    });
+void NoxaLoginPresenter::showAccountSelection(const std::vector<NoxaLoginAccountOption>& options) {
+    view_.showAccountChooser(options, loginWithChosen());
 }
 
 void NoxaLoginPresenter::loginUsingAccount(const NoxaLoginAccountOption& option) {
-    noxa::NoxaEndpointsManager::sharedInstance().setRegion(option.region.empty() ? std::nullopt
-                                                                                 : std::optional(option.region));
+    selectRegion(option);
     loginToken_ = option.loginToken;
+    // The typed address signs in, not the option's.
     startLogin(false);
 }
 
-void NoxaLoginPresenter::startLogin(bool forceLogin) {
-    std::weak_ptr<NoxaLoginPresenter> weak = weak_from_this();
-    // The typed address signs in, not the option's.
-    login_ = services_.startLogin(username_, loginToken_, deviceToken_, forceLogin,
-                                  [weak](const LoginValidation& result) {
-                                      if (auto self = weak.lock()) self->loginCallback(result);
-                                  });
-}
-
-void NoxaLoginPresenter::loginCallback(const LoginValidation& result) {
-    bool release = true;
-    if (result.theUserData && result.theUserData->deviceToken) {
-        settings().storeDeviceToken(result.theUserData->deviceToken, username_);
-    }
-    using Action = NoxaSSOLoginPresenter::LoginAnswerAction;
-    const auto action = NoxaSSOLoginPresenter::actionForLoginAnswer(result);
-    if (action.kind == Action::Kind::SignedIn) {
+void NoxaLoginPresenter::loginAnswered(const LoginValidation& result, const LoginAnswerAction& action) {
+    if (action.kind == LoginAnswerAction::Kind::SignedIn) {
         const bool remember = view_.rememberMe();
         settings().setUsername(username_);
         settings().setPassword(password_, remember);
         settings().setSignInAutomatically(remember);
         if (onLogin_) onLogin_(result.theUserData);
-    } else if (action.kind == Action::Kind::AskForceLogin) {
-        // The request stays held until the question is answered.
-        release = false;
-        std::weak_ptr<NoxaLoginPresenter> weak = weak_from_this();
-        view_.showAlert(kPasswordAlertWarning, languageText("internet_warning"), action.message,
-                        {languageText("yes"), languageText("no")}, [weak](int index) {
-                            auto self = weak.lock();
-                            if (!self) return;
-                            if (index == 0) {
-                                noxa::log::info("Doing force login...");
-                                self->startLogin(true);
-                            } else {
-                                self->login_.reset();
-                            }
-                        });
-    } else if (action.kind == Action::Kind::ShowError) {
+    } else if (action.kind == LoginAnswerAction::Kind::ShowError) {
         showLoginErrorAlert(action.message);
-    } else if (action.kind == Action::Kind::ServerUnreachable) {
+    } else if (action.kind == LoginAnswerAction::Kind::ServerUnreachable) {
         showServerUnreachableAlert(action.message);
     }
-    if (release) login_.reset();
 }
 
 void NoxaLoginPresenter::showLoginErrorAlert(const std::optional<std::string>& text) {

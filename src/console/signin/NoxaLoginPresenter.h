@@ -7,24 +7,19 @@
 #include <string>
 #include <vector>
 
+#include "console/signin/AccountLoginPresenter.h"
 #include "console/signin/Login.h"
 #include "console/signin/NoxaLoginAccountOption.h"
 #include "console/signin/NoxaPreLogin.h"
 
 namespace console {
 
-class ConfigIniManager;
 struct UserData;
 
 // Starts one pre-login and returns what must be held while it runs.
 using PreLoginStarter = std::function<std::shared_ptr<void>(
     const std::string& username, const std::string& password, const std::optional<std::string>& deviceToken,
     const std::optional<std::string>& twoFACode, NoxaPreLogin::Callback callback)>;
-
-// The console's own login request to the technician web service.
-std::shared_ptr<void> startConsoleLoginRequest(const std::string& username, const std::string& loginToken,
-                                               const std::optional<std::string>& deviceToken, bool forceLogin,
-                                               Login::Callback completion);
 
 // The console's own pre-login over the sign-in service.
 std::shared_ptr<void> startConsolePreLogin(const std::string& username, const std::string& password,
@@ -45,7 +40,7 @@ std::optional<std::string> passwordRule(const std::string& text);
 std::optional<std::string> twoFactorCodeRule(const std::string& text);
 
 // What the password sign-in view shows when its presenter asks.
-class NoxaLoginView {
+class NoxaLoginView : public SignInAlertView {
 public:
     enum class Field { email, password };
     using Chosen = std::function<void(const NoxaLoginAccountOption&)>;
@@ -58,10 +53,6 @@ public:
     virtual void showFieldError(Field field, const std::string& message) = 0;
     virtual bool rememberMe() const = 0;
     virtual void setRememberMe(bool on) = 0;
-    // A kit alert over the view's window (2 warning, 3 error); the
-    // completion gets the pressed button's index.
-    virtual void showAlert(int type, const std::string& title, const std::string& message,
-                           const std::vector<std::string>& buttons, std::function<void(int)> completion) = 0;
     // The two-factor sheet for the running sign-in.
     virtual void showTwoFactor(const std::string& username, const std::string& password,
                                const std::optional<std::string>& deviceToken, OptionsChosen onSuccess) = 0;
@@ -79,15 +70,12 @@ public:
 //
 // Threads: main thread only; answers and stored values arrive on the main
 // queue.
-class NoxaLoginPresenter : public std::enable_shared_from_this<NoxaLoginPresenter> {
+class NoxaLoginPresenter : public AccountLoginPresenter {
 public:
     struct Services {
         // Defaults: the console's `NoxaPreLogin` and `Login`.
         PreLoginStarter startPreLogin;
-        std::function<std::shared_ptr<void>(const std::string& username, const std::string& loginToken,
-                                            const std::optional<std::string>& deviceToken, bool forceLogin,
-                                            Login::Callback completion)>
-            startLogin;
+        LoginStarter startLogin;
         // None: `ConfigIniManager::shared()`.
         ConfigIniManager* settings = nullptr;
     };
@@ -104,36 +92,28 @@ public:
     void loginAction();
     void resetPasswordAction() { view_.showForgotPassword(); }
 
-    void accountSelection(const std::vector<NoxaLoginAccountOption>& options);
-    void loginUsingAccount(const NoxaLoginAccountOption& option);
-    void loginCallback(const LoginValidation& result);
+    void loginUsingAccount(const NoxaLoginAccountOption& option) override;
     void showLoginErrorAlert(const std::optional<std::string>& text);
     // The server could not be reached (`message` says why): the password
     // was never checked and stays in its field.
     void showServerUnreachableAlert(const std::string& message);
 
     bool holdsPreLogin() const { return preLogin_ != nullptr; }
-    bool holdsLogin() const { return login_ != nullptr; }
+
+protected:
+    void showAccountSelection(const std::vector<NoxaLoginAccountOption>& options) override;
+    void loginAnswered(const LoginValidation& result, const LoginAnswerAction& action) override;
 
 private:
     void loginUsingEmail(const std::string& address, const std::string& password);
     void preLoginFinished(const NoxaPreLoginResults& results);
-    void startLogin(bool forceLogin);
     void showErrorAlert(const std::string& message);
-    ConfigIniManager& settings();
 
     NoxaLoginView& view_;
-    Services services_;
+    PreLoginStarter startPreLogin_;
     std::function<void(std::shared_ptr<UserData>)> onLogin_;
     std::shared_ptr<void> preLogin_;
-    std::shared_ptr<void> login_;
-    std::optional<std::string> deviceToken_;
-    std::string loginToken_;
-    std::string username_;
     std::string password_;
-    // Counts the sign-ins begun, so that a late stored value of an earlier
-    // one starts nothing.
-    uint64_t attempt_ = 0;
 };
 
 // What the two-factor sheet shows when its presenter asks.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "console/signin/AccountLoginPresenter.h"
 #include "console/signin/CustomWKWebViewController.h"
 #include "console/signin/Login.h"
 #include "console/signin/NoxaLoginAccountOption.h"
@@ -14,20 +15,15 @@
 
 namespace console {
 
-class ConfigIniManager;
 struct UserData;
 
 // What the sign-in view shows when its presenter asks.
-class NoxaSSOLoginView {
+class NoxaSSOLoginView : public SignInAlertView {
 public:
     using Chosen = std::function<void(const NoxaLoginAccountOption&)>;
     virtual ~NoxaSSOLoginView() = default;
     // The button reads "cancel" with the hint shown, or "login_now".
     virtual void changeLoginProgressStatus(bool inProgress) = 0;
-    // A kit alert over the view's window (types as the kit's: 2 warning,
-    // 3 error); the completion gets the pressed button's index.
-    virtual void showAlert(int type, const std::string& title, const std::string& message,
-                           const std::vector<std::string>& buttons, std::function<void(int)> completion) = 0;
     // The account chooser as a sheet over the view.
     virtual void showAccountChooser(const std::vector<NoxaLoginAccountOption>& options, Chosen onSuccess,
                                     std::function<void()> onCancel) = 0;
@@ -46,12 +42,9 @@ public:
 //
 // Threads: main thread only. Login answers, sign-on answers and stored
 // tokens all arrive on the main queue.
-class NoxaSSOLoginPresenter : public NoxaSsoLoginDelegate,
-                              public std::enable_shared_from_this<NoxaSSOLoginPresenter> {
+class NoxaSSOLoginPresenter : public AccountLoginPresenter, public NoxaSsoLoginDelegate {
 public:
-    using LoginStarter = std::function<std::shared_ptr<void>(const std::string& username, const std::string& loginToken,
-                                                             const std::optional<std::string>& deviceToken,
-                                                             bool forceLogin, Login::Callback completion)>;
+    using LoginStarter = console::LoginStarter;
     using SsoFactory = std::function<std::shared_ptr<NoxaSsoLoginBase>(std::weak_ptr<NoxaSsoLoginDelegate>)>;
 
     struct Services {
@@ -80,48 +73,21 @@ public:
                                            const std::vector<NoxaLoginAccountOption>& options) override;
     void ssoLoginCanceledWithError(NoxaSsoLoginBase& sso, const std::optional<std::string>& error) override;
 
-    void accountSelection(const std::vector<NoxaLoginAccountOption>& options);
-    void loginUsingAccount(const NoxaLoginAccountOption& option);
-    void loginCallback(const LoginValidation& result);
+    void loginUsingAccount(const NoxaLoginAccountOption& option) override;
     void showLoginError(const std::optional<std::string>& text);
 
-    // The message a refusal code shows; none for the codes that show
-    // nothing here.
-    static std::optional<std::string> standardErrorMessage(const std::string& code);
-
-    // What a login answer asks of a sign-in view, whichever way the
-    // account was found: go on signed in, ask whether to sign in by force
-    // (the back end's question in `message`), show `message` as an error,
-    // tell that the server could not be reached (`message` says why; the
-    // account details were never checked), or nothing. Writes the answer's
-    // log line.
-    struct LoginAnswerAction {
-        enum class Kind { SignedIn, AskForceLogin, ShowError, ServerUnreachable, Nothing };
-        Kind kind = Kind::Nothing;
-        std::string message;
-    };
-    static LoginAnswerAction actionForLoginAnswer(const LoginValidation& result);
-
     const std::shared_ptr<NoxaSsoLoginBase>& ssoLogin() const { return ssoLogin_; }
-    bool holdsLogin() const { return login_ != nullptr; }
     const std::string& username() const { return username_; }
 
-private:
-    void showAccountSelection(const std::vector<NoxaLoginAccountOption>& options);
-    void startLogin(bool forceLogin);
-    ConfigIniManager& settings();
+protected:
+    void showAccountSelection(const std::vector<NoxaLoginAccountOption>& options) override;
+    void loginAnswered(const LoginValidation& result, const LoginAnswerAction& action) override;
 
+private:
     NoxaSSOLoginView& view_;
-    Services services_;
+    SsoFactory makeSsoLogin_;
     Blocks blocks_;
     std::shared_ptr<NoxaSsoLoginBase> ssoLogin_;
-    std::shared_ptr<void> login_;
-    std::optional<std::string> deviceToken_;
-    std::string username_;
-    std::string loginToken_;
-    // Counts the account logins begun, so a late device-token answer of an
-    // earlier one starts nothing.
-    uint64_t attempt_ = 0;
 };
 
 }  // namespace console

@@ -1,18 +1,13 @@
 #include "console/signinui/NoxaLoginViewController.h"
 
-#include <QDialog>
 #include <QGridLayout>
 #include <QLabel>
-#include <QStringList>
 #include <QVBoxLayout>
 
 #include "console/backend/VuComServerComm.h"
 #include "console/common/NoxaLanguage.h"
 #include "console/signinui/Noxa2FAViewController.h"
-#include "console/signinui/NoxaForgotPasswordViewController.h"
-#include "console/signinui/NoxaSelectRegionViewController.h"
-#include "console/widgets/KitAppearance.h"
-#include "console/widgets/NoxaAlert.h"
+#include "console/signinui/SignInViewParts.h"
 #include "console/widgets/NoxaButton.h"
 #include "console/widgets/NoxaCheckBox.h"
 #include "console/widgets/NoxaLabel.h"
@@ -28,33 +23,17 @@ constexpr int kErrorRoom = 14;
 
 QString passwordViewText(const char* key) { return QString::fromStdString(NoxaLanguage::get(key)); }
 
-// A dismissed sheet hands its view back; this one is not reused.
-void releaseSheetWithIt(NoxaViewController* view) {
-    if (QDialog* sheet = view->sheet()) QObject::connect(sheet, &QObject::destroyed, view, &QObject::deleteLater);
-}
-
 }  // namespace
 
 NoxaLoginViewController::NoxaLoginViewController(NoxaLoginPresenter::Services services, QWidget* parent)
     : QWidget(parent), services_(services) {
     presenter_ = std::make_shared<NoxaLoginPresenter>(*this, std::move(services));
-    alertShower_ = [](QWidget* parentWindow, int type, const std::string& title, const std::string& message,
-                      const std::vector<std::string>& buttons, std::function<void(int)> completion) {
-        QStringList titles;
-        for (const auto& button : buttons) titles << QString::fromStdString(button);
-        NoxaAlert::showAlertWithType(type, QString::fromStdString(title), QString::fromStdString(message), titles,
-                                     std::move(completion), parentWindow);
-    };
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(48, 32, 48, 28);
     layout->setSpacing(10);
 
-    // The maker's word mark, drawn: no theme icon stands for it.
-    logoImageView_ = new QLabel(QStringLiteral("Quenda"), this);
-    logoImageView_->setAlignment(Qt::AlignCenter);
-    logoImageView_->setFont(openSansFont(30, OpenSansFace::bold));
-    logoImageView_->setObjectName(QStringLiteral("quendaLogo"));
+    logoImageView_ = makeWordMark(this);
 
     emailLabel_ = new NoxaLabel(this);
     emailTextField_ = new NoxaTextField(this);
@@ -170,27 +149,15 @@ void NoxaLoginViewController::showTwoFactor(const std::string& username, const s
     sheet->setPalette(window()->palette());
     sheet->setAutoFillBackground(true);
     sheet->presentFromParentVC(this);
-    releaseSheetWithIt(sheet);
+    releaseWithSheet(sheet);
     twoFactor_ = sheet;
 }
 
 void NoxaLoginViewController::showAccountChooser(const std::vector<NoxaLoginAccountOption>& options,
                                                  Chosen onSuccess) {
-    auto* chooser = new NoxaSelectRegionViewController;
-    chooser->setPalette(window()->palette());
-    chooser->setLoginOptions(options);
-    chooser->setOnSuccess(std::move(onSuccess));
-    chooser->presentFromParentVC(this);
-    releaseSheetWithIt(chooser);
-    chooser_ = chooser;
+    chooser_ = presentAccountChooser(this, options, std::move(onSuccess));
 }
 
-void NoxaLoginViewController::showForgotPassword() {
-    auto* sheet = new NoxaForgotPasswordViewController;
-    sheet->setPalette(window()->palette());
-    sheet->setAutoFillBackground(true);
-    sheet->presentFromParentVC(this);
-    releaseSheetWithIt(sheet);
-}
+void NoxaLoginViewController::showForgotPassword() { presentForgotPassword(this); }
 
 }  // namespace console

@@ -9,6 +9,7 @@
 #include "console/signin/NoxaLoginPresenter.h"
 #include "console/signinui/Noxa2FAViewController.h"
 #include "console/signinui/NoxaSelectRegionViewController.h"
+#include "console/signinui/SignInViewParts.h"
 
 class QLabel;
 
@@ -26,16 +27,11 @@ class NoxaTextField;
 // the way into password recovery. Its decisions are the presenter's.
 //
 // Threads: main thread only.
-class NoxaLoginViewController : public QWidget, public NoxaLoginView {
+class NoxaLoginViewController : public QWidget, public NoxaLoginView, public SignInAlerts {
 public:
-    using AlertShower = std::function<void(QWidget* parent, int type, const std::string& title,
-                                           const std::string& message, const std::vector<std::string>& buttons,
-                                           std::function<void(int)> completion)>;
-
     explicit NoxaLoginViewController(NoxaLoginPresenter::Services services = {}, QWidget* parent = nullptr);
 
     void setOnLogin(std::function<void(std::shared_ptr<UserData>)> block) { presenter_->setOnLogin(std::move(block)); }
-    void setAlertShower(AlertShower shower) { alertShower_ = std::move(shower); }
     // Fills the view from the saved values (and may sign in at once); the
     // host calls it once, after setting `onLogin`.
     void viewDidLoad(bool disableAutologin);
@@ -73,7 +69,6 @@ protected:
 private:
     NoxaLoginPresenter::Services services_;
     std::shared_ptr<NoxaLoginPresenter> presenter_;
-    AlertShower alertShower_;
     QLabel* logoImageView_ = nullptr;
     NoxaLabel* emailLabel_ = nullptr;
     NoxaLabel* passwordLabel_ = nullptr;

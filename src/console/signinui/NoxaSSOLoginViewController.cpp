@@ -1,17 +1,13 @@
 #include "console/signinui/NoxaSSOLoginViewController.h"
 
-#include <QDialog>
 #include <QLabel>
-#include <QStringList>
 #include <QVBoxLayout>
 #include <QWindow>
 
 #include "console/common/NoxaLanguage.h"
-#include "console/signinui/NoxaForgotPasswordViewController.h"
-#include "console/signinui/NoxaSelectRegionViewController.h"
+#include "console/signinui/SignInViewParts.h"
 #include "console/signinui/SignInWebFormView.h"
 #include "console/widgets/KitAppearance.h"
-#include "console/widgets/NoxaAlert.h"
 #include "console/widgets/NoxaButton.h"
 #include "platform/MainQueue.h"
 
@@ -24,23 +20,11 @@ QString languageText(const char* key) { return QString::fromStdString(NoxaLangua
 // The size of the view while it shows the back end's web form.
 constexpr QSize kWebFormSize(820, 620);
 
-// A dismissed sheet hands its view back; this one is not reused.
-void releaseWithSheet(NoxaViewController* view) {
-    if (QDialog* sheet = view->sheet()) QObject::connect(sheet, &QObject::destroyed, view, &QObject::deleteLater);
-}
-
 }  // namespace
 
 NoxaSSOLoginViewController::NoxaSSOLoginViewController(NoxaSSOLoginPresenter::Services services, QWidget* parent)
     : QWidget(parent) {
     presenter_ = std::make_shared<NoxaSSOLoginPresenter>(*this, std::move(services));
-    alertShower_ = [](QWidget* parentWindow, int type, const std::string& title, const std::string& message,
-                      const std::vector<std::string>& buttons, std::function<void(int)> completion) {
-        QStringList titles;
-        for (const auto& button : buttons) titles << QString::fromStdString(button);
-        NoxaAlert::showAlertWithType(type, QString::fromStdString(title), QString::fromStdString(message), titles,
-                                     std::move(completion), parentWindow);
-    };
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -49,11 +33,7 @@ NoxaSSOLoginViewController::NoxaSSOLoginViewController(NoxaSSOLoginPresenter::Se
     layout->setContentsMargins(48, 40, 48, 36);
     layout->setSpacing(16);
 
-    // The maker's word mark, drawn: no theme icon stands for it.
-    logoImageView_ = new QLabel(QStringLiteral("Quenda"), panel_);
-    logoImageView_->setAlignment(Qt::AlignCenter);
-    logoImageView_->setFont(openSansFont(30, OpenSansFace::bold));
-    logoImageView_->setObjectName(QStringLiteral("quendaLogo"));
+    logoImageView_ = makeWordMark(panel_);
 
     infoField_ = new QLabel(panel_);
     infoField_->setAlignment(Qt::AlignCenter);
@@ -102,15 +82,7 @@ void NoxaSSOLoginViewController::showAlert(int type, const std::string& title, c
 
 void NoxaSSOLoginViewController::showAccountChooser(const std::vector<NoxaLoginAccountOption>& options,
                                                     Chosen onSuccess, std::function<void()> onCancel) {
-    auto* chooser = new NoxaSelectRegionViewController;
-    // A sheet is a window of its own: it takes the sign-in window's look.
-    chooser->setPalette(window()->palette());
-    chooser->setLoginOptions(options);
-    chooser->setOnSuccess(std::move(onSuccess));
-    chooser->setOnCancel(std::move(onCancel));
-    chooser->presentFromParentVC(this);
-    releaseWithSheet(chooser);
-    chooser_ = chooser;
+    chooser_ = presentAccountChooser(this, options, std::move(onSuccess), std::move(onCancel));
 }
 
 void NoxaSSOLoginViewController::showWebForm(const std::string& url, std::function<void(WebFormCommand)> handler) {
@@ -141,12 +113,6 @@ void NoxaSSOLoginViewController::hideWebForm() {
     panel_->setVisible(true);
 }
 
-void NoxaSSOLoginViewController::showForgotPassword() {
-    auto* sheet = new NoxaForgotPasswordViewController;
-    sheet->setPalette(window()->palette());
-    sheet->setAutoFillBackground(true);
-    sheet->presentFromParentVC(this);
-    releaseWithSheet(sheet);
-}
+void NoxaSSOLoginViewController::showForgotPassword() { presentForgotPassword(this); }
 
 }  // namespace console

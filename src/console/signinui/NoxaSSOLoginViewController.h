@@ -8,6 +8,7 @@
 
 #include "console/signin/NoxaSSOLoginPresenter.h"
 #include "console/signinui/NoxaSelectRegionViewController.h"
+#include "console/signinui/SignInViewParts.h"
 
 class QLabel;
 
@@ -22,18 +23,12 @@ class SignInWebFormView;
 // Its decisions are the presenter's.
 //
 // Threads: main thread only.
-class NoxaSSOLoginViewController : public QWidget, public NoxaSSOLoginView {
+class NoxaSSOLoginViewController : public QWidget, public NoxaSSOLoginView, public SignInAlerts {
 public:
-    using AlertShower = std::function<void(QWidget* parent, int type, const std::string& title,
-                                           const std::string& message, const std::vector<std::string>& buttons,
-                                           std::function<void(int)> completion)>;
-
     explicit NoxaSSOLoginViewController(NoxaSSOLoginPresenter::Services services = {}, QWidget* parent = nullptr);
     ~NoxaSSOLoginViewController() override;
 
     void setBlocks(NoxaSSOLoginPresenter::Blocks blocks) { presenter_->setBlocks(std::move(blocks)); }
-    // Where alerts go; the kit's alert over this view's window by default.
-    void setAlertShower(AlertShower shower) { alertShower_ = std::move(shower); }
 
     void loginAction() { presenter_->loginAction(); }
     void resetPasswordAction() { presenter_->resetPasswordAction(); }
@@ -56,7 +51,6 @@ public:
 
 private:
     std::shared_ptr<NoxaSSOLoginPresenter> presenter_;
-    AlertShower alertShower_;
     QWidget* panel_ = nullptr;
     QLabel* logoImageView_ = nullptr;
     QLabel* infoField_ = nullptr;

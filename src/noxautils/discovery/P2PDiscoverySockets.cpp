@@ -25,6 +25,29 @@ std::shared_ptr<platform::UdpSocket> P2PDiscoverySockets::openBroadcastSocket(st
     return socket;
 }
 
+P2PDiscoverySockets::QueryRound P2PDiscoverySockets::sendQueries(std::string_view serverUID, const std::string& address,
+                                                                 platform::Duration sendTimeout,
+                                                                 const SocketRefused& onRefused) {
+    const Bytes query = discoveryQuery(serverUID);
+    QueryRound round;
+    for (int k = 0; k < kDiscoveryPortCount; ++k) {
+        std::string error;
+        const auto socket = openBroadcastSocket(error);
+        if (!socket) {
+            round.lastError = error;
+            if (onRefused && !onRefused(error)) {
+                round.stopped = true;
+                return round;
+            }
+            continue;
+        }
+        round.lastError.clear();
+        socket->sendTo(query, address, static_cast<uint16_t>(kDiscoveryFirstPort + k), sendTimeout, 0);
+        ++round.sent;
+    }
+    return round;
+}
+
 std::shared_ptr<platform::UdpSocket> P2PDiscoverySockets::owned(const platform::UdpSocket& socket) {
     std::lock_guard lock(socketsMutex_);
     const auto found = std::find_if(udpSockets_.begin(), udpSockets_.end(),

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/Clock.h"
 #include "platform/SerialQueue.h"
 #include "platform/net/NetworkThread.h"
 #include "platform/net/UdpSocket.h"
@@ -40,6 +43,32 @@ protected:
     // A new socket with broadcast switched on, kept in the list; none, with
     // the system's reason in `error`, when broadcast cannot be switched on.
     std::shared_ptr<platform::UdpSocket> openBroadcastSocket(std::string& error);
+
+    // What one round of queries did.
+    struct QueryRound {
+        int sent = 0;
+        // A refused socket ended the round.
+        bool stopped = false;
+        // The reason of the last port tried when its socket was refused;
+        // empty when its query went out.
+        std::string lastError;
+    };
+    // Called with the system's reason when a port's socket cannot
+    // broadcast; returns whether the round goes on with the next port.
+    using SocketRefused = std::function<bool(const std::string& error)>;
+    // The query for `serverUID` to each discovery port of `address` in
+    // turn, each from a socket of its own.
+    QueryRound sendQueries(std::string_view serverUID, const std::string& address, platform::Duration sendTimeout,
+                           const SocketRefused& onRefused);
+
+    // A task that runs `handler` on this discovery while it lives, for the
+    // waits that subclasses arm.
+    template <class Self>
+    std::function<void()> whileAlive(void (Self::*handler)()) {
+        return [weak = weak_from_this(), handler] {
+            if (auto self = weak.lock()) (static_cast<Self&>(*self).*handler)();
+        };
+    }
 
     // On "delegateQueue": a socket failed (already logged as an error), for
     // the system's reason `error`.

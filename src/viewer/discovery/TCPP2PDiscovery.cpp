@@ -52,27 +52,17 @@ void TCPP2PDiscovery::SendDiscoveryPacketToIPAddress(const std::string& address)
         endDiscovery();
         return;
     }
-    const noxa::Bytes query = noxa::discoveryQuery(serverUID_);
-    bool sent = false;
-    for (int k = 0; k < noxa::kDiscoveryPortCount; ++k) {
-        std::string error;
-        const auto socket = openBroadcastSocket(error);
-        if (!socket) {
-            noxa::log::error("TCPP2PDiscovery::SendDiscoveryPacketToIPAddress - Unable to activate broadcast...");
-            continue;
-        }
-        socket->sendTo(query, address, static_cast<uint16_t>(noxa::kDiscoveryFirstPort + k), kTcpProbeSendTimeout, 0);
-        sent = true;
-    }
-    if (!sent) {
+    // A port whose socket cannot broadcast is skipped.
+    const QueryRound round = sendQueries(serverUID_, address, kTcpProbeSendTimeout, [](const std::string&) {
+        noxa::log::error("TCPP2PDiscovery::SendDiscoveryPacketToIPAddress - Unable to activate broadcast...");
+        return true;
+    });
+    if (round.sent == 0) {
         endDiscovery();
         return;
     }
     // Each queried address waits on its own; the first wait to pass ends it.
-    std::weak_ptr<noxa::P2PDiscoverySockets> weak = weak_from_this();
-    const platform::Timer timer = mainQueue_.after(kTcpProbeAnswerWait, [weak] {
-        if (auto self = weak.lock()) static_cast<TCPP2PDiscovery&>(*self).endDiscovery();
-    });
+    const platform::Timer timer = mainQueue_.after(kTcpProbeAnswerWait, whileAlive(&TCPP2PDiscovery::endDiscovery));
     std::lock_guard lock(timersMutex_);
     receiveTimeouts_.push_back(timer);
 }

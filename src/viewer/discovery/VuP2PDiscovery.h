@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/MainQueue.h"
-#include "noxautils/discovery/P2PDiscoverySockets.h"
+#include "noxautils/discovery/BroadcastDiscovery.h"
 
 namespace viewer {
 
@@ -29,26 +29,17 @@ public:
 // The result comes on "delegateQueue" for an answer or a socket failure, on
 // the main queue when the wait passes, and at once on the caller's thread
 // when nothing can be sent. `receivedPacket` is tested and set in one step.
-class VuP2PDiscovery final : public noxa::P2PDiscoverySockets {
+class VuP2PDiscovery final : public noxa::BroadcastDiscoveryOf<VuP2PDiscovery, VuP2PDiscoveryDelegate> {
 public:
-    using BroadcastAddressSource = std::function<std::string()>;
-
-    // Logs "Called...". `broadcastAddress` gives the local network's
-    // broadcast address (the chosen interface's by default).
-    static std::shared_ptr<VuP2PDiscovery> initWithServerUID(std::string serverUID,
-                                                             std::weak_ptr<VuP2PDiscoveryDelegate> delegate,
-                                                             platform::NetworkThread& network,
-                                                             platform::MainQueue& mainQueue,
-                                                             BroadcastAddressSource broadcastAddress = {});
+    using BroadcastDiscoveryOf::BroadcastDiscoveryOf;
+    ~VuP2PDiscovery() override;
 
     void sendDiscoveryPacket();
     // Ends the discovery without a result, once.
     void handleP2PFail();
 
-    VuP2PDiscovery(std::string serverUID, std::weak_ptr<VuP2PDiscoveryDelegate> delegate,
-                   platform::NetworkThread& network, platform::MainQueue& mainQueue,
-                   BroadcastAddressSource broadcastAddress);
-    ~VuP2PDiscovery() override;
+    // The chosen interface's broadcast address.
+    static std::string defaultBroadcastAddress();
 
 protected:
     void socketFailed(const std::string&) override { handleP2PFail(); }
@@ -59,10 +50,6 @@ private:
     // discovery had already ended.
     bool finish();
 
-    const std::string serverUID_;
-    const std::weak_ptr<VuP2PDiscoveryDelegate> delegate_;
-    platform::MainQueue& mainQueue_;
-    const BroadcastAddressSource broadcastAddress_;
     std::atomic<bool> receivedPacket_{false};
     std::mutex timerMutex_;  // guards receiveTimeout_
     platform::Timer receiveTimeout_;

@@ -1,7 +1,8 @@
 // The classic login controller over a recorded window, recorded sheets and
 // a recorded console opener: the password and single sign-on paths, the
 // login answer's branches, the web form's commands, logout, the language,
-// password recovery answers and the quit question.
+// password recovery answers and the quit question. The recorded window stays
+// apart from the presenters' fake views: it keeps each alert's handler.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include "console/common/ConfigIniManager.h"
 #include "console/common/NoxaLanguage.h"
 #include "console/signin/LoginController.h"
+#include "console/signin/SignInTestBase.h"
 #include "console/signin/UserData.h"
 #include "noxautils/endpoints/NoxaEndpointsManager.h"
 #include "platform/Clock.h"
@@ -150,14 +152,6 @@ public:
     using NoxaSsoLoginBase::NoxaSsoLoginBase;
 };
 
-struct ClassicStartedLogin {
-    std::string username;
-    std::string loginToken;
-    std::optional<std::string> deviceToken;
-    bool force = false;
-    console::Login::Callback completion;
-};
-
 struct ClassicStartedPreLogin {
     std::string username;
     std::string password;
@@ -175,11 +169,9 @@ LoginValidation classicLoginResult(const std::string& code) {
     return result;
 }
 
-class LoginControllerTest : public testing::Test {
+class LoginControllerTest : public signin_test::SignInTestBase {
 protected:
-    LoginControllerTest() {
-        platform::Clock::setShared(clock);
-        platform::MainQueue::install(main);
+    LoginControllerTest() : SignInTestBase("classic-login-") {
         LoginController::Services services;
         services.settings = &settings;
         services.defaults = &defaults;
@@ -191,12 +183,7 @@ protected:
             sso = std::make_shared<ClassicQuietSso>(std::move(delegate));
             return sso;
         };
-        services.startLogin = [this](const std::string& username, const std::string& token,
-                                     const std::optional<std::string>& deviceToken, bool force,
-                                     console::Login::Callback completion) {
-            logins.push_back({username, token, deviceToken, force, std::move(completion)});
-            return std::make_shared<int>(0);
-        };
+        services.startLogin = recordingLoginStarter();
         services.startPreLogin = [this](const std::string& username, const std::string& password,
                                         const std::optional<std::string>& /*deviceToken*/,
                                         const std::optional<std::string>& code,
@@ -211,11 +198,7 @@ protected:
     ~LoginControllerTest() override {
         controller.reset();
         main->drain();
-        platform::MainQueue::install(nullptr);
-        platform::Clock::setShared(nullptr);
-        noxa::NoxaEndpointsManager::sharedInstance().setRegion(std::nullopt);
         std::filesystem::remove_all(folder);
-        std::filesystem::remove(defaults.file());
     }
 
     void preLoginAnswers(const NoxaPreLoginResults& results) {
@@ -246,16 +229,11 @@ protected:
         return value;
     }
 
-    std::shared_ptr<platform::FakeClock> clock = std::make_shared<platform::FakeClock>();
-    std::shared_ptr<platform::HeadlessMainQueue> main = std::make_shared<platform::HeadlessMainQueue>(clock);
     std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("classic-login-" + std::to_string(::getpid()));
-    platform::UserDefaults defaults{folder.string() + ".json", 0};
-    console::ConfigIniManager settings{defaults, {std::make_shared<platform::MemorySecretStore>(), nullptr, nullptr}};
     ClassicRecordingWindow window;
     std::shared_ptr<ClassicRecordingOpener> opener = std::make_shared<ClassicRecordingOpener>();
     std::shared_ptr<ClassicQuietSso> sso;
-    std::vector<ClassicStartedLogin> logins;
     std::vector<ClassicStartedPreLogin> preLogins;
     int terminations = 0;
     std::shared_ptr<LoginController> controller;

@@ -12,6 +12,7 @@
 #include "console/common/NoxaLanguage.h"
 #include "console/signin/NoxaLoginPresenter.h"
 #include "console/signin/SignInBrowser.h"
+#include "console/signin/SignInTestBase.h"
 #include "console/signin/UserData.h"
 #include "noxautils/endpoints/NoxaEndpointsManager.h"
 #include "platform/Clock.h"
@@ -79,14 +80,6 @@ struct PasswordPreLoginCall {
     console::NoxaPreLogin::Callback callback;
 };
 
-struct PasswordLoginCall {
-    std::string username;
-    std::string loginToken;
-    std::optional<std::string> deviceToken;
-    bool force = false;
-    console::Login::Callback completion;
-};
-
 NoxaLoginAccountOption offeredAccount(const std::string& token, const std::string& region) {
     return {"option@example.com", std::nullopt, "Label " + token, token, region, "Region " + region};
 }
@@ -98,11 +91,9 @@ NoxaPreLoginResults preLoginResults(const std::string& code, std::vector<NoxaLog
     return results;
 }
 
-class PasswordSignInTest : public testing::Test {
+class PasswordSignInTest : public signin_test::SignInTestBase {
 protected:
-    PasswordSignInTest() {
-        platform::Clock::setShared(clock);
-        platform::MainQueue::install(main);
+    PasswordSignInTest() : SignInTestBase("password-presenter-") {
         NoxaLoginPresenter::Services services;
         services.settings = &settings;
         services.startPreLogin = [this](const std::string& username, const std::string& password,
@@ -111,22 +102,13 @@ protected:
             preLogins.push_back({username, password, deviceToken, code, std::move(cb)});
             return std::make_shared<int>(0);
         };
-        services.startLogin = [this](const std::string& username, const std::string& token,
-                                     const std::optional<std::string>& deviceToken, bool force,
-                                     console::Login::Callback completion) {
-            logins.push_back({username, token, deviceToken, force, std::move(completion)});
-            return std::make_shared<int>(0);
-        };
+        services.startLogin = recordingLoginStarter();
         presenter = std::make_shared<NoxaLoginPresenter>(view, services);
         presenter->setOnLogin([this](std::shared_ptr<console::UserData> data) { signedIn.push_back(data); });
     }
     ~PasswordSignInTest() override {
         presenter.reset();
         main->drain();
-        platform::MainQueue::install(nullptr);
-        platform::Clock::setShared(nullptr);
-        noxa::NoxaEndpointsManager::sharedInstance().setRegion(std::nullopt);
-        std::filesystem::remove(defaults.file());
     }
 
     void type(const std::string& email, const std::string& password) {
@@ -162,18 +144,9 @@ protected:
         settings.setSignInAutomatically(automatic);
         main->drain();
     }
-    static std::string text(const std::string& key) { return console::NoxaLanguage::get(key); }
 
-    std::shared_ptr<platform::FakeClock> clock = std::make_shared<platform::FakeClock>();
-    std::shared_ptr<platform::HeadlessMainQueue> main = std::make_shared<platform::HeadlessMainQueue>(clock);
-    platform::UserDefaults defaults{std::filesystem::temp_directory_path() /
-                                        ("password-presenter-" + std::to_string(::getpid()) + ".json"),
-                                    0};
-    std::shared_ptr<platform::MemorySecretStore> keychain = std::make_shared<platform::MemorySecretStore>();
-    console::ConfigIniManager settings{defaults, {keychain, nullptr, nullptr}};
     PasswordView view;
     std::vector<PasswordPreLoginCall> preLogins;
-    std::vector<PasswordLoginCall> logins;
     std::shared_ptr<NoxaLoginPresenter> presenter;
     std::vector<std::shared_ptr<console::UserData>> signedIn;
 };

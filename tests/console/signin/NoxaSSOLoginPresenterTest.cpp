@@ -11,6 +11,7 @@
 #include "console/common/ConfigIniManager.h"
 #include "console/common/NoxaLanguage.h"
 #include "console/signin/NoxaSSOLoginPresenter.h"
+#include "console/signin/SignInTestBase.h"
 #include "console/signin/UserData.h"
 #include "noxautils/endpoints/NoxaEndpointsManager.h"
 #include "platform/Clock.h"
@@ -77,35 +78,20 @@ public:
     }
 };
 
-struct StartedLogin {
-    std::string username;
-    std::string loginToken;
-    std::optional<std::string> deviceToken;
-    bool force = false;
-    console::Login::Callback completion;
-};
-
 NoxaLoginAccountOption account(const std::string& email, const std::string& token, const std::string& region) {
     return {email, std::nullopt, "Label " + token, token, region, "Region " + region};
 }
 
-class SignInPresenterTest : public testing::Test {
+class SignInPresenterTest : public signin_test::SignInTestBase {
 protected:
-    SignInPresenterTest() {
-        platform::Clock::setShared(clock);
-        platform::MainQueue::install(main);
+    SignInPresenterTest() : SignInTestBase("signin-presenter-") {
         NoxaSSOLoginPresenter::Services services;
         services.settings = &settings;
         services.makeSsoLogin = [this](std::weak_ptr<console::NoxaSsoLoginDelegate> delegate) {
             sso = std::make_shared<QuietSsoLogin>(std::move(delegate));
             return sso;
         };
-        services.startLogin = [this](const std::string& username, const std::string& token,
-                                     const std::optional<std::string>& deviceToken, bool force,
-                                     console::Login::Callback completion) {
-            logins.push_back({username, token, deviceToken, force, std::move(completion)});
-            return std::make_shared<int>(0);
-        };
+        services.startLogin = recordingLoginStarter();
         presenter = std::make_shared<NoxaSSOLoginPresenter>(view, services);
         presenter->setBlocks({[this](std::shared_ptr<console::UserData> data) { signedIn.push_back(data); },
                               [this] { ++loggedOut; }, [this] { ++closed; }});
@@ -113,10 +99,6 @@ protected:
     ~SignInPresenterTest() override {
         presenter.reset();
         main->drain();
-        platform::MainQueue::install(nullptr);
-        platform::Clock::setShared(nullptr);
-        noxa::NoxaEndpointsManager::sharedInstance().setRegion(std::nullopt);
-        std::filesystem::remove(defaults.file());
     }
 
     // Offers the options as the sign-on would, then lets the stored token
@@ -141,18 +123,9 @@ protected:
         validation.code = code;
         return validation;
     }
-    static std::string text(const std::string& key) { return console::NoxaLanguage::get(key); }
 
-    std::shared_ptr<platform::FakeClock> clock = std::make_shared<platform::FakeClock>();
-    std::shared_ptr<platform::HeadlessMainQueue> main = std::make_shared<platform::HeadlessMainQueue>(clock);
-    platform::UserDefaults defaults{std::filesystem::temp_directory_path() /
-                                        ("signin-presenter-" + std::to_string(::getpid()) + ".json"),
-                                    0};
-    std::shared_ptr<platform::MemorySecretStore> keychain = std::make_shared<platform::MemorySecretStore>();
-    console::ConfigIniManager settings{defaults, {keychain, nullptr, nullptr}};
     FakeSignInView view;
     std::shared_ptr<QuietSsoLogin> sso;
-    std::vector<StartedLogin> logins;
     std::shared_ptr<NoxaSSOLoginPresenter> presenter;
     std::vector<std::shared_ptr<console::UserData>> signedIn;
     int loggedOut = 0;

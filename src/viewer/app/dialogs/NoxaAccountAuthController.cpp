@@ -1,11 +1,9 @@
 #include "viewer/app/dialogs/NoxaAccountAuthController.h"
 
-#include <QKeyEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
 #include "viewer/app/config/LanguageText.h"
-#include "viewer/app/dialogs/SecureLoginLayout.h"
 #include "viewer/app/dialogs/SecureLoginRules.h"
 #include "viewer/widgets/NoxaButton.h"
 
@@ -17,40 +15,23 @@ QString upper(const std::string& key) { return languageText(key).toUpper(); }
 
 }  // namespace
 
-NoxaAccountAuthController::NoxaAccountAuthController(QWidget* parent) : NoxaViewController(parent) {
+NoxaAccountAuthController::NoxaAccountAuthController(QWidget* parent) : SecureLoginForm(parent) {
     setObjectName("NoxaAccountAuthController");
 }
 
-void NoxaAccountAuthController::loadView() {
-    auto* layout = new QVBoxLayout(this);
-    titleLbl_ = new QLabel(this);
-    informativeLbl_ = new QLabel(this);
-    informativeLbl_->setWordWrap(true);
+void NoxaAccountAuthController::addFields(QVBoxLayout& layout) {
     passwordLbl_ = new QLabel(this);
-    passwordTextField_ = new PasswordTextDelegate(this);
-    auto* field = secure_login::passwordRow(this, passwordTextField_, passwordManagerButton_);
-    auto* buttons = secure_login::okCancelRow(this, OKBtn_, CancelBtn_);
-    layout->addWidget(titleLbl_);
-    layout->addWidget(informativeLbl_);
-    layout->addWidget(passwordLbl_);
-    layout->addLayout(field);
-    layout->addLayout(buttons);
-    layout->addStretch(1);
+    layout.addWidget(passwordLbl_);
+    addPasswordField(layout);
 }
 
 void NoxaAccountAuthController::onViewDidLoad() {
-    NoxaViewController::onViewDidLoad();
+    SecureLoginForm::onViewDidLoad();
     passwordTextField_->initialize(true, this);
-    connect(OKBtn_, &QPushButton::clicked, this, [this] { didClickOkButton(); });
-    connect(CancelBtn_, &QPushButton::clicked, this, [this] { didClickCancelButton(); });
-    connect(passwordManagerButton_, &QPushButton::clicked, this, [this] { openPasswordManager(); });
+    connectButtons();
 }
 
-void NoxaAccountAuthController::applyTheme() {
-    OKBtn_->applyTextBasedSettings();
-    CancelBtn_->applyTextBasedSettings();
-    passwordManagerButton_->applyImageBasedSettings();
-}
+void NoxaAccountAuthController::applyTheme() { applyButtonSettings(); }
 
 void NoxaAccountAuthController::applyLocalization() {
     titleLbl_->setText(upper("secure_login"));
@@ -60,23 +41,6 @@ void NoxaAccountAuthController::applyLocalization() {
     CancelBtn_->setText(upper("cancel"));
 }
 
-void NoxaAccountAuthController::setPasswordManagerEnabled(bool enabled) {
-    loadViewIfNeeded();
-    passwordManagerButton_->setHidden(!enabled);
-}
-
-bool NoxaAccountAuthController::passwordManagerEnabled() const {
-    return passwordManagerButton_ && !passwordManagerButton_->isHidden();
-}
-
-std::string NoxaAccountAuthController::GetPassword() const {
-    return passwordTextField_ ? passwordTextField_->valueString().toStdString() : std::string();
-}
-
-void NoxaAccountAuthController::clearPassword() {
-    if (passwordTextField_) passwordTextField_->clearText();
-}
-
 void NoxaAccountAuthController::focusPasswordField() {
     loadViewIfNeeded();
     passwordTextField_->setFocus();
@@ -84,23 +48,15 @@ void NoxaAccountAuthController::focusPasswordField() {
 
 void NoxaAccountAuthController::didTextChanged(QLineEdit&) {}
 
-void NoxaAccountAuthController::keyReleaseEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        didClickOkButton();
-        return;
-    }
-    NoxaViewController::keyReleaseEvent(event);
-}
-
 void NoxaAccountAuthController::openPasswordManager() {
     if (delegate_) delegate_->accountAuthControllerDidCallPasswordManager(*this);
 }
 
-void NoxaAccountAuthController::didClickOkButton() {
+void NoxaAccountAuthController::confirm() {
     if (delegate_) delegate_->accountAuthControllerDidConfirm(*this);
 }
 
-void NoxaAccountAuthController::didClickCancelButton() {
+void NoxaAccountAuthController::cancel() {
     if (delegate_) delegate_->accountAuthControllerDidCancel(*this);
 }
 

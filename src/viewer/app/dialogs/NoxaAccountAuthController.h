@@ -2,16 +2,14 @@
 
 #include <string>
 
-#include "viewer/widgets/NoxaViewController.h"
+#include "viewer/app/dialogs/SecureLoginForm.h"
 #include "viewer/widgets/PasswordTextDelegate.h"
 
-class QKeyEvent;
 class QLabel;
 
 namespace viewer {
 
 class NoxaAccountAuthController;
-class NoxaButton;
 
 // What the master-password and two-factor forms report.
 class NoxaAccountAuthControllerDelegate {
@@ -26,23 +24,13 @@ public:
 };
 
 // The master-password form of the session window's login box: a masked
-// password field, OK, Cancel and the vault button. It neither checks nor
-// keeps the password; the session window reads it on confirmation and
-// clears the field.
-//
-// Threads: main thread only.
-class NoxaAccountAuthController : public NoxaViewController, public PasswordTextDelegateProtocol {
+// password field, OK, Cancel and the vault button.
+class NoxaAccountAuthController : public SecureLoginForm, public PasswordTextDelegateProtocol {
 public:
     explicit NoxaAccountAuthController(QWidget* parent = nullptr);
 
     // The delegate outlives the form.
     void setDelegate(NoxaAccountAuthControllerDelegate* delegate) { delegate_ = delegate; }
-    void setPasswordManagerEnabled(bool enabled);
-    bool passwordManagerEnabled() const;
-    // The field's real (unmasked) value.
-    std::string GetPassword() const;
-    // Empties the field, wiping what it kept.
-    void clearPassword();
     void focusPasswordField();
 
     // PasswordTextDelegateProtocol: nothing here; the two-factor form
@@ -50,34 +38,21 @@ public:
     void didTextChanged(QLineEdit& sender) override;
 
     PasswordTextDelegate* passwordTextField() const { return passwordTextField_; }
-    QLabel* titleLbl() const { return titleLbl_; }
-    QLabel* informativeLbl() const { return informativeLbl_; }
     QLabel* passwordLbl() const { return passwordLbl_; }
-    NoxaButton* OKBtn() const { return OKBtn_; }
-    NoxaButton* CancelBtn() const { return CancelBtn_; }
-    NoxaButton* passwordManagerButton() const { return passwordManagerButton_; }
 
 protected:
-    void loadView() override;
+    void addFields(QVBoxLayout& layout) override;
     void onViewDidLoad() override;
     void applyTheme() override;
     void applyLocalization() override;
-    // Return confirms, like OK, whatever the field holds.
-    void keyReleaseEvent(QKeyEvent* event) override;
 
-    void openPasswordManager();
-    void didClickOkButton();
-    void didClickCancelButton();
+    void confirm() override;
+    void cancel() override;
+    void openPasswordManager() override;
     void openLockwell();
 
     NoxaAccountAuthControllerDelegate* delegate_ = nullptr;
-    QLabel* titleLbl_ = nullptr;
-    QLabel* informativeLbl_ = nullptr;
     QLabel* passwordLbl_ = nullptr;
-    PasswordTextDelegate* passwordTextField_ = nullptr;
-    NoxaButton* OKBtn_ = nullptr;
-    NoxaButton* CancelBtn_ = nullptr;
-    NoxaButton* passwordManagerButton_ = nullptr;
 };
 
 // The two-factor form: the same form for a security code, without the

@@ -1,18 +1,17 @@
 #pragma once
 
+// Its delegate stays apart from the master-password form's: the session window answers each form by its own calls.
+
 #include <string>
 
-#include "viewer/widgets/NoxaViewController.h"
+#include "viewer/app/dialogs/SecureLoginForm.h"
 
-class QKeyEvent;
 class QLabel;
 
 namespace viewer {
 
 class LimitedNSTextField;
-class NoxaButton;
 class NoxaRemoteAccountAuthController;
-class PasswordTextDelegate;
 
 // What the remote-account form reports.
 class NoxaRemoteAccountAuthControllerDelegate {
@@ -28,7 +27,7 @@ public:
 // password of an account on the remote computer.
 //
 // Threads: main thread only.
-class NoxaRemoteAccountAuthController final : public NoxaViewController {
+class NoxaRemoteAccountAuthController final : public SecureLoginForm {
 public:
     // The longest user name the field takes.
     static constexpr int32_t kUsernameMaxLength = 60;
@@ -37,45 +36,28 @@ public:
 
     // The delegate outlives the form.
     void setDelegate(NoxaRemoteAccountAuthControllerDelegate* delegate) { delegate_ = delegate; }
-    void setPasswordManagerEnabled(bool enabled);
-    bool passwordManagerEnabled() const;
     std::string GetUsername() const;
-    std::string GetPassword() const;
-    // Empties the password field, wiping what it kept.
-    void clearPassword();
     void focusUsernameField();
 
     LimitedNSTextField* usernameTextField() const { return usernameTextField_; }
-    PasswordTextDelegate* passwdTextField() const { return passwdTextField_; }
-    QLabel* titleLbl() const { return titleLbl_; }
-    QLabel* informativeLbl() const { return informativeLbl_; }
-    NoxaButton* OKBtn() const { return OKBtn_; }
-    NoxaButton* CancelBtn() const { return CancelBtn_; }
-    NoxaButton* passwordManagerButton() const { return passwordManagerButton_; }
+    PasswordTextDelegate* passwdTextField() const { return passwordTextField_; }
 
 protected:
+    // Tab moves from the user name to the password.
     void loadView() override;
+    void addFields(QVBoxLayout& layout) override;
     void onViewDidLoad() override;
     void applyLocalization() override;
-    // Return confirms; Tab moves between the two fields by the widgets'
-    // own focus chain.
-    void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
-    void didSelectOkButton();
-    void didSelectCancelButton();
-    void openPasswordManager();
+    void confirm() override;
+    void cancel() override;
+    void openPasswordManager() override;
 
     NoxaRemoteAccountAuthControllerDelegate* delegate_ = nullptr;
     LimitedNSTextField* usernameTextField_ = nullptr;
-    PasswordTextDelegate* passwdTextField_ = nullptr;
     QLabel* usernameLbl_ = nullptr;
     QLabel* passwdLbl_ = nullptr;
-    QLabel* informativeLbl_ = nullptr;
-    QLabel* titleLbl_ = nullptr;
-    NoxaButton* OKBtn_ = nullptr;
-    NoxaButton* CancelBtn_ = nullptr;
-    NoxaButton* passwordManagerButton_ = nullptr;
 };
 
 }  // namespace viewer
