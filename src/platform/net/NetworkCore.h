@@ -130,13 +130,14 @@ void deliverNotice(std::mutex& mutex, const std::weak_ptr<Owner>& owner, const s
 
 // What the states of the listener and of the UDP socket share: their event
 // loop, the bound port, the owner and delegate their notices go to, and the
-// calls made on them. Each state's destructor untracks it.
+// calls made on them.
 template <typename Owner, typename Delegate>
 struct OwnedSocketState : StoppableSocket {
     explicit OwnedSocketState(std::shared_ptr<NetworkThread::Core> network) : core(std::move(network)) {}
+    ~OwnedSocketState() override { core->untrack(*this); }
 
     // Gives `state` its new `owner` and the delegate of its notices; the
-    // network thread tracks the state from now on.
+    // network thread tracks the state from now on until its destructor.
     static std::shared_ptr<Owner> adopt(const std::shared_ptr<OwnedSocketState>& state, std::shared_ptr<Owner> owner,
                                         std::weak_ptr<Delegate> delegate) {
         state->core->track(state);

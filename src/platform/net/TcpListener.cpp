@@ -8,7 +8,6 @@ struct TcpListener::State : OwnedSocketState<TcpListener, TcpListenerDelegate>,
                             std::enable_shared_from_this<TcpListener::State> {
     explicit State(std::shared_ptr<NetworkThread::Core> network)
         : OwnedSocketState(std::move(network)), acceptor(core->io) {}
-    ~State() override { core->untrack(*this); }
 
     void acceptNext() {
         acceptor.async_accept([self = shared_from_this()](const std::error_code& error, asio::ip::tcp::socket peer) {

@@ -8,7 +8,6 @@ struct UdpSocket::State : OwnedSocketState<UdpSocket, UdpSocketDelegate>,
                           std::enable_shared_from_this<UdpSocket::State> {
     explicit State(std::shared_ptr<NetworkThread::Core> network)
         : OwnedSocketState(std::move(network)), socket(core->io) {}
-    ~State() override { core->untrack(*this); }
 
     // Opens and binds the socket on first use.
     std::error_code ensureOpen() {
