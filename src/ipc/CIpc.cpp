@@ -90,6 +90,61 @@ CIpc::Wait CIpc::Await(int fd, short events, int timeoutMs) {
     }
 }
 
+CIpc::Transfer CIpc::ReadFully(int fd, std::vector<uint8_t>& data, int waitMs, ReadSome readSome) {
+    const size_t wanted = data.size();
+    size_t done = 0;
+    while (done < wanted) {
+        if (!Running()) {
+            data.clear();
+            return kTransferIdle;
+        }
+        const ssize_t count = readSome(fd, data.data() + done, wanted - done);
+        if (count > 0) {
+            done += size_t(count);
+            continue;
+        }
+        if (count == 0) {
+            data.clear();  // the peer closed its end
+            return kTransferClosed;
+        }
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) {
+            data.clear();
+            return kTransferBroken;
+        }
+        switch (Await(fd, POLLIN, waitMs)) {
+            case kWaitReady:
+            case kWaitStopped: break;
+            case kWaitFailed: data.clear(); return kTransferWaitFailed;
+            case kWaitTimedOut:
+                if (done == 0) {
+                    data.clear();
+                    return kTransferIdle;
+                }
+                break;
+        }
+    }
+    return kTransferDone;
+}
+
+CIpc::Transfer CIpc::WriteFully(int fd, noxa::ByteView data, int waitMs, bool timeoutFails, WriteSome writeSome) {
+    size_t done = 0;
+    while (done < data.size() && Running()) {
+        const ssize_t count = writeSome(fd, data.data() + done, data.size() - done);
+        if (count > 0) {
+            done += size_t(count);
+            continue;
+        }
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return kTransferBroken;
+        // No room yet: wait for it (or the stop) instead of trying again at
+        // once.
+        const Wait wait = Await(fd, POLLOUT, waitMs);
+        if (wait == kWaitFailed || (wait == kWaitTimedOut && timeoutFails)) return kTransferWaitFailed;
+    }
+    return kTransferDone;
+}
+
 bool CIpc::Init(const std::string& name, uint32_t mode, bool client, int cipherImplementation) {
     StopThreads();
 

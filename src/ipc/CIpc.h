@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -161,6 +163,24 @@ protected:
     enum Wait { kWaitReady, kWaitTimedOut, kWaitStopped, kWaitFailed };
     // Waits up to `timeoutMs` for `events` on `fd` (-1: only for the stop).
     Wait Await(int fd, short events, int timeoutMs);
+
+    // The loops of the transports' `Read` and `Write` over a non-blocking
+    // descriptor; the transports differ in the call that moves the bytes
+    // (which answers as read(2) and write(2) do) and in their waits.
+    using ReadSome = ssize_t (*)(int fd, void* at, size_t count);
+    using WriteSome = ssize_t (*)(int fd, const void* at, size_t count);
+    // How a transfer ended. Done and idle are what `Read` and `Write` report
+    // as true; after `kTransferBroken` errno tells the call's failure.
+    enum Transfer { kTransferDone, kTransferIdle, kTransferClosed, kTransferBroken, kTransferWaitFailed };
+    static bool Succeeded(Transfer transfer) { return transfer == kTransferDone || transfer == kTransferIdle; }
+    // Fills all of `data` as `Read` says, waiting up to `waitMs` at a time
+    // for more: idle with `data` emptied when nothing came within a wait or
+    // the link is stopping; `data` is emptied on a failure too.
+    Transfer ReadFully(int fd, std::vector<uint8_t>& data, int waitMs, ReadSome readSome);
+    // Writes all of `data` unless the link stops first, waiting up to
+    // `waitMs` at a time for room; a wait that times out fails the write
+    // when `timeoutFails`, else the write waits again.
+    Transfer WriteFully(int fd, noxa::ByteView data, int waitMs, bool timeoutFails, WriteSome writeSome);
     // Clears the running flag and wakes every wait of the link.
     void Halt();
     // Halts and joins both threads: every transport's destructor calls it

@@ -147,56 +147,11 @@ uint32_t CPipes::GetState() {
 }
 
 bool CPipes::Read(std::vector<uint8_t>& data) {
-    const size_t wanted = data.size();
-    size_t done = 0;
-    while (done < wanted) {
-        if (!Running()) {
-            data.clear();
-            return true;
-        }
-        const ssize_t count = read(readFd_, data.data() + done, wanted - done);
-        if (count > 0) {
-            done += size_t(count);
-            continue;
-        }
-        if (count == 0 || (errno != EAGAIN && errno != EINTR)) {
-            data.clear();  // the peer closed its end, or the pipe failed
-            return false;
-        }
-        if (errno == EINTR) continue;
-        switch (Await(readFd_, POLLIN, kReadWaitMs)) {
-            case kWaitReady: break;
-            case kWaitStopped: continue;
-            case kWaitFailed: data.clear(); return false;
-            case kWaitTimedOut:
-                if (done == 0) {
-                    data.clear();
-                    return true;
-                }
-                break;
-        }
-    }
-    return true;
+    return Succeeded(ReadFully(readFd_, data, kReadWaitMs, ::read));
 }
 
 bool CPipes::Write(noxa::ByteView data) {
-    size_t done = 0;
-    while (done < data.size() && Running()) {
-        const ssize_t count = WriteWithoutSigpipe(writeFd_, data.data() + done, data.size() - done);
-        if (count > 0) {
-            done += size_t(count);
-            continue;
-        }
-        if (count < 0 && errno == EINTR) continue;
-        if (count < 0 && errno != EAGAIN) return false;
-        switch (Await(writeFd_, POLLOUT, kWriteWaitMs)) {
-            case kWaitReady:
-            case kWaitStopped: break;
-            case kWaitTimedOut:
-            case kWaitFailed: return false;
-        }
-    }
-    return true;
+    return Succeeded(WriteFully(writeFd_, data, kWriteWaitMs, true, WriteWithoutSigpipe));
 }
 
 }  // namespace ipc

@@ -1,3 +1,4 @@
+// The transport overrides below repeat those of CSockets.h: both transports implement the same CIpc interface.
 #pragma once
 
 #include <atomic>

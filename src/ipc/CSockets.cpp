@@ -263,62 +263,21 @@ int CSockets::WriteReady() {
 }
 
 bool CSockets::Read(std::vector<uint8_t>& data) {
-    const size_t wanted = data.size();
-    size_t done = 0;
-    while (done < wanted) {
-        if (!Running()) {
-            data.clear();
-            return true;
-        }
-        const ssize_t count = recv(connectedFd_, data.data() + done, wanted - done, MSG_DONTWAIT);
-        if (count > 0) {
-            done += size_t(count);
-            continue;
-        }
-        if (count == 0) {
-            IPC_LOG(kDebug, "Reading part of socket disconnected.");
-            data.clear();
-            return false;
-        }
-        if (errno == EINTR) continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK) {
-            IPC_LOG(kDebug, "Error reading data (errno: %d)", errno);
-            data.clear();
-            return false;
-        }
-        switch (Await(connectedFd_, POLLIN, 1000)) {
-            case kWaitReady:
-            case kWaitStopped: break;
-            case kWaitFailed: data.clear(); return false;
-            case kWaitTimedOut:
-                if (done == 0) {
-                    data.clear();
-                    return true;
-                }
-                break;
-        }
-    }
-    return true;
+    const Transfer result = ReadFully(connectedFd_, data, 1000, [](int fd, void* at, size_t count) {
+        return recv(fd, at, count, MSG_DONTWAIT);
+    });
+    if (result == kTransferClosed) IPC_LOG(kDebug, "Reading part of socket disconnected.");
+    if (result == kTransferBroken) IPC_LOG(kDebug, "Error reading data (errno: %d)", errno);
+    return Succeeded(result);
 }
 
 bool CSockets::Write(noxa::ByteView data) {
-    size_t done = 0;
-    while (done < data.size() && Running()) {
-        const ssize_t count = send(connectedFd_, data.data() + done, data.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (count > 0) {
-            done += size_t(count);
-            continue;
-        }
-        if (count < 0 && errno == EINTR) continue;
-        if (count < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-            IPC_LOG(kError, "IPC - Error writing data (errno %d).", errno);
-            return false;
-        }
-        // No room yet: wait for it (or the stop) instead of trying again at
-        // once.
-        if (Await(connectedFd_, POLLOUT, 1000) == kWaitFailed) return false;
-    }
-    return true;
+    // A wait that times out waits again.
+    const Transfer result = WriteFully(connectedFd_, data, 1000, false, [](int fd, const void* at, size_t count) {
+        return send(fd, at, count, MSG_NOSIGNAL | MSG_DONTWAIT);
+    });
+    if (result == kTransferBroken) IPC_LOG(kError, "IPC - Error writing data (errno %d).", errno);
+    return Succeeded(result);
 }
 
 }  // namespace ipc

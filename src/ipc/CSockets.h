@@ -1,3 +1,4 @@
+// The transport overrides below repeat those of CPipes.h: both transports implement the same CIpc interface.
 #pragma once
 
 #include <netinet/in.h>

@@ -85,6 +85,37 @@ Value unarchiveValue(const nlohmann::json& object, const char* key, bool (nlohma
     return found->get<Value>();
 }
 
+// A text of a record or its details: the child of a request element (and
+// the tag of an answer) it is read from, and its archive key.
+template <typename Record>
+struct TextField {
+    RequestText Record::*member;
+    std::string_view element;
+    const char* key;
+};
+
+// The texts of the details besides the history link.
+constexpr TextField<VornRequestDataDetails> kTransferTexts[] = {
+    {&VornRequestDataDetails::fromName, "transfer_tech_from_name", "VornRequestDataDetailsKeyFromName"},
+    {&VornRequestDataDetails::toName, "transfer_tech_to_name", "VornRequestDataDetailsKeyToName"},
+    {&VornRequestDataDetails::toId, "transfer_tech_to_id", "VornRequestDataDetailsKeyToId"},
+    {&VornRequestDataDetails::toDepartment, "transfer_department_to_name", "VornRequestDataDetailsKeyToDepartment"},
+};
+
+constexpr TextField<VornRequestData> kRecordTexts[] = {
+    {&VornRequestData::identifier, "id", "VornRequestDataKeyIdentifier"},
+    {&VornRequestData::customerName, "customername", "VornRequestDataKeyCustomerName"},
+    {&VornRequestData::customerEmail, "customeremail", "VornRequestDataKeyCustomerEmail"},
+    {&VornRequestData::customerNumber, "customernumber", "VornRequestDataKeyCustomerNumber"},
+    {&VornRequestData::computerName, "computername", "VornRequestDataKeyComputerName"},
+    {&VornRequestData::computerGroup, "computergroup", "VornRequestDataKeyComputerGroup"},
+    {&VornRequestData::computerDomain, "computerdomain", "VornRequestDataKeyComputerDomain"},
+    {&VornRequestData::requestDescription, "requestdescription", "VornRequestDataKeyRequestDescription"},
+    {&VornRequestData::transferComment, "transfer_comment", "VornRequestDataKeyTransferComment"},
+    {&VornRequestData::directTechnicianId, "direct_idtech", "VornRequestDataKeyDirectTechnicianId"},
+    {&VornRequestData::technician, "tech", "VornRequestDataKeyTechnician"},
+};
+
 }  // namespace
 
 int64_t requestIntegerValue(std::string_view text) {
@@ -117,10 +148,7 @@ std::shared_ptr<VornRequestDataDetails> VornRequestDataDetails::initWithRequestE
     const auto queue = requestChildText(element, "req_queue");
     details->requestQueue = queue ? queueFromQueueString(*queue) : None;
     details->historyLink = requestChildText(element, "historylink");
-    details->fromName = requestChildText(element, "transfer_tech_from_name");
-    details->toName = requestChildText(element, "transfer_tech_to_name");
-    details->toId = requestChildText(element, "transfer_tech_to_id");
-    details->toDepartment = requestChildText(element, "transfer_department_to_name");
+    for (const auto& text : kTransferTexts) (*details).*text.member = requestChildText(element, text.element);
     return details;
 }
 
@@ -130,10 +158,7 @@ std::shared_ptr<VornRequestDataDetails> VornRequestDataDetails::initWithXMLStrin
     std::string link = noxa::xmlSimpleUnescape(responseWithVariableValue(text, "historylink"));
     replaceAll(link, "3099099", "5000000");
     details->historyLink = std::move(link);
-    details->fromName = responseWithVariableValue(text, "transfer_tech_from_name");
-    details->toName = responseWithVariableValue(text, "transfer_tech_to_name");
-    details->toId = responseWithVariableValue(text, "transfer_tech_to_id");
-    details->toDepartment = responseWithVariableValue(text, "transfer_department_to_name");
+    for (const auto& field : kTransferTexts) (*details).*field.member = responseWithVariableValue(text, field.element);
     return details;
 }
 
@@ -153,10 +178,7 @@ nlohmann::json VornRequestDataDetails::archive() const {
     nlohmann::json object = nlohmann::json::object();
     object["VornRequestDataDetailsKeyRequestQueue"] = requestQueue;
     archiveText(object, "VornRequestDataDetailsKeyHistoryLink", historyLink);
-    archiveText(object, "VornRequestDataDetailsKeyFromName", fromName);
-    archiveText(object, "VornRequestDataDetailsKeyToName", toName);
-    archiveText(object, "VornRequestDataDetailsKeyToId", toId);
-    archiveText(object, "VornRequestDataDetailsKeyToDepartment", toDepartment);
+    for (const auto& text : kTransferTexts) archiveText(object, text.key, this->*text.member);
     return object;
 }
 
@@ -166,10 +188,7 @@ std::shared_ptr<VornRequestDataDetails> VornRequestDataDetails::unarchive(const 
     details->requestQueue = unarchiveValue<uint64_t>(object, "VornRequestDataDetailsKeyRequestQueue",
                                                      &nlohmann::json::is_number_unsigned);
     details->historyLink = unarchiveText(object, "VornRequestDataDetailsKeyHistoryLink");
-    details->fromName = unarchiveText(object, "VornRequestDataDetailsKeyFromName");
-    details->toName = unarchiveText(object, "VornRequestDataDetailsKeyToName");
-    details->toId = unarchiveText(object, "VornRequestDataDetailsKeyToId");
-    details->toDepartment = unarchiveText(object, "VornRequestDataDetailsKeyToDepartment");
+    for (const auto& text : kTransferTexts) (*details).*text.member = unarchiveText(object, text.key);
     return details;
 }
 
@@ -187,22 +206,12 @@ std::shared_ptr<VornRequestData> VornRequestData::initWithIdentifier(std::string
 
 std::shared_ptr<VornRequestData> VornRequestData::initWithRequestElement(const platform::XmlElement& element) {
     auto record = std::make_shared<VornRequestData>();
-    record->identifier = requestChildText(element, "id");
-    record->customerName = requestChildText(element, "customername");
+    for (const auto& text : kRecordTexts) (*record).*text.member = requestChildText(element, text.element);
     const auto state = requestChildText(element, "requeststate");
     record->requestState = state && requestIntegerValue(*state) == static_cast<int64_t>(kTransferredState)
                                ? kTransferredState
                                : 0;
-    record->customerEmail = requestChildText(element, "customeremail");
-    record->computerName = requestChildText(element, "computername");
-    record->computerDomain = requestChildText(element, "computerdomain");
-    record->customerNumber = requestChildText(element, "customernumber");
-    record->requestDescription = requestChildText(element, "requestdescription");
-    record->computerGroup = requestChildText(element, "computergroup");
-    record->transferComment = requestChildText(element, "transfer_comment");
     record->sessionPaused = requestFlag(element, "session_paused");
-    record->directTechnicianId = requestChildText(element, "direct_idtech");
-    record->technician = requestChildText(element, "tech");
     record->important = requestFlag(element, "important");
     record->detailsHidden = requestFlag(element, "hidedetails");
     record->details = VornRequestDataDetails::initWithRequestElement(element);
@@ -316,17 +325,7 @@ nlohmann::json VornRequestData::archive() const {
              std::chrono::duration_cast<std::chrono::nanoseconds>(creationDate->time_since_epoch()).count()}};
     }
     if (details) object["VornRequestDataKeyDetails"] = details->archive();
-    archiveText(object, "VornRequestDataKeyIdentifier", identifier);
-    archiveText(object, "VornRequestDataKeyCustomerName", customerName);
-    archiveText(object, "VornRequestDataKeyCustomerEmail", customerEmail);
-    archiveText(object, "VornRequestDataKeyCustomerNumber", customerNumber);
-    archiveText(object, "VornRequestDataKeyComputerName", computerName);
-    archiveText(object, "VornRequestDataKeyComputerGroup", computerGroup);
-    archiveText(object, "VornRequestDataKeyComputerDomain", computerDomain);
-    archiveText(object, "VornRequestDataKeyRequestDescription", requestDescription);
-    archiveText(object, "VornRequestDataKeyTransferComment", transferComment);
-    archiveText(object, "VornRequestDataKeyDirectTechnicianId", directTechnicianId);
-    archiveText(object, "VornRequestDataKeyTechnician", technician);
+    for (const auto& text : kRecordTexts) archiveText(object, text.key, this->*text.member);
     return object;
 }
 
@@ -348,17 +347,7 @@ std::shared_ptr<VornRequestData> VornRequestData::unarchive(const nlohmann::json
     }
     const auto details = object.find("VornRequestDataKeyDetails");
     if (details != object.end()) record->details = VornRequestDataDetails::unarchive(*details);
-    record->identifier = unarchiveText(object, "VornRequestDataKeyIdentifier");
-    record->customerName = unarchiveText(object, "VornRequestDataKeyCustomerName");
-    record->customerEmail = unarchiveText(object, "VornRequestDataKeyCustomerEmail");
-    record->customerNumber = unarchiveText(object, "VornRequestDataKeyCustomerNumber");
-    record->computerName = unarchiveText(object, "VornRequestDataKeyComputerName");
-    record->computerGroup = unarchiveText(object, "VornRequestDataKeyComputerGroup");
-    record->computerDomain = unarchiveText(object, "VornRequestDataKeyComputerDomain");
-    record->requestDescription = unarchiveText(object, "VornRequestDataKeyRequestDescription");
-    record->transferComment = unarchiveText(object, "VornRequestDataKeyTransferComment");
-    record->directTechnicianId = unarchiveText(object, "VornRequestDataKeyDirectTechnicianId");
-    record->technician = unarchiveText(object, "VornRequestDataKeyTechnician");
+    for (const auto& text : kRecordTexts) (*record).*text.member = unarchiveText(object, text.key);
     return record;
 }
 

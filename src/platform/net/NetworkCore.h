@@ -113,6 +113,55 @@ private:
 
 SocketError socketErrorFrom(const std::error_code& error);
 
+// Calls `notice` with the delegate and the owning socket when both still
+// exist; `mutex` guards the two links.
+template <typename Delegate, typename Owner, typename Notice>
+void deliverNotice(std::mutex& mutex, const std::weak_ptr<Owner>& owner, const std::weak_ptr<Delegate>& delegate,
+                   const Notice& notice) {
+    std::shared_ptr<Owner> self;
+    std::shared_ptr<Delegate> target;
+    {
+        std::lock_guard lock(mutex);
+        self = owner.lock();
+        target = delegate.lock();
+    }
+    if (self && target) notice(*target, *self);
+}
+
+// What the states of the listener and of the UDP socket share: their event
+// loop, the bound port, the owner and delegate their notices go to, and the
+// calls made on them.
+template <typename Owner, typename Delegate>
+struct OwnedSocketState : StoppableSocket {
+    explicit OwnedSocketState(std::shared_ptr<NetworkThread::Core> network) : core(std::move(network)) {}
+    ~OwnedSocketState() override { core->untrack(*this); }
+
+    // Gives `state` its new `owner` and the delegate of its notices; the
+    // network thread tracks the state from now on until its destructor.
+    static std::shared_ptr<Owner> adopt(const std::shared_ptr<OwnedSocketState>& state, std::shared_ptr<Owner> owner,
+                                        std::weak_ptr<Delegate> delegate) {
+        state->core->track(state);
+        std::lock_guard lock(state->mutex);
+        state->owner = owner;
+        state->delegate = std::move(delegate);
+        return owner;
+    }
+
+    void deliver(const std::function<void(Delegate&, Owner&)>& notice) {
+        deliverNotice(mutex, owner, delegate, notice);
+    }
+
+    // Declared first: the socket objects of the states belong to its event
+    // loop.
+    const std::shared_ptr<NetworkThread::Core> core;
+    std::atomic<uint16_t> port{0};
+    std::mutex mutex;  // guards the two fields below
+    std::weak_ptr<Owner> owner;
+    std::weak_ptr<Delegate> delegate;
+
+    SocketCalls calls;
+};
+
 struct TcpSocket::State : StoppableSocket, std::enable_shared_from_this<TcpSocket::State> {
     enum class Phase { Idle, Connecting, Connected, Closed };
     enum class ReadKind { Exactly, Until, Available };

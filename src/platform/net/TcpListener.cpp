@@ -4,9 +4,10 @@
 
 namespace platform {
 
-struct TcpListener::State : StoppableSocket, std::enable_shared_from_this<TcpListener::State> {
-    explicit State(std::shared_ptr<NetworkThread::Core> network) : core(std::move(network)), acceptor(core->io) {}
-    ~State() override { core->untrack(*this); }
+struct TcpListener::State : OwnedSocketState<TcpListener, TcpListenerDelegate>,
+                            std::enable_shared_from_this<TcpListener::State> {
+    explicit State(std::shared_ptr<NetworkThread::Core> network)
+        : OwnedSocketState(std::move(network)), acceptor(core->io) {}
 
     void acceptNext() {
         acceptor.async_accept([self = shared_from_this()](const std::error_code& error, asio::ip::tcp::socket peer) {
@@ -16,14 +17,9 @@ struct TcpListener::State : StoppableSocket, std::enable_shared_from_this<TcpLis
             socketState->connectRequested = true;
             socketState->markConnected();
             auto accepted = TcpSocket::wrap(std::move(socketState));
-            std::shared_ptr<TcpListener> listener;
-            std::shared_ptr<TcpListenerDelegate> target;
-            {
-                std::lock_guard lock(self->mutex);
-                listener = self->owner.lock();
-                target = self->delegate.lock();
-            }
-            if (listener && target) target->listenerDidAccept(*listener, std::move(accepted));
+            self->deliver([&](TcpListenerDelegate& target, TcpListener& listener) {
+                target.listenerDidAccept(listener, std::move(accepted));
+            });
             self->acceptNext();
         });
     }
@@ -35,25 +31,12 @@ struct TcpListener::State : StoppableSocket, std::enable_shared_from_this<TcpLis
         acceptor.close(ignored);
     }
 
-    // Declared first: the acceptor below belongs to its event loop.
-    const std::shared_ptr<NetworkThread::Core> core;
     asio::ip::tcp::acceptor acceptor;
-    std::atomic<uint16_t> port{0};
-    std::mutex mutex;  // guards the two fields below
-    std::weak_ptr<TcpListener> owner;
-    std::weak_ptr<TcpListenerDelegate> delegate;
-
-    SocketCalls calls;
 };
 
 std::shared_ptr<TcpListener> TcpListener::create(NetworkThread& network, std::weak_ptr<TcpListenerDelegate> delegate) {
     auto state = std::make_shared<State>(network.core());
-    state->core->track(state);
-    auto listener = std::shared_ptr<TcpListener>(new TcpListener(state));
-    std::lock_guard lock(state->mutex);
-    state->owner = listener;
-    state->delegate = std::move(delegate);
-    return listener;
+    return State::adopt(state, std::shared_ptr<TcpListener>(new TcpListener(state)), std::move(delegate));
 }
 
 TcpListener::~TcpListener() {

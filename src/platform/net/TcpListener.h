@@ -1,3 +1,4 @@
+// Repeats the factory and copy bans of UdpSocket.h: both are handles to a state on the network thread.
 #pragma once
 
 #include <cstdint>

@@ -19,14 +19,7 @@ TcpSocket::State::State(std::shared_ptr<NetworkThread::Core> core, asio::ip::tcp
     : core(std::move(core)), socket(std::move(socket)), resolver(this->core->io), phase(phase) {}
 
 void TcpSocket::State::deliver(const std::function<void(TcpSocketDelegate&, TcpSocket&)>& notice) {
-    std::shared_ptr<TcpSocket> self;
-    std::shared_ptr<TcpSocketDelegate> target;
-    {
-        std::lock_guard lock(mutex);
-        self = owner.lock();
-        target = delegate.lock();
-    }
-    if (self && target) notice(*target, *self);
+    deliverNotice(mutex, owner, delegate, notice);
 }
 
 void TcpSocket::State::startConnect(std::string host, uint16_t port, Duration timeout) {

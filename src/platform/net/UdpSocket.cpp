@@ -4,9 +4,10 @@
 
 namespace platform {
 
-struct UdpSocket::State : StoppableSocket, std::enable_shared_from_this<UdpSocket::State> {
-    explicit State(std::shared_ptr<NetworkThread::Core> network) : core(std::move(network)), socket(core->io) {}
-    ~State() override { core->untrack(*this); }
+struct UdpSocket::State : OwnedSocketState<UdpSocket, UdpSocketDelegate>,
+                          std::enable_shared_from_this<UdpSocket::State> {
+    explicit State(std::shared_ptr<NetworkThread::Core> network)
+        : OwnedSocketState(std::move(network)), socket(core->io) {}
 
     // Opens and binds the socket on first use.
     std::error_code ensureOpen() {
@@ -18,17 +19,6 @@ struct UdpSocket::State : StoppableSocket, std::enable_shared_from_this<UdpSocke
         if (!error) port = socket.local_endpoint(error).port();
         if (error) socket.close();
         return error;
-    }
-
-    void deliver(const std::function<void(UdpSocketDelegate&, UdpSocket&)>& notice) {
-        std::shared_ptr<UdpSocket> self;
-        std::shared_ptr<UdpSocketDelegate> target;
-        {
-            std::lock_guard lock(mutex);
-            self = owner.lock();
-            target = delegate.lock();
-        }
-        if (self && target) notice(*target, *self);
     }
 
     void send(std::vector<uint8_t> data, const std::string& host, uint16_t toPort, std::optional<Duration> timeout,
@@ -103,30 +93,17 @@ struct UdpSocket::State : StoppableSocket, std::enable_shared_from_this<UdpSocke
         if (notify) deliver([&error](UdpSocketDelegate& d, UdpSocket& s) { d.udpSocketDidClose(s, error); });
     }
 
-    // Declared first: the socket below belongs to its event loop.
-    const std::shared_ptr<NetworkThread::Core> core;
     asio::ip::udp::socket socket;
     asio::ip::udp::endpoint sender;
     // Large enough for any IPv4 datagram.
     std::array<uint8_t, 65536> datagram{};
     bool receiving = false;
     bool closed = false;
-    std::atomic<uint16_t> port{0};
-    std::mutex mutex;  // guards the two fields below
-    std::weak_ptr<UdpSocket> owner;
-    std::weak_ptr<UdpSocketDelegate> delegate;
-
-    SocketCalls calls;
 };
 
 std::shared_ptr<UdpSocket> UdpSocket::create(NetworkThread& network, std::weak_ptr<UdpSocketDelegate> delegate) {
     auto state = std::make_shared<State>(network.core());
-    state->core->track(state);
-    auto socket = std::shared_ptr<UdpSocket>(new UdpSocket(state));
-    std::lock_guard lock(state->mutex);
-    state->owner = socket;
-    state->delegate = std::move(delegate);
-    return socket;
+    return State::adopt(state, std::shared_ptr<UdpSocket>(new UdpSocket(state)), std::move(delegate));
 }
 
 UdpSocket::~UdpSocket() {

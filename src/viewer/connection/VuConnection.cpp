@@ -1,5 +1,7 @@
 #include "viewer/connection/VuConnection.h"
 
+#include <string_view>
+
 #include "noxautils/ByteOrder.h"
 #include "noxautils/log/Log.h"
 #include "noxautils/security/RandomText.h"
@@ -287,23 +289,31 @@ void VuConnection::logSessionStatistics() {
     const uint64_t pings = pingCount_;
     // A session that never measured a round trip averages 0.
     const uint64_t averagePing = pings == 0 ? 0 : totalPing_ / pings;
-    constexpr auto total = [](const FeatureBytes& b) {
-        return b.chat + b.remoteDesktop + b.systemShell + b.ftp + b.systemInfo;
+    // The counted features in the order of the report, with the word of
+    // each one's received line.
+    static constexpr struct {
+        std::string_view name;
+        uint64_t FeatureBytes::*bytes;
+        std::string_view receivedWord;
+    } kFeatures[] = {
+        {"Chat", &FeatureBytes::chat, "Received"},
+        {"Remote Desktop", &FeatureBytes::remoteDesktop, "Received"},
+        {"System Shell", &FeatureBytes::systemShell, "Received"},
+        {"File Transfer", &FeatureBytes::ftp, "Receive"},
+        {"System Info", &FeatureBytes::systemInfo, "Received"},
     };
     constexpr std::string_view kPrefix = "VuConnection::logSessionStatistics - ";
     log::info("{}------------------Farlink Session Statistics------------------", kPrefix);
-    log::info("{}Chat Sent - {} bytes", kPrefix, sent.chat);
-    log::info("{}Chat Received - {} bytes", kPrefix, received.chat);
-    log::info("{}Remote Desktop Sent - {} bytes", kPrefix, sent.remoteDesktop);
-    log::info("{}Remote Desktop Received - {} bytes", kPrefix, received.remoteDesktop);
-    log::info("{}System Shell Sent - {} bytes", kPrefix, sent.systemShell);
-    log::info("{}System Shell Received - {} bytes", kPrefix, received.systemShell);
-    log::info("{}File Transfer Sent - {} bytes", kPrefix, sent.ftp);
-    log::info("{}File Transfer Receive - {} bytes", kPrefix, received.ftp);
-    log::info("{}System Info Sent - {} bytes", kPrefix, sent.systemInfo);
-    log::info("{}System Info Received - {} bytes", kPrefix, received.systemInfo);
-    log::info("{}Total Sent - {} bytes", kPrefix, total(sent));
-    log::info("{}Total Received - {} bytes", kPrefix, total(received));
+    uint64_t totalSent = 0;
+    uint64_t totalReceived = 0;
+    for (const auto& feature : kFeatures) {
+        log::info("{}{} Sent - {} bytes", kPrefix, feature.name, sent.*feature.bytes);
+        log::info("{}{} {} - {} bytes", kPrefix, feature.name, feature.receivedWord, received.*feature.bytes);
+        totalSent += sent.*feature.bytes;
+        totalReceived += received.*feature.bytes;
+    }
+    log::info("{}Total Sent - {} bytes", kPrefix, totalSent);
+    log::info("{}Total Received - {} bytes", kPrefix, totalReceived);
     log::info("{}Average Ping - {} ms", kPrefix, averagePing);
     log::info("{}-----------------------------------------------------------------", kPrefix);
 }

@@ -17,6 +17,24 @@ namespace viewer {
 namespace log = noxa::log;
 using namespace image;
 
+namespace {
+
+// The formats with one codec for a whole block and one for a delta, each
+// straight from the payload into the block.
+struct PlainFormat {
+    uint8_t format;
+    void (*whole)(noxa::ByteView, PixelBlock);
+    void (*delta)(noxa::ByteView, PixelBlock);
+};
+constexpr PlainFormat kPlainFormats[] = {
+    {kFormatRaw12, DecodePlanar12, DecodeDelta12},
+    {kFormatRaw332, DecodeRaw332, DecodeDelta332},
+    {kFormatGray, DecodeGray4, DecodeDeltaGray5},
+    {kFormatRLE24, DecodeRLE24, DecodeDeltaRLE24},
+};
+
+}  // namespace
+
 ImgDecode::ImgDecode(std::weak_ptr<ImgDecodeDelegate> delegate) : theDelegate(std::move(delegate)) {}
 
 bool ImgDecode::DecodeImagePacket(noxa::ByteView packet) {
@@ -100,10 +118,10 @@ bool ImgDecode::decode(noxa::ByteView packet) {
     }
     canAddToCache = true;
     if (header.selfContained) {
-        decodeSelfContained(payload);
+        decodeBlock(payload, true);
         changedMonitor_ = false;
     } else if (!changedMonitor_) {
-        decodeDelta(payload);
+        decodeBlock(payload, false);
     }
     if (canApplyBlock) {
         frame->writeBlock(block, BlockX, BlockY);
@@ -244,108 +262,56 @@ void ImgDecode::releaseLargeBuffers() {
     if (staging_.capacity() > kKeptBufferBytes) noxa::Bytes().swap(staging_);
 }
 
-void ImgDecode::decodeSelfContained(noxa::ByteView payload) {
+void ImgDecode::decodeBlock(noxa::ByteView payload, bool selfContained) {
     const PixelBlock block = ImageBlock();
-    switch (imgFormat_) {
+    const uint8_t format = imgFormat_;
+    for (const PlainFormat& plain : kPlainFormats) {
+        if (plain.format != format) continue;
+        (selfContained ? plain.whole : plain.delta)(payload, block);
+        canApplyBlock = true;
+        return;
+    }
+    switch (format) {
     case kFormatRaw15: {
-        // A payload longer than the block's words is cut; a shorter one
-        // leaves the rest of the block black.
-        const auto words = staging(true);
-        std::copy_n(payload.begin(), std::min(payload.size(), words.size()), words.begin());
-        DecodeRaw15(words, block);
-        canApplyBlock = true;
-        break;
-    }
-    case kFormatRaw12:
-        DecodePlanar12(payload, block);
-        canApplyBlock = true;
-        break;
-    case kFormatRaw332:
-        DecodeRaw332(payload, block);
-        canApplyBlock = true;
-        break;
-    case kFormatGray:
-        DecodeGray4(payload, block);
-        canApplyBlock = true;
-        break;
-    case kFormatRLE15: {
-        const auto words = staging(true);
-        VuRLE::RLEDecode16(payload, words);
-        DecodeRaw15(words, block);
-        canApplyBlock = true;
-        break;
-    }
-    case kFormatRLE332: {
-        const auto bytes = staging(true);
-        if (VuRLE::RLEDecode8(payload, bytes) != 0) {
-            DecodeRaw332(bytes, block);
-            canApplyBlock = true;
+        // A whole block's payload longer than the block's words is cut; a
+        // shorter one leaves the rest of the block black.
+        const auto words = staging(selfContained);
+        if (selfContained) {
+            std::copy_n(payload.begin(), std::min(payload.size(), words.size()), words.begin());
+        } else {
+            ExpandDelta15(payload, words, block.count());
         }
-        break;
-    }
-    case kFormatRLE24:
-        DecodeRLE24(payload, block);
+        DecodeRaw15(words, block);
         canApplyBlock = true;
         break;
+    }
+    case kFormatRLE15:
+    case kFormatRLE332: {
+        const bool words16 = format == kFormatRLE15;
+        const auto expanded = staging(selfContained);
+        const uint64_t decoded =
+            words16 ? VuRLE::RLEDecode16(payload, expanded) : VuRLE::RLEDecode8(payload, expanded);
+        if (selfContained) {
+            // A whole 15-bit block is drawn even when nothing decoded: its
+            // staging is then all black.
+            if (decoded == 0 && !words16) break;
+            (words16 ? DecodeRaw15 : DecodeRaw332)(expanded, block);
+        } else {
+            // The run-length decoder counts what passed its buffer too: the
+            // delta walk reads only what it wrote.
+            if (decoded == 0) break;
+            (words16 ? DecodeDelta15 : DecodeDelta332)(
+                expanded.first(size_t(std::min<uint64_t>(decoded, expanded.size()))), block);
+        }
+        canApplyBlock = true;
+        break;
+    }
     case kFormatCached:
         decodeCached(payload);
-        break;
-    default:
-        decodeJpeg(payload);
-        break;
-    }
-}
-
-void ImgDecode::decodeDelta(noxa::ByteView payload) {
-    const PixelBlock block = ImageBlock();
-    switch (imgFormat_) {
-    case kFormatRaw15: {
-        const auto words = staging(false);
-        ExpandDelta15(payload, words, block.count());
-        DecodeRaw15(words, block);
-        canApplyBlock = true;
-        break;
-    }
-    case kFormatRaw12:
-        DecodeDelta12(payload, block);
-        canApplyBlock = true;
-        break;
-    case kFormatRaw332:
-        DecodeDelta332(payload, block);
-        canApplyBlock = true;
-        break;
-    case kFormatGray:
-        DecodeDeltaGray5(payload, block);
-        canApplyBlock = true;
-        break;
-    case kFormatRLE15: {
-        // The run-length decoder counts what passed its buffer too: the
-        // delta walk reads only what it wrote.
-        const auto words = staging(false);
-        const uint64_t decoded = VuRLE::RLEDecode16(payload, words);
-        if (decoded != 0) {
-            DecodeDelta15(words.first(size_t(std::min<uint64_t>(decoded, words.size()))), block);
-            canApplyBlock = true;
-        }
-        break;
-    }
-    case kFormatRLE332: {
-        const auto bytes = staging(false);
-        const uint64_t decoded = VuRLE::RLEDecode8(payload, bytes);
-        if (decoded != 0) {
-            DecodeDelta332(bytes.first(size_t(std::min<uint64_t>(decoded, bytes.size()))), block);
-            canApplyBlock = true;
-        }
-        break;
-    }
-    case kFormatRLE24:
-        DecodeDeltaRLE24(payload, block);
-        canApplyBlock = true;
         break;
     case kFormatJpeg32Full:
-        break;
-    case kFormatCached:
-        decodeCached(payload);
+        // Delta blocks of this format are ignored.
+        if (selfContained) decodeJpeg(payload);
         break;
     default:
         decodeJpeg(payload);

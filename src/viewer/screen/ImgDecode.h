@@ -100,10 +100,9 @@ private:
                                  const std::vector<uint32_t>& sequenceNumbers);
     // The header's sizes and block position are sound.
     bool checkGeometry(const image::Header& header) const;
-    // Runs the format's codec over `payload` into the block buffer and sets
-    // `canApplyBlock` as the format says.
-    void decodeSelfContained(noxa::ByteView payload);
-    void decodeDelta(noxa::ByteView payload);
+    // Runs the format's codec for a whole block or a delta over `payload`
+    // into the block buffer and sets `canApplyBlock` as the format says.
+    void decodeBlock(noxa::ByteView payload, bool selfContained);
     void decodeJpeg(noxa::ByteView payload);
     void decodeCached(noxa::ByteView payload);
     void addToCache();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <optional>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -31,6 +33,46 @@ inline void put332(uint8_t* pixel, uint8_t value) {
 
 inline void putGray(uint8_t* pixel, uint8_t value) { put(pixel, value, value, value); }
 
+// The walk of a delta stream of 16-bit words: a word with the skip bit moves
+// on by its count; any other goes to `pixels(word, c)`, with `c` the pixel it
+// is for, which answers how many pixels it took. The walk ends with the
+// payload or once `c` passes `lastPixel`.
+template <typename Pixels>
+inline void walkDeltaWords(noxa::ByteView payload, uint64_t lastPixel, Pixels pixels) {
+    uint64_t c = 0;
+    for (size_t pos = 0; pos + 2 <= payload.size() && c <= lastPixel; pos += 2) {
+        const uint16_t word = noxa::loadLE16(payload.data() + pos);
+        if (word & kDeltaSkipBit) {
+            c += word & kDeltaCountMask;
+            continue;
+        }
+        c += pixels(word, c);
+    }
+}
+
+// The walk of a stream of delta runs into `block`: a 16-bit header with the
+// skip bit moves on by its count; any other starts a literal run of `header`
+// pixels whose bytes follow it. `literal(rest, count, c)` takes the run, with
+// `rest` the payload after its header and `c` the pixel it starts at, and
+// answers how many bytes of `rest` it takes, or none to end the walk.
+template <typename Literal>
+inline void walkDeltaRuns(noxa::ByteView payload, const PixelBlock& block, Literal literal) {
+    if (!block.valid()) return;
+    uint64_t c = 0;
+    size_t pos = 0;
+    while (pos + 2 <= payload.size()) {
+        const uint16_t header = noxa::loadLE16(payload.data() + pos);
+        pos += 2;
+        if (header & kDeltaSkipBit) {
+            c += header & kDeltaCountMask;
+            continue;
+        }
+        const std::optional<size_t> taken = literal(payload.subspan(pos), uint32_t(header), c);
+        if (!taken) return;
+        pos += *taken;
+    }
+}
+
 }  // namespace
 
 bool blockFitsImage(uint32_t x, uint32_t y, uint32_t width, uint32_t height, uint32_t imageWidth,
@@ -47,24 +89,32 @@ inline size_t frameRowOffset(uint32_t row, uint32_t x, uint32_t y, uint32_t imag
     return size_t((frameRow * imageWidth + x) * 4);
 }
 
-bool copyFits(const PixelBlock& block, size_t frameSize, uint32_t x, uint32_t y, uint32_t imageWidth,
-              uint32_t imageHeight) {
-    return block.valid() && blockFitsImage(x, y, block.width, block.height, imageWidth, imageHeight) &&
-           frameSize / 4 >= uint64_t(imageWidth) * imageHeight;
+// Copies the block's rows to or from the frame, `copyRow(blockRow,
+// frameRow, rowBytes)` each; false, with nothing copied, when the block
+// leaves the frame or a buffer is too small.
+template <typename CopyRow>
+inline bool copyBlockRows(const PixelBlock& block, size_t frameSize, uint32_t x, uint32_t y, uint32_t imageWidth,
+                          uint32_t imageHeight, CopyRow copyRow) {
+    if (!block.valid() || !blockFitsImage(x, y, block.width, block.height, imageWidth, imageHeight) ||
+        frameSize / 4 < uint64_t(imageWidth) * imageHeight) {
+        return false;
+    }
+    const size_t rowBytes = size_t(block.width) * 4;
+    if (rowBytes == 0) return true;
+    for (uint32_t i = 0; i < block.height; ++i) {
+        copyRow(block.pixels.data() + i * rowBytes, frameRowOffset(i, x, y, imageWidth, imageHeight), rowBytes);
+    }
+    return true;
 }
 
 }  // namespace
 
 bool CopyFrameToBlock(noxa::ByteView frame, PixelBlock block, uint32_t x, uint32_t y, uint32_t imageWidth,
                       uint32_t imageHeight) {
-    if (!copyFits(block, frame.size(), x, y, imageWidth, imageHeight)) return false;
-    const size_t rowBytes = size_t(block.width) * 4;
-    if (rowBytes == 0) return true;
-    for (uint32_t i = 0; i < block.height; ++i) {
-        std::memcpy(block.pixels.data() + i * rowBytes, frame.data() + frameRowOffset(i, x, y, imageWidth, imageHeight),
-                    rowBytes);
-    }
-    return true;
+    return copyBlockRows(block, frame.size(), x, y, imageWidth, imageHeight,
+                         [&](uint8_t* blockRow, size_t frameRow, size_t rowBytes) {
+                             std::memcpy(blockRow, frame.data() + frameRow, rowBytes);
+                         });
 }
 
 void StoreRowsAroundCaches(uint8_t* to, ptrdiff_t toPitch, const uint8_t* from, ptrdiff_t fromPitch, size_t rowBytes,
@@ -94,14 +144,10 @@ void StoreRowsAroundCaches(uint8_t* to, ptrdiff_t toPitch, const uint8_t* from, 
 
 bool CopyBlockToFrame(PixelBlock block, std::span<uint8_t> frame, uint32_t x, uint32_t y, uint32_t imageWidth,
                       uint32_t imageHeight) {
-    if (!copyFits(block, frame.size(), x, y, imageWidth, imageHeight)) return false;
-    const size_t rowBytes = size_t(block.width) * 4;
-    if (rowBytes == 0) return true;
-    for (uint32_t i = 0; i < block.height; ++i) {
-        std::memcpy(frame.data() + frameRowOffset(i, x, y, imageWidth, imageHeight), block.pixels.data() + i * rowBytes,
-                    rowBytes);
-    }
-    return true;
+    return copyBlockRows(block, frame.size(), x, y, imageWidth, imageHeight,
+                         [&](const uint8_t* blockRow, size_t frameRow, size_t rowBytes) {
+                             std::memcpy(frame.data() + frameRow, blockRow, rowBytes);
+                         });
 }
 
 void DecodeRaw15(noxa::ByteView words, PixelBlock block) {
@@ -118,35 +164,23 @@ void ExpandDelta15(noxa::ByteView payload, std::span<uint8_t> staging, uint64_t 
     std::fill(staging.begin(), staging.end(), uint8_t(0x80));
     // Only the first `pixelCount` words of the staging are read back.
     const uint64_t limit = std::min<uint64_t>(pixelCount, staging.size() / 2);
-    uint64_t c = 0;
-    for (size_t pos = 0; pos + 2 <= payload.size() && c <= pixelCount; pos += 2) {
-        const uint16_t word = noxa::loadLE16(payload.data() + pos);
-        if (word & kDeltaSkipBit) {
-            c += word & kDeltaCountMask;
-            continue;
-        }
+    walkDeltaWords(payload, pixelCount, [&](uint16_t word, uint64_t c) {
         if (c < limit) {
             staging[2 * c] = uint8_t(word);
             staging[2 * c + 1] = uint8_t(word >> 8);
         }
-        ++c;
-    }
+        return 1;
+    });
 }
 
 void DecodeDelta15(noxa::ByteView payload, PixelBlock block) {
     if (!block.valid()) return;
     const uint64_t total = block.count();
     uint8_t* out = block.pixels.data();
-    uint64_t c = 0;
-    for (size_t pos = 0; pos + 2 <= payload.size() && c <= total; pos += 2) {
-        const uint16_t word = noxa::loadLE16(payload.data() + pos);
-        if (word & kDeltaSkipBit) {
-            c += word & kDeltaCountMask;
-            continue;
-        }
+    walkDeltaWords(payload, total, [&](uint16_t word, uint64_t c) {
         if (c < total) put15(out + 4 * c, word);
-        ++c;
-    }
+        return 1;
+    });
 }
 
 void DecodePlanar12(noxa::ByteView payload, PixelBlock block) {
@@ -165,40 +199,28 @@ void DecodePlanar12(noxa::ByteView payload, PixelBlock block) {
 }
 
 void DecodeDelta12(noxa::ByteView payload, PixelBlock block) {
-    if (!block.valid()) return;
     const uint64_t total = block.count();
-    const size_t size = payload.size();
-    const uint8_t* in = payload.data();
     uint8_t* out = block.pixels.data();
-    uint64_t c = 0;
-    size_t pos = 0;
-    while (pos + 2 <= size) {
-        const uint16_t header = noxa::loadLE16(in + pos);
-        pos += 2;
-        if (header & kDeltaSkipBit) {
-            c += header & kDeltaCountMask;
-            continue;
-        }
-        const uint32_t count = header;
+    walkDeltaRuns(payload, block, [&](noxa::ByteView run, uint32_t count, uint64_t& c) -> std::optional<size_t> {
         for (uint32_t k = 0; k < count; ++k) {
             // No pixel can be written any more.
-            if (c >= total) return;
-            const size_t pair = pos + size_t(k / 2) * 3;
+            if (c >= total) return std::nullopt;
+            const size_t pair = size_t(k / 2) * 3;
             if (k % 2 == 0) {
-                if (pair + 2 > size) return;
-                const uint8_t first = in[pair];
-                const uint8_t second = in[pair + 1];
+                if (pair + 2 > run.size()) return std::nullopt;
+                const uint8_t first = run[pair];
+                const uint8_t second = run[pair + 1];
                 put(out + 4 * c, expand4(second & 15), expand4(first >> 4), expand4(first & 15));
             } else {
-                if (pair + 3 > size) return;
-                const uint8_t second = in[pair + 1];
-                const uint8_t third = in[pair + 2];
+                if (pair + 3 > run.size()) return std::nullopt;
+                const uint8_t second = run[pair + 1];
+                const uint8_t third = run[pair + 2];
                 put(out + 4 * c, expand4(second >> 4), expand4(third >> 4), expand4(third & 15));
             }
             ++c;
         }
-        pos += (size_t(count) * 3 + 1) / 2;
-    }
+        return (size_t(count) * 3 + 1) / 2;
+    });
 }
 
 void DecodeRaw332(noxa::ByteView payload, PixelBlock block) {
@@ -209,28 +231,16 @@ void DecodeRaw332(noxa::ByteView payload, PixelBlock block) {
 }
 
 void DecodeDelta332(noxa::ByteView payload, PixelBlock block) {
-    if (!block.valid()) return;
     const uint64_t total = block.count();
-    const size_t size = payload.size();
-    const uint8_t* in = payload.data();
     uint8_t* out = block.pixels.data();
-    uint64_t c = 0;
-    size_t pos = 0;
-    while (pos + 2 <= size) {
-        const uint16_t header = noxa::loadLE16(in + pos);
-        pos += 2;
-        if (header & kDeltaSkipBit) {
-            c += header & kDeltaCountMask;
-            continue;
-        }
-        const uint32_t count = header;
-        if (count > size - pos) return;
+    walkDeltaRuns(payload, block, [&](noxa::ByteView run, uint32_t count, uint64_t& c) -> std::optional<size_t> {
+        if (count > run.size()) return std::nullopt;
         if (count > 0 && c + count <= total) {
-            for (uint32_t k = 0; k < count; ++k) put332(out + 4 * (c + k), in[pos + k]);
+            for (uint32_t k = 0; k < count; ++k) put332(out + 4 * (c + k), run[k]);
             c += count;
         }
-        pos += count;
-    }
+        return count;
+    });
 }
 
 void DecodeGray4(noxa::ByteView payload, PixelBlock block) {
@@ -247,18 +257,14 @@ void DecodeDeltaGray5(noxa::ByteView payload, PixelBlock block) {
     if (!block.valid()) return;
     const uint64_t total = block.count();
     uint8_t* out = block.pixels.data();
-    uint64_t c = 0;
-    for (size_t pos = 0; pos + 2 <= payload.size(); pos += 2) {
-        const uint16_t word = noxa::loadLE16(payload.data() + pos);
-        if (word & kDeltaSkipBit) {
-            c += word & kDeltaCountMask;
-        } else if (c + 3 <= total) {
-            putGray(out + 4 * c, expand5(word & 31));
-            putGray(out + 4 * c + 4, expand5((word >> 5) & 31));
-            putGray(out + 4 * c + 8, expand5((word >> 10) & 31));
-            c += 3;
-        }
-    }
+    // Bounded by the payload's end alone.
+    walkDeltaWords(payload, std::numeric_limits<uint64_t>::max(), [&](uint16_t word, uint64_t c) {
+        if (c + 3 > total) return 0;
+        putGray(out + 4 * c, expand5(word & 31));
+        putGray(out + 4 * c + 4, expand5((word >> 5) & 31));
+        putGray(out + 4 * c + 8, expand5((word >> 10) & 31));
+        return 3;
+    });
 }
 
 namespace {
