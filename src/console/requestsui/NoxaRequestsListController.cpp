@@ -125,6 +125,7 @@ NoxaRequestsListController::NoxaRequestsListController(RequestsTabHost& host, QW
     top->addWidget(close);
     panel->addLayout(top);
     auto* form = new QFormLayout;
+    detailsForm_ = form;
     const auto addRow = [&](const char* key, QLabel*& field) {
         field = valueLabel();
         form->addRow(listText(key), field);
@@ -325,11 +326,16 @@ void NoxaRequestsListController::updateRequestInfo(const std::shared_ptr<VornReq
         return;
     }
     const RequestPanel panel = RequestsListModel::panelForRequest(*request, host_.myTechId());
-    customerField_->setText(qtext(panel.customer));
-    nameField_->setText(qtext(panel.name));
-    emailField_->setText(qtext(panel.email));
-    computerDomainField_->setText(qtext(panel.computerDomain));
-    computerNameField_->setText(qtext(panel.computerName));
+    // A line with nothing after its caption is left out.
+    const auto fill = [this](QLabel* field, const std::string& value) {
+        field->setText(qtext(value));
+        detailsForm_->setRowVisible(field, !value.empty());
+    };
+    fill(customerField_, panel.customer);
+    fill(nameField_, panel.name);
+    fill(emailField_, panel.email);
+    fill(computerDomainField_, panel.computerDomain);
+    fill(computerNameField_, panel.computerName);
     urgentLabel_->setVisible(panel.urgent);
     requestDescriptionView_->setVisible(panel.description.has_value());
     requestDescriptionField_->setText(qtext(panel.description.value_or("")));
