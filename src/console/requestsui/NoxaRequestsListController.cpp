@@ -399,10 +399,10 @@ void NoxaRequestsListController::onFlagedButtonForRowData(const std::shared_ptr<
 void NoxaRequestsListController::showRequestMenuForComputer(const std::shared_ptr<VornRequestData>& request,
                                                             QPoint global) {
     if (!request) return;
-    auto* menu = new NoxaPopUpMenu;
-    const QLocale locale;
+    auto* menu = new NoxaPopUpMenu(this);
+    // The same words as the request's buttons.
     for (const auto& item : RequestsListModel::menuForRequest(*request)) {
-        menu->addItemWithTitle(locale.toUpper(qtext(item.title)), true, item.tag);
+        menu->addItemWithTitle(qtext(item.title), true, item.tag);
     }
     QPointer<NoxaRequestsListController> self(this);
     menu->presentMenuFromPoint(global, kMenuWidth, [self, menu, request](int tag) {
