@@ -57,4 +57,16 @@ inline void clickAndType(QWidget& field, const QString& text) {
     }
 }
 
+// Clicks `field`, selects all its text and deletes it, then types `text`.
+inline void clickAndRetype(QWidget& field, const QString& text) {
+    clickAndType(field, QString());
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused) return;
+    QKeyEvent selectAll(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier, QStringLiteral("a"));
+    QApplication::sendEvent(focused, &selectAll);
+    QKeyEvent erase(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+    QApplication::sendEvent(focused, &erase);
+    clickAndType(field, text);
+}
+
 }  // namespace farlink::test
