@@ -70,9 +70,11 @@ VornRequestDetailsView::VornRequestDetailsView(QWidget* parent) : QWidget(parent
     btnAccept = actionButton(QStringLiteral("#2e8b57"));
     btnCancel = actionButton(QStringLiteral("#e5484d"));
     btnTransfer = actionButton(QStringLiteral("#1e90ff"));
-    btnAccept->setText(detailsText("accept_request").toUpper());
-    btnCancel->setText(detailsText("reject_request").toUpper());
-    btnTransfer->setText(detailsText("transfer_request").toUpper());
+    // Written as the request's texts give them, as the accept and reject
+    // titles are once a request is shown, so that the three buttons match.
+    btnAccept->setText(detailsText("accept_request"));
+    btnCancel->setText(detailsText("reject_request"));
+    btnTransfer->setText(detailsText("transfer_request"));
     buttons->addWidget(btnAccept);
     buttons->addWidget(btnCancel);
     buttons->addWidget(btnTransfer);

@@ -206,6 +206,11 @@ TEST_F(ClassicRequestPanesWindowTest, ListDetailsAcceptTransferAndTechnicians) {
     EXPECT_TRUE(names.contains("Sam Support") && names.contains("Ana Online")) << names.join(",").toStdString();
     QApplication::processEvents();
     save(window, "classic-requests.png");
+    // The three buttons are written alike.
+    for (const auto* button : {details->mainView()->btnAccept, details->mainView()->btnCancel,
+                               details->mainView()->btnTransfer}) {
+        EXPECT_NE(button->text(), button->text().toUpper()) << button->text().toStdString();
+    }
 
     // Accept hands the console the accepted request's launch record.
     const std::string accepted = *list->requests()[0]->identifier;
