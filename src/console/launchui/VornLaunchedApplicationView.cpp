@@ -31,6 +31,9 @@ VornLaunchedApplicationView::VornLaunchedApplicationView(LaunchRequest request, 
                                                          VornLaunchedApplicationViewDelegate* delegate, QWidget* parent)
     : QWidget(parent), request_(std::move(request)), preferredSize_(preferredSize), delegate_(delegate) {
     setFixedSize(preferredSize_);
+    // The button draws its own fill; a background that a window's style
+    // sheet gives every widget inside it must not cover the names.
+    setStyleSheet(QStringLiteral("background: transparent;"));
     ivIcon_ = new QLabel(this);
     ivIcon_->setGeometry(8, 4, kIconSize, kIconSize);
     ivIcon_->setScaledContents(true);
