@@ -178,7 +178,9 @@ std::optional<fixtures::ScriptedAnswer> consolePage(const fixtures::ReceivedRequ
     const std::string path = request.target.substr(0, request.target.find('?'));
     const auto page = [](const std::string& title, const std::string& body) {
         return fixtures::ScriptedAnswer{200, {{"Content-Type", "text/html; charset=utf-8"}},
-                                        "<!doctype html><html><head><title>" + title + "</title></head>"
+                                        "<!doctype html><html><head><title>" + title + "</title>"
+                                        // Links light enough to read on the dark background.
+                                        "<style>a{color:#8ab4f8}</style></head>"
                                         "<body style=\"font-family:sans-serif;background:#1f2227;color:#e6e8eb\">"
                                         "<h2>" + title + "</h2>" + body + "</body></html>"};
     };
@@ -188,7 +190,11 @@ std::optional<fixtures::ScriptedAnswer> consolePage(const fixtures::ReceivedRequ
     }
     if (path == "/inbox") return page("Ticket inbox", "<p>No tickets.</p>");
     if (path == "/techs") return page("Online technicians", "<p>Developer, Sam Support.</p>");
-    if (path == "/apps") return page("Applications", "<p><a href=\"https://example.com/\">Example</a></p>");
+    if (path == "/apps") {
+        return page("Applications", "<ul><li><a href=\"/history\">Session history</a></li>"
+                                    "<li><a href=\"/inbox\">Ticket inbox</a></li>"
+                                    "<li><a href=\"/techs\">Online technicians</a></li></ul>");
+    }
     return std::nullopt;
 }
 

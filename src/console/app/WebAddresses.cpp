@@ -169,4 +169,16 @@ std::string schemeAndHost(std::string_view address) { return loggableAddress(add
 
 std::string schemeHostAndPath(std::string_view address) { return loggableAddress(address, true); }
 
+SwitcherSize switcherPopoverSize(int askedWidth, int askedHeight, std::optional<int> contentHeight) {
+    SwitcherSize size;
+    size.width = askedWidth > 0 ? askedWidth : kSwitcherWidth;
+    if (!contentHeight) {
+        size.height = askedHeight > 0 ? std::min(askedHeight, kSwitcherLoadingHeight) : kSwitcherLoadingHeight;
+        return size;
+    }
+    size.height = std::max(*contentHeight, kSwitcherMinimumHeight);
+    if (askedHeight > 0) size.height = std::min(size.height, askedHeight);
+    return size;
+}
+
 }  // namespace console

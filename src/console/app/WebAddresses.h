@@ -31,6 +31,21 @@ std::string schemeAndHost(std::string_view address);
 // or fragment.
 std::string schemeHostAndPath(std::string_view address);
 
+// The application switcher popover's size in pixels. Its width is the
+// asked one when above 0, else the switcher's own. Its height follows the
+// page: while it loads a small box; once the page's entries are laid out,
+// as tall as they are (`contentHeight`), at least one row and at most the
+// asked height when that is above 0.
+struct SwitcherSize {
+    int width = 0;
+    int height = 0;
+    bool operator==(const SwitcherSize&) const = default;
+};
+inline constexpr int kSwitcherWidth = 320;
+inline constexpr int kSwitcherLoadingHeight = 96;
+inline constexpr int kSwitcherMinimumHeight = 48;
+SwitcherSize switcherPopoverSize(int askedWidth, int askedHeight, std::optional<int> contentHeight);
+
 // The application switcher's navigations: the switcher page and its own
 // redirects load inside it until it has finished loading once; every
 // navigation after that goes to the browser instead.

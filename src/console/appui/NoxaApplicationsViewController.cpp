@@ -1,6 +1,7 @@
 #include "console/appui/NoxaApplicationsViewController.h"
 
-#include <QTimer>
+#include <QSizePolicy>
+#include <QVariant>
 #include <QUrl>
 #include <QWebEngineView>
 
@@ -29,6 +30,11 @@ private:
     std::weak_ptr<NoxaApplicationsViewController> owner_;
 };
 
+// How tall the page's own content is, in page pixels: the height of its
+// root element, which holds the body with its margins whatever the height
+// of the view.
+constexpr const char* kContentHeightScript = "Math.ceil(document.documentElement.getBoundingClientRect().height)";
+
 }  // namespace
 
 std::shared_ptr<NoxaApplicationsViewController> NoxaApplicationsViewController::create(
@@ -46,7 +52,13 @@ void NoxaApplicationsViewController::presentAtPoint(QPoint point, QSize size) {
     initialSize_ = size;
     webView_ = new QWebEngineView;
     webView_->setPage(new SwitcherPage(weak_from_this(), webView_));
-    webView_->resize(360, 480);
+    // The view keeps its room while the page loads hidden, so that the
+    // popover is a box of the switcher's width from the start.
+    QSizePolicy keepRoom = webView_->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    webView_->setSizePolicy(keepRoom);
+    const SwitcherSize loading = switcherPopoverSize(size.width(), size.height(), std::nullopt);
+    webView_->setFixedSize(loading.width, loading.height);
     std::weak_ptr<NoxaApplicationsViewController> weak = weak_from_this();
     QObject::connect(webView_->page(), &QWebEnginePage::loadFinished, webView_, [weak](bool ok) {
         if (const auto self = weak.lock()) self->navigationFinished(ok);
@@ -59,9 +71,6 @@ void NoxaApplicationsViewController::presentAtPoint(QPoint point, QSize size) {
     // The popover keeps its controller alive while it is shown.
     auto self = shared_from_this();
     popover->presentWindowOnPosition(point, true, [self](NoxaPopoverController&) { self->webView_ = nullptr; });
-    QTimer::singleShot(0, webView_, [weak] {
-        if (const auto self = weak.lock()) self->updateInitialSize();
-    });
 }
 
 void NoxaApplicationsViewController::openAppSwitch() {
@@ -77,13 +86,16 @@ void NoxaApplicationsViewController::openAppSwitch() {
     webView_->load(QUrl(QString::fromStdString(address)));
 }
 
-void NoxaApplicationsViewController::updateInitialSize() {
+void NoxaApplicationsViewController::updateInitialSize(int contentHeight) {
     const auto popover = popupWindow_.lock();
-    if (!popover || !popover->window() || (initialSize_.width() <= 0 && initialSize_.height() <= 0)) return;
+    if (!popover || !popover->window() || !webView_ || !initialSize_.isValid()) return;
+    const SwitcherSize fitted = switcherPopoverSize(initialSize_.width(), initialSize_.height(), contentHeight);
+    // The popover's right edge stays where it was presented.
     QWidget* window = popover->window();
-    const int width = initialSize_.width() > 0 ? initialSize_.width() : window->width();
-    const int height = initialSize_.height() > 0 ? initialSize_.height() : window->height();
-    window->resize(width, height);
+    const int right = window->x() + window->width();
+    webView_->setFixedSize(fitted.width, fitted.height);
+    window->adjustSize();
+    window->move(right - window->width(), window->y());
     initialSize_ = QSize();
 }
 
@@ -98,8 +110,14 @@ bool NoxaApplicationsViewController::decideNavigation(const QUrl& url) {
 }
 
 void NoxaApplicationsViewController::navigationFinished(bool) {
-    if (webView_) webView_->setVisible(true);
     navigation_.pageFinished();
+    if (!webView_) return;
+    webView_->setVisible(true);
+    // The popover takes the height of the page's entries, once.
+    std::weak_ptr<NoxaApplicationsViewController> weak = weak_from_this();
+    webView_->page()->runJavaScript(QString::fromLatin1(kContentHeightScript), [weak](const QVariant& height) {
+        if (const auto self = weak.lock()) self->updateInitialSize(height.toInt());
+    });
 }
 
 }  // namespace console

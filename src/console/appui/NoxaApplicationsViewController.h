@@ -29,14 +29,22 @@ public:
     ~NoxaApplicationsViewController();
 
     // Shows the switcher with its right edge at `point`, `size` asked for
-    // once (a dimension of 0 keeps the view's own).
+    // once (a width of 0 keeps the switcher's own; the height is the most
+    // the entries may take).
     void presentAtPoint(QPoint point, QSize size);
     void openAppSwitch();
-    void updateInitialSize();
+    // Once the page has laid out its entries (`contentHeight` pixels tall):
+    // the popover takes the asked size, as tall as the entries and no
+    // taller than asked; applied once.
+    void updateInitialSize(int contentHeight);
 
     // The web engine's questions, answered here.
     bool decideNavigation(const QUrl& url);
     void navigationFinished(bool ok);
+
+    // The page's view and the popover, while shown.
+    QWebEngineView* webView() const { return webView_; }
+    std::shared_ptr<NoxaPopoverController> popover() const { return popupWindow_.lock(); }
 
 private:
     std::shared_ptr<UserData> userData_;

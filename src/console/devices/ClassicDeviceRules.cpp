@@ -111,7 +111,7 @@ ClassicDeviceDetails classicDeviceDetails(const Computer& computer, bool canEdit
     details.serverUid = computer.UID.value_or("");
     details.heading = computer.name.value_or("");
     const auto parent = computer.parent();
-    details.group = parent ? parent->getGroupNamePath() : std::string();
+    details.group = parent ? parent->shownNamePath() : std::string();
     details.name = orSpace(computer.name);
     details.version = orSpace(computer.ServerVersion);
     details.network = orSpace(computer.DomainName);

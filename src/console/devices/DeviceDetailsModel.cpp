@@ -22,7 +22,7 @@ std::vector<DeviceFact> deviceFacts(const Computer* computer, const DeviceDateTe
         {"last_access", dateOrEmpty(computer->LastAccess, dateText)},
         {"computer_network", computer->DomainName.value_or("")},
         {"service_version", computer->ServerVersion.value_or("")},
-        {"computer_group", parent ? parent->getGroupNamePath() : std::string()},
+        {"computer_group", parent ? parent->shownNamePath() : std::string()},
         {"name", computer->CustomerName.value_or("")},
         {"customer", computer->CustomerNumber.value_or("")},
         {"email", computer->CustomerEmail.value_or("")},

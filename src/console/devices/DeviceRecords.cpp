@@ -132,6 +132,17 @@ std::vector<std::shared_ptr<ComputerGroup>> ComputerGroup::getGroupPath() const 
     return path;
 }
 
+std::string ComputerGroup::shownNamePath() const {
+    std::string shown;
+    for (const auto& group : getGroupPath()) {
+        const std::string name = group->name.value_or("");
+        if (name.empty()) continue;
+        if (!shown.empty()) shown += '/';
+        shown += name;
+    }
+    return shown;
+}
+
 std::string ComputerGroup::getGroupNamePath() const {
     std::string path = name.value_or("") + "\\";
     Visited visited{this};

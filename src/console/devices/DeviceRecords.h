@@ -93,6 +93,10 @@ public:
     std::vector<std::shared_ptr<ComputerGroup>> getGroupPath() const;
     // "My devices\Office\": each group's name followed by "\".
     std::string getGroupNamePath() const;
+    // The same place as the technician reads it: "My devices/Office", the
+    // names joined by "/" with nameless groups left out. Only for showing;
+    // the backslash form stays what the device list works with.
+    std::string shownNamePath() const;
 
     std::vector<std::shared_ptr<Computer>> Servers;
     std::vector<std::shared_ptr<ComputerGroup>> SubGroups;

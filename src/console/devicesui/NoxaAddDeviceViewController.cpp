@@ -146,7 +146,7 @@ NoxaAddDeviceViewController::~NoxaAddDeviceViewController() = default;
 
 void NoxaAddDeviceViewController::setSelectedGroup(std::shared_ptr<ComputerGroup> group) {
     selectedGroup_ = std::move(group);
-    groupsButton_->setText(QString::fromStdString(selectedGroup_ ? selectedGroup_->getGroupNamePath() : ""));
+    groupsButton_->setText(QString::fromStdString(selectedGroup_ ? selectedGroup_->shownNamePath() : ""));
 }
 
 void NoxaAddDeviceViewController::groupsAction() {

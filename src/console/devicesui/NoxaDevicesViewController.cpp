@@ -485,7 +485,7 @@ void NoxaDevicesViewController::onTabViewRightClick(QWidget* clicked, QPoint poi
     if (auto* button = dynamic_cast<NoxaViewerTabButton*>(clicked); button && button->tag() != -1) {
         target = button->tag();
     }
-    auto* menu = new NoxaPopUpMenu;
+    auto* menu = new NoxaPopUpMenu(clicked ? clicked : view_.data());
     const char* const keys[] = {"Close Session", "Close Other Sessions", "Close All Sessions"};
     for (int tag = 0; tag < 3; ++tag) {
         menu->addItemWithTitle(text(keys[tag]), ViewersBarModel::menuItemEnabled(tag, target.has_value()), tag);

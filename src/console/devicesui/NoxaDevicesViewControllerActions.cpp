@@ -95,7 +95,7 @@ void NoxaDevicesViewController::showGroupMenuForRow(int row, QPoint screenPoint)
     for (int at = 0; at < row && index.isValid(); ++at) index = groupsOutlineView_->indexBelow(index);
     const auto group = groupOfTreeRow(index);
     if (!group) return;
-    menu_ = std::make_unique<NoxaPopUpMenu>();
+    menu_ = std::make_unique<NoxaPopUpMenu>(view_.data());
     for (const auto& entry : groupMenuEntries(isModelRoot(group))) {
         menu_->addItemWithTitle(actionText(entry.title), entry.enabled, entry.tag);
     }
@@ -105,7 +105,7 @@ void NoxaDevicesViewController::showGroupMenuForRow(int row, QPoint screenPoint)
 void NoxaDevicesViewController::showComputerMenuForComputer(const std::shared_ptr<Computer>& computer,
                                                             QPoint screenPoint) {
     if (!computer) return;
-    menu_ = std::make_unique<NoxaPopUpMenu>();
+    menu_ = std::make_unique<NoxaPopUpMenu>(view_.data());
     for (const auto& entry : deviceMenuEntries(computer->status())) {
         menu_->addItemWithTitle(entry.literal ? QString::fromStdString(entry.title) : actionText(entry.title), entry.enabled,
                                 entry.tag);

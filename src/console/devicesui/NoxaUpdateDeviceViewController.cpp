@@ -67,7 +67,7 @@ NoxaUpdateDeviceViewController::NoxaUpdateDeviceViewController(std::shared_ptr<C
 
 void NoxaUpdateDeviceViewController::setSelectedGroup(std::shared_ptr<ComputerGroup> group) {
     selectedGroup_ = std::move(group);
-    groupsButton_->setText(QString::fromStdString(selectedGroup_ ? selectedGroup_->getGroupNamePath() : ""));
+    groupsButton_->setText(QString::fromStdString(selectedGroup_ ? selectedGroup_->shownNamePath() : ""));
 }
 
 void NoxaUpdateDeviceViewController::groupsAction() {

@@ -65,4 +65,20 @@ std::vector<LaunchedApplicationsStripModel::MenuItem> LaunchedApplicationsStripM
     };
 }
 
+LaunchedApplicationLook launchedApplicationLook(LaunchedApplicationState state) {
+    using noxa::ui::colorWithHex;
+    switch (state) {
+        case LaunchedApplicationState::Selected:
+            return {colorWithHex(0x0079AA), colorWithHex(0xFFFFFF), colorWithHex(0xFFFFFF)};
+        case LaunchedApplicationState::SelectedInactive:
+            // A grey border keeps the white button apart from a light bar.
+            return {colorWithHex(0xFFFFFF), colorWithHex(0x3C4148), colorWithHex(0xAAB2BD)};
+        case LaunchedApplicationState::Normal:
+            break;
+    }
+    // A slate grey: white text reads on it, and it is neither the light
+    // bar nor the dark window that the strip may sit in.
+    return {colorWithHex(0x5F6873), colorWithHex(0xFFFFFF), colorWithHex(0xFFFFFF)};
+}
+
 }  // namespace console

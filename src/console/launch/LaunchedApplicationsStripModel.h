@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "console/launch/VornApplicationsLauncher.h"
+#include "noxautils/ui/Color.h"
 
 namespace console {
 
@@ -14,6 +15,17 @@ enum class LaunchedApplicationState {
     // Selected while no viewer is the active program (the console is).
     SelectedInactive = 2,
 };
+
+// The colours of a session button in a state: its fill, its text and
+// icon, its border. The text stays readable on the fill (contrast of at
+// least 4.5 to 1), and the fill stands out from the console's light and
+// dark windows alike.
+struct LaunchedApplicationLook {
+    noxa::ui::Color background;
+    noxa::ui::Color text;
+    noxa::ui::Color border;
+};
+LaunchedApplicationLook launchedApplicationLook(LaunchedApplicationState state);
 
 // The decisions of the launched-sessions strip, without a window: which
 // sessions it shows (newest first), which one is selected and how each

@@ -9,7 +9,6 @@
 #include <QVBoxLayout>
 
 #include "console/common/NoxaLanguage.h"
-#include "console/widgets/VuColor.h"
 #include "noxautils/uiqt/IconSource.h"
 #include "noxautils/uiqt/UiExtensions.h"
 
@@ -32,6 +31,9 @@ VornLaunchedApplicationView::VornLaunchedApplicationView(LaunchRequest request, 
                                                          VornLaunchedApplicationViewDelegate* delegate, QWidget* parent)
     : QWidget(parent), request_(std::move(request)), preferredSize_(preferredSize), delegate_(delegate) {
     setFixedSize(preferredSize_);
+    // The button draws its own fill; a background that a window's style
+    // sheet gives every widget inside it must not cover the names.
+    setStyleSheet(QStringLiteral("background: transparent;"));
     ivIcon_ = new QLabel(this);
     ivIcon_->setGeometry(8, 4, kIconSize, kIconSize);
     ivIcon_->setScaledContents(true);
@@ -69,17 +71,16 @@ void VornLaunchedApplicationView::setState(LaunchedApplicationState state) {
 }
 
 void VornLaunchedApplicationView::updateStateAppereance() {
-    const bool onWhite = state_ == LaunchedApplicationState::SelectedInactive;
-    const QColor text = onWhite ? QColor(Qt::darkGray) : QColor(Qt::white);
+    const QColor text = noxa::ui::toQColor(launchedApplicationLook(state_).text);
     const bool bold = state_ != LaunchedApplicationState::Normal;
     QFont title = QApplication::font();
     title.setBold(bold);
     QFont details = title;
     details.setPointSizeF(title.pointSizeF() * 0.85);
     for (auto [label, font] : {std::pair{titleLabel_, title}, std::pair{detailsLabel_, details}}) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, text);
-        label->setPalette(palette);
+        // The text colour is the button's own, whatever look the window
+        // around it has.
+        label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(text.name()));
         label->setFont(font);
         // Long names are cut at the end.
         label->setText(label->fontMetrics().elidedText(label->text(), Qt::ElideRight, preferredSize_.width() - 47));
@@ -91,16 +92,11 @@ void VornLaunchedApplicationView::updateStateAppereance() {
 void VornLaunchedApplicationView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QColor background = QColor(0xC0, 0xC0, 0xC0);
-    if (state_ == LaunchedApplicationState::Selected) {
-        background = noxa::ui::toQColor(VuColor::colorWithHexColorString("0079aa"));
-    } else if (state_ == LaunchedApplicationState::SelectedInactive) {
-        background = Qt::white;
-    }
+    const LaunchedApplicationLook look = launchedApplicationLook(state_);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
-    painter.fillPath(shape, background);
-    painter.setPen(QPen(Qt::white, 1));
+    painter.fillPath(shape, noxa::ui::toQColor(look.background));
+    painter.setPen(QPen(noxa::ui::toQColor(look.border), 1));
     painter.drawPath(shape);
 }
 

@@ -103,19 +103,33 @@ std::optional<std::string> RequestsListModel::sortIndicator(std::string_view col
     return std::nullopt;
 }
 
+namespace {
+
+bool inOwnPrivateQueue(const VornRequestData& request) {
+    const auto myTechId = platform::UserDefaults::standard().string("my_tech_id");
+    return myTechId && request.directTechnicianId == myTechId;
+}
+
+// The technician or department that a queue line names (empty when the
+// record carries no such name); none for a queue that names nobody.
+std::optional<std::string> nameInQueueLine(const VornRequestData& request) {
+    const uint64_t queue = request.details ? request.details->requestQueue : VornRequestDataDetails::None;
+    if (queue == VornRequestDataDetails::Department) return contentOrEmpty(request.details->toDepartment);
+    if (queue != VornRequestDataDetails::Technician || inOwnPrivateQueue(request)) return std::nullopt;
+    std::string name = contentOrEmpty(request.details->toName);
+    return name.empty() ? contentOrEmpty(request.technician) : name;
+}
+
+}  // namespace
+
 std::string RequestsListModel::queueTextForRequest(const VornRequestData& request) {
     const uint64_t queue = request.details ? request.details->requestQueue : VornRequestDataDetails::None;
     switch (queue) {
-    case VornRequestDataDetails::Technician: {
-        const auto myTechId = platform::UserDefaults::standard().string("my_tech_id");
-        if (myTechId && request.directTechnicianId == myTechId) return NoxaLocalizedString("private_queue");
-        std::string name = contentOrEmpty(request.details->toName);
-        if (name.empty()) name = contentOrEmpty(request.technician);
-        return substitute(NoxaLocalizedString("tech_queue"), "#TECH#", name);
-    }
+    case VornRequestDataDetails::Technician:
+        if (inOwnPrivateQueue(request)) return NoxaLocalizedString("private_queue");
+        return substitute(NoxaLocalizedString("tech_queue"), "#TECH#", nameInQueueLine(request).value_or(""));
     case VornRequestDataDetails::Department:
-        return substitute(NoxaLocalizedString("department_queue"), "#DEPARTMENT#",
-                          contentOrEmpty(request.details->toDepartment));
+        return substitute(NoxaLocalizedString("department_queue"), "#DEPARTMENT#", nameInQueueLine(request).value_or(""));
     case VornRequestDataDetails::Global:
         return NoxaLocalizedString("global_queue");
     case VornRequestDataDetails::None:
@@ -168,8 +182,13 @@ RequestPanel RequestsListModel::panelForRequest(const VornRequestData& request,
         panel.group = NoxaLocalizedString("root") + *request.computerGroup;
     }
     const uint64_t queue = request.details ? request.details->requestQueue : VornRequestDataDetails::None;
-    if (queue != VornRequestDataDetails::None) {
-        panel.queue = request.detailsHidden ? NoxaLocalizedString("unknown") : queueTextForRequest(request);
+    if (queue != VornRequestDataDetails::None && request.detailsHidden) {
+        panel.queue = NoxaLocalizedString("unknown");
+    } else if (queue != VornRequestDataDetails::None) {
+        // "Queue of" with nobody after it says nothing: such a line is left out.
+        const std::string text = queueTextForRequest(request);
+        const auto named = nameInQueueLine(request);
+        if (!text.empty() && !(named && named->empty())) panel.queue = text;
     }
     if (request.details && request.details->fromName && !request.details->fromName->empty() &&
         !request.sessionPaused) {

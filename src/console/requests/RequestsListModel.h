@@ -31,7 +31,8 @@ struct RequestPanel {
     std::optional<std::string> description;
     // "root" followed by the group, when there is a group.
     std::optional<std::string> group;
-    // None when the request waits in no queue.
+    // None when the request waits in no queue, or in one whose technician
+    // or department has no name.
     std::optional<std::string> queue;
     // The transfer comment and who moved the request, when it was moved
     // and is not paused.

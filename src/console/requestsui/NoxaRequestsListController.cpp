@@ -125,6 +125,7 @@ NoxaRequestsListController::NoxaRequestsListController(RequestsTabHost& host, QW
     top->addWidget(close);
     panel->addLayout(top);
     auto* form = new QFormLayout;
+    detailsForm_ = form;
     const auto addRow = [&](const char* key, QLabel*& field) {
         field = valueLabel();
         form->addRow(listText(key), field);
@@ -325,11 +326,16 @@ void NoxaRequestsListController::updateRequestInfo(const std::shared_ptr<VornReq
         return;
     }
     const RequestPanel panel = RequestsListModel::panelForRequest(*request, host_.myTechId());
-    customerField_->setText(qtext(panel.customer));
-    nameField_->setText(qtext(panel.name));
-    emailField_->setText(qtext(panel.email));
-    computerDomainField_->setText(qtext(panel.computerDomain));
-    computerNameField_->setText(qtext(panel.computerName));
+    // A line with nothing after its caption is left out.
+    const auto fill = [this](QLabel* field, const std::string& value) {
+        field->setText(qtext(value));
+        detailsForm_->setRowVisible(field, !value.empty());
+    };
+    fill(customerField_, panel.customer);
+    fill(nameField_, panel.name);
+    fill(emailField_, panel.email);
+    fill(computerDomainField_, panel.computerDomain);
+    fill(computerNameField_, panel.computerName);
     urgentLabel_->setVisible(panel.urgent);
     requestDescriptionView_->setVisible(panel.description.has_value());
     requestDescriptionField_->setText(qtext(panel.description.value_or("")));
@@ -393,10 +399,10 @@ void NoxaRequestsListController::onFlagedButtonForRowData(const std::shared_ptr<
 void NoxaRequestsListController::showRequestMenuForComputer(const std::shared_ptr<VornRequestData>& request,
                                                             QPoint global) {
     if (!request) return;
-    auto* menu = new NoxaPopUpMenu;
-    const QLocale locale;
+    auto* menu = new NoxaPopUpMenu(this);
+    // The same words as the request's buttons.
     for (const auto& item : RequestsListModel::menuForRequest(*request)) {
-        menu->addItemWithTitle(locale.toUpper(qtext(item.title)), true, item.tag);
+        menu->addItemWithTitle(qtext(item.title), true, item.tag);
     }
     QPointer<NoxaRequestsListController> self(this);
     menu->presentMenuFromPoint(global, kMenuWidth, [self, menu, request](int tag) {

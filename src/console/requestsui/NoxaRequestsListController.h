@@ -10,6 +10,7 @@
 #include "console/requests/RequestsListModel.h"
 #include "platform/MainQueue.h"
 
+class QFormLayout;
 class QLabel;
 class QStackedWidget;
 class QStandardItemModel;
@@ -90,6 +91,7 @@ private:
     NoxaTableView* requestsTable_ = nullptr;
     QStandardItemModel* tableModel_ = nullptr;
     QWidget* requestInfoView_ = nullptr;
+    QFormLayout* detailsForm_ = nullptr;
     QLabel* customerField_ = nullptr;
     QLabel* nameField_ = nullptr;
     QLabel* emailField_ = nullptr;

@@ -70,9 +70,11 @@ VornRequestDetailsView::VornRequestDetailsView(QWidget* parent) : QWidget(parent
     btnAccept = actionButton(QStringLiteral("#2e8b57"));
     btnCancel = actionButton(QStringLiteral("#e5484d"));
     btnTransfer = actionButton(QStringLiteral("#1e90ff"));
-    btnAccept->setText(detailsText("accept_request").toUpper());
-    btnCancel->setText(detailsText("reject_request").toUpper());
-    btnTransfer->setText(detailsText("transfer_request").toUpper());
+    // Written as the request's texts give them, as the accept and reject
+    // titles are once a request is shown, so that the three buttons match.
+    btnAccept->setText(detailsText("accept_request"));
+    btnCancel->setText(detailsText("reject_request"));
+    btnTransfer->setText(detailsText("transfer_request"));
     buttons->addWidget(btnAccept);
     buttons->addWidget(btnCancel);
     buttons->addWidget(btnTransfer);
@@ -85,12 +87,17 @@ void VornRequestDetailsView::reloadAllWithRequestData(const VornRequestData& req
     const RequestPanel panel =
         RequestsListModel::panelForRequest(request, platform::UserDefaults::standard().string("my_tech_id"));
     const auto set = [this](Row row, const std::string& value) { values_[row]->setText(QString::fromStdString(value)); };
-    set(CustomerNumber, panel.customer);
-    set(CustomerName, panel.name);
-    set(CustomerEmail, panel.email);
-    set(ComputerDomain, panel.computerDomain);
-    set(ComputerName, panel.computerName);
-    set(ProblemDescription, request.requestDescription.value_or(""));
+    // A line with nothing after its caption is left out.
+    const auto setOrLeaveOut = [&](Row row, const std::string& value) {
+        set(row, value);
+        form_->setRowVisible(int(row), !value.empty());
+    };
+    setOrLeaveOut(CustomerNumber, panel.customer);
+    setOrLeaveOut(CustomerName, panel.name);
+    setOrLeaveOut(CustomerEmail, panel.email);
+    setOrLeaveOut(ComputerDomain, panel.computerDomain);
+    setOrLeaveOut(ComputerName, panel.computerName);
+    setOrLeaveOut(ProblemDescription, request.requestDescription.value_or(""));
     form_->setRowVisible(ComputerGroup, panel.group.has_value());
     if (panel.group) set(ComputerGroup, request.detailsHidden ? NoxaLocalizedString("unknown") : *panel.group);
     form_->setRowVisible(RequestQueue, panel.queue.has_value());

@@ -6,6 +6,7 @@
 
 #include "console/backend/VuComServerComm.h"
 #include "console/common/NoxaLanguage.h"
+#include "console/signin/LoginController.h"
 #include "console/signinui/Noxa2FAViewController.h"
 #include "console/signinui/SignInViewParts.h"
 #include "console/widgets/NoxaButton.h"
@@ -43,9 +44,9 @@ NoxaLoginViewController::NoxaLoginViewController(NoxaLoginPresenter::Services se
     passwordTextField_->setValidateBlock([](const std::string& text) { return passwordRule(text); });
     languageLabel_ = new NoxaLabel(this);
     languagePopUp_ = new NoxaPopUpButton(this);
-    for (const auto& code : NoxaLanguage::getAvailableLocalizationsArray()) {
-        languagePopUp_->addItemWithTitle(QString::fromStdString(code));
-    }
+    // Each language by its own name, in the order of the codes, as the
+    // settings tab lists them.
+    for (const auto& name : LanguageChoice::displayNames()) languagePopUp_->addItemWithTitle(QString::fromStdString(name));
     const auto preselected = preselectedLanguageIndex(NoxaLanguage::getAvailableLocalizationsArray(),
                                                       NoxaLanguage::getPreferredLanguages());
     if (preselected) languagePopUp_->setSelectedItemIndex(static_cast<int64_t>(*preselected));

@@ -93,7 +93,7 @@ void NoxaPopUpButton::selectItemWithData(const PopUpItemData& value) {
 void NoxaPopUpButton::showSelectedTitle() { setText(QString::fromStdString(list_.selectedTitle())); }
 
 void NoxaPopUpButton::showMenu() {
-    auto menu = std::make_unique<NoxaPopUpMenu>();
+    auto menu = std::make_unique<NoxaPopUpMenu>(this);
     const auto& items = list_.items();
     for (size_t index = 0; index < items.size(); ++index) {
         menu->addItemWithTitle(QString::fromStdString(items[index].title), true, static_cast<int>(index));

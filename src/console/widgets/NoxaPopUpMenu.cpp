@@ -73,7 +73,7 @@ void NoxaPopUpButtonItem::paintEvent(QPaintEvent*) {
                      text());
 }
 
-NoxaPopUpMenu::NoxaPopUpMenu() = default;
+NoxaPopUpMenu::NoxaPopUpMenu(QWidget* lookSource) : lookSource_(lookSource) {}
 
 NoxaPopUpMenu::~NoxaPopUpMenu() {
     if (window_) window_->deleteLater();
@@ -110,6 +110,7 @@ void NoxaPopUpMenu::presentMenuFromPoint(QPoint point, bool alignLeft, double wi
     const int listWidth = qRound(width);
 
     auto* window = new PopUpListWindow;
+    if (lookSource_) window->setPalette(lookSource_->window()->palette());
     window_ = window;
     // A click outside closes and deletes the list on its own.
     QObject::connect(window, &QObject::destroyed, this, [this] { rows_.clear(); });
@@ -121,10 +122,15 @@ void NoxaPopUpMenu::presentMenuFromPoint(QPoint point, bool alignLeft, double wi
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setFixedSize(listWidth, qRound(popUpListHeight(count)));
-    scroll->setStyleSheet("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }");
+    // The list window's own background shows through. (A style sheet would
+    // do the same, but would also give the rows the program's palette in
+    // place of the window's.)
+    scroll->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
     frame->addWidget(scroll);
 
-    auto* stack = new QWidget;
+    auto* stack = new QWidget(scroll->viewport());
+    stack->setAutoFillBackground(false);
     stack->setFixedSize(listWidth, qRound(count * kPopUpRowHeight));
     auto* rows = new QVBoxLayout(stack);
     rows->setContentsMargins(0, 0, 0, 0);

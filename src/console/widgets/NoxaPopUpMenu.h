@@ -39,7 +39,9 @@ class NoxaPopUpMenu : public QObject {
 public:
     using Selection = std::function<void(int tag)>;
 
-    NoxaPopUpMenu();
+    // The list takes the look (palette) of `lookSource`'s window, so that
+    // it matches the window it opens over; without one, the program's.
+    explicit NoxaPopUpMenu(QWidget* lookSource = nullptr);
     ~NoxaPopUpMenu() override;
 
     // Adds a row tagged with its position, or with `tag` when given.
@@ -77,6 +79,7 @@ private:
     };
     QList<RowSpec> specs_;
     QList<NoxaPopUpButtonItem*> rows_;
+    QPointer<QWidget> lookSource_;
     QPointer<QWidget> window_;
     QPointer<QScrollArea> scrollArea_;
     Selection onSelection_;

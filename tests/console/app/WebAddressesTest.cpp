@@ -82,6 +82,28 @@ TEST(SwitcherNavigation, OnlyTheSwitcherPageLoadsInside) {
     EXPECT_EQ(navigation.decide(), AppSwitcherNavigation::Decision::openInBrowser);
 }
 
+TEST(SwitcherNavigation, PopoverIsAsTallAsItsEntriesWithinTheAskedHeight) {
+    struct Case {
+        int askedWidth;
+        int askedHeight;
+        std::optional<int> content;
+        SwitcherSize size;
+    };
+    const Case cases[] = {
+        {0, 700, std::nullopt, {kSwitcherWidth, kSwitcherLoadingHeight}},  // loading
+        {0, 60, std::nullopt, {kSwitcherWidth, 60}},
+        {0, 700, 180, {kSwitcherWidth, 180}},                            // fits its entries
+        {0, 700, 2000, {kSwitcherWidth, 700}},                           // never taller than asked
+        {0, 700, 0, {kSwitcherWidth, kSwitcherMinimumHeight}},           // an empty page keeps a row
+        {400, 0, 180, {400, 180}},                                       // no limit asked
+        {-5, -5, std::nullopt, {kSwitcherWidth, kSwitcherLoadingHeight}},
+    };
+    for (const auto& c : cases) {
+        const SwitcherSize size = switcherPopoverSize(c.askedWidth, c.askedHeight, c.content);
+        EXPECT_EQ(size, c.size) << c.askedWidth << "x" << c.askedHeight << " content " << c.content.value_or(-1);
+    }
+}
+
 TEST(TabPlan, ShowsTheWebTabsOnlyWithTheirPages) {
     UserData none;
     UserData all;

@@ -8,6 +8,10 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QQuickWidget>
+#include <QVariant>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QItemSelectionModel>
@@ -18,6 +22,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 
 #include "console/app/NoxaConsoleAppController.h"
 #include "console/appui/ConsoleLoginWindow.h"
@@ -42,6 +47,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/net/HttpClient.h"
 #include "support/QtApplication.h"
+#include "support/UserInput.h"
 
 namespace {
 
@@ -176,6 +182,29 @@ TEST_F(SignInHandOverTest, TheWebFormsContinueOpensTheMainWindowAndTheSignInWind
         return form && form->page()->title() == QStringLiteral("Welcome, Sam");
     }));
     EXPECT_FALSE(mainWindow->shown);
+    // Its links read on its dark background: the contrast of the link's
+    // colour against the page's, as readability guides measure it.
+    std::optional<double> contrast;
+    form->page()->runJavaScript(
+        QStringLiteral("(function(){"
+                       "function lum(c){var v=c.match(/\\d+/g).slice(0,3).map(function(x){x/=255;"
+                       "return x<=0.03928?x/12.92:Math.pow((x+0.055)/1.055,2.4);});"
+                       "return 0.2126*v[0]+0.7152*v[1]+0.0722*v[2];}"
+                       "var a=lum(getComputedStyle(document.getElementById('continue')).color);"
+                       "var b=lum(getComputedStyle(document.body).backgroundColor);"
+                       "return (Math.max(a,b)+0.05)/(Math.min(a,b)+0.05);})()"),
+        [&](const QVariant& ratio) { contrast = ratio.toDouble(); });
+    ASSERT_TRUE(pumpUntil([&] { return contrast.has_value(); }));
+    EXPECT_GE(*contrast, 4.5);
+    if (auto* surface = form->findChild<QQuickWidget*>()) {
+        QImage picture;
+        pumpUntil([&] {
+            picture = surface->grabFramebuffer();
+            return !picture.isNull() && picture.pixelColor(picture.width() / 2, picture.height() / 2) != QColor(Qt::white);
+        });
+        QDir().mkpath(QStringLiteral(FARLINK_ARTEFACTS_DIR));
+        EXPECT_TRUE(picture.save(QStringLiteral(FARLINK_ARTEFACTS_DIR "/signin-web-form.png")));
+    }
 
     form->page()->runJavaScript(QStringLiteral("document.getElementById('continue').click();"));
     ASSERT_TRUE(pumpUntil([&] { return mainWindow->shown; }));
@@ -196,12 +225,12 @@ TEST_F(SignInHandOverTest, APasswordSignInWithItsCodeOpensTheMainWindowAndTheSig
     ASSERT_NE(view, nullptr);
     QPointer<QWidget> signInWindow = loginWindow.lock()->controller().window();
 
-    view->emailTextField()->setText(QString::fromLatin1(fixtures::FakePreLoginService::kTwoFactorUser));
-    view->passwordTextField()->setText(QString::fromLatin1(fixtures::FakePreLoginService::kPassword));
+    farlink::test::clickAndType(*view->emailTextField(), QString::fromLatin1(fixtures::FakePreLoginService::kTwoFactorUser));
+    farlink::test::clickAndType(*view->passwordTextField(), QString::fromLatin1(fixtures::FakePreLoginService::kPassword));
     view->loginButton()->click();
     QPointer<console::Noxa2FAViewController> sheet;
     ASSERT_TRUE(pumpUntil([&] { return (sheet = view->twoFactorSheet()) != nullptr; }));
-    sheet->authCodeTextField()->setText(QString::fromLatin1(fixtures::FakePreLoginService::kTwoFactorCode));
+    farlink::test::clickAndType(*sheet->authCodeTextField(), QString::fromLatin1(fixtures::FakePreLoginService::kTwoFactorCode));
     sheet->loginButton()->click();
 
     // One account: it signs in at once, and the console takes over.

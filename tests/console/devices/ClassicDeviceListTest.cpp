@@ -254,7 +254,7 @@ TEST(ClassicDeviceRules, DetailsShowSpacesNeverAndWarning) {
     const auto formatEmpty = [](noxa::WallTime) { return std::string(); };
     const auto details = console::classicDeviceDetails(*limited, false, formatEmpty);
     ASSERT_EQ(limited->status(), 2);
-    EXPECT_EQ(details.group, "Office\\");
+    EXPECT_EQ(details.group, "Office");
     EXPECT_EQ(details.version, " ");
     EXPECT_EQ(details.customerName, " ");
     EXPECT_EQ(details.customerDescription, " ");

@@ -106,6 +106,34 @@ TEST(DeviceRecordsTest, PathsCountsAndCopies) {
     EXPECT_TRUE(capture.contains("Stopped cyclic reference in the Tree"));
 }
 
+TEST(DeviceRecordsTest, ShownPathJoinsNamesWithSlashes) {
+    // Names from the root down; the last one is the group asked.
+    struct Case {
+        std::vector<std::optional<std::string>> names;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {{"My devices", "Office"}, "My devices/Office"},
+        {{"My devices"}, "My devices"},
+        {{"My devices", "Office", "Back room"}, "My devices/Office/Back room"},
+        {{std::string()}, ""},
+        {{std::nullopt, "Office"}, "Office"},
+        {{"My devices", std::string(), "Lab"}, "My devices/Lab"},
+        {{"A\\B", "C"}, "A\\B/C"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        std::vector<std::shared_ptr<ComputerGroup>> chain;
+        for (const auto& name : c.names) {
+            auto group = ComputerGroup::init();
+            group->name = name;
+            if (!chain.empty()) group->setParent(chain.back());
+            chain.push_back(group);
+        }
+        EXPECT_EQ(chain.back()->shownNamePath(), c.shown);
+    }
+}
+
 TEST(DeviceRecordsTest, ACycleOfTwoGroupsEndsEveryWalk) {
     LogCapture capture;
     auto a = ComputerGroup::init();

@@ -92,7 +92,7 @@ TEST(DeviceDetailsTest, FactsRowsAndEnablement) {
     ASSERT_EQ(facts.size(), 9u);
     const std::vector<std::pair<std::string, std::string>> expected = {
         {"last_seen", ""},          {"last_access", "DATE"}, {"computer_network", ""},
-        {"service_version", "9.1.0"}, {"computer_group", "Root\\C\\"}, {"name", ""},
+        {"service_version", "9.1.0"}, {"computer_group", "Root/C"}, {"name", ""},
         {"customer", ""},           {"email", "ann@example.com"}, {"computer_description", ""}};
     for (size_t i = 0; i < facts.size(); ++i) {
         EXPECT_EQ(facts[i].labelKey, expected[i].first);

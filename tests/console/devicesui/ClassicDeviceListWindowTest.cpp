@@ -196,7 +196,7 @@ TEST_F(ClassicDeviceListWindowTest, TabShowsTheTreeAndItsGroups) {
     click(list, "Accounts");
     EXPECT_EQ(list.rightTabView()->currentIndex(), 1);
     EXPECT_EQ(list.computerDetails()->lblPcDetailsName()->text(), "Accounts");
-    EXPECT_EQ(list.computerDetails()->lblGroup()->text(), "My devices\\Office\\");
+    EXPECT_EQ(list.computerDetails()->lblGroup()->text(), "My devices/Office");
     EXPECT_EQ(list.computerDetails()->tfClientName()->text(), "Ann");
     EXPECT_EQ(list.computerDetails()->tfClientEmail()->text(), " ");
     EXPECT_FALSE(list.computerDetails()->tfClientName()->isReadOnly());

@@ -41,6 +41,7 @@
 #include "platform/URLOpener.h"
 #include "platform/UserDefaults.h"
 #include "support/QtApplication.h"
+#include "support/UserInput.h"
 
 namespace {
 
@@ -210,7 +211,7 @@ TEST_F(DeviceActionsWindowTest, TheEditSheetSendsOnlyWhatChanged) {
     edit = sheet<console::NoxaUpdateDeviceViewController>();
     ASSERT_NE(edit, nullptr);
     edit->setSelectedGroup(tab.computersModel()->root());
-    edit->customerNumberTextField()->setText("8");
+    farlink::test::clickAndRetype(*edit->customerNumberTextField(), "8");
     service.enqueue("0x00000110", answer("<response><retcode>0x00000001</retcode></response>"));
     const auto params = answered("0x00000103", [&] { edit->saveAction(); });
     EXPECT_EQ(params.at("groupid"), "10");
@@ -273,14 +274,14 @@ TEST_F(DeviceActionsWindowTest, AddingADeviceSendsTheFormAndShowsThePinAndLink) 
     ASSERT_NE(form, nullptr);
     // Opened from the all-devices row, the form starts at the root.
     EXPECT_EQ(form->selectedGroup(), tab.computersModel()->root());
-    form->computerNameTextField()->setText("Desk<1>");
+    farlink::test::clickAndType(*form->computerNameTextField(), "Desk<1>");
     form->generateLinkAction();
     EXPECT_NE(sheet<console::NoxaAddDeviceViewController>(), nullptr);
-    form->computerNameTextField()->setText("Desk 1");
-    form->customerEmailTextField()->setText("not-an-address");
+    farlink::test::clickAndRetype(*form->computerNameTextField(), "Desk 1");
+    farlink::test::clickAndType(*form->customerEmailTextField(), "not-an-address");
     form->generateLinkAction();
     EXPECT_NE(sheet<console::NoxaAddDeviceViewController>(), nullptr);
-    form->customerEmailTextField()->setText("");
+    farlink::test::clickAndRetype(*form->customerEmailTextField(), "");
     form->linkNeverExpiresCheckBox()->click();
     EXPECT_FALSE(form->linkExpirationDatePicker()->pickerButton()->isControlEnabled());
     form->numberOfInstallationsButton()->setSelectedItemIndex(4);

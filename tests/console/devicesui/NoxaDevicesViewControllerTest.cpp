@@ -26,7 +26,9 @@
 #include "console/widgets/NoxaTextField.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
+#include "console/widgets/KitAppearance.h"
 #include "support/QtApplication.h"
+#include "support/UserInput.h"
 
 namespace {
 
@@ -51,6 +53,8 @@ protected:
     DevicesTabWindowTest() { farlink::test::qtApplication(); }
     std::unique_ptr<QWidget> open(NoxaDevicesViewController& tab) {
         auto view = tab.loadView();
+        // The console's own look, as its main window gives it.
+        view->setPalette(console::consoleDarkPalette());
         view->resize(1100, 560);
         view->show();
         EXPECT_TRUE(runUntil([&] { return tab.computersModel()->root() != nullptr; }));
@@ -119,12 +123,12 @@ TEST_F(DevicesTabWindowTest, TreeTableSearchAndDetails) {
     EXPECT_FALSE(tab.computerDetailsView()->isVisible());
 
     // Search: the matching devices first, then a matching group.
-    tab.searchTextField()->setText("off");
+    farlink::test::clickAndType(*tab.searchTextField(), "off");
     EXPECT_EQ(treeTexts(tab), (QStringList{"Matching devices (0)", "Office (2)"}));
-    tab.searchTextField()->setText("acc");
+    farlink::test::clickAndRetype(*tab.searchTextField(), "acc");
     EXPECT_EQ(treeTexts(tab), (QStringList{"Matching devices (1)"}));
     EXPECT_EQ(tableNames(tab), (QStringList{"Accounts"}));
-    tab.searchTextField()->setText("");
+    farlink::test::clickAndRetype(*tab.searchTextField(), "");
     EXPECT_EQ(treeTexts(tab).first(), "All devices (3)");
 }
 

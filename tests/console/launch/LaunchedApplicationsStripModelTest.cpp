@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "console/launch/LaunchedApplicationsStripModel.h"
 
 using console::LaunchedApplicationsStripModel;
@@ -22,7 +25,38 @@ std::vector<std::string> shown(const LaunchedApplicationsStripModel& strip) {
     return ids;
 }
 
+// The contrast ratio of two colours as readability guides measure it,
+// from 1 (the same) to 21 (black on white).
+double contrast(const noxa::ui::Color& a, const noxa::ui::Color& b) {
+    const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    const auto luminance = [&](const noxa::ui::Color& c) {
+        return 0.2126 * channel(c.red) + 0.7152 * channel(c.green) + 0.0722 * channel(c.blue);
+    };
+    const double lighter = std::max(luminance(a), luminance(b));
+    const double darker = std::min(luminance(a), luminance(b));
+    return (lighter + 0.05) / (darker + 0.05);
+}
+
 }  // namespace
+
+TEST(LaunchedApplicationsStrip, EveryStateReadsInTheConsolesLightAndDarkWindows) {
+    // The console's dark window and the light bar of the older window.
+    const noxa::ui::Color darkWindow = noxa::ui::colorWithHex(0x1F2227);
+    const noxa::ui::Color lightBar = noxa::ui::colorWithHex(0xE6ECF2);
+    for (const auto state : {LaunchedApplicationState::Normal, LaunchedApplicationState::Selected,
+                             LaunchedApplicationState::SelectedInactive}) {
+        SCOPED_TRACE(static_cast<int>(state));
+        const auto look = console::launchedApplicationLook(state);
+        EXPECT_GE(contrast(look.text, look.background), 4.5);
+        // The button's fill or its border stands out from the window it
+        // sits in.
+        for (const auto& window : {darkWindow, lightBar}) {
+            EXPECT_GE(std::max(contrast(look.background, window), contrast(look.border, window)), 1.5);
+        }
+    }
+    EXPECT_EQ(console::launchedApplicationLook(LaunchedApplicationState::Selected).background,
+              noxa::ui::colorWithHex(0x0079AA));
+}
 
 TEST(LaunchedApplicationsStrip, MirrorsTheLauncherNewestFirst) {
     LaunchedApplicationsStripModel strip;

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "console/launchui/VornLaunchedApplicationsViewController.h"
+#include "console/widgets/KitAppearance.h"
 #include "support/QtApplication.h"
 
 using namespace console;
@@ -90,6 +91,11 @@ TEST(LaunchedApplicationsStripUi, ShowsSessionsNewestFirstInTheirStates) {
     EXPECT_TRUE(strip.grab().save(QString::fromStdString((folder / "launched-sessions-console-active.png").string())));
     strip.setSelectedRequest(request);
     EXPECT_TRUE(strip.grab().save(QString::fromStdString((folder / "launched-sessions-selected.png").string())));
+    // The same in the console's dark look.
+    strip.setPalette(consoleDarkPalette());
+    strip.setAutoFillBackground(true);
+    QApplication::processEvents();
+    EXPECT_TRUE(strip.grab().save(QString::fromStdString((folder / "launched-sessions-dark.png").string())));
 
     // A click selects; the older viewer's session is the one picked.
     choices.selections.clear();

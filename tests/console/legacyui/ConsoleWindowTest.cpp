@@ -11,6 +11,7 @@
 #include "console/launch/VornLaunchedApplicationsController.h"
 #include "console/widgets/NoxaAlert.h"
 #include "console/legacy/LegacyFixture.h"
+#include "console/launchui/VornLaunchedApplicationsViewController.h"
 #include "console/legacyui/ConsoleWindow.h"
 #include "noxautils/endpoints/NoxaEndpointsManager.h"
 #include "platform/WindowActivation.h"
@@ -186,6 +187,17 @@ TEST_F(ConsoleWindowTest, AViewerLaunchedFromTheDevicesPaneIsFollowedUntilItEnds
     EXPECT_EQ(barIds(), std::vector<std::string>{"4711"});
     QCoreApplication::processEvents();
     save(*window, "console-window.png");
+    // The launched session's button keeps its own fill behind its names,
+    // whatever background the window's bar gives its widgets.
+    ::console::VornLaunchedApplicationsViewController* strip = nullptr;
+    for (auto* widget : window->findChildren<QWidget*>()) {
+        if (auto* found = dynamic_cast<::console::VornLaunchedApplicationsViewController*>(widget)) strip = found;
+    }
+    ASSERT_NE(strip, nullptr);
+    const auto tiles = strip->applicationViews();
+    ASSERT_EQ(tiles.size(), 1u);
+    const QImage tile = tiles.front()->grab().toImage();
+    EXPECT_LT(tile.pixelColor(tile.width() - 12, tile.height() / 2).lightnessF(), 0.5);
 
     // The viewer ends: the next check drops its entry and its row.
     auto* launched = window->launchedApplicationsController();

@@ -129,6 +129,43 @@ TEST_F(RequestsTabModelsTest, PanelLabelsTreatBlankNamesAsEmpty) {
     EXPECT_FALSE(RequestsListModel::panelForRequest(*record, std::nullopt).queue);
 }
 
+TEST_F(RequestsTabModelsTest, QueueLineIsLeftOutWhenItNamesNobody) {
+    using Queue = VornRequestDataDetails;
+    struct Case {
+        uint64_t queue;
+        const char* toName;
+        const char* technician;
+        const char* department;
+        std::optional<std::string> line;
+    };
+    const Case cases[] = {
+        {Queue::Technician, "Sam", nullptr, nullptr, "Queue of Sam"},
+        {Queue::Technician, " ", "Lee", nullptr, "Queue of Lee"},
+        {Queue::Technician, nullptr, nullptr, nullptr, std::nullopt},
+        {Queue::Technician, "  ", "\t", nullptr, std::nullopt},
+        {Queue::Department, nullptr, nullptr, "Billing", "Department: Billing"},
+        {Queue::Department, nullptr, nullptr, "", std::nullopt},
+        {Queue::Department, "Sam", "Sam", nullptr, std::nullopt},
+        {Queue::Global, nullptr, nullptr, nullptr, "Global queue"},
+        {Queue::None, "Sam", nullptr, "Billing", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.queue << " " << (c.toName ? c.toName : "-") << " "
+                                        << (c.department ? c.department : "-"));
+        auto record = request("8", "Ann", "PC", 0);
+        record->details = std::make_shared<VornRequestDataDetails>();
+        record->details->requestQueue = c.queue;
+        if (c.toName) record->details->toName = c.toName;
+        if (c.technician) record->technician = c.technician;
+        if (c.department) record->details->toDepartment = c.department;
+        EXPECT_EQ(RequestsListModel::panelForRequest(*record, std::nullopt).queue, c.line);
+        // Hidden details still say that the request waits somewhere.
+        record->detailsHidden = true;
+        const auto hidden = RequestsListModel::panelForRequest(*record, std::nullopt).queue;
+        EXPECT_EQ(hidden, c.queue == Queue::None ? std::nullopt : std::optional<std::string>("Unknown"));
+    }
+}
+
 TEST_F(RequestsTabModelsTest, ListOwnsItsPathAndTheLastRequestIdWins) {
     using Wanted = std::optional<std::optional<std::string>>;
     const std::pair<const char*, Wanted> cases[] = {

@@ -185,6 +185,16 @@ TEST_F(ClassicRequestPanesWindowTest, ListDetailsAcceptTransferAndTechnicians) {
     auto* queueText = details->mainView()->valueLabel(VornRequestDetailsView::RequestQueue);
     waitFor([&] { return queueText->text().contains("First line"); });
     EXPECT_TRUE(details->mainView()->isRowVisible(VornRequestDetailsView::RequestQueue));
+    // A line with nothing after its caption is left out.
+    int leftOut = 0;
+    for (const auto row : {VornRequestDetailsView::CustomerNumber, VornRequestDetailsView::CustomerName,
+                           VornRequestDetailsView::CustomerEmail, VornRequestDetailsView::ComputerDomain,
+                           VornRequestDetailsView::ComputerName}) {
+        const bool empty = details->mainView()->valueLabel(row)->text().isEmpty();
+        EXPECT_EQ(details->mainView()->isRowVisible(row), !empty) << row;
+        leftOut += empty ? 1 : 0;
+    }
+    EXPECT_GT(leftOut, 0) << "the development queue's requests leave some of their customer fields empty";
     // The fetched queue shows in the row's picture too.
     const auto shown = list->requests()[0];
     EXPECT_EQ(list->cellAt(0)->imageName(), shown->sessionPaused ? "lock_new" : "department_new");
@@ -196,6 +206,11 @@ TEST_F(ClassicRequestPanesWindowTest, ListDetailsAcceptTransferAndTechnicians) {
     EXPECT_TRUE(names.contains("Sam Support") && names.contains("Ana Online")) << names.join(",").toStdString();
     QApplication::processEvents();
     save(window, "classic-requests.png");
+    // The three buttons are written alike.
+    for (const auto* button : {details->mainView()->btnAccept, details->mainView()->btnCancel,
+                               details->mainView()->btnTransfer}) {
+        EXPECT_NE(button->text(), button->text().toUpper()) << button->text().toStdString();
+    }
 
     // Accept hands the console the accepted request's launch record.
     const std::string accepted = *list->requests()[0]->identifier;

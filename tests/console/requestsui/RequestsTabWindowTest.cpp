@@ -33,7 +33,10 @@
 #include "console/widgets/NoxaCheckBox.h"
 #include "console/widgets/NoxaTableView.h"
 #include "console/widgets/NoxaTextField.h"
+#include "console/widgets/KitAppearance.h"
+#include "console/widgets/NoxaPopUpMenu.h"
 #include "support/QtApplication.h"
+#include "support/UserInput.h"
 
 namespace {
 
@@ -138,6 +141,8 @@ protected:
 };
 
 TEST_F(RequestsTabWindowTest, ListTicksAcceptsFlagsAndTransfers) {
+    // The console's own look, as its main window gives it.
+    tab->setPalette(consoleDarkPalette());
     tab->resize(1100, 560);
     tab->show();
     EXPECT_EQ(tab->selectedTag(), NoxaRequestTabView::kNewSessionTag);
@@ -158,6 +163,27 @@ TEST_F(RequestsTabWindowTest, ListTicksAcceptsFlagsAndTransfers) {
     ASSERT_TRUE(list->currentRequest());
     EXPECT_TRUE(list->requestInfoView()->isVisible());
     save(*tab, "requests-list.png");
+
+    // A row's menu says what its buttons say, in the window's own look.
+    for (int row = 0; row < 3; ++row) {
+        const auto request = list->requestDataForRowIndex(row);
+        list->showRequestMenuForComputer(request, tab->mapToGlobal(QPoint(700, 120)));
+        QApplication::processEvents();
+        auto* shown = QApplication::activePopupWidget();
+        ASSERT_NE(shown, nullptr);
+        QStringList titles;
+        for (auto* item : shown->findChildren<NoxaPopUpButtonItem*>()) titles << item->text();
+        const QStringList expected = request->sessionPaused ? QStringList{"Resume", "Close", "Transfer"}
+                                                            : QStringList{"Accept", "Reject", "Transfer"};
+        EXPECT_EQ(titles, expected);
+        // Drawn in the tab's dark look: the rows' background is dark.
+        const QImage picture = shown->grab().toImage();
+        EXPECT_LT(picture.pixelColor(picture.width() - 6, picture.height() / 2).lightnessF(), 0.4);
+        if (request->sessionPaused) save(*shown, "requests-row-menu.png");
+        shown->close();
+        QApplication::processEvents();
+    }
+
     list->acceptRequest(list->currentRequest());
     waitFor([&] { return !host->launches.empty(); });
 
@@ -209,7 +235,7 @@ TEST_F(RequestsTabWindowTest, ListTicksAcceptsFlagsAndTransfers) {
     EXPECT_FALSE(popup->transferButton()->isControlEnabled());
     tree->setCurrentIndex(byText["Sam Support"]);
     EXPECT_TRUE(popup->transferButton()->isControlEnabled());
-    popup->commentField()->setText("Needs a printer expert");
+    farlink::test::clickAndType(*popup->commentField(), "Needs a printer expert");
     popup->urgentCheck()->setChecked(true);
     save(*popup, "requests-transfer.png");
     popup->onChoseButton();
@@ -225,8 +251,9 @@ TEST_F(RequestsTabWindowTest, NewSessionShowsThePinAndACallingCardItsCode) {
     tab->resize(1100, 560);
     tab->show();
     auto* form = tab->createRequestController();
-    form->nameTextField()->setText("Dana");
-    form->emailTextField()->setText("dana@example.com");
+    tab->setPalette(consoleDarkPalette());
+    farlink::test::clickAndType(*form->nameTextField(), "Dana");
+    farlink::test::clickAndType(*form->emailTextField(), "dana@example.com");
     form->onCreateButton();
     EXPECT_FALSE(form->createButton()->isControlEnabled()) << "one call at a time";
     form->onCreateButton();

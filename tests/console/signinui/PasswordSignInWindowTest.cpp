@@ -30,6 +30,7 @@
 #include "platform/SecretStore.h"
 #include "platform/UserDefaults.h"
 #include "support/QtApplication.h"
+#include "support/UserInput.h"
 
 namespace {
 
@@ -87,14 +88,17 @@ TEST_F(PasswordWindowTest, TheConfigurationChoosesThePasswordView) {
     ASSERT_NE(view, nullptr);
     const auto& items = view->languagePopUp()->items();
     ASSERT_EQ(items.size(), 6u);
-    EXPECT_EQ(items[0].title, "en");
-    EXPECT_EQ(items[5].title, "it");
+    // Languages by their own names, as the settings tab shows them.
+    EXPECT_EQ(items[0].title, "English");
+    EXPECT_EQ(items[5].title, "Italiano");
     EXPECT_GE(view->languagePopUp()->selectedItemIndex(), 0);
+    EXPECT_FALSE(view->languagePopUp()->text().isEmpty());
+    EXPECT_NE(view->languagePopUp()->text(), "en");
     EXPECT_EQ(view->loginButton()->text().toStdString(), console::NoxaLanguage::get("login_now"));
     EXPECT_EQ(view->passwordTextField()->placeholderText().toStdString(), console::NoxaLanguage::get("password"));
     EXPECT_TRUE(window->window()->grab().save(passwordGallery() + "/password-idle.png"));
 
-    view->emailTextField()->setText(QStringLiteral("not an address"));
+    farlink::test::clickAndType(*view->emailTextField(), QStringLiteral("not an address"));
     view->loginButton()->click();
     main->drain();
     EXPECT_TRUE(window->window()->grab().save(passwordGallery() + "/password-invalid-email.png"));
@@ -119,8 +123,8 @@ TEST_F(PasswordWindowTest, TwoFactorSheetThenTheChooser) {
     window->passwordViewController()->hide();
     view->viewDidLoad(true);
     main->drain();
-    view->emailTextField()->setText(QStringLiteral("tess@example.com"));
-    view->passwordTextField()->setText(QStringLiteral("s3cret"));
+    farlink::test::clickAndType(*view->emailTextField(), QStringLiteral("tess@example.com"));
+    farlink::test::clickAndType(*view->passwordTextField(), QStringLiteral("s3cret"));
     view->loginButton()->click();
     main->drain();
     ASSERT_EQ(sent.size(), 1u);
@@ -133,11 +137,11 @@ TEST_F(PasswordWindowTest, TwoFactorSheetThenTheChooser) {
     console::Noxa2FAViewController* sheet = view->twoFactorSheet();
     ASSERT_NE(sheet, nullptr);
     ASSERT_NE(sheet->sheet(), nullptr);
-    sheet->authCodeTextField()->setText(QStringLiteral("123"));
+    farlink::test::clickAndType(*sheet->authCodeTextField(), QStringLiteral("123"));
     sheet->loginButton()->click();
     EXPECT_EQ(sent.size(), 1u);
     EXPECT_TRUE(sheet->grab().save(passwordGallery() + "/password-two-factor.png"));
-    sheet->authCodeTextField()->setText(QStringLiteral("123456"));
+    farlink::test::clickAndType(*sheet->authCodeTextField(), QStringLiteral("456"));
     sheet->loginButton()->click();
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[1].code, "123456");
