@@ -651,7 +651,10 @@ void YelmMainMenuViewController::presentMenu(QMenu* menu, QWidget* button) {
         if (openedMenu_ == menu) openedMenu_ = nullptr;
         menu->deleteLater();
     });
-    menu->popup(popupOrigin(button ? button : static_cast<QWidget*>(this), menu->sizeHint()));
+    const QRect place = popupGeometry(button ? button : static_cast<QWidget*>(this), menu->sizeHint());
+    // A menu wider than the window is cut to it, as the other popovers are.
+    if (place.width() < menu->sizeHint().width()) menu->setFixedWidth(place.width());
+    menu->popup(place.topLeft());
 }
 
 void YelmMainMenuViewController::showRemoteDesktopMenu() {
