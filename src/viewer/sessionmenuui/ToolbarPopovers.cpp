@@ -1,3 +1,4 @@
+// The table's rows share one shape on purpose: each is one layout's data; the screens' list keeps its own class, its entries come at run time.
 #include "viewer/sessionmenuui/ToolbarPopovers.h"
 
 #include <QFont>
