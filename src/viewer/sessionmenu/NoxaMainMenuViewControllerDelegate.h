@@ -24,6 +24,36 @@ public:
     virtual void wtsSessionSelected(uint32_t sessionId) = 0;
 };
 
+class NoxaMainMenuConnectionInfo;
+
+// Told of every update of the connection's figures, on the main thread.
+class NoxaMainMenuConnectionInfoListener {
+public:
+    virtual ~NoxaMainMenuConnectionInfoListener() = default;
+    virtual void connectionInfoUpdated(NoxaMainMenuConnectionInfo& info) = 0;
+};
+
+// The live connection's figures that the top bar shows: the indicator's
+// round trip and kind of link, and what the menus' rules read of the remote
+// computer. The session's connection model answers.
+//
+// Threads: main thread.
+class NoxaMainMenuConnectionInfo {
+public:
+    virtual ~NoxaMainMenuConnectionInfo() = default;
+    // The last round trip in ms; 0 until the first.
+    virtual uint32_t currentPing() const = 0;
+    virtual bool isPeer2PeerConnection() = 0;
+    virtual bool isWindowsSession() = 0;
+    virtual bool isApplet() = 0;
+    virtual bool videoChatSupported() = 0;
+    virtual bool remoteAudioSupported() = 0;
+    virtual bool portMappingSupported() = 0;
+    // Tells `listener` of the figures so far at once, then of every update,
+    // as long as it lives; it is held weakly.
+    virtual void addConnectionInfoListener(const std::shared_ptr<NoxaMainMenuConnectionInfoListener>& listener) = 0;
+};
+
 // What the top bar asks the session window about its connection.
 class NoxaMainMenuViewControllerConnectionDelegate {
 public:

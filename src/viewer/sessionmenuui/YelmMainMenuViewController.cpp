@@ -14,7 +14,6 @@
 #include "noxautils/log/Log.h"
 #include "noxautils/uiqt/UiExtensions.h"
 #include "platform/MainQueue.h"
-#include "viewer/app/hub/NoxaConnectionInfoModel.h"
 #include "viewer/session/ServerSessionData.h"
 #include "viewer/widgets/NoxaColor.h"
 #include "viewer/widgets/VuPopoverV2.h"
@@ -95,10 +94,10 @@ private:
 
 // Follows the connection model's updates for the indicator. The model holds
 // it weakly; the bar owns it, so it goes with the bar.
-class YelmMainMenuViewController::ModelListener final : public NoxaConnectionInfoModelDelegate {
+class YelmMainMenuViewController::ModelListener final : public NoxaMainMenuConnectionInfoListener {
 public:
     explicit ModelListener(YelmMainMenuViewController& owner) : owner_(owner) {}
-    void connectionModel(NoxaConnectionInfoModel& model, const NoxaConnectionInfoModelUpdate&) override {
+    void connectionInfoUpdated(NoxaMainMenuConnectionInfo& model) override {
         // Only the current model moves the indicator.
         if (owner_.connectionModel_.get() != &model) return;
         owner_.updateIndicatorFromModel();
@@ -439,21 +438,21 @@ void YelmMainMenuViewController::setConnectionActive(bool active) {
     updateIndicatorFromModel();
 }
 
-void YelmMainMenuViewController::setConnectionModel(std::shared_ptr<NoxaConnectionInfoModel> model) {
+void YelmMainMenuViewController::setConnectionModel(std::shared_ptr<NoxaMainMenuConnectionInfo> model) {
     if (model == connectionModel_) return;
     if (!model) {
         if (networkButton_) networkButton_->setConnectionValue(0);
         return;
     }
     connectionModel_ = std::move(model);
-    connectionModel_->addDelegate(modelListener_);
+    connectionModel_->addConnectionInfoListener(modelListener_);
     if (networkButton_) networkButton_->setIsP2PConnection(connectionModel_->isPeer2PeerConnection());
     updateIndicatorFromModel();
 }
 
 void YelmMainMenuViewController::updateIndicatorFromModel() {
     if (!networkButton_) return;
-    const uint32_t ping = connectionModel_ ? connectionModel_->ping.load() : 0;
+    const uint32_t ping = connectionModel_ ? connectionModel_->currentPing() : 0;
     networkButton_->setConnectionValue(
         YelmMainMenuRules::indicatorValue(connectionModel_ != nullptr, connectionActive_, ping));
 }
@@ -651,7 +650,10 @@ void YelmMainMenuViewController::presentMenu(QMenu* menu, QWidget* button) {
         if (openedMenu_ == menu) openedMenu_ = nullptr;
         menu->deleteLater();
     });
-    menu->popup(popupOrigin(button ? button : static_cast<QWidget*>(this), menu->sizeHint()));
+    const QRect place = popupGeometry(button ? button : static_cast<QWidget*>(this), menu->sizeHint());
+    // A menu wider than the window is cut to it, as the other popovers are.
+    if (place.width() < menu->sizeHint().width()) menu->setFixedWidth(place.width());
+    menu->popup(place.topLeft());
 }
 
 void YelmMainMenuViewController::showRemoteDesktopMenu() {

@@ -29,7 +29,6 @@ class QResizeEvent;
 
 namespace viewer {
 
-class NoxaConnectionInfoModel;
 
 // A drop-down menu entry: the menu's action over a top-bar menu item, whose
 // tag (the action code) it reports when chosen.
@@ -90,10 +89,10 @@ public:
     void setConnectionActive(bool active);
     // A model becomes the indicator's source; none sets the indicator to 0
     // and keeps the stored model.
-    void setConnectionModel(std::shared_ptr<NoxaConnectionInfoModel> model);
+    void setConnectionModel(std::shared_ptr<NoxaMainMenuConnectionInfo> model);
     bool videoRecording() const { return videoRecording_; }
     bool connectionActive() const { return connectionActive_; }
-    const std::shared_ptr<NoxaConnectionInfoModel>& connectionModel() const { return connectionModel_; }
+    const std::shared_ptr<NoxaMainMenuConnectionInfo>& connectionModel() const { return connectionModel_; }
 
     // The tabs that exist, in bar order.
     std::vector<YelmMainMenuTabButton*> tabs() const;
@@ -196,7 +195,7 @@ private:
     std::weak_ptr<NoxaMainMenuViewControllerDelegate> delegate_;
     std::weak_ptr<const NoxaMainMenuViewControllerDataSource> dataSource_;
     std::weak_ptr<NoxaMainMenuViewControllerConnectionDelegate> connectionDelegate_;
-    std::shared_ptr<NoxaConnectionInfoModel> connectionModel_;
+    std::shared_ptr<NoxaMainMenuConnectionInfo> connectionModel_;
     std::shared_ptr<const YelmMenuPreferences> configFileModel_;
     const int64_t sessionType_;
     const LanguageLookup lookup_;

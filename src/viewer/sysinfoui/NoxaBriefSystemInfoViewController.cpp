@@ -1,12 +1,12 @@
 #include "viewer/sysinfoui/NoxaBriefSystemInfoViewController.h"
 
-#include <QScreen>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
 #include "noxautils/uiqt/QtText.h"
+#include "viewer/widgets/VuPopoverV2.h"
 
 namespace viewer {
 
@@ -64,17 +64,8 @@ void NoxaBriefSystemInfoViewController::updateRequestDetailsView() {
 
 void NoxaBriefSystemInfoViewController::showBelow(const QWidget* anchor) {
     if (!anchor) anchor = parentWidget();
-    if (anchor) {
-        const QPoint below = anchor->mapToGlobal(QPoint(anchor->width() / 2, anchor->height()));
-        QPoint place(below.x() - width() / 2, below.y());
-        // Kept on the anchor's screen.
-        if (const QScreen* screen = anchor->screen()) {
-            const QRect area = screen->availableGeometry();
-            place.setX(std::clamp(place.x(), area.left(), std::max(area.left(), area.right() - width())));
-            place.setY(std::clamp(place.y(), area.top(), std::max(area.top(), area.bottom() - height())));
-        }
-        move(place);
-    }
+    // Below the anchor, centred on it, inside the session window.
+    if (anchor) setGeometry(popupGeometry(anchor, size(), PopupAlign::Centred));
     show();
     raise();
 }

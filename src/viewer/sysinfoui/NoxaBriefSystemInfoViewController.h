@@ -41,7 +41,7 @@ public:
     const std::optional<RequestDetailsModel>& requestDetailsModel() const { return requestDetailsModel_; }
 
     // Opens the panel with its top edge centred below `anchor` (or the
-    // parent, or where it stands).
+    // parent, or where it stands), kept inside the session window.
     void showBelow(const QWidget* anchor);
 
     QTabWidget* tabView() const { return tabView_; }

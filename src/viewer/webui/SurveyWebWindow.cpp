@@ -2,7 +2,6 @@
 
 #include <QWidget>
 
-#include "viewer/app/sessionwindow/ViewerWindow.h"
 #include "viewer/webui/NoxaWebWindowLegacy.h"
 
 namespace viewer {
@@ -12,7 +11,7 @@ namespace {
 // Hands the survey window's reports to the end of the session.
 class SurveyWindowAnswers final : public NoxaWebWindowLegacyDelegate {
 public:
-    explicit SurveyWindowAnswers(ViewerController::View::SurveyWindowEvents events) : events_(std::move(events)) {}
+    explicit SurveyWindowAnswers(SurveyWindowEvents events) : events_(std::move(events)) {}
     void webWindowFailToNavigate(noxa::WebWindow&) override {
         if (events_.didFailToNavigate) events_.didFailToNavigate();
     }
@@ -24,13 +23,13 @@ public:
     }
 
 private:
-    ViewerController::View::SurveyWindowEvents events_;
+    SurveyWindowEvents events_;
 };
 
 // The window with the answers it reports to, which live as long as it.
 class SurveyWindow final : public NoxaWindowController {
 public:
-    explicit SurveyWindow(ViewerController::View::SurveyWindowEvents events)
+    explicit SurveyWindow(SurveyWindowEvents events)
         : answers_(std::make_shared<SurveyWindowAnswers>(std::move(events))) {
         web_.setDelegate(answers_);
     }
@@ -45,7 +44,7 @@ private:
 }  // namespace
 
 std::shared_ptr<NoxaWindowController> openSurveyWebWindow(const std::string& url, double width, double height,
-                                                          ViewerController::View::SurveyWindowEvents events) {
+                                                          SurveyWindowEvents events) {
     auto survey = std::make_shared<SurveyWindow>(std::move(events));
     survey->web().setBaseUrl(url);
     QWidget* shown = survey->window();
@@ -59,6 +58,6 @@ std::shared_ptr<NoxaWindowController> openSurveyWebWindow(const std::string& url
     return survey;
 }
 
-void installSurveyWebWindow() { ViewerWindow::setSurveyWindowMaker(openSurveyWebWindow); }
+void installSurveyWebWindow() { setSurveyWindowMaker(openSurveyWebWindow); }
 
 }  // namespace viewer

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "viewer/app/sessionwindow/ViewerController.h"
+#include "viewer/app/sessionwindow/SessionWindowFeature.h"
 #include "viewer/webui/NoxaWindowManager.h"
 
 namespace viewer {
@@ -12,7 +12,7 @@ namespace viewer {
 // `height` that the technician cannot close, minimise or resize, shown in
 // front; its page's reports go to `events`.
 std::shared_ptr<NoxaWindowController> openSurveyWebWindow(const std::string& url, double width, double height,
-                                                          ViewerController::View::SurveyWindowEvents events);
+                                                          SurveyWindowEvents events);
 
 // Lets the session window open the survey in the web window above.
 void installSurveyWebWindow();

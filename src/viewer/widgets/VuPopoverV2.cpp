@@ -90,22 +90,68 @@ void VuPopoverV2::checkIfNeedsToBeResized_V2() {
 
 bool VuPopoverV2::IsShown() const { return popover_ && popover_->isVisible(); }
 
-QPoint popupOrigin(const QRect& anchor, const QRect& window, const QRect& screen, const QSize& popup) {
-    const bool upwards = anchor.center().y() > window.center().y();
-    QPoint origin(anchor.left(), upwards ? anchor.top() - popup.height() : anchor.bottom() + 1);
-    if (screen.isEmpty()) return origin;
-    origin.setX(std::max(screen.left(), std::min(origin.x(), screen.right() + 1 - popup.width())));
-    origin.setY(std::max(screen.top(), std::min(origin.y(), screen.bottom() + 1 - popup.height())));
+namespace {
+
+// `origin` moved as little as needed for `size` to lie inside `area`; a
+// side longer than the area keeps its near edge on the area's.
+QPoint keptInside(QPoint origin, const QSize& size, const QRect& area) {
+    origin.setX(std::max(area.left(), std::min(origin.x(), area.right() + 1 - size.width())));
+    origin.setY(std::max(area.top(), std::min(origin.y(), area.bottom() + 1 - size.height())));
     return origin;
 }
 
-QPoint popupOrigin(const QWidget* anchor, const QSize& popup) {
-    const QRect button(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
+// The window a popup opened from `anchor` stays inside: the anchor's own,
+// or for a popup that an owner window carries, that owner's. None for a
+// popup without an owner.
+const QWidget* owningWindow(const QWidget* anchor) {
     const QWidget* window = anchor->window();
-    const QRect frame(window->mapToGlobal(QPoint(0, 0)), window->size());
-    const QScreen* screen = anchor->screen();
-    return popupOrigin(button, frame, screen ? screen->availableGeometry() : QRect(), popup);
+    while (window != nullptr && window->windowType() == Qt::Popup) {
+        const QWidget* owner = window->parentWidget();
+        window = owner ? owner->window() : nullptr;
+    }
+    return window;
 }
+
+// `popupGeometry` with the window whose lower half turns a menu upwards
+// (`opensInto`) apart from the window it stays inside (`keptIn`).
+QRect placePopup(const QRect& anchor, const QRect& opensInto, const QRect& keptIn, const QRect& screen,
+                 QSize size, PopupAlign align) {
+    QPoint origin;
+    if (align == PopupAlign::Centred) {
+        origin = QPoint(anchor.left() + anchor.width() / 2 - size.width() / 2, anchor.bottom() + 1);
+    } else {
+        const bool upwards = anchor.center().y() > opensInto.center().y();
+        origin = QPoint(anchor.left(), upwards ? anchor.top() - size.height() : anchor.bottom() + 1);
+    }
+    if (!keptIn.isEmpty()) {
+        size.setWidth(std::min(size.width(), keptIn.width()));
+        origin = keptInside(origin, size, keptIn);
+    }
+    if (!screen.isEmpty()) origin = keptInside(origin, size, screen);
+    return QRect(origin, size);
+}
+
+}  // namespace
+
+QRect popupGeometry(const QRect& anchor, const QRect& window, const QRect& screen, const QSize& popup,
+                    PopupAlign align) {
+    return placePopup(anchor, window, window, screen, popup, align);
+}
+
+QRect popupGeometry(const QWidget* anchor, const QSize& popup, PopupAlign align) {
+    const auto frameOf = [](const QWidget* window) { return QRect(window->mapToGlobal(QPoint(0, 0)), window->size()); };
+    const QRect button(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
+    const QWidget* owner = owningWindow(anchor);
+    const QScreen* screen = anchor->screen();
+    return placePopup(button, frameOf(anchor->window()), owner ? frameOf(owner) : QRect(),
+                      screen ? screen->availableGeometry() : QRect(), popup, align);
+}
+
+QPoint popupOrigin(const QRect& anchor, const QRect& window, const QRect& screen, const QSize& popup) {
+    return popupGeometry(anchor, window, screen, popup).topLeft();
+}
+
+QPoint popupOrigin(const QWidget* anchor, const QSize& popup) { return popupGeometry(anchor, popup).topLeft(); }
 
 void VuPopoverV2::showPopup(QWidget* view) {
     if (view == nullptr) return;
@@ -120,10 +166,13 @@ void VuPopoverV2::showPopup(QWidget* view) {
         }
         // Whatever edge was asked for, the menu hangs from the view's left
         // edge, under it (over it in the window's lower half), as large as
-        // the menu.
-        popover_->resize(size());
-        popover_->move(popupOrigin(view, size()));
-        popover_->setPalette(QPalette());
+        // the menu as far as the window has room.
+        popover_->setGeometry(popupGeometry(view, size()));
+        // The menu stands out from the window it hangs over: it is drawn on
+        // the base colour of entry fields, not on the window's own.
+        QPalette palette;
+        palette.setColor(QPalette::Window, palette.color(QPalette::Base));
+        popover_->setPalette(palette);
         popover_->show();
     } catch (const std::exception& exception) {
         noxa::log::info("VuPopoverV2::showPopup - Error: {}", exception.what());

@@ -10,13 +10,26 @@
 
 namespace viewer {
 
+// How a popup hangs from its button: from the button's left edge, under
+// it or over it when the button sits in the window's lower half (the
+// bottom bar's menus open upwards, into the window); or below the button,
+// centred on it.
+enum class PopupAlign { LeftEdge, Centred };
+
 // Where a popup of `popup`'s size opens for a button at `anchor` (global
-// coordinates) of a window at `window`: under the button, or over it when
-// the button sits in the window's lower half (the bottom bar's menus open
-// upwards, into the window); then moved as little as needed to stay on
-// `screen`.
+// coordinates) of a window at `window`: hung as `align` says, then kept
+// inside the window (no wider than it, moved as little as needed), then
+// moved as little as needed to stay on `screen`. An empty `window` or
+// `screen` keeps nothing inside it. Every popover and menu of the session
+// window is placed here.
+QRect popupGeometry(const QRect& anchor, const QRect& window, const QRect& screen, const QSize& popup,
+                    PopupAlign align = PopupAlign::LeftEdge);
+// The same for a button shown on a screen: kept inside the window the
+// button belongs to; a button on a popup without an owner window (a
+// submenu's entry) keeps the popup on the screen only.
+QRect popupGeometry(const QWidget* anchor, const QSize& popup, PopupAlign align = PopupAlign::LeftEdge);
+// The top left corner of `popupGeometry`.
 QPoint popupOrigin(const QRect& anchor, const QRect& window, const QRect& screen, const QSize& popup);
-// The same for a widget shown on a screen.
 QPoint popupOrigin(const QWidget* anchor, const QSize& popup);
 
 // The background view of the toolbar menus: a menu whose first child is

@@ -109,8 +109,8 @@ TEST_F(SessionPopoversWindowTest, TheBottomBarsSessionAndCommandLineButtonsOpenT
         popover->ClosePopover();
     }
     // Nothing reports PowerShell on the remote computer yet.
-    ASSERT_NE(popovers.shellTypeMenu()->windowsPowerShellBtn, nullptr);
-    EXPECT_FALSE(popovers.shellTypeMenu()->windowsPowerShellBtn->isEnabled());
+    ASSERT_NE(popovers.shellTypeMenu()->outlet("windowsPowerShellBtn"), nullptr);
+    EXPECT_FALSE(popovers.shellTypeMenu()->outlet("windowsPowerShellBtn")->isEnabled());
 }
 
 TEST(DetachablePopupTest, OnlyTheNetworkStatisticsTearOff) {

@@ -13,7 +13,9 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QSlider>
 #include <QRegularExpression>
 #include <QStackedWidget>
@@ -35,7 +37,10 @@
 #include "fixtures/screen/MonitorsEncoder.h"
 #include "fixtures/screen/ScreenBlockEncoder.h"
 #include "support/QtApplication.h"
+#include "noxautils/language/LanguageBundle.h"
+#include "viewer/app/launch/BriefSystemInfo.h"
 #include "viewer/app/sessionwindow/MainMenuHost.h"
+#include "viewer/app/sessionwindow/NoxaBottomBarViewController.h"
 #include "viewer/portforwarding/NoxaPortForwardingList.h"
 #include "viewer/app/config/ProcessCommSQLiteHelper.h"
 #include "viewer/app/ViewerTestSupport.h"
@@ -54,6 +59,7 @@
 #include "viewer/screenui/MonitorsViewController.h"
 #include "viewer/screenui/RemoteDesktop.h"
 #include "viewer/sessionmenuui/YelmMainMenuViewController.h"
+#include "viewer/sysinfoui/BriefSystemInfoFeature.h"
 
 namespace {
 
@@ -652,6 +658,92 @@ TEST_F(AppletSessionWindowTest, TheAgentEndsTheSharingWithoutBeingToldAgain) {
     main->drain();
     EXPECT_TRUE(agent->receivedOfType(93).empty());
     EXPECT_TRUE(lockedInjector->posted().empty());
+}
+
+// Whether `popup` lies inside `window`, both on the screen.
+testing::AssertionResult liesInside(const QWidget* popup, const QWidget* window) {
+    if (popup == nullptr || !popup->isVisible()) return testing::AssertionFailure() << "not shown";
+    const QRect frame(window->mapToGlobal(QPoint(0, 0)), window->size());
+    const QRect placed(popup->mapToGlobal(QPoint(0, 0)), popup->size());
+    if (frame.contains(placed)) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "at " << placed.x() << "," << placed.y() << " " << placed.width() << "x"
+                                       << placed.height() << ", window at " << frame.x() << "," << frame.y() << " "
+                                       << frame.width() << "x" << frame.height();
+}
+
+// The window with `popup` drawn where it stands over it.
+QImage windowWithPopup(QWidget* window, QWidget* popup) {
+#ifdef FARLINK_ARTEFACTS_DIR
+    std::filesystem::create_directories(FARLINK_ARTEFACTS_DIR);
+#endif
+    QImage picture = window->grab().toImage();
+    QPainter painter(&picture);
+    painter.drawPixmap(popup->mapToGlobal(QPoint(0, 0)) - window->mapToGlobal(QPoint(0, 0)), popup->grab());
+    return picture;
+}
+
+TEST_F(AppletSessionWindowTest, EveryToolbarPopoverAndMenuStaysInsideA1024PixelWindow) {
+    // The technician's texts, so that the popovers have their real widths.
+    if (const auto english = noxa::LanguageBundle::load(viewer::VuLanguage::languagesFolder(), "en")) {
+        viewer::VuLanguage::setStrings(english->strings());
+    }
+    const auto briefPanel = viewer::addBriefSystemInfo(*controller, window);
+    ASSERT_TRUE(showing(window->sessionPage()));
+    ASSERT_TRUE(screensOffered());
+    // Within the screen, which is wider: the window alone holds the popovers in.
+    const QRect screen = window->screen()->availableGeometry();
+    ASSERT_GT(screen.width(), 1024 + 200) << "the screen leaves no room beside the window";
+    // The test platform's font makes the top bar's tabs alone wider than
+    // 1024 px, which a desktop's smaller font does not: the window may be
+    // narrower than its bar here, as it may be there.
+    window->setMinimumSize(1, 1);
+    window->setGeometry(screen.left() + 100, screen.top() + 50, 1024, 700);
+    main->drain();
+    ASSERT_EQ(window->width(), 1024);
+
+    viewer::YelmMainMenuViewController* bar = window->mainMenu();
+    const auto menuStaysInside = [&](const char* name, const std::function<void()>& open) {
+        open();
+        EXPECT_TRUE(liesInside(bar->openedMenu(), window)) << name;
+        bar->cancelOpenedMenu();
+    };
+    menuStaysInside("remote desktop", [&] { bar->showRemoteDesktopMenu(); });
+    menuStaysInside("session options",
+                    [&] { bar->toolButton(viewer::YelmMainMenuViewController::kSessionOptionsCode)->click(); });
+    menuStaysInside("preferences",
+                    [&] { bar->toolButton(viewer::YelmMainMenuViewController::kPreferencesCode)->click(); });
+
+    bar->toolButton(viewer::YelmMainMenuViewController::kSystemInfoCode)->click();
+    QWidget* systemInfo = briefPanel->panel();
+    EXPECT_TRUE(liesInside(systemInfo, window)) << "system information";
+#ifdef FARLINK_ARTEFACTS_DIR
+    if (systemInfo) windowWithPopup(window, systemInfo).save(FARLINK_ARTEFACTS_DIR "/system-information-1024.png");
+#endif
+    if (systemInfo) systemInfo->hide();
+
+    click(bar->networkButton(), QPoint(2, 2));
+    EXPECT_TRUE(liesInside(window->networkStatisticsPopover(), window)) << "network statistics";
+    if (window->networkStatisticsPopover()) window->networkStatisticsPopover()->hide();
+
+    viewer::SessionPopovers& popovers = window->popovers();
+    window->sessionButton()->click();
+    ASSERT_NE(popovers.sessionPopover(), nullptr);
+    EXPECT_TRUE(liesInside(popovers.sessionPopover()->popover(), window)) << "session";
+
+    window->bottomBar()->remoteDesktopInteractionsButton()->click();
+    ASSERT_NE(popovers.interactionMenu(), nullptr);
+    QWidget* interactions = popovers.interactionMenu()->popover();
+    EXPECT_TRUE(liesInside(interactions, window)) << "interactions";
+#ifdef FARLINK_ARTEFACTS_DIR
+    if (interactions) windowWithPopup(window, interactions).save(FARLINK_ARTEFACTS_DIR "/interactions-1024.png");
+#endif
+    popovers.closeAllPopovers();
+
+    for (const bool withControl : {false, true}) {
+        window->shareScreenButton(withControl)->click();
+        EXPECT_TRUE(liesInside(window->shareScreenPopover(withControl)->popover(), window)) << "share " << withControl;
+        window->shareScreenPopover(withControl)->ClosePopover();
+    }
 }
 
 class NoInjectionSessionWindowTest : public AppletSessionWindowTest {

@@ -187,4 +187,34 @@ TEST(PopupOriginTest, MenusOpenIntoTheWindowAndStayOnTheScreen) {
         << "no screen known";
 }
 
+TEST(PopupOriginTest, PopupsStayInsideTheirWindowOnALargerScreen) {
+    const QRect screen(0, 0, 1920, 1080);
+    const QRect window(100, 50, 1024, 700);
+    struct Case {
+        const char* name;
+        QRect anchor;
+        QSize popup;
+        PopupAlign align;
+        QRect expected;
+    };
+    const Case cases[] = {
+        // A menu from a button near the window's right edge moves left.
+        {"right edge", QRect(1000, 80, 30, 30), QSize(180, 200), PopupAlign::LeftEdge, QRect(944, 110, 180, 200)},
+        // A wide panel centred under such a button moves left as well.
+        {"centred", QRect(960, 80, 30, 30), QSize(768, 420), PopupAlign::Centred, QRect(356, 110, 768, 420)},
+        // Wider than the window: cut to its width, flush with its left edge.
+        {"too wide", QRect(600, 80, 30, 30), QSize(1300, 300), PopupAlign::Centred, QRect(100, 110, 1024, 300)},
+        // A bottom-bar menu opens upwards and stays on the window's left.
+        {"bottom left", QRect(60, 700, 30, 30), QSize(180, 200), PopupAlign::LeftEdge, QRect(100, 500, 180, 200)},
+        // Already inside: where it hangs.
+        {"inside", QRect(300, 80, 30, 30), QSize(180, 200), PopupAlign::LeftEdge, QRect(300, 110, 180, 200)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(popupGeometry(c.anchor, window, screen, c.popup, c.align), c.expected) << c.name;
+        if (c.align == PopupAlign::LeftEdge) {
+            EXPECT_EQ(popupOrigin(c.anchor, window, screen, c.popup), c.expected.topLeft()) << c.name;
+        }
+    }
+}
+
 }  // namespace

@@ -216,6 +216,25 @@ int64_t NoxaConnectionInfoModel::samplesSum(const std::vector<NoxaTimeSeriesEntr
     return total;
 }
 
+struct NoxaConnectionInfoModel::InfoListenerBridge final : NoxaConnectionInfoModelDelegate {
+    explicit InfoListenerBridge(std::weak_ptr<NoxaMainMenuConnectionInfoListener> listener)
+        : listener(std::move(listener)) {}
+    void connectionModel(NoxaConnectionInfoModel& model, const NoxaConnectionInfoModelUpdate&) override {
+        if (const auto held = listener.lock()) held->connectionInfoUpdated(model);
+    }
+    const std::weak_ptr<NoxaMainMenuConnectionInfoListener> listener;
+};
+
+void NoxaConnectionInfoModel::addConnectionInfoListener(
+    const std::shared_ptr<NoxaMainMenuConnectionInfoListener>& listener) {
+    if (!listener) return;
+    std::erase_if(infoListenerBridges_, [](const auto& bridge) { return bridge->listener.expired(); });
+    auto* bridge = infoListenerBridges_.emplace_back(std::make_unique<InfoListenerBridge>(listener)).get();
+    // Shares the listener's ownership: the registration ends when the
+    // listener goes, as the listener's own would.
+    addDelegate(std::shared_ptr<NoxaConnectionInfoModelDelegate>(listener, bridge));
+}
+
 void NoxaConnectionInfoModel::addDelegate(const std::shared_ptr<NoxaConnectionInfoModelDelegate>& listener) {
     if (!listener) return;
     // Only what was handed to the listeners so far: the samples still

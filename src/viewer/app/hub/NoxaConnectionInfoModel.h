@@ -18,6 +18,7 @@
 #include "viewer/session/ServerSessionData.h"
 #include "viewer/session/SessionEventSink.h"
 #include "viewer/session/SessionRecords.h"
+#include "viewer/sessionmenu/NoxaMainMenuViewControllerDelegate.h"
 
 namespace viewer {
 
@@ -157,7 +158,8 @@ private:
 // whether anyone listens) the main thread collects at each tick and keeps
 // under `sessionState_`'s lock. `ping` is atomic; the quality collections
 // lock themselves.
-class NoxaConnectionInfoModel : public std::enable_shared_from_this<NoxaConnectionInfoModel> {
+class NoxaConnectionInfoModel : public std::enable_shared_from_this<NoxaConnectionInfoModel>,
+                                public NoxaMainMenuConnectionInfo {
 public:
     static constexpr double kTickSeconds = 0.25;
     static constexpr double kNetworkStatisticsSeconds = 15.0;
@@ -189,6 +191,10 @@ public:
     // Replays the whole history to `listener` at once, then registers it.
     // Main thread.
     void addDelegate(const std::shared_ptr<NoxaConnectionInfoModelDelegate>& listener);
+    // The top bar's listener, registered as a listener of its own above
+    // for as long as it lives. Main thread.
+    void addConnectionInfoListener(const std::shared_ptr<NoxaMainMenuConnectionInfoListener>& listener) override;
+    uint32_t currentPing() const override { return ping.load(); }
 
     // One socket write or read; from any thread.
     void addBytesSent(double count);
@@ -196,15 +202,15 @@ public:
 
     // The remote platform is Windows; the agent runs as an applet rather
     // than a service.
-    bool isWindowsSession();
-    bool isApplet();
+    bool isWindowsSession() override;
+    bool isApplet() override;
     // What the session's connection and permissions allow; no while there
     // is no connection.
-    bool videoChatSupported();
-    bool remoteAudioSupported();
-    bool portMappingSupported();
+    bool videoChatSupported() override;
+    bool remoteAudioSupported() override;
+    bool portMappingSupported() override;
 
-    bool isPeer2PeerConnection();
+    bool isPeer2PeerConnection() override;
     // True without a connection, else only through the gateway.
     bool isGatewayConnectionActive();
     // "ECDHE-AES-256-HMAC-SHA256" and the like.
@@ -294,6 +300,10 @@ private:
 
     // Main thread.
     std::vector<Listener> delegates_;
+    // Hand the updates on to the top bar's listeners; registered under
+    // their listener's own lifetime. Main thread.
+    struct InfoListenerBridge;
+    std::vector<std::unique_ptr<InfoListenerBridge>> infoListenerBridges_;
 
     // Last, so it drains while the fields above still exist.
     platform::SerialQueue networkStatsQueue_;

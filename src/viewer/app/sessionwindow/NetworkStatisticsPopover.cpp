@@ -63,8 +63,7 @@ void NetworkStatisticsPopover::show(const ServerInfo& server, std::shared_ptr<No
         popover_->show();
         return;
     }
-    const QPoint below = anchor->mapToGlobal(QPoint(anchor->width() / 2, anchor->height()));
-    popover_->move(below.x() - popover_->width() / 2, below.y());
+    popover_->setGeometry(popupGeometry(anchor, popover_->size(), PopupAlign::Centred));
     popover_->show();
 }
 

@@ -29,11 +29,7 @@ class ShortcutsMessageController;
 // Threads: main thread only.
 class SessionNoticesDisplay {
 public:
-    // Makes the survey's web window; the program installs it, so that only
-    // what shows web pages links the web engine. Without one no survey
-    // window opens.
-    using SurveyWindowMaker = std::function<std::shared_ptr<NoxaWindowController>(
-        const std::string& url, double width, double height, ViewerController::View::SurveyWindowEvents events)>;
+    using SurveyWindowMaker = viewer::SurveyWindowMaker;
     static void setSurveyWindowMaker(SurveyWindowMaker maker);
 
     SessionNoticesDisplay(QWidget& window, std::weak_ptr<ViewerController> controller);

@@ -92,13 +92,13 @@ public:
 
     // The popovers, once made.
     SessionPopover* sessionPopover() const { return SessionPopover_; }
-    EndPopover* endShellMenu() const { return endShellMenu_; }
-    ShellTypePopover* shellTypeMenu() const { return shellTypeMenu_; }
-    RunPopover* runMenu() const { return runMenu_; }
-    DownloadSubMenuPopover* downloadMenu() const { return downloadMenu_; }
-    UploadSubMenuPopover* uploadMenu() const { return uploadMenu_; }
-    FolderSubmenuPopover* folderMenu() const { return folderMenu_; }
-    ProgressQueuePopover* progressQueueMenu() const { return progressQueueMenu_; }
+    ToolbarPopover* endShellMenu() const { return endShellMenu_; }
+    ToolbarPopover* shellTypeMenu() const { return shellTypeMenu_; }
+    ToolbarPopover* runMenu() const { return runMenu_; }
+    ToolbarPopover* downloadMenu() const { return downloadMenu_; }
+    ToolbarPopover* uploadMenu() const { return uploadMenu_; }
+    ToolbarPopover* folderMenu() const { return folderMenu_; }
+    ToolbarPopover* progressQueueMenu() const { return progressQueueMenu_; }
     MonitorsPopover* shareScreenPopover(bool withControl) const {
         return withControl ? shareScreenControl_ : shareScreenViewOnly_;
     }
@@ -120,13 +120,13 @@ private:
     const LanguageLookup lookup_;
     std::shared_ptr<PopoverActionHost> actionHost_;
     QPointer<SessionPopover> SessionPopover_;
-    QPointer<EndPopover> endShellMenu_;
-    QPointer<ShellTypePopover> shellTypeMenu_;
-    QPointer<RunPopover> runMenu_;
-    QPointer<DownloadSubMenuPopover> downloadMenu_;
-    QPointer<UploadSubMenuPopover> uploadMenu_;
-    QPointer<FolderSubmenuPopover> folderMenu_;
-    QPointer<ProgressQueuePopover> progressQueueMenu_;
+    QPointer<ToolbarPopover> endShellMenu_;
+    QPointer<ToolbarPopover> shellTypeMenu_;
+    QPointer<ToolbarPopover> runMenu_;
+    QPointer<ToolbarPopover> downloadMenu_;
+    QPointer<ToolbarPopover> uploadMenu_;
+    QPointer<ToolbarPopover> folderMenu_;
+    QPointer<ToolbarPopover> progressQueueMenu_;
     QPointer<MonitorsPopover> shareScreenViewOnly_;
     QPointer<MonitorsPopover> shareScreenControl_;
     std::unique_ptr<InteractionMenuController> interactionMenu_;

@@ -14,6 +14,7 @@ class QWidget;
 
 namespace viewer {
 
+class NoxaWindowController;
 class PacketRegistry;
 class PacketSender;
 
@@ -100,6 +101,23 @@ struct SessionWindowContext {
     // Where the feature registers the packets it receives.
     std::weak_ptr<PacketRegistry> packets;
 };
+
+// What the end-of-session survey's web window reports: each page it
+// loaded, a page that failed to load, and its closing.
+struct SurveyWindowEvents {
+    std::function<void(const std::string& url)> didNavigate;
+    std::function<void()> didFailToNavigate;
+    std::function<void()> willClose;
+};
+
+// Makes the survey's web window: `url` in a window of `width` x `height`
+// points that the technician cannot close, minimise or resize, reporting
+// to `events`. The program installs it with `setSurveyWindowMaker`, so that
+// only what shows web pages links the web engine; without one no survey
+// window opens.
+using SurveyWindowMaker = std::function<std::shared_ptr<NoxaWindowController>(
+    const std::string& url, double width, double height, SurveyWindowEvents events)>;
+void setSurveyWindowMaker(SurveyWindowMaker maker);
 
 // One feature of the session window: a tab, a toolbar entry or a window of
 // its own. The session window composes its features and tells each one

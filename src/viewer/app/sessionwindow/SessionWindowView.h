@@ -181,11 +181,7 @@ public:
     // `url`. It reports each page it loaded, a page that failed to load
     // and its closing. False when no such window can be made: the
     // caller then ends the viewer itself.
-    struct SurveyWindowEvents {
-        std::function<void(const std::string& url)> didNavigate;
-        std::function<void()> didFailToNavigate;
-        std::function<void()> willClose;
-    };
+    using SurveyWindowEvents = viewer::SurveyWindowEvents;
     virtual bool openSurveyWindow(const std::string& /*url*/, double /*width*/, double /*height*/,
                                   SurveyWindowEvents /*events*/) {
         return false;

@@ -635,6 +635,8 @@ void ViewerWindow::setSurveyWindowMaker(SurveyWindowMaker maker) {
     SessionNoticesDisplay::setSurveyWindowMaker(std::move(maker));
 }
 
+void setSurveyWindowMaker(SurveyWindowMaker maker) { ViewerWindow::setSurveyWindowMaker(std::move(maker)); }
+
 bool ViewerWindow::openSurveyWindow(const std::string& url, double width, double height, SurveyWindowEvents events) {
     return notices_->openSurveyWindow(url, width, height, std::move(events));
 }
