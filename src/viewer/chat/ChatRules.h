@@ -101,6 +101,10 @@ private:
     bool hasNewMessages_ = false;
 };
 
+// The language key of the name a remote user without a nickname goes by
+// ("customer" is the request form's "customer number" label).
+inline constexpr const char* kUnnamedPeerKey = "chat_peer_customer";
+
 // A rectangle on the desktop, in pixels.
 struct Frame {
     int32_t x = 0;

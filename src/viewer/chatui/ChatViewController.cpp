@@ -108,7 +108,7 @@ ChatViewController::ChatViewController(Setup setup, ChatWindowHooks hooks)
                             .language = hooks_.language,
                             .addRemoteKeyboardLayout = hooks_.addRemoteKeyboardLayout},
         this);
-    chatPeerNickname_ = text("customer");
+    chatPeerNickname_ = text(chat_rules::kUnnamedPeerKey);
 }
 
 ChatViewController::~ChatViewController() {
@@ -153,7 +153,7 @@ void ChatViewController::buildView() {
     chatWithLbl_ = new QLabel(conversation);
     chatWithLbl_->setTextFormat(Qt::PlainText);
     chatWithLbl_->setFont(headingFont);
-    chatWithLbl_->setText(toQString(text("customer")));
+    chatWithLbl_->setText(toQString(text(chat_rules::kUnnamedPeerKey)));
     chatTextArea_ = new QTextEdit(conversation);
     chatTextArea_->setReadOnly(true);
     chatTextArea_->setAcceptRichText(false);
