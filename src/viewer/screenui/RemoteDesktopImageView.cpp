@@ -167,22 +167,8 @@ void RemoteDesktopImageView::wheelEvent(QWheelEvent* event) {
     owner_.mouseScrollActionReceived(RemoteDesktopModel::wheelData(event->angleDelta().y() / 120.0));
 }
 
-bool RemoteDesktopImageView::event(QEvent* event) {
-    // Every key press is offered to the shortcuts first, and comes here
-    // only when none took it.
-    if (event->type() == QEvent::ShortcutOverride) shortcutKey_ = static_cast<QKeyEvent*>(event)->key();
-    return QWidget::event(event);
-}
-
 void RemoteDesktopImageView::keyPressEvent(QKeyEvent* event) {
     event->accept();
-    if (event->type() == QEvent::KeyPress) {
-        shortcutKey_ = 0;
-    } else if (shortcutKey_ != 0 && event->key() == shortcutKey_) {
-        // The release of a key a shortcut of the viewer took.
-        shortcutKey_ = 0;
-        return;
-    }
     if (owner_.viewOnly()) return;
     const Qt::KeyboardModifiers held = event->modifiers();
     LocalKeyboard::Reported reported;

@@ -43,7 +43,6 @@ public:
     void SetOnDraggFilesBlock(DraggedFilesAction action);
 
 protected:
-    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -65,10 +64,6 @@ private:
     bool waiting_ = false;
     CursorLayer* cursor_;
     DraggedFilesAction draggedFilesAction_;
-    // The key offered to the window's shortcuts whose press has not come
-    // (0: none). A press a shortcut took never arrives here; its release
-    // does, and it is the viewer's, not the remote computer's.
-    int shortcutKey_ = 0;
 };
 
 }  // namespace viewer
