@@ -8,6 +8,7 @@
 #include "noxautils/xml/TextScan.h"
 #include "noxautils/xml/VuSimpleXML.h"
 #include "noxautils/xml/XmlElementTags.h"
+#include "viewer/chat/ChatRules.h"
 #include "viewer/feature/PacketSender.h"
 #include "viewer/feature/SessionEventCodes.h"
 #include "viewer/session/ServerSessionData.h"
@@ -159,7 +160,7 @@ void ChatModel::HandleNewChatPacket(uint32_t type, noxa::ByteView payload) {
             nickname = named;
         }
         log::info("ChatModel::HandleNewChatPacket - Nickname: {}", nickname);
-        if (nickname.empty() && services_.language) nickname = services_.language("customer");
+        if (nickname.empty() && services_.language) nickname = services_.language(chat_rules::kUnnamedPeerKey);
         if (panel_) panel_->HandleChatPeerNickname(nickname);
         ++currentPeerCount_;
         return;

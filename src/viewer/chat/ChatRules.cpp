@@ -1,5 +1,7 @@
 #include "viewer/chat/ChatRules.h"
 
+#include <algorithm>
+
 #include "noxautils/strings/TextUtils.h"
 
 namespace viewer::chat_rules {
@@ -95,8 +97,21 @@ void MiniChatState::willClose() {
     hasNewMessages_ = false;
 }
 
-int32_t miniChatX(int32_t windowX, int32_t windowWidth, int32_t miniChatWidth) {
-    return windowX < 200 ? windowX + windowWidth : windowX - miniChatWidth;
+Frame miniChatFrame(const Frame& window, const Frame& screen, int32_t width, int32_t height) {
+    // The room the window's menu, top and bottom bars keep, and the gap at
+    // its right edge.
+    constexpr int32_t kTop = 64;
+    constexpr int32_t kBottom = 44;
+    constexpr int32_t kRight = 12;
+    Frame frame;
+    frame.width = std::max<int32_t>(0, std::min(width, window.width - 2 * kRight));
+    frame.height = std::max<int32_t>(0, std::min(height, window.height - kTop - kBottom));
+    frame.x = window.x + window.width - kRight - frame.width;
+    frame.y = window.y + window.height - kBottom - frame.height;
+    // On the screen, the left and top edges first where it is too small.
+    frame.x = std::max(screen.x, std::min(frame.x, screen.x + screen.width - frame.width));
+    frame.y = std::max(screen.y, std::min(frame.y, screen.y + screen.height - frame.height));
+    return frame;
 }
 
 bool emailAcceptable(std::string_view email) {

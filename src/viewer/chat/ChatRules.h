@@ -101,10 +101,25 @@ private:
     bool hasNewMessages_ = false;
 };
 
-// The mini chat's left edge beside a session window at `windowX` of
-// `windowWidth`: on the right when the window starts left of 200, else on
-// the left. Its top is the window's top.
-int32_t miniChatX(int32_t windowX, int32_t windowWidth, int32_t miniChatWidth);
+// The language key of the name a remote user without a nickname goes by
+// ("customer" is the request form's "customer number" label).
+inline constexpr const char* kUnnamedPeerKey = "chat_peer_customer";
+
+// A rectangle on the desktop, in pixels.
+struct Frame {
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    bool operator==(const Frame&) const = default;
+};
+
+// The mini chat's frame over the session window `window`: in its lower
+// right corner, clear of the window's top and bottom bars, no larger than
+// the window leaves room for, and moved onto `screen` where the window
+// reaches past it, so that the whole mini chat (its send button too) can
+// be seen. `width` and `height` are the size it asks for.
+Frame miniChatFrame(const Frame& window, const Frame& screen, int32_t width, int32_t height);
 
 // The e-mail the request details may be saved with: not blank and valid
 // once trimmed.

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
@@ -57,12 +58,20 @@ QLineEdit* detailField(QFormLayout* form, const QString& label, QWidget* parent)
 class MiniChatWindow final : public QWidget {
 public:
     MiniChatWindow(QWidget* parent, std::function<void()> onClose)
-        : QWidget(parent, Qt::Tool), onClose_(std::move(onClose)) {}
+        : QWidget(parent, Qt::Tool), onClose_(std::move(onClose)) {
+        // A window of its own stays on screen when its parent hides: it
+        // goes with the session window.
+        if (parent) parent->installEventFilter(this);
+    }
 
 protected:
     void closeEvent(QCloseEvent* event) override {
         if (onClose_) onClose_();
         QWidget::closeEvent(event);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == parentWidget() && event->type() == QEvent::Hide && isVisible()) close();
+        return false;
     }
 
 private:
@@ -99,7 +108,7 @@ ChatViewController::ChatViewController(Setup setup, ChatWindowHooks hooks)
                             .language = hooks_.language,
                             .addRemoteKeyboardLayout = hooks_.addRemoteKeyboardLayout},
         this);
-    chatPeerNickname_ = text("customer");
+    chatPeerNickname_ = text(chat_rules::kUnnamedPeerKey);
 }
 
 ChatViewController::~ChatViewController() {
@@ -144,7 +153,7 @@ void ChatViewController::buildView() {
     chatWithLbl_ = new QLabel(conversation);
     chatWithLbl_->setTextFormat(Qt::PlainText);
     chatWithLbl_->setFont(headingFont);
-    chatWithLbl_->setText(toQString(text("customer")));
+    chatWithLbl_->setText(toQString(text(chat_rules::kUnnamedPeerKey)));
     chatTextArea_ = new QTextEdit(conversation);
     chatTextArea_->setReadOnly(true);
     chatTextArea_->setAcceptRichText(false);
@@ -482,9 +491,17 @@ void ChatViewController::showMiniChat() {
     // Shown first: its frame's width is known only then.
     miniChat_->show();
     if (QWidget* window = hooks_.sessionWindow ? hooks_.sessionWindow() : nullptr) {
-        const QRect frame = window->frameGeometry();
-        const int x = chat_rules::miniChatX(frame.x(), frame.width(), miniChat_->frameGeometry().width());
-        miniChat_->move(x, frame.y());
+        const auto frameOf = [](const QRect& rect) {
+            return chat_rules::Frame{rect.x(), rect.y(), rect.width(), rect.height()};
+        };
+        const QRect screen = window->screen() ? window->screen()->availableGeometry() : window->frameGeometry();
+        // The window manager's frame is part of the size asked for.
+        const QSize decoration = miniChat_->frameGeometry().size() - miniChat_->size();
+        const auto frame = chat_rules::miniChatFrame(frameOf(window->frameGeometry()), frameOf(screen),
+                                                     kMiniChatWidth + decoration.width(),
+                                                     kMiniChatHeight + decoration.height());
+        miniChat_->resize(frame.width - decoration.width(), frame.height - decoration.height());
+        miniChat_->move(frame.x, frame.y);
     }
     miniChat_->raise();
 }
@@ -494,6 +511,10 @@ void ChatViewController::closeMiniChatWindow() {
     // The close notice would clear the new-messages mark; the state has
     // decided already.
     miniChat_->hide();
+}
+
+void ChatViewController::HandleSessionEnded() {
+    if (miniChat_ && miniChat_->isVisible()) miniChat_->close();
 }
 
 void ChatViewController::OpenMiniChat() { applyMiniChat(miniChatState_.open()); }

@@ -87,6 +87,8 @@ public:
     void OpenMiniChat();
     void CloseMiniChat();
     void HandleMiniChatClick();
+    // The connection ended: the mini chat goes with the session.
+    void HandleSessionEnded();
     bool IsHigherThan7() const { return model_->IsHigherThan7(); }
     ChatModel& chatModel() { return *model_; }
 

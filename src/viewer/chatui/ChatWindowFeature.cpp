@@ -62,6 +62,10 @@ void ChatWindowFeature::sessionInterfaceBuilt(const SessionWindowContext& contex
     panel_->HandleChatStart();
 }
 
+void ChatWindowFeature::connectionFlushed() {
+    if (panel_) panel_->HandleSessionEnded();
+}
+
 std::vector<SessionTabEntry> ChatWindowFeature::tabEntries() const {
     if (!panel_ || pageMade_) return {};
     const std::string title = hooks_.language ? hooks_.language("menu-main.button-chat.hint") : "Chat";

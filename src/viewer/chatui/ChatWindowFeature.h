@@ -16,7 +16,7 @@ class ServerSessionData;
 // The chat on the session window: its tab with the chat panel, made when
 // the session interface is first built; a reconnection only hands the panel
 // the new connection. The mini chat opens when the technician leaves the
-// chat tab and closes when it is shown again.
+// chat tab and closes when it is shown again or the connection ends.
 //
 // Threads: main thread.
 class ChatWindowFeature final : public SessionWindowFeature {
@@ -33,6 +33,7 @@ public:
     ChatWindowFeature(Window window, ChatWindowHooks hooks, std::shared_ptr<ChatDetailsPoster> poster);
 
     void sessionInterfaceBuilt(const SessionWindowContext& context) override;
+    void connectionFlushed() override;
     std::vector<SessionTabEntry> tabEntries() const override;
 
     std::shared_ptr<ChatViewController> panel() const { return panel_; }

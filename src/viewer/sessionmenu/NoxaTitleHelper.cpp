@@ -17,7 +17,7 @@ std::string NoxaTitleHelper::applicationTitle(const NoxaTitleState& state, const
         computer = state.deviceName;
     } else if (!state.serverName.empty()) {
         computer = state.serverDomain.empty() ? state.serverName
-                                              : fmt::format(" {}\\{}", state.serverDomain, state.serverName);
+                                              : fmt::format("{}\\{}", state.serverDomain, state.serverName);
     }
     if (!computer.empty()) title = fmt::format("{} - ", computer) + title;
 

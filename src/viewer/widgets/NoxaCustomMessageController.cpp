@@ -2,7 +2,8 @@
 
 #include <QCheckBox>
 #include <QLabel>
-#include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "viewer/widgets/ButtonStates.h"
 #include "viewer/widgets/DialogRules.h"
@@ -13,7 +14,8 @@ namespace viewer {
 namespace {
 
 constexpr int kSheetWidth = 420;
-constexpr int kSheetHeight = 170;
+// The text's least height: a short message keeps the sheet's usual size.
+constexpr int kMinTextHeight = 60;
 constexpr int kButtonWidth = 110;
 constexpr int kButtonHeight = 28;
 constexpr int kMargin = 20;
@@ -39,21 +41,41 @@ void NoxaCustomMessageController::show(const std::string& message, const std::st
 QDialog* NoxaCustomMessageController::window() {
     if (window_) return window_;
     window_ = new QDialog(mainWindow_, Qt::Sheet);
-    window_->setFixedSize(kSheetWidth, kSheetHeight);
     informativeText_ = new QLabel(window_);
     informativeText_->setWordWrap(true);
-    informativeText_->setGeometry(kMargin, kMargin, kSheetWidth - 2 * kMargin, 60);
+    informativeText_->setTextFormat(Qt::PlainText);
     dontShowAgain_ = new QCheckBox(window_);
-    dontShowAgain_->setGeometry(kMargin, 90, kSheetWidth - 2 * kMargin, 20);
-    const int buttonsY = kSheetHeight - kMargin - kButtonHeight;
     negativeBtn_ = new NoxaButton(window_);
-    negativeBtn_->setGeometry(kSheetWidth - kMargin - 2 * kButtonWidth - 10, buttonsY, kButtonWidth, kButtonHeight);
     affirmativeBtn_ = new NoxaButton(window_);
-    affirmativeBtn_->setGeometry(kSheetWidth - kMargin - kButtonWidth, buttonsY, kButtonWidth, kButtonHeight);
     affirmativeBtn_->addTarget([this] { affirmativeBtnClick(); });
     negativeBtn_->addTarget([this] { negativeBtnClick(); });
     windowDidLoad();
     return window_;
+}
+
+void NoxaCustomMessageController::setMessage(const std::string& message) {
+    informativeTextTranslation = message;
+    if (!window_) return;
+    informativeText_->setText(QString::fromStdString(message));
+    layOut();
+}
+
+void NoxaCustomMessageController::layOut() {
+    // The sheet grows with its text, so that a longer message is never cut.
+    const int textWidth = kSheetWidth - 2 * kMargin;
+    const int textHeight = std::max(kMinTextHeight, informativeText_->heightForWidth(textWidth));
+    informativeText_->setGeometry(kMargin, kMargin, textWidth, textHeight);
+    const int boxY = kMargin + textHeight + 10;
+    dontShowAgain_->setGeometry(kMargin, boxY, textWidth, 20);
+    const int buttonsY = boxY + 20 + 12;
+    window_->setFixedSize(kSheetWidth, buttonsY + kButtonHeight + kMargin);
+    negativeBtn_->setGeometry(kSheetWidth - kMargin - 2 * kButtonWidth - 10, buttonsY, kButtonWidth, kButtonHeight);
+    affirmativeBtn_->setGeometry(kSheetWidth - kMargin - kButtonWidth, buttonsY, kButtonWidth, kButtonHeight);
+    if (bHideNegativeButton) {
+        QRect frame = affirmativeBtn_->geometry();
+        frame.moveLeft(static_cast<int>(centredOriginX(window_->width(), frame.width())));
+        affirmativeBtn_->setGeometry(frame);
+    }
 }
 
 void NoxaCustomMessageController::windowDidLoad() {
@@ -64,12 +86,8 @@ void NoxaCustomMessageController::windowDidLoad() {
     affirmativeBtn_->setTitle(QString::fromStdString(affirmativeTextTranslation), normalAndHovered);
     negativeBtn_->setTitle(QString::fromStdString(negativeTextTranslation), normalAndHovered);
     dontShowAgain_->setText(QString::fromStdString(lookup_ ? lookup_("dont_show_this_again") : "dont_show_this_again"));
-    if (bHideNegativeButton) {
-        QRect frame = affirmativeBtn_->geometry();
-        frame.moveLeft(static_cast<int>(centredOriginX(window_->width(), frame.width())));
-        affirmativeBtn_->setGeometry(frame);
-    }
     negativeBtn_->setVisible(!bHideNegativeButton);
+    layOut();
 }
 
 void NoxaCustomMessageController::affirmativeBtnClick() {

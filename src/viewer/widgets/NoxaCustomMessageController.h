@@ -36,6 +36,8 @@ public:
     ~NoxaCustomMessageController();
 
     void show(const std::string& message, const std::string& affirmativeText);
+    // Changes the message of a sheet already shown.
+    void setMessage(const std::string& message);
 
     // The sheet's window, built on first use.
     QDialog* window();
@@ -46,6 +48,7 @@ public:
 
 private:
     void windowDidLoad();
+    void layOut();
     void affirmativeBtnClick();
     void negativeBtnClick();
 

@@ -6,6 +6,7 @@
 
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTextEdit>
 #include <QWidget>
 
@@ -18,6 +19,7 @@
 #include "support/FormFields.h"
 #include "support/QtApplication.h"
 #include "viewer/app/ViewerTestSupport.h"
+#include "viewer/chat/ChatRules.h"
 #include "viewer/chatui/ChatViewController.h"
 #include "viewer/chatui/ComServerDetailsPoster.h"
 #include "viewer/session/ServerSessionData.h"
@@ -147,7 +149,7 @@ TEST_F(ChatPanelTest, AMessageWindows1252CannotHoldIsNotSentAndSaysSo) {
         << conversation.toStdString();
 }
 
-TEST_F(ChatPanelTest, TheMiniChatSitsBesideTheWindowAndNeverOpensInFlavourTwo) {
+TEST_F(ChatPanelTest, TheMiniChatSitsOverTheWindowAndNeverOpensInFlavourTwo) {
     for (const int x : {150, 200}) {
         SCOPED_TRACE(x);
         makePanel(0);
@@ -158,9 +160,15 @@ TEST_F(ChatPanelTest, TheMiniChatSitsBesideTheWindowAndNeverOpensInFlavourTwo) {
         panel->OpenMiniChat();
         ASSERT_TRUE(panel->miniChat()->isVisible());
         const QRect frame = windowHolder->frameGeometry();
-        const int expected = x < 200 ? frame.x() + frame.width() : frame.x() - panel->miniChat()->frameGeometry().width();
-        EXPECT_EQ(panel->miniChat()->frameGeometry().x(), expected);
-        EXPECT_EQ(panel->miniChat()->frameGeometry().y(), frame.y());
+        const QRect screen = windowHolder->screen()->availableGeometry();
+        // Its size asked for is 300 × 360 inside the window manager's frame.
+        const QRect mini = panel->miniChat()->frameGeometry();
+        const QSize decoration = mini.size() - panel->miniChat()->size();
+        const auto expected = viewer::chat_rules::miniChatFrame(
+            {frame.x(), frame.y(), frame.width(), frame.height()},
+            {screen.x(), screen.y(), screen.width(), screen.height()}, 300 + decoration.width(),
+            360 + decoration.height());
+        EXPECT_EQ(viewer::chat_rules::Frame({mini.x(), mini.y(), mini.width(), mini.height()}), expected);
         // Closed by hand: it stays closed when the technician switches tabs.
         panel->miniChat()->close();
         panel->OpenMiniChat();

@@ -134,6 +134,39 @@ TEST_F(ChatWindowTest, ALineFromTheRemoteSideBringsUpTheMiniChatOnAnotherTab) {
     EXPECT_FALSE(panel->miniChat()->isVisible());
 }
 
+TEST_F(ChatWindowTest, TheMiniChatLiesWholeOverTheSessionWindowAndGoesWithTheSession) {
+    startChatSession();
+    if (HasFatalFailure()) return;
+    const QRect screen = window->screen()->availableGeometry();
+    // A window at the screen's left edge, as wide as the screen lets it.
+    window->setGeometry(screen.x(), screen.y() + 40, screen.width() - 100, screen.height() - 80);
+    controller->selectTab(viewer::ViewerController::Tab::RemoteDesktop);
+    panel->HandleMiniChatClick();
+    QWidget* mini = panel->miniChat();
+    ASSERT_TRUE(mini->isVisible());
+    main->drain();
+    EXPECT_TRUE(window->frameGeometry().contains(mini->frameGeometry())) << "over the session window";
+    EXPECT_TRUE(screen.contains(mini->frameGeometry())) << "on the screen";
+    const auto buttons = mini->findChildren<QPushButton*>();
+    ASSERT_EQ(buttons.size(), 1);
+    QPushButton* send = buttons.front();
+    EXPECT_TRUE(send->isVisible());
+    EXPECT_TRUE(mini->rect().contains(QRect(send->mapTo(mini, QPoint(0, 0)), send->size()))) << "the send button shows";
+    savePicture(mini, "chat-floating");
+
+    // The session window goes, and the mini chat with it.
+    window->hideWindow();
+    EXPECT_FALSE(mini->isVisible());
+    window->QWidget::show();
+    panel->HandleMiniChatClick();
+    ASSERT_TRUE(mini->isVisible());
+    // The session ends: the agent is gone.
+    agent->setPacketHandler({});
+    agent->close();
+    ASSERT_TRUE(showing(window->reconnectPage()));
+    EXPECT_FALSE(mini->isVisible());
+}
+
 TEST_F(ChatWindowTest, TheDevelopmentAgentGreetsAndAnswers) {
     // The development peer's chat, its replies sent at once.
     Session session;

@@ -7,14 +7,18 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMenuBar>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "support/Hex.h"
 #include "viewer/app/sessionwindow/MainMenuHost.h"
 #include "viewer/app/config/VuLanguage.h"
 #include "viewer/appui/SessionWindowFixture.h"
+#include "viewer/input/ControlRecords.h"
+#include "viewer/screenui/RemoteDesktop.h"
 
 // Qt's own entry for synthetic key presses: the shortcut map first, as for
 // a key from the system (the test library reaches shortcuts the same way).
@@ -104,6 +108,60 @@ TEST_F(MenuBarWindowTest, AKeyEquivalentReachesItsHandlerUntilTheSwitchTakesItAw
     EXPECT_EQ(bar.item("view_only_shortcut")->shortcut(), viewOnlyKeys);
     EXPECT_EQ(bar.item("enable_disable_shortcuts")->text().toStdString(),
               viewer::VuLanguage::get("shortcuts.disableshortcuts"));
+}
+
+TEST_F(MenuBarWindowTest, TheFullScreenKeysNeverReachTheRemoteComputer) {
+    // The start-up notice would take the keys from the window.
+    ASSERT_TRUE(running([&] { return controller->warningType() >= ViewerController::kOptionKeyInfo; }));
+    main->drain();
+    dismissSheets();
+    window->activateWindow();
+    QWidget* picture = window->remoteDesktop()->rdImage();
+    picture->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), picture);
+    const QKeySequence keys = window->sessionMenuBar().item("fullscreen_shortcut")->shortcut();
+    ASSERT_EQ(keys.toString(QKeySequence::PortableText), "Ctrl+Alt+Shift+L");
+    const Qt::KeyboardModifiers held = Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier;
+    // As the toolkit delivers a key: offered to the shortcuts first, the
+    // press arrives only when none took it; the release always arrives.
+    const auto typeKeys = [&] {
+        if (!qt_sendShortcutOverrideEvent(picture, 0, Qt::Key_L, held, "L", false, 1)) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_L, held, 46, 0, 0, "L");
+            QApplication::sendEvent(picture, &press);
+        }
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_L, held, 46, 0, 0, "L");
+        QApplication::sendEvent(picture, &release);
+        main->drain();
+    };
+    typeKeys();
+    ASSERT_TRUE(controller->isFullscreen());
+    EXPECT_TRUE(window->menuBar()->isHidden());
+    // The same keys again, with the menu bar hidden.
+    typeKeys();
+    EXPECT_FALSE(controller->isFullscreen());
+    EXPECT_FALSE(window->menuBar()->isHidden());
+    EXPECT_TRUE(window->topBarShown());
+
+    // A plain key after them: once it has arrived, so has all before it.
+    for (const auto type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent key(type, Qt::Key_A, Qt::NoModifier, 38, 0, 0, "a");
+        QApplication::sendEvent(picture, &key);
+    }
+    using KeyRecord = std::tuple<uint8_t, uint32_t, uint32_t, uint32_t>;
+    const std::vector<KeyRecord> expected = {{6, 4, 0, 'a'}, {6, 6, 0, 'a'}};
+    std::vector<KeyRecord> records;
+    ASSERT_TRUE(running([&] {
+        records.clear();
+        for (const auto& packet : agent->receivedOfType(kControlPacket)) {
+            const auto record = viewer::ControlRecord::decode(packet.data);
+            if (record && record->kind != viewer::ControlRecord::kMouse) {
+                records.emplace_back(record->kind, record->flags, record->value, record->data);
+            }
+        }
+        return records.size() >= expected.size() && records.back() == expected.back();
+    }));
+    EXPECT_EQ(records, expected) << "only the plain key reached the remote computer";
 }
 
 TEST_F(MenuBarWindowTest, GroupsFollowTheTabAndTicksTheSavedColour) {

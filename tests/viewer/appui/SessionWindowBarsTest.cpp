@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QLayout>
+#include <QMenuBar>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -132,6 +134,32 @@ TEST_F(SessionWindowBarsTest, FullScreenHidesTheTopBarOnTheRemoteDesktopUntilThe
     const std::string events = postedEvents();
     EXPECT_EQ(occurrences(events, "\"ct\":5125"), 1u) << events;
     EXPECT_EQ(occurrences(events, "\"ct\":5126"), 1u) << events;
+}
+
+TEST_F(SessionWindowBarsTest, LeavingFullScreenShowsTheBarsWithoutTheWindowManagersAnswer) {
+    // A bare X server has no window manager to answer the window's state
+    // change: here no state event reaches the window at all.
+    class StateEventsLost final : public QObject {
+    protected:
+        bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::WindowStateChange; }
+    } lost;
+    window->installEventFilter(&lost);
+    auto* bar = window->mainMenu();
+    controller->btnFullscreenClick();
+    EXPECT_TRUE(controller->isFullscreen());
+    EXPECT_TRUE(window->menuBar()->isHidden());
+    finishSlide();
+    EXPECT_TRUE(bar->isHidden());
+
+    controller->btnFullscreenClick();
+    window->removeEventFilter(&lost);
+    EXPECT_FALSE(controller->isFullscreen());
+    EXPECT_FALSE(window->remoteDesktop()->isFullscreen());
+    EXPECT_FALSE(window->menuBar()->isHidden());
+    EXPECT_TRUE(topBarShown());
+    EXPECT_FALSE(bar->isHidden());
+    EXPECT_GE(window->sessionPage()->layout()->indexOf(bar), 0) << "the top bar is back above the picture";
+    EXPECT_EQ(window->fullscreenButtonImage(), "btn-fullsize");
 }
 
 TEST_F(SessionWindowBarsTest, TheComputerMenuOffersAddingOnceUntilTheTechnicianCancels) {

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
 #include <QMessageBox>
 #include <QStackedWidget>
 
@@ -15,6 +17,7 @@
 #include <cstdint>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -53,6 +56,10 @@ protected:
         // The technician's back-end user name and login key of the launch.
         std::string userName = "tech";
         std::string loginKey = "login-key";
+        // The language table the window is built with; none: the keys.
+        std::map<std::string, std::string> texts;
+        // The viewer's preferences stored before the session.
+        std::map<std::string, std::string> settings;
     };
 
     void startSession(const Session& session) {
@@ -62,6 +69,11 @@ protected:
         using viewer::ViewerController;
         farlink::test::qtApplication();
         ViewerTestBase::SetUp();
+        if (!session.texts.empty()) viewer::VuLanguage::setStrings(session.texts);
+        if (!session.settings.empty()) {
+            for (const auto& [key, value] : session.settings) settingsStore->set(key, value);
+            settings = std::make_shared<viewer::ConfigFileModel>(*settingsStore);
+        }
         agent = FakeAgent::listen(*network, *main);
         ASSERT_TRUE(agent);
         login = std::make_unique<FakeAgentLogin>(agent, session.login);
@@ -122,6 +134,15 @@ protected:
     }
     bool showing(QWidget* page) {
         return running([&] { return window->pages()->currentWidget() == page; });
+    }
+    // Saves a picture of the widget in the test program's pictures folder,
+    // to look at.
+    static void savePicture(QWidget* widget, const std::string& name) {
+        ASSERT_NE(widget, nullptr);
+        QApplication::processEvents();
+        const QString folder = QStringLiteral(FARLINK_ARTEFACTS_DIR);
+        QDir().mkpath(folder);
+        EXPECT_TRUE(widget->grab().save(folder + "/" + QString::fromStdString(name) + ".png")) << name;
     }
     // Clicks the open alert's button of that language key.
     void answerAlert(const std::string& key) {

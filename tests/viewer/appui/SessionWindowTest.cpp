@@ -56,6 +56,8 @@
 #include "viewer/session/ServerSessionData.h"
 #include "viewer/screenui/AdvancedOptionsWindowController.h"
 #include "viewer/screenui/MappingWindowsWarningController.h"
+#include "viewer/widgets/NoxaButton.h"
+#include "viewer/widgets/NoxaCustomMessageController.h"
 #include "viewer/screenui/MonitorsViewController.h"
 #include "viewer/screenui/RemoteDesktop.h"
 #include "viewer/sessionmenuui/YelmMainMenuViewController.h"
@@ -301,24 +303,29 @@ TEST_F(SessionWindowTest, KeysOnTheRemoteDesktopReachTheAgentAsKeyRecords) {
 
 TEST_F(SessionWindowTest, TheWindowsMappingWarningShowsOnceAndKeepsTheDontShowAnswer) {
     // The fixture agent is a Windows computer: the remote-desktop tab opens
-    // with the warning.
+    // with the warning, in the notice sheet of the start.
     ASSERT_TRUE(showing(window->sessionPage()));
-    viewer::MappingWindowsWarningController* warning = window->mappingWarning();
-    ASSERT_NE(warning, nullptr);
-    EXPECT_TRUE(warning->isVisible());
-    EXPECT_FALSE(warning->DontShowAgainCb()->isHidden());
-    warning->DontShowAgainCb()->setChecked(true);
-    warning->OkBtnClick();
+    ASSERT_TRUE(running([&] { return controller->warningType() >= ViewerController::kOptionKeyInfo; }));
+    main->drain();
+    ASSERT_NE(window->warningMessage(), nullptr);
+    auto* notice = window->warningMessage();
+    EXPECT_TRUE(notice->window()->isVisible());
+    EXPECT_TRUE(notice->informativeText()->text().startsWith("WINDOWS_MAPPING_KEYBOARD_WARNING"));
+    notice->dontShowAgain()->setChecked(true);
+    notice->affirmativeBtn()->click();
     EXPECT_EQ(settings->getValueForKey(viewer::ConfigFileModel::kWindowsKeyboardMappingDontShow), "1");
 
     // Not again in this window's life.
+    main->drain();
     controller->selectTab(ViewerController::Tab::RemoteDesktop);
-    EXPECT_FALSE(warning->isVisible());
+    main->drain();
+    EXPECT_FALSE(window->warningMessage()->window()->isVisible());
 
-    // The same sheet asks for the keyboard when control mode cannot take
-    // it, with another text and without the box.
+    // The control-mode sheet asks for the keyboard when control mode
+    // cannot take it, without the box.
     controller->showRequireAccessibilityForControlMode();
-    ASSERT_TRUE(running([&] { return warning->isVisible(); }));
+    ASSERT_TRUE(running([&] { return window->mappingWarning() && window->mappingWarning()->isVisible(); }));
+    viewer::MappingWindowsWarningController* warning = window->mappingWarning();
     EXPECT_TRUE(warning->DontShowAgainCb()->isHidden());
     EXPECT_EQ(warning->informativeTextTranslation(), "viewer.controlmode.nopermissionwarning");
 }

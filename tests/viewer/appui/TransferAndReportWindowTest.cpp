@@ -163,13 +163,12 @@ TEST_F(TransferAndReportWindowTest, ClosingTheTransferWindowKeepsTheSession) {
 }
 
 TEST_F(TransferAndReportWindowTest, TheRequestDetailsAreShownEditedAndSaved) {
-    // The start-up notices come one at a time, a Windows computer's
-    // keyboard-mapping warning first; the next holds the window until
+    // The start-up notice (a Windows computer's keyboard-mapping warning
+    // and the option-key notice in one sheet) holds the window until
     // answered.
-    const auto mappingShown = [&] { return window->mappingWarning() && window->mappingWarning()->isVisible(); };
-    ASSERT_TRUE(running([&] { return mappingShown() || window->warningMessage() != nullptr; }));
-    if (mappingShown()) window->mappingWarning()->OkBtnClick();
-    ASSERT_TRUE(running([&] { return window->warningMessage() != nullptr; }));
+    ASSERT_TRUE(running([&] { return controller->warningType() >= viewer::ViewerController::kOptionKeyInfo; }));
+    main->drain();
+    ASSERT_NE(window->warningMessage(), nullptr);
     window->warningMessage()->affirmativeBtn()->click();
     main->drain();
     auto* details = clickSystemInfoButton();

@@ -11,6 +11,7 @@
 #include "ChatFakes.h"
 #include "noxautils/Bytes.h"
 #include "viewer/chat/ChatModel.h"
+#include "viewer/chat/ChatRules.h"
 #include "viewer/feature/ChatMessageBuilder.h"
 #include "viewer/session/ServerSessionData.h"
 
@@ -22,7 +23,7 @@ using viewer::ChatModel;
 
 noxa::Bytes bytes(const std::string& text) { return noxa::Bytes(text.begin(), text.end()); }
 
-std::string language(const std::string& key) { return key == "customer" ? "Customer" : key; }
+std::string language(const std::string& key) { return key == viewer::chat_rules::kUnnamedPeerKey ? "Customer" : key; }
 
 class ChatModelTest : public ::testing::Test {
 protected:

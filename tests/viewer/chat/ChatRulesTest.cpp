@@ -84,9 +84,31 @@ TEST(ChatRulesTest, MiniChat) {
     rules::MiniChatState never(2);
     never.peerLine();
     EXPECT_FALSE(never.open().show);
+}
 
-    EXPECT_EQ(rules::miniChatX(150, 800, 300), 950);
-    EXPECT_EQ(rules::miniChatX(200, 800, 300), -100);
+TEST(ChatRulesTest, TheMiniChatLiesOverTheSessionWindowAndOnTheScreen) {
+    using rules::Frame;
+    const Frame screen{0, 0, 1920, 1080};
+    struct Case {
+        const char* name;
+        Frame window;
+        Frame expected;
+    };
+    const Case cases[] = {
+        // The lower right corner, clear of the bottom bar.
+        {"left of the screen", {0, 0, 1024, 768}, {712, 364, 300, 360}},
+        {"in the middle", {400, 100, 1024, 768}, {1112, 464, 300, 360}},
+        // A window that fills the screen keeps it inside the screen too.
+        {"full screen", {0, 0, 1920, 1080}, {1608, 676, 300, 360}},
+        // A small window shrinks it to the room it has.
+        {"small window", {100, 100, 280, 300}, {112, 164, 256, 192}},
+        // A window reaching past the screen's right and bottom edges: the
+        // chat is moved back onto the screen.
+        {"past the edge", {1500, 800, 1024, 768}, {1620, 720, 300, 360}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(rules::miniChatFrame(c.window, screen, 300, 360), c.expected) << c.name;
+    }
 }
 
 TEST(ChatRulesTest, RequestDetailsEmailAndWindows8) {

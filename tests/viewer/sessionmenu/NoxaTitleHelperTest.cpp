@@ -58,7 +58,8 @@ INSTANTIATE_TEST_SUITE_P(
             s.serverName = "SRV";
             s.serverDomain = "CORP";
             s.sessionDuration = 90000;
-            return with("DomainAndServerWithoutRequest", s, " CORP\\SRV - Connected[v1.2.0][1:01:00]");
+            // The title starts with the domain: no blank in front of it.
+            return with("DomainAndServerWithoutRequest", s, "CORP\\SRV - Connected[v1.2.0][1:01:00]");
         }(),
         [] {
             auto s = connectedTo("");

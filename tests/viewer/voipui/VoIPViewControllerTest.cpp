@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
@@ -104,7 +105,8 @@ TEST_F(VoIPViewControllerTest, AnOpenCallShowsTheWindowWithMovingMeters) {
     const int mic = controller->micVolumeIndicator()->value();
     EXPECT_GT(mic, 20);
     EXPECT_GT(controller->speakerVolumeIndicator()->value(), 0);
-    controller->window()->grab().toImage().save("/tmp/farlink-voip-window.png");
+    QDir().mkpath(FARLINK_ARTEFACTS_DIR);
+    controller->window()->grab().toImage().save(FARLINK_ARTEFACTS_DIR "/voice-call.png");
     // No new levels: the meters fade by a tenth each tick, to nothing.
     tick();
     tick();

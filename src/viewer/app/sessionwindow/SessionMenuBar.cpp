@@ -28,6 +28,9 @@ SessionMenuBar::SessionMenuBar(QMainWindow& window, Lookup lookup, const std::st
             if (onAction) onAction(handler);
         });
         menus_[entry.group]->addAction(item);
+        // Full screen hides the menu bar, and a hidden bar's keys would
+        // go to the remote computer: the window holds the keys as well.
+        window.addAction(item);
         items_[entry.name] = item;
     }
     translate(appName);

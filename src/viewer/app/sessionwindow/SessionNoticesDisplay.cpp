@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "noxautils/files/Bundle.h"
-#include "platform/MainQueue.h"
 #include "viewer/app/config/VuLanguage.h"
 #include "viewer/app/sessionwindow/SessionInactivityViewController.h"
 #include "viewer/screenui/MappingWindowsWarningController.h"
@@ -33,7 +32,8 @@ constexpr const char* kNoticeStyle =
 
 }  // namespace
 
-// The mapping warning's "don't show again", for the controller.
+// The control-mode sheet's box is hidden, so it tells nothing; the
+// controller still hears any answer of that sheet.
 class SessionNoticesDisplay::WarningAnswers final : public MappingWindowsWarningDelegate {
 public:
     explicit WarningAnswers(std::weak_ptr<ViewerController> controller) : controller_(std::move(controller)) {}
@@ -46,17 +46,17 @@ private:
     const std::weak_ptr<ViewerController> controller_;
 };
 
-// Hands a start-up notice's OK to the controller's answer.
+// Hands the notice sheet's OK to every notice joined in it.
 class SessionNoticesDisplay::WarningMessageAnswers final : public NoxaCustomMessageDelegate {
 public:
-    explicit WarningMessageAnswers(std::function<void(bool)> onOk) : onOk_(std::move(onOk)) {}
+    explicit WarningMessageAnswers(JoinedNotice& notice) : notice_(notice) {}
     void onDidSelectedAffirmativeButton(NoxaCustomMessageController&, bool dontShowAgain) override {
-        if (onOk_) onOk_(dontShowAgain);
+        notice_.answer(dontShowAgain);
     }
     void onDidSelectedNegativeButton(NoxaCustomMessageController&) override {}
 
 private:
-    const std::function<void(bool)> onOk_;
+    JoinedNotice& notice_;
 };
 
 void SessionNoticesDisplay::setSurveyWindowMaker(SurveyWindowMaker maker) { surveyWindowMaker() = std::move(maker); }
@@ -73,54 +73,36 @@ SessionNoticesDisplay::~SessionNoticesDisplay() {
 MappingWindowsWarningController* SessionNoticesDisplay::warningSheet() {
     if (!mappingWarning_) {
         mappingWarning_ = new MappingWindowsWarningController(warningAnswers_.get(), noticeText, &window_);
+        mappingWarning_->setStyleSheet(kNoticeStyle);
+        // A sheet laid out by its layout grows to its wrapped text.
+        mappingWarning_->setMinimumWidth(kNoticeWidth);
     }
     return mappingWarning_;
 }
 
-void SessionNoticesDisplay::oneAtATime(std::function<QDialog*()> show) {
-    if (openNotice_ && openNotice_->isVisible()) {
-        waitingNotices_.push_back(std::move(show));
+void SessionNoticesDisplay::showNotice(const std::string& text, const std::string& buttonTitle,
+                                       JoinedNotice::Answer answer) {
+    // A notice asked for while the sheet is up joins it.
+    if (warningMessage_ && warningMessage_->window()->isVisible() && !joinedNotice_.empty()) {
+        joinedNotice_.add(text, std::move(answer));
+        warningMessage_->setMessage(joinedNotice_.message());
         return;
     }
-    QDialog* sheet = show();
-    openNotice_ = sheet;
-    if (sheet == nullptr) return;
-    sheet->setStyleSheet(kNoticeStyle);
-    // A sheet laid out by its layout grows to its wrapped text.
-    if (sheet->layout() != nullptr) {
-        sheet->setMinimumWidth(kNoticeWidth);
-        sheet->adjustSize();
-    }
-    QObject::connect(sheet, &QDialog::finished, sheet, [this, sheet] {
-        if (openNotice_ != sheet) return;
-        openNotice_ = nullptr;
-        // After the closing sheet's own handlers have run, while the
-        // window lives.
-        if (!platform::MainQueue::installed()) {
-            showWaiting();
-            return;
-        }
-        platform::MainQueue::shared().async([this, window = QPointer<QWidget>(&window_)] {
-            if (window) showWaiting();
-        });
-    });
-}
-
-void SessionNoticesDisplay::showWaiting() {
-    if (waitingNotices_.empty() || (openNotice_ && openNotice_->isVisible())) return;
-    auto show = std::move(waitingNotices_.front());
-    waitingNotices_.pop_front();
-    oneAtATime(std::move(show));
+    joinedNotice_ = JoinedNotice();
+    joinedNotice_.add(text, std::move(answer));
+    // The sheet goes before the answers it would tell.
+    warningMessage_.reset();
+    warningMessageAnswers_ = std::make_unique<WarningMessageAnswers>(joinedNotice_);
+    warningMessage_ = std::make_unique<NoxaCustomMessageController>(warningMessageAnswers_.get(), &window_, noticeText);
+    warningMessage_->show(joinedNotice_.message(), buttonTitle);
+    warningMessage_->window()->setStyleSheet(kNoticeStyle);
 }
 
 void SessionNoticesDisplay::showKeyboardMappingWarning() {
-    oneAtATime([this]() -> QDialog* {
-        auto* sheet = warningSheet();
-        sheet->setInformativeTextTranslation({});
-        sheet->setHideDontShowAgainCb(false);
-        sheet->beginSheet();
-        return sheet;
-    });
+    showNotice(noticeText("WINDOWS_MAPPING_KEYBOARD_WARNING"), noticeText("notice_continue"),
+               [controller = controller_](bool dontShowAgain) {
+                   if (const auto held = controller.lock()) held->receivedDontShowAgain(dontShowAgain);
+               });
 }
 
 void SessionNoticesDisplay::showControlModePermissionWarning() {
@@ -129,23 +111,15 @@ void SessionNoticesDisplay::showControlModePermissionWarning() {
     // keyboard can be taken, so there is no settings page to open after it.
     // It answers the technician's click at once, whatever else is open.
     auto* sheet = warningSheet();
-    sheet->setStyleSheet(kNoticeStyle);
     sheet->setInformativeTextTranslation(VuLanguage::get("viewer.controlmode.nopermissionwarning"));
     sheet->setHideDontShowAgainCb(true);
     sheet->beginSheet();
+    sheet->adjustSize();
 }
 
 void SessionNoticesDisplay::showWarningMessage(const std::string& text, const std::string& okTitle,
                                                std::function<void(bool)> onOk) {
-    oneAtATime([this, text, okTitle, onOk = std::move(onOk)]() mutable -> QDialog* {
-        // The sheet goes before the answers it would tell.
-        warningMessage_.reset();
-        warningMessageAnswers_ = std::make_unique<WarningMessageAnswers>(std::move(onOk));
-        warningMessage_ =
-            std::make_unique<NoxaCustomMessageController>(warningMessageAnswers_.get(), &window_, noticeText);
-        warningMessage_->show(text, okTitle);
-        return warningMessage_->window();
-    });
+    showNotice(text, okTitle, std::move(onOk));
 }
 
 void SessionNoticesDisplay::showShortcutsMessage(const std::string& helpPageURL) {

@@ -2,11 +2,11 @@
 
 #include <QPointer>
 
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "viewer/app/sessionwindow/JoinedNotice.h"
 #include "viewer/app/sessionwindow/ViewerController.h"
 
 class QDialog;
@@ -20,11 +20,12 @@ class NoxaWindowController;
 class SessionInactivityViewController;
 class ShortcutsMessageController;
 
-// The session window's notices over it: the start-up notices, the keyboard
-// sheets (the Windows mapping warning and the control-mode permission), the
-// shortcuts help, the inactivity warning and the end-of-session survey.
-// Each is made on first use, parented to the window, and kept as long as
-// the controller's rules say; the answers go back to the controller.
+// The session window's notices over it: the start-up notices and the
+// Windows keyboard-mapping warning (one sheet, see `JoinedNotice`), the
+// control-mode permission sheet, the shortcuts help, the inactivity
+// warning and the end-of-session survey. Each is made on first use,
+// parented to the window, and kept as long as the controller's rules say;
+// the answers go back to the controller.
 //
 // Threads: main thread only.
 class SessionNoticesDisplay {
@@ -60,13 +61,10 @@ public:
 private:
     class WarningAnswers;
     class WarningMessageAnswers;
-    // The one warning sheet of both keyboard uses, made on first use.
+    // The control-mode sheet, made on first use.
     MappingWindowsWarningController* warningSheet();
-    // One notice at a time: a start-up notice or the mapping warning asked
-    // for while another is open waits until that one closes; `show`
-    // returns the sheet it opened.
-    void oneAtATime(std::function<QDialog*()> show);
-    void showWaiting();
+    // Shows the notice in the notice sheet, or joins it to the one up.
+    void showNotice(const std::string& text, const std::string& buttonTitle, JoinedNotice::Answer answer);
     // The shortcuts help, made on first use and kept for the session.
     ShortcutsMessageController* shortcutsMessageWindow(const std::string& helpPageURL);
 
@@ -75,13 +73,13 @@ private:
     std::unique_ptr<WarningAnswers> warningAnswers_;
     MappingWindowsWarningController* mappingWarning_ = nullptr;
     QPointer<SessionInactivityViewController> inactivityWarning_;
+    // The notices the notice sheet shows; its answers object tells them.
+    JoinedNotice joinedNotice_;
     std::unique_ptr<WarningMessageAnswers> warningMessageAnswers_;
     std::unique_ptr<NoxaCustomMessageController> warningMessage_;
     // The survey at the end of the session, kept until the process ends.
     std::shared_ptr<NoxaWindowController> surveyWindow_;
     QPointer<ShortcutsMessageController> shortcutsMessage_;
-    QPointer<QDialog> openNotice_;
-    std::deque<std::function<QDialog*()>> waitingNotices_;
 };
 
 }  // namespace viewer

@@ -64,7 +64,7 @@ StartupNotices::Peers ViewerController::startupNoticePeers() {
         .showNotice =
             [this](const std::string& text, std::function<void(bool)> onOk) {
                 if (!view_) return;
-                view_->showWarningMessage(text, VuLanguage::get("ok"),
+                view_->showWarningMessage(text, VuLanguage::get("notice_continue"),
                                           [weak = weak_from_this(), onOk = std::move(onOk)](bool dontShowAgain) {
                                               if (weak.lock()) onOk(dontShowAgain);
                                           });

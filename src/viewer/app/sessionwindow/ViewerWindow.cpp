@@ -812,27 +812,35 @@ void ViewerWindow::dismissMonitorsWindow() { screen_->dismissMonitorsWindow(); }
 
 void ViewerWindow::toggleFullScreen() {
     const auto controller = controller_.lock();
+    // The session's own state decides, and the change is reported here
+    // when the window's state event does not come (no window manager).
+    const bool leaving = controller ? controller->isFullscreen() : isFullScreen();
     fullScreenAnnounced_ = true;
-    if (isFullScreen()) {
+    if (leaving) {
         if (controller) controller->windowWillExitFullScreen();
         showNormal();
     } else {
         if (controller) controller->windowWillEnterFullScreen();
         showFullScreen();
     }
+    fullScreenAnnounced_ = false;
+    if (!controller || controller->isFullscreen() != leaving) return;
+    if (leaving) {
+        controller->windowDidExitFullScreen();
+    } else {
+        controller->windowDidEnterFullScreen();
+    }
 }
 
 void ViewerWindow::reportWindowState(ViewerController& controller, Qt::WindowStates old) {
-    const bool wasFullScreen = old.testFlag(Qt::WindowFullScreen);
-    if (wasFullScreen != isFullScreen()) {
+    if (isFullScreen() != controller.isFullscreen()) {
         // The window manager may change the state without our toggle: the
         // will-step is then reported here.
-        const bool announced = std::exchange(fullScreenAnnounced_, false);
         if (isFullScreen()) {
-            if (!announced) controller.windowWillEnterFullScreen();
+            if (!fullScreenAnnounced_) controller.windowWillEnterFullScreen();
             controller.windowDidEnterFullScreen();
         } else {
-            if (!announced) controller.windowWillExitFullScreen();
+            if (!fullScreenAnnounced_) controller.windowWillExitFullScreen();
             controller.windowDidExitFullScreen();
         }
     }

@@ -345,8 +345,8 @@ private:
     QPointer<TransferSessionWindow> transferSession_;
     QPointer<NoxaSubmitFeedbackWindow> submitFeedback_;
     std::string fullscreenButtonImage_ = "btn-fullsize";
-    // The will-enter or will-exit step was reported before the window's
-    // state changed.
+    // Set while our own toggle changes the window's state: its will-step
+    // is reported already.
     bool fullScreenAnnounced_ = false;
     QLabel* computerLabel_ = nullptr;
     QLabel* captureLostWarning_ = nullptr;

@@ -79,7 +79,7 @@ protected:
 TEST_F(SessionNoticesTest, AnOrdinarySessionShowsTheOptionKeyNoticeOnceAndItsAnswerIsStored) {
     open(false);
     series();
-    EXPECT_EQ(shown(), std::vector<std::string>{"notice:OPTION_KEY_INFO|ok"});
+    EXPECT_EQ(shown(), std::vector<std::string>{"notice:OPTION_KEY_INFO|notice_continue"});
     EXPECT_EQ(controller->warningType(), ViewerController::kOptionKeyInfo);
     ASSERT_TRUE(view->noticeOk);
     view->noticeOk(true);
@@ -120,12 +120,12 @@ TEST_F(SessionNoticesTest, ABackgroundSessionDisablesMonitorsAndChatAndEndsAtThe
     settings = std::make_shared<viewer::ConfigFileModel>(*settingsStore);
     open(true);
     series();
-    EXPECT_EQ(shown(), (std::vector<std::string>{"monitors:off", "chat:off", "notice:QUIL.Warning.Message|ok"}));
+    EXPECT_EQ(shown(), (std::vector<std::string>{"monitors:off", "chat:off", "notice:QUIL.Warning.Message|notice_continue"}));
     view->noticeOk(false);
     EXPECT_EQ(stored("quil_warning_dont_show"), "0");
     view->calls.clear();
     series();
-    EXPECT_EQ(shown(), std::vector<std::string>{"notice:OPTION_KEY_INFO|ok"});
+    EXPECT_EQ(shown(), std::vector<std::string>{"notice:OPTION_KEY_INFO|notice_continue"});
 }
 
 TEST_F(SessionNoticesTest, OnlyTheNoticeShownLastStoresItsAnswer) {
