@@ -16,7 +16,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
-#include <QTest>
 #include <QTreeView>
 
 #include <deque>
@@ -26,6 +25,7 @@
 
 #include "support/LanguageTables.h"
 #include "support/QtApplication.h"
+#include "support/UserTyping.h"
 #include "viewer/admin/RegistryTestSupport.h"
 #include "viewer/adminui/RegEditItemModels.h"
 #include "viewer/adminui/YelmRegEditValueController.h"
@@ -291,12 +291,8 @@ TEST(RegEditValueEditorTest, TheBinaryEditorWritesItsBytesBack) {
     EXPECT_EQ(editor->valueTextView()->toPlainText(), "01 80 FF ");
     // The technician clicks into the data, clears it and types.
     const auto type = [editor](const QString& text) {
-        QTest::mouseClick(editor->valueTextView()->viewport(), Qt::LeftButton);
-        QWidget* focused = QApplication::focusWidget();
-        ASSERT_EQ(focused, editor->valueTextView());
-        QTest::keyClick(focused, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(focused, Qt::Key_Delete);
-        QTest::keyClicks(focused, text);
+        farlink::test::clickAndClear(*editor->valueTextView());
+        farlink::test::clickAndType(*editor->valueTextView(), text);
     };
     type("01 8");
     editor->apply();
