@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QRadioButton>
@@ -175,8 +176,12 @@ TEST_F(RegEditEnglishWindowTest, PicturesOfTheTabAndEachValueEditor) {
         for (const auto* button : dialog->findChildren<QAbstractButton*>()) {
             EXPECT_GE(button->width(), button->sizeHint().width()) << editor.picture << " " << button->text().toStdString();
         }
+        const QPointer<QDialog> shown(dialog);
         dialog->cancelEditing();
         EXPECT_TRUE(task.outcome()->cancelled());
+        EXPECT_FALSE(dialog->isVisible()) << editor.picture << " stays open after Cancel";
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(shown.isNull());
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
@@ -301,7 +306,11 @@ TEST(RegEditValueEditorTest, TheBinaryEditorWritesItsBytesBack) {
     editor->apply();
     ASSERT_TRUE(task.ended());
     EXPECT_EQ(YelmRegEditValuesDataSource::binToHexString(*task.outcome()->value), "00 9D FF ");
+    // Applied, the editor leaves the screen and goes.
+    const QPointer<QDialog> shown(editor);
+    EXPECT_FALSE(editor->isVisible());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(shown.isNull());
 }
 
 }  // namespace
