@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "support/UserTyping.h"
 #include "fixtures/FakeAgentAdminTools.h"
 #include "viewer/adminui/CommandLineFeature.h"
 #include "viewer/adminui/CommandLineViewController.h"
@@ -123,7 +124,9 @@ TEST_F(CommandLineSessionTest, TheCommandLineTabRunsAShellOnTheAgent) {
     EXPECT_TRUE(outputHas(welcome)) << page()->output()->toPlainText().toStdString();
     ASSERT_TRUE(running([&] { return page()->powerShellButton()->isEnabled(); })) << "the agent has PowerShell 7.2";
 
-    page()->input()->setText("dir");
+    // The title stands apart from the input line.
+    EXPECT_GE(page()->input()->geometry().left() - page()->prompt()->geometry().right(), 6);
+    farlink::test::clickAndType(*page()->input(), "dir");
     page()->tfCommandLineSendEnter();
     ASSERT_TRUE(outputHas("printer-log.txt"));
     EXPECT_TRUE(page()->input()->text().isEmpty());
@@ -131,7 +134,7 @@ TEST_F(CommandLineSessionTest, TheCommandLineTabRunsAShellOnTheAgent) {
     page()->powerShellButton()->click();
     ASSERT_TRUE(running([&] { return page()->prompt()->text().toStdString() == viewer::VuLanguage::get("powershell"); }));
     EXPECT_FALSE(page()->warningStrip()->isVisible()) << "PowerShell 7.2 needs no warning";
-    page()->input()->setText("dir");
+    farlink::test::clickAndType(*page()->input(), "dir");
     page()->tfCommandLineSendEnter();
     ASSERT_TRUE(outputHas("printer-log.txt\n\n\nPS C:\\Users\\Dana> "));
     EXPECT_EQ(page()->output()->toPlainText().toStdString().find('\x1b'), std::string::npos)
