@@ -23,7 +23,15 @@ inline void clickAndType(QWidget& field, const QString& text) {
     QTest::mouseClick(area ? area->viewport() : &field, Qt::LeftButton);
     QWidget* focused = QApplication::focusWidget();
     ASSERT_EQ(focused, &field) << field.objectName().toStdString() << " did not take the focus from a click";
-    QTest::keyClicks(focused, text);
+    for (const QChar character : text) {
+        // QTest knows keys for ASCII only; other letters come as the text
+        // of a key without a code, as an input method sends them.
+        if (character.unicode() < 0x80) {
+            QTest::keyClick(focused, character.toLatin1());
+        } else {
+            QTest::sendKeyEvent(QTest::Click, focused, Qt::Key_unknown, QString(character), Qt::NoModifier);
+        }
+    }
 }
 
 // Empties the focused field the way a user does: select all, delete.
@@ -31,6 +39,12 @@ inline void clickAndClear(QWidget& field) {
     clickAndType(field, {});
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+}
+
+// Replaces what the field holds by typing: clear, then type.
+inline void clickAndRetype(QWidget& field, const QString& text) {
+    clickAndClear(field);
+    clickAndType(field, text);
 }
 
 }  // namespace farlink::test
