@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
@@ -137,7 +138,7 @@ std::string cutTileText(const viewer::NoxaDashboardView& tile) {
     return {};
 }
 
-TEST_F(ChatWindowTest, QuickInfoTilesShowEveryLineWholeAtEveryWidth) {
+TEST_F(ChatWindowTest, QuickInfoTilesShowEveryLineWholeWideAndNarrow) {
     Session session;
     session.login.otherPackets = [this](const viewer::VuPacket& packet) {
         for (const auto& reply : fixtures::FakeAgentChat::answer(packet)) agent->send(reply.type, reply.body);
@@ -152,15 +153,15 @@ TEST_F(ChatWindowTest, QuickInfoTilesShowEveryLineWholeAtEveryWidth) {
               "Windows 11 Pro x64 Build 22631\nComputer name: " +
                   QString::fromStdString(fixtures::FakeAgentChat::Identity().computerName));
     window->featureBar().tabButton(viewer::ChatWindowFeature::kTabIdentifier)->click();
-    for (const int width : {1400, 1000, 800}) {
+    // Wide, and as narrow as the window goes.
+    for (const int width : {1400, window->minimumSizeHint().width()}) {
         window->resize(width, 700);
         main->drain();
         for (const auto* tile : panel->quickDashUIElements()) {
             EXPECT_EQ(cutTileText(*tile), "") << width << " wide, " << tile->title().toStdString();
         }
-        if (const char* folder = std::getenv("FARLINK_SCREENSHOT_DIR")) {
-            window->grab().save(QString("%1/chat-quick-info-%2.png").arg(folder).arg(width));
-        }
+        QDir().mkpath(FARLINK_ARTEFACTS_DIR);
+        EXPECT_TRUE(window->grab().save(QString("%1/chat-quick-info-%2.png").arg(FARLINK_ARTEFACTS_DIR).arg(width)));
     }
 }
 

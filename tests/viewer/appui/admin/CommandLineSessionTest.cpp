@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -145,7 +147,7 @@ TEST_F(CommandLineSessionTest, TheCommandLineTabRunsAShellOnTheAgent) {
     EXPECT_EQ(RecordingSheet::proposed.rfind("command_line_output_77_", 0), 0u);
     std::filesystem::remove(exported_);
 
-    if (const char* folder = std::getenv("FARLINK_GRAB_FOLDER")) {
+    if (const char* folder = FARLINK_ARTEFACTS_DIR; QDir().mkpath(folder)) {
         window->resize(1000, 640);
         window->grab().save(QString::fromStdString(std::string(folder) + "/command-line-tab.png"));
         // The green theme, and the warning as an old PowerShell gives it.
@@ -177,7 +179,7 @@ TEST_F(CommandLineSessionTest, TheSessionMenuListsTheAgentsSessionsAndSwitches) 
     ASSERT_TRUE(running([&] { return !window->switchingSessionWarning()->isVisibleTo(window); }));
     EXPECT_EQ(host->wtsLastSelectedId(std::nullopt), 2u);
 
-    if (const char* folder = std::getenv("FARLINK_GRAB_FOLDER")) {
+    if (const char* folder = FARLINK_ARTEFACTS_DIR; QDir().mkpath(folder)) {
         host->wtsSessionSelected(1);
         ASSERT_TRUE(running([&] { return window->switchingSessionWarning()->isVisibleTo(window); }));
         window->resize(1000, 640);
