@@ -101,6 +101,8 @@ std::string_view withoutIconPrefix(std::string_view name) {
 
 }  // namespace
 
+void prepareIconTheme() { prepareThemeLookup(); }
+
 std::optional<QString> themeIconName(const std::string& iconName) {
     const std::string_view name = withoutIconPrefix(iconName);
     for (const auto& [kitName, themeName] : kThemeIcons) {

@@ -20,6 +20,11 @@ namespace noxa::ui {
 // theme icon fits (the icon font then draws it).
 std::optional<QString> themeIconName(const std::string& iconName);
 
+// Points the theme lookup at the installed icon themes, with the bundled
+// theme as the fallback, once per process. Callers that ask
+// `QIcon::fromTheme` themselves call it first.
+void prepareIconTheme();
+
 // The icon `iconName` in a `side` x `side` square, in `color`: the theme's
 // icon (a symbolic one takes the colour), else the icon font's glyph at
 // point size `side`. A null image when neither knows the name.

@@ -83,6 +83,9 @@ CommandLineViewController::CommandLineViewController(std::shared_ptr<CommandLine
     layout->setSpacing(0);
 
     auto* row = new QHBoxLayout();
+    // The page's own spacing is 0 (the output meets the warning strip); the
+    // title, the input and the buttons need air between them.
+    row->setSpacing(8);
     prompt_ = new QLabel(this);
     QFont promptFont = prompt_->font();
     promptFont.setBold(true);

@@ -172,7 +172,8 @@ QVariant RegEditValuesModel::data(const QModelIndex& index, int role) const {
 
 QVariant RegEditValuesModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-    static const char* const kTitles[] = {"name", "type", "date"};
+    // The third column holds each value's data.
+    static const char* const kTitles[] = {"name", "type", "value"};
     return section >= 0 && section < 3 ? toQString(translate_(kTitles[section])) : QVariant();
 }
 

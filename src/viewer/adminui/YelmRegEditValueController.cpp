@@ -78,12 +78,17 @@ platform::AsyncTask<std::string> YelmRegEditValueController::perform() {
 }
 
 void YelmRegEditValueController::finish(std::string data) {
-    if (source_.trySetValue(std::move(data))) close();
+    if (source_.trySetValue(std::move(data))) QDialog::accept();
 }
 
-void YelmRegEditValueController::cancelEditing() {
+void YelmRegEditValueController::cancelEditing() { reject(); }
+
+void YelmRegEditValueController::reject() {
+    // Escape, the window's close button and Cancel all end here. The
+    // dialog's own reject hides it; a plain close() would come back here
+    // through the close event and be refused, leaving the editor open.
     source_.trySetCancelled();
-    close();
+    QDialog::reject();
 }
 
 YelmRegEditPlainStringValueController::YelmRegEditPlainStringValueController(const YelmRegEditValueEntity& value,

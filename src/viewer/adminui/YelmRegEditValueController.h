@@ -51,7 +51,7 @@ protected:
     // Adds the data field between the name and the buttons.
     void setDataField(QWidget* field);
     void finish(std::string data);
-    void reject() override { cancelEditing(); }
+    void reject() override;
 
     YelmRegEditValueEntity value_;
     std::string typeTitle_;

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "noxautils/xml/TextScan.h"
+#include "viewer/sysinfo/QuickDashboardComponentFormatter.h"
 
 namespace viewer {
 
@@ -57,15 +58,17 @@ std::vector<QuickDashTile> quickDashTiles(const QuickDashboard& record, bool mac
     }
     tiles.push_back({"icon-quick-dash-cpu", language("cpu"), cpu});
 
+    // The agent counts memory in kilobytes; the tile shows whole megabytes,
+    // as the system-information panel does.
     const auto& ram = record.ram;
+    const auto memoryLine = [&](const std::string& key, const quickdash::Text& kilobytes) {
+        return language(key) + ": " +
+               std::to_string(integerOf(kilobytes) / QuickDashboardComponentFormatter::kKilobytesPerMegabyte) + " MB";
+    };
     if (integerOf(ram.tpm) > 0) {
-        std::string memory = language("total_space") + ": " + std::to_string(integerOf(ram.tpm)) + " MB";
-        if (integerOf(ram.fpm) > 0) {
-            memory += "\r\n" + language("free_space") + ": " + std::to_string(integerOf(ram.fpm)) + " MB";
-        }
-        if (integerOf(ram.upm) > 0) {
-            memory += "\r\n" + language("used_space") + ": " + std::to_string(integerOf(ram.upm)) + " MB";
-        }
+        std::string memory = memoryLine("total_space", ram.tpm);
+        if (integerOf(ram.fpm) > 0) memory += "\r\n" + memoryLine("free_space", ram.fpm);
+        if (integerOf(ram.upm) > 0) memory += "\r\n" + memoryLine("used_space", ram.upm);
         tiles.push_back({"icon-quick-dash-ram", language("ram"), memory});
     }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <utility>
 
 #include "noxautils/log/Log.h"
 #include "noxautils/strings/TextUtils.h"
@@ -55,10 +56,20 @@ bool canSubmitCode(std::string_view method, std::string_view code) {
     return true;
 }
 
+std::string twoFactorMethodName(std::string_view method) {
+    // The service's method words are identifiers; the instruction names the
+    // app or channel the code comes from.
+    static constexpr std::pair<std::string_view, std::string_view> kNames[] = {
+        {"google", "Google Authenticator"}, {"duo", "Duo"}, {"email", "email"}, {"phone", "phone"}, {"sms", "SMS"}};
+    const std::string lower = lowerCase(method);
+    for (const auto& [word, name] : kNames) {
+        if (lower == word) return std::string(name);
+    }
+    return std::string(method);
+}
+
 std::string twoFactorInstruction(std::string text, const std::optional<std::string>& method) {
-    std::string upper = method.value_or("");
-    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return char(std::toupper(c)); });
-    noxa::replaceAll(text, "#2FA_METHOD#", upper);
+    noxa::replaceAll(text, "#2FA_METHOD#", twoFactorMethodName(method.value_or("")));
     return text;
 }
 

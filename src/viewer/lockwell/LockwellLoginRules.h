@@ -30,7 +30,10 @@ bool offersPush(std::string_view method);
 // length (its lower-case name compared exactly), at least one digit for any
 // other method.
 bool canSubmitCode(std::string_view method, std::string_view code);
-// The instruction with "#2FA_METHOD#" replaced by the method in upper case.
+// The name a technician knows a method by ("google" is "Google
+// Authenticator"); a method without one shows as the service sent it.
+std::string twoFactorMethodName(std::string_view method);
+// The instruction with "#2FA_METHOD#" replaced by the method's name.
 std::string twoFactorInstruction(std::string text, const std::optional<std::string>& method);
 
 // What Return does: submit the code while the login panel is hidden, else

@@ -15,7 +15,8 @@ RemoteAudioSelectorRows remoteAudioSelectorRows(const std::vector<NoxaRemoteAudi
         if (device.isDefault) marks.push_back(language("Default"));
         std::string name = device.name;
         if (!marks.empty()) {
-            name += "(";
+            // A space apart from the name, as marks after a name read.
+            name += " (";
             for (size_t i = 0; i < marks.size(); ++i) name += (i ? ", " : "") + marks[i];
             name += ")";
         }

@@ -48,8 +48,12 @@ NoxaDashboardView::NoxaDashboardView(const std::string& image, const std::string
                                      const std::string& description, QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("dashboardTile"));
-    // As tall as its texts: rows of tiles do not stretch to fill the area.
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // As tall as its wrapped texts need at the width it gets: a fixed
+    // height would cut the lines that a narrow column wraps. The grid that
+    // holds the tiles keeps them at the top, so rows do not stretch.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     const QColor textColour = noxa::ui::toQColor(NoxaColor::applicationTextDefaultColor());
 
     auto* fill = new QVBoxLayout(this);

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <map>
+#include <vector>
 
+#include "noxautils/uiqt/IconSource.h"
 #include "noxautils/uiqt/UiExtensions.h"
 
 namespace viewer {
@@ -19,21 +21,29 @@ QColor NoxaSystemInfoCategoryCell::colorFor(bool selected, const QPalette& palet
 }
 
 QIcon NoxaSystemInfoCategoryCell::themeIcon(const std::string& imageName) {
-    static const std::map<std::string, const char*> kThemeNames = {
-        {"icon-applications", "applications-other"},
-        {"icon-dashboard", "computer"},
-        {"icon-processes", "system-run"},
-        {"icon-network", "network-wired"},
-        {"icon-services", "preferences-system"},
-        {"icon-drivers", "drive-harddisk"},
-        {"icon-startup", "media-playback-start"},
-        {"icon-interactive_users", "system-users"},
-        {"icon-events", "dialog-information"},
-        {"icon-system_health", "utilities-system-monitor"},
-        {"icon-windows_updates", "system-software-update"},
+    // Theme names in order of preference: the one-colour (symbolic) icon,
+    // which takes the text colour cleanly, then the plain freedesktop name.
+    static const std::map<std::string, std::vector<const char*>> kThemeNames = {
+        {"icon-applications", {"view-app-grid-symbolic", "applications-other"}},
+        {"icon-dashboard", {"computer-symbolic", "computer"}},
+        {"icon-processes", {"system-run-symbolic", "system-run"}},
+        {"icon-network", {"network-wired-symbolic", "network-wired"}},
+        {"icon-services", {"preferences-system-symbolic", "preferences-system"}},
+        {"icon-drivers", {"drive-harddisk-symbolic", "drive-harddisk"}},
+        {"icon-startup", {"media-playback-start-symbolic", "media-playback-start"}},
+        {"icon-interactive_users", {"system-users-symbolic", "system-users"}},
+        {"icon-events", {"dialog-information-symbolic", "dialog-information"}},
+        {"icon-system_health", {"emblem-favorite-symbolic", "utilities-system-monitor"}},
+        {"icon-windows_updates", {"software-update-available-symbolic", "system-software-update"}},
     };
     const auto found = kThemeNames.find(imageName);
-    return found == kThemeNames.end() ? QIcon() : QIcon::fromTheme(QString::fromLatin1(found->second));
+    if (found == kThemeNames.end()) return {};
+    noxa::ui::prepareIconTheme();
+    for (const char* name : found->second) {
+        QIcon icon = QIcon::fromTheme(QString::fromLatin1(name));
+        if (!icon.isNull()) return icon;
+    }
+    return {};
 }
 
 void NoxaSystemInfoCategoryCell::paint(QPainter* painter, const QStyleOptionViewItem& option,

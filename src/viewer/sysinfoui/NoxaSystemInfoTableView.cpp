@@ -150,6 +150,9 @@ SystemInfoTablePage::SystemInfoTablePage(std::shared_ptr<NoxaSystemInfoTableView
     titleFont.setPixelSize(kSystemInfoTabFontSize + 2);
     titleFont.setBold(true);
     title_->setFont(titleFont);
+    // The System tab's heading above the pages names the category with its
+    // icon already; a second title on the page would repeat it.
+    title_->hide();
     layout->addWidget(title_);
     view_ = new NoxaSystemInfoTableView(table_, this);
     model_ = new SystemInfoTableModel(table_, view_);

@@ -65,8 +65,9 @@ private:
     std::shared_ptr<NoxaSystemInfoTableViewController> table_;
 };
 
-// One table's page in the System tab: its title above the table, and for
-// the events the detail pane that shows the current event's message.
+// One table's page in the System tab: the table, with a title field that
+// stays hidden under the tab's own heading, and for the events the detail
+// pane that shows the current event's message.
 class SystemInfoTablePage final : public QWidget {
 public:
     SystemInfoTablePage(std::shared_ptr<NoxaSystemInfoTableViewController> table, QWidget* parent);

@@ -28,6 +28,7 @@ namespace {
 
 constexpr int kCategoryIndexRole = Qt::UserRole + 60;
 constexpr int kOutlineWidth = 230;
+constexpr int kHeadingIconSide = 20;
 
 // The monitoring-check items are hidden, not only greyed, when the session
 // does not permit them.
@@ -87,6 +88,8 @@ NoxaSystemInfoViewController::NoxaSystemInfoViewController(std::shared_ptr<Syste
     rightLayout->setContentsMargins(0, 0, 0, 0);
     auto* heading = new QHBoxLayout;
     selectedOptionImageView_ = new QLabel(right);
+    // Its room kept while the heading changes, so that no icon shows cut.
+    selectedOptionImageView_->setFixedSize(kHeadingIconSide, kHeadingIconSide);
     selectedOptionLabel_ = new QLabel(right);
     selectedOptionLabel_->setFont(tabFont(true));
     heading->addWidget(selectedOptionImageView_);
@@ -218,7 +221,7 @@ void NoxaSystemInfoViewController::showTable(size_t index, const std::string& ti
     pages_->setCurrentIndex(int(index) + 1);
     selectedOptionLabel_->setText(noxa::ui::toQString(title));
     const QIcon icon = NoxaSystemInfoCategoryCell::themeIcon(imageName);
-    selectedOptionImageView_->setPixmap(icon.isNull() ? QPixmap() : icon.pixmap(20, 20));
+    selectedOptionImageView_->setPixmap(icon.isNull() ? QPixmap() : icon.pixmap(kHeadingIconSide, kHeadingIconSide));
 }
 
 void NoxaSystemInfoViewController::setExportEnabled(bool enabled) { exportButton_->setEnabled(enabled); }

@@ -66,6 +66,7 @@ public:
     QPushButton* exportButton() const { return exportButton_; }
     QPushButton* auditButton() const { return auditButton_; }
     QLabel* selectedOptionLabel() const { return selectedOptionLabel_; }
+    QLabel* selectedOptionImageView() const { return selectedOptionImageView_; }
     // The row menu on screen, while it is.
     QMenu* openMenu() const { return openMenu_; }
     // The menu a row would open, built but not shown.

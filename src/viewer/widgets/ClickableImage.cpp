@@ -6,6 +6,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 
 #include "noxautils/uiqt/UiExtensions.h"
 #include "viewer/widgets/DropSupport.h"
@@ -148,6 +150,32 @@ YelmCheckButton::YelmCheckButton(QWidget* parent) : QPushButton(parent) { setChe
 void YelmCheckButton::setChecked(bool checked) {
     checked_ = checked;
     QPushButton::setChecked(checked);
+}
+
+namespace {
+
+QStyleOptionButton checkBoxOption(const YelmCheckButton& button) {
+    QStyleOptionButton option;
+    option.initFrom(&button);
+    option.text = button.text();
+    option.state |= button.QPushButton::isChecked() ? QStyle::State_On : QStyle::State_Off;
+    if (button.isDown()) option.state |= QStyle::State_Sunken;
+    return option;
+}
+
+}  // namespace
+
+QSize YelmCheckButton::sizeHint() const {
+    QStyleOptionButton option = checkBoxOption(*this);
+    // As a check box measures itself: the style adds the box and the gap
+    // to the title.
+    const QSize contents = fontMetrics().size(Qt::TextShowMnemonic, text());
+    return style()->sizeFromContents(QStyle::CT_CheckBox, &option, contents, this);
+}
+
+void YelmCheckButton::paintEvent(QPaintEvent*) {
+    QStylePainter painter(this);
+    painter.drawControl(QStyle::CE_CheckBox, checkBoxOption(*this));
 }
 
 void NoxaImageView::setLayerTransform(const QTransform& transform) {

@@ -99,12 +99,19 @@ private:
     QColor borderColor_;
 };
 
-// A button whose checked flag is kept apart from its on/off state.
+// A button whose checked flag is kept apart from its on/off state. It is
+// drawn and sized as a check box with its title, which is what it means
+// to the user.
 class YelmCheckButton : public QPushButton {
 public:
     explicit YelmCheckButton(QWidget* parent = nullptr);
     void setChecked(bool checked);
     bool isChecked() const { return checked_; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     bool checked_ = false;

@@ -12,14 +12,21 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTableView>
 #include <QTreeView>
 
 #include <deque>
+#include <filesystem>
 #include <memory>
 #include <string>
 
+#include "support/LanguageTables.h"
 #include "support/QtApplication.h"
+#include "support/UserTyping.h"
 #include "viewer/admin/RegistryTestSupport.h"
 #include "viewer/adminui/RegEditItemModels.h"
 #include "viewer/adminui/YelmRegEditValueController.h"
@@ -30,12 +37,26 @@ namespace {
 
 using namespace viewer;
 
+// The English texts, so that the pictures read as a technician sees them.
+std::string english(const std::string& key) {
+    static const auto table =
+        farlink::test::readLanguageTable(std::filesystem::path(FARLINK_SOURCE_DIR) / "resources/languages/en.json");
+    const auto found = table.find(key);
+    return found == table.end() ? key : found->second;
+}
+
+void savePicture(QWidget* widget, const QString& name) {
+    QDir().mkpath(FARLINK_ARTEFACTS_DIR);
+    EXPECT_TRUE(widget->grab().save(QString(FARLINK_ARTEFACTS_DIR) + "/" + name));
+}
+
 class RegEditWindowTest : public ::testing::Test {
 protected:
+    virtual RegEditTranslate texts() const { return admintest::sameText; }
     void SetUp() override {
         farlink::test::qtApplication();
         session->registry = &registry;
-        window = std::make_unique<YelmRegEditViewController>(admintest::sameText);
+        window = std::make_unique<YelmRegEditViewController>(texts());
         window->resize(900, 640);
         window->QWidget::show();
         window->show(session, {}, [this](platform::Task task) { tasks.push_back(std::move(task)); });
@@ -102,19 +123,67 @@ TEST_F(RegEditWindowTest, ShowsTheTreeValuesAndLog) {
     EXPECT_EQ(values->index(valueRow("Signature"), 2).data().toString(), "01 80 FF 00 4C ");
     EXPECT_EQ(values->index(valueRow("Greetings"), 2).data().toString(), "Hello Grüße Привет ");
     EXPECT_EQ(values->index(valueRow("Legacy"), 2).data().toString(), "(value not set)");
-    EXPECT_EQ(values->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), "date");
+    EXPECT_EQ(values->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), "value") << "the data, not a date";
 
     QTableView* log = window->regEditLogView();
     ASSERT_GE(log->model()->rowCount(), 1);
     EXPECT_EQ(log->model()->index(0, 1).data().toString(), "Rask_TEXT_REGISTRY_EDITOR_LOG_REMOTE_REGISTRY_READY");
     EXPECT_EQ(log->model()->index(0, 1).data(Qt::ForegroundRole).value<QBrush>().color(), QColor(0x1E, 0x8E, 0x3E));
 
-    // The picture of the tab, for people to look at.
-    window->regEditListView()->selectRow(port);
+    // Whole texts in the narrow columns: the log's time, the longest type.
+    const QString time = log->model()->index(0, 0).data().toString();
+    EXPECT_GE(log->columnWidth(0), log->fontMetrics().horizontalAdvance(time) + 4) << time.toStdString();
+    QTableView* list = window->regEditListView();
+    EXPECT_GE(list->columnWidth(1), list->fontMetrics().horizontalAdvance("REG_EXPAND_SZ") + 4);
+}
+
+class RegEditEnglishWindowTest : public RegEditWindowTest {
+protected:
+    RegEditTranslate texts() const override { return english; }
+};
+
+TEST_F(RegEditEnglishWindowTest, PicturesOfTheTabAndEachValueEditor) {
+    clickTree("HKLM", {"SOFTWARE"});
+    clickTree("HKLM", {"SOFTWARE", "Farlink"});
+    window->regEditListView()->selectRow(valueRow("Port"));
     QApplication::processEvents();
-    const QString folder = QDir::temp().filePath("farlink-screenshots");
-    QDir().mkpath(folder);
-    EXPECT_TRUE(window->grab().save(folder + "/registry-tab.png"));
+    savePicture(window.get(), "registry-tab.png");
+
+    struct Editor {
+        YelmRegEditValueEntity value;
+        const char* picture;
+    };
+    const std::vector<Editor> editors = {
+        {{"InstallPath", "C:\\Program Files\\Farlink", REG_SZ}, "registry-edit-string.png"},
+        {{"Greetings", "Hello\nGrüße\nПривет", REG_MULTI_SZ}, "registry-edit-multi-string.png"},
+        {{"LogFolder", "%ProgramData%\\Farlink\\Logs", REG_EXPAND_SZ}, "registry-edit-expandable-string.png"},
+        {{"Port", "5650", REG_DWORD}, "registry-edit-dword.png"},
+        {{"InstalledAt", "133497600000000000", REG_QWORD}, "registry-edit-qword.png"},
+        {{"Signature", *regEditBinaryDataFromHex("0180FF004C"), REG_BINARY}, "registry-edit-binary.png"},
+    };
+    for (const auto& editor : editors) {
+        auto* dialog = YelmRegEditValueController::createWithValue(
+            editor.value, *YelmRegEditValuesScenario::editorFor(editor.value.type), window.get());
+        ASSERT_NE(dialog, nullptr) << editor.picture;
+        auto task = dialog->perform();
+        dialog->show();
+        QApplication::processEvents();
+        savePicture(dialog, editor.picture);
+        // Every label and button reads whole.
+        for (const auto* label : dialog->findChildren<QLabel*>()) {
+            EXPECT_GE(label->width(), label->sizeHint().width()) << editor.picture << " " << label->text().toStdString();
+        }
+        for (const auto* button : dialog->findChildren<QAbstractButton*>()) {
+            EXPECT_GE(button->width(), button->sizeHint().width()) << editor.picture << " " << button->text().toStdString();
+        }
+        const QPointer<QDialog> shown(dialog);
+        dialog->cancelEditing();
+        EXPECT_TRUE(task.outcome()->cancelled());
+        EXPECT_FALSE(dialog->isVisible()) << editor.picture << " stays open after Cancel";
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(shown.isNull());
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(RegEditWindowTest, TheValueMenuShowsWhatTheSelectionAllows) {
@@ -222,15 +291,26 @@ TEST(RegEditValueEditorTest, TheBinaryEditorWritesItsBytesBack) {
         YelmRegEditValueController::createWithValue({"Sig", *regEditBinaryDataFromHex("0180FF"), REG_BINARY}, kind,
                                                     nullptr));
     auto task = editor->perform();
+    editor->show();
+    QApplication::processEvents();
     EXPECT_EQ(editor->valueTextView()->toPlainText(), "01 80 FF ");
-    editor->valueTextView()->setPlainText("01 8");
+    // The technician clicks into the data, clears it and types.
+    const auto type = [editor](const QString& text) {
+        farlink::test::clickAndClear(*editor->valueTextView());
+        farlink::test::clickAndType(*editor->valueTextView(), text);
+    };
+    type("01 8");
     editor->apply();
     EXPECT_FALSE(task.ended()) << "half a byte keeps the editor open";
-    editor->valueTextView()->setPlainText("00 9d ff");
+    type("00 9d ff");
     editor->apply();
     ASSERT_TRUE(task.ended());
     EXPECT_EQ(YelmRegEditValuesDataSource::binToHexString(*task.outcome()->value), "00 9D FF ");
+    // Applied, the editor leaves the screen and goes.
+    const QPointer<QDialog> shown(editor);
+    EXPECT_FALSE(editor->isVisible());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(shown.isNull());
 }
 
 }  // namespace

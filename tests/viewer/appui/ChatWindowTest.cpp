@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
@@ -32,7 +33,7 @@ noxa::Bytes chatBytes(const std::string& text) { return noxa::Bytes(text.begin()
 const char* const kDashboard =
     "<qd><os><n>Windows 11 Pro</n><x64>1</x64><bn>22631</bn><cn>FRONT-DESK</cn><mjv>10</mjv><mnv>0</mnv></os>"
     "<cpus><cpu><n>Intel Core i7-1165G7</n><pc>4</pc><lc>8</lc></cpu></cpus>"
-    "<memory><tpm>16150</tpm><fpm>7020</fpm><upm>9130</upm></memory>"
+    "<memory><tpm>16537600</tpm><fpm>7188480</fpm><upm>9349120</upm></memory>"
     "<netadapters><netad><n>Ethernet</n><mac>00:1A:2B:3C:4D:5E</mac></netad></netadapters>"
     "<drvs><drv><d>C:</d><t>3</t><ts>512110190592</ts><fs>212110190592</fs></drv></drvs></qd>";
 
@@ -57,6 +58,7 @@ protected:
                                         {"free_space", "Free space"},
                                         {"used_space", "Used space"},
                                         {"cores_string", "Cores"},
+                                        {"computer_name_request_details", "Computer name:"},
                                         {"logical", "logical"},
                                         {"tab_pc_group_details", "PC Details"},
                                         {"menu-main.button-chat.hint", "Chat"}});
@@ -114,6 +116,53 @@ TEST_F(ChatWindowTest, TheConversationAndTilesShowAndBlockedFeaturesAreAnswered)
     main->drain();
     const auto shot = std::filesystem::temp_directory_path() / "farlink-chat-panel.png";
     EXPECT_TRUE(window->grab().save(QString::fromStdString(shot.string())));
+}
+
+// Where a tile's text does not read whole: a line cut at the tile's bottom
+// or a word wider than the text's room. Empty when all is shown.
+std::string cutTileText(const viewer::NoxaDashboardView& tile) {
+    for (QLabel* label : {tile.titleTextField(), tile.descriptionTextField()}) {
+        const QString text = label->text();
+        const QRect room = label->contentsRect();
+        if (label->height() < label->heightForWidth(label->width())) return "lines cut: " + text.toStdString();
+        if (!label->parentWidget()->rect().contains(label->geometry()) ||
+            !tile.rect().contains(label->parentWidget()->geometry())) {
+            return "outside its tile: " + text.toStdString();
+        }
+        for (const QString& line : text.split('\n')) {
+            for (const QString& word : line.split(' ')) {
+                if (label->fontMetrics().horizontalAdvance(word) > room.width()) return "word cut: " + word.toStdString();
+            }
+        }
+    }
+    return {};
+}
+
+TEST_F(ChatWindowTest, QuickInfoTilesShowEveryLineWholeWideAndNarrow) {
+    Session session;
+    session.login.otherPackets = [this](const viewer::VuPacket& packet) {
+        for (const auto& reply : fixtures::FakeAgentChat::answer(packet)) agent->send(reply.type, reply.body);
+    };
+    startChatSession(session);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(running([&] { return panel->quickDashUIElements().size() == 6; }));
+    // The development agent's memory comes in kilobytes, like every agent's.
+    EXPECT_EQ(panel->quickDashUIElements()[2]->description(),
+              "Total space: 16150 MB\nFree space: 7020 MB\nUsed space: 9130 MB");
+    EXPECT_EQ(panel->quickDashUIElements()[0]->description(),
+              "Windows 11 Pro x64 Build 22631\nComputer name: " +
+                  QString::fromStdString(fixtures::FakeAgentChat::Identity().computerName));
+    window->featureBar().tabButton(viewer::ChatWindowFeature::kTabIdentifier)->click();
+    // Wide, and as narrow as the window goes.
+    for (const int width : {1400, window->minimumSizeHint().width()}) {
+        window->resize(width, 700);
+        main->drain();
+        for (const auto* tile : panel->quickDashUIElements()) {
+            EXPECT_EQ(cutTileText(*tile), "") << width << " wide, " << tile->title().toStdString();
+        }
+        QDir().mkpath(FARLINK_ARTEFACTS_DIR);
+        EXPECT_TRUE(window->grab().save(QString("%1/chat-quick-info-%2.png").arg(FARLINK_ARTEFACTS_DIR).arg(width)));
+    }
 }
 
 TEST_F(ChatWindowTest, ALineFromTheRemoteSideBringsUpTheMiniChatOnAnotherTab) {

@@ -49,7 +49,7 @@ TEST(QuickDashboardTest, TilesOfAFullRecord) {
     const auto record = ChatModel::readQuickDashboard(
         "<qd><os><n>Windows 7</n><x64>1</x64><csd>SP1</csd><bn>7601</bn><cn>PC-1</cn></os>"
         "<cpus><cpu><n>Xeon</n><pc>4</pc><lc>8</lc></cpu><cpu><n>second</n></cpu></cpus>"
-        "<memory><tpm>16384</tpm><fpm>0</fpm><upm>8000</upm></memory>"
+        "<memory><tpm>16777216</tpm><fpm>0</fpm><upm>8193023</upm></memory>"
         "<netadapters><netad><n>eth0</n><mac>00:11</mac></netad><netad><n>wlan</n></netad></netadapters>"
         "<drvs><drv><d>C:</d><t>3</t><ts>512110190592</ts><fs>212110190592</fs></drv>"
         "<drv><d>D:</d><t>2</t><ts>100</ts><fs>1</fs></drv><drv><d>E:</d><t>3</t><ts>0</ts></drv></drvs></qd>");
@@ -59,7 +59,7 @@ TEST(QuickDashboardTest, TilesOfAFullRecord) {
     EXPECT_EQ(tiles[0].title, "[os]");
     EXPECT_EQ(tiles[0].description, "Windows 7 x64 SP1 Build 7601\r\n[computer_name_request_details] PC-1");
     EXPECT_EQ(tiles[1].description, "Xeon\r\n[cores_string]: 4 (8 [logical])");
-    EXPECT_EQ(tiles[2].description, "[total_space]: 16384 MB\r\n[used_space]: 8000 MB");
+    EXPECT_EQ(tiles[2].description, "[total_space]: 16384 MB\r\n[used_space]: 8000 MB") << "kilobytes shown as megabytes";
     EXPECT_EQ(tiles[3].description, "eth0\r\nMAC: 00:11");
     EXPECT_EQ(tiles[4].description, "wlan");
     EXPECT_EQ(tiles[5].image, "icon-quick-dash-disk");

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "viewer/lockwell/LockwellLoginRules.h"
 
 namespace viewer::LockwellLoginRules {
@@ -64,7 +68,13 @@ TEST(LockwellLoginRulesTest, CodeFieldFollowsTheMethod) {
 }
 
 TEST(LockwellLoginRulesTest, InstructionNamesTheMethodAndReturnFollowsThePanel) {
-    EXPECT_EQ(twoFactorInstruction("Enter the #2FA_METHOD# code", std::string("duo")), "Enter the DUO code");
+    const std::string instruction = "Enter the code from #2FA_METHOD#.";
+    const std::vector<std::pair<std::string, std::string>> names = {
+        {"google", "Google Authenticator"}, {"GOOGLE", "Google Authenticator"}, {"duo", "Duo"}, {"email", "email"},
+        {"phone", "phone"}, {"sms", "SMS"}, {"yubikey", "yubikey"}};
+    for (const auto& [method, name] : names) {
+        EXPECT_EQ(twoFactorInstruction(instruction, method), "Enter the code from " + name + ".") << method;
+    }
     EXPECT_EQ(twoFactorInstruction("Enter the #2FA_METHOD# code", std::nullopt), "Enter the  code");
     EXPECT_EQ(returnAction(false), ReturnAction::SignIn);
     EXPECT_EQ(returnAction(true), ReturnAction::SubmitCode);

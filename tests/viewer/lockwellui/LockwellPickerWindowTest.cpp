@@ -20,6 +20,7 @@
 #include "noxautils/security/VuSecureString.h"
 #include "noxautils/strings/Base64.h"
 #include "support/LanguageTables.h"
+#include "support/UserTyping.h"
 #include "viewer/app/launch/QtAppPlatform.h"
 #include "viewer/appui/SessionWindowFixture.h"
 #include "viewer/vaultui/VaultSheetFeature.h"
@@ -36,12 +37,7 @@ std::string injectionKeyInformation() {
            "</credential_injection_key>";
 }
 
-void typeIntoPicker(QWidget& widget, const QString& text) {
-    for (const QChar character : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(character));
-        QCoreApplication::sendEvent(&widget, &press);
-    }
-}
+void typeIntoPicker(QWidget& widget, const QString& text) { farlink::test::clickAndType(widget, text); }
 
 LockwellService::Contents account() {
     LockwellService::Contents contents;
@@ -110,7 +106,7 @@ protected:
             return;
         }
         const LockwellService::Account given;
-        loginPart<QLineEdit>("tfLockwellUsername")->setText(QString::fromStdString(given.email));
+        typeIntoPicker(*loginPart<QLineEdit>("tfLockwellUsername"), QString::fromStdString(given.email));
         typeIntoPicker(*loginPart<QLineEdit>("tfLockwellPasswd"), QString::fromStdString(given.password));
         typeIntoPicker(*loginPart<QLineEdit>("tfLockwellPassphrase"), QString::fromStdString(given.passphrase));
         loginPart<QPushButton>("btLockwellLogin")->click();
@@ -177,7 +173,8 @@ protected:
     void grab(const char* name) {
         const QImage picture = picker()->grab().toImage();
         ASSERT_FALSE(picture.isNull());
-        EXPECT_TRUE(picture.save(QDir::tempPath() + "/" + name));
+        QDir().mkpath(FARLINK_ARTEFACTS_DIR);
+        EXPECT_TRUE(picture.save(QString(FARLINK_ARTEFACTS_DIR) + "/" + name));
     }
 
     std::shared_ptr<viewer::VaultSheetFeature> feature;

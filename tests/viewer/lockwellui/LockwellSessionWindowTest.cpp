@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include "support/UserTyping.h"
 #include "fixtures/lockwell/LockwellService.h"
 #include "viewer/app/launch/QtAppPlatform.h"
 #include "viewer/appui/SessionWindowFixture.h"
@@ -15,12 +16,7 @@ namespace {
 
 const std::string kServiceToken = "7c3e9a0f5b1d8e2a6c4f0b9d3e7a1c5f8b2d6e0a4c9f3b7d1e";
 
-void typeText(QWidget& widget, const QString& text) {
-    for (const QChar character : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(character));
-        QCoreApplication::sendEvent(&widget, &press);
-    }
-}
+void typeText(QWidget& widget, const QString& text) { farlink::test::clickAndType(widget, text); }
 
 // The password-manager button of a session window, with the program's own
 // composition and the simulated service on the session's back end.
@@ -65,7 +61,7 @@ TEST_F(LockwellSessionWindowTest, SignsInWithASecondFactorAndRenewsAtTheNextOpen
         made.mfaType = "duo";
         return made;
     }();
-    part<QLineEdit>("tfLockwellUsername")->setText(QString::fromStdString(account.email));
+    typeText(*part<QLineEdit>("tfLockwellUsername"), QString::fromStdString(account.email));
     typeText(*part<QLineEdit>("tfLockwellPasswd"), QString::fromStdString(account.password));
     typeText(*part<QLineEdit>("tfLockwellPassphrase"), QString::fromStdString(account.passphrase));
     part<QPushButton>("btLockwellLogin")->click();

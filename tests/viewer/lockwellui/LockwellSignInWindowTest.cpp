@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,6 +11,7 @@
 
 #include "support/LanguageTables.h"
 #include "support/QtApplication.h"
+#include "support/UserTyping.h"
 #include "viewer/lockwell/LockwellTestSupport.h"
 #include "viewer/lockwellui/LockwellSignInFeature.h"
 
@@ -18,14 +20,7 @@ namespace {
 
 using fixtures::LockwellService;
 
-void typeInto(QWidget& widget, const QString& text) {
-    // A user reaches the field by clicking or tabbing to it first.
-    EXPECT_EQ(widget.focusPolicy() & Qt::StrongFocus, Qt::StrongFocus) << widget.objectName().toStdString();
-    for (const QChar character : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(character));
-        QCoreApplication::sendEvent(&widget, &press);
-    }
-}
+void typeInto(QWidget& widget, const QString& text) { farlink::test::clickAndType(widget, text); }
 
 void pressReturn(QWidget& window) {
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
@@ -33,7 +28,8 @@ void pressReturn(QWidget& window) {
 }
 
 void grab(QWidget& widget, const char* name) {
-    widget.grab().save(QString("/tmp/farlink-lockwell-%1.png").arg(name));
+    QDir().mkpath(FARLINK_ARTEFACTS_DIR);
+    widget.grab().save(QString("%1/lockwell-%2.png").arg(FARLINK_ARTEFACTS_DIR).arg(name));
 }
 
 // The sign-in of a session window, against the service.
@@ -72,7 +68,7 @@ protected:
     QWidget& window() { return *controller().window(); }
 
     void fillLogin(const LockwellService::Account& account) {
-        controller().usernameField()->setText(QString::fromStdString(account.email));
+        typeInto(*controller().usernameField(), QString::fromStdString(account.email));
         typeInto(*controller().passwordField(), QString::fromStdString(account.password));
         typeInto(*controller().passphraseField(), QString::fromStdString(account.passphrase));
     }
@@ -86,8 +82,8 @@ protected:
 
 TEST_F(LockwellSignInWindowTest, PasswordAndSecondFactorThenSilentRenewal) {
     LockwellService::Account account;
-    account.mfaType = "sms";
-    account.mfaCode = "12345678";
+    account.mfaType = "google";
+    account.mfaCode = "123456";
     service.setAccount(account);
 
     feature->open(request, sessionWindow.get());
@@ -105,12 +101,12 @@ TEST_F(LockwellSignInWindowTest, PasswordAndSecondFactorThenSilentRenewal) {
     pressReturn(window());
     EXPECT_FALSE(controller().loginButton()->isEnabled());
     ASSERT_TRUE(waitFor([&] { return !controller().loginPanelShown(); }));
-    EXPECT_EQ(controller().codeField()->maxLenght(), 8);
-    EXPECT_EQ(controller().twoFactorInfoLabel()->text().toStdString(), "Enter the code from SMS.");
+    EXPECT_EQ(controller().codeField()->maxLenght(), 6);
+    EXPECT_EQ(controller().twoFactorInfoLabel()->text().toStdString(), "Enter the code from Google Authenticator.");
     EXPECT_FALSE(controller().pushButton()->isVisibleTo(&window()));
 
     // A wrong code is refused on the second-factor panel.
-    typeInto(*controller().codeField(), "1234567");
+    typeInto(*controller().codeField(), "65432");
     EXPECT_FALSE(controller().submitButton()->isEnabled());
     typeInto(*controller().codeField(), "9");
     ASSERT_TRUE(controller().submitButton()->isEnabled());
@@ -118,7 +114,7 @@ TEST_F(LockwellSignInWindowTest, PasswordAndSecondFactorThenSilentRenewal) {
     pressReturn(window());
     ASSERT_TRUE(waitFor([&] { return controller().twoFactorErrorLabel()->isVisibleTo(&window()); }));
 
-    controller().codeField()->clear();
+    farlink::test::clickAndClear(*controller().codeField());
     typeInto(*controller().codeField(), QString::fromStdString(account.mfaCode));
     controller().submitButton()->click();
     ASSERT_TRUE(waitFor([&] { return signedIn == 1; }));

@@ -45,10 +45,10 @@ TEST(RemoteAudioSelectorRowsTest, MarksFollowTheChosenAndTheDefaultEndpoint) {
         std::optional<size_t> selected;
     };
     const std::vector<Case> cases = {
-        {std::nullopt, {"Line out", "Speakers(Default)", "Kopfhörer"}, std::nullopt},
-        {"aWQtMg==", {"Line out", "Speakers(Selected, Default)", "Kopfhörer"}, 1},
-        {"aWQtMw==", {"Line out", "Speakers(Default)", "Kopfhörer(Selected)"}, 2},
-        {"gone", {"Line out", "Speakers(Default)", "Kopfhörer"}, std::nullopt},
+        {std::nullopt, {"Line out", "Speakers (Default)", "Kopfhörer"}, std::nullopt},
+        {"aWQtMg==", {"Line out", "Speakers (Selected, Default)", "Kopfhörer"}, 1},
+        {"aWQtMw==", {"Line out", "Speakers (Default)", "Kopfhörer (Selected)"}, 2},
+        {"gone", {"Line out", "Speakers (Default)", "Kopfhörer"}, std::nullopt},
     };
     for (const auto& c : cases) {
         const auto rows = viewer::remoteAudioSelectorRows(kThreeDevices, c.chosen, language);
@@ -125,7 +125,7 @@ TEST(NoxaRemoteAudioSelectorTest, OpensOnTheListMarksTheDefaultAndRestartsOnTheC
     const auto asked = f.clearSent();
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(viewer::readRemoteAudioMessage(asked[0].second)->type, P::kListRequest);
-    EXPECT_EQ(f.rowTexts(*selector), (std::vector<std::string>{"Line out", "Speakers(Selected, Default)", "Kopfhörer"}));
+    EXPECT_EQ(f.rowTexts(*selector), (std::vector<std::string>{"Line out", "Speakers (Selected, Default)", "Kopfhörer"}));
     EXPECT_EQ(selector->table()->currentRow(), 1);
     grab(*selector, "remote-audio-selector");
 
@@ -142,7 +142,7 @@ TEST(NoxaRemoteAudioSelectorTest, OpensOnTheListMarksTheDefaultAndRestartsOnTheC
     SelectorFixture::listArrives(*f.session, {kThreeDevices[1], kThreeDevices[2]});
     EXPECT_EQ(selector->table()->count(), 3) << "not before the main queue runs";
     f.main->drain();
-    EXPECT_EQ(f.rowTexts(*selector), (std::vector<std::string>{"Speakers(Selected, Default)", "Kopfhörer"}));
+    EXPECT_EQ(f.rowTexts(*selector), (std::vector<std::string>{"Speakers (Selected, Default)", "Kopfhörer"}));
 
     f.clearSent();
     selector->table()->setCurrentRow(1);

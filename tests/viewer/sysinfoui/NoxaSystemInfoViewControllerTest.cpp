@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QHeaderView>
 #include <QLabel>
 #include <QImage>
@@ -16,14 +17,18 @@
 #include <QTreeView>
 
 #include <cstdlib>
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 
 #include "fixtures/FakeAgentSystemInfo.h"
 #include "platform/MainQueue.h"
 #include "platform/PriorityPool.h"
+#include "support/LanguageTables.h"
 #include "support/QtApplication.h"
 #include "viewer/sysinfo/NoxaSystemInfoDataTypeConverter.h"
+#include "viewer/sysinfoui/NoxaSystemInfoCategoryCell.h"
 #include "viewer/sysinfoui/NoxaSystemInfoTableView.h"
 #include "viewer/sysinfoui/NoxaSystemInfoViewController.h"
 
@@ -75,7 +80,7 @@ protected:
         farlink::test::qtApplication();
         platform::MainQueue::install(main);
         logic->setDelegate(session);
-        tab = std::make_unique<NoxaSystemInfoViewController>(logic, kWidgetTexts, nullptr, nullptr);
+        tab = std::make_unique<NoxaSystemInfoViewController>(logic, texts, nullptr, nullptr);
         tab->resize(1000, 520);
         tab->show();
     }
@@ -112,6 +117,7 @@ protected:
         main->drain();
     }
 
+    SystemInfoTexts texts = kWidgetTexts;
     std::shared_ptr<platform::HeadlessMainQueue> main = std::make_shared<platform::HeadlessMainQueue>();
     std::shared_ptr<platform::PriorityPool> pool = std::make_shared<platform::PriorityPool>(2);
     std::shared_ptr<SystemTabLogic> logic =
@@ -178,6 +184,58 @@ TEST_F(SystemTabWidgetTest, TheEventsDetailFollowsTheCurrentRow) {
     table->setCurrentIndex(table->model()->index(1, 0));
     const std::string second = logic->tables()[8]->eventMessage(1);
     EXPECT_EQ(events->detailPane()->toPlainText().toStdString(), second);
+}
+
+std::string english(const std::string& key) {
+    static const auto table =
+        farlink::test::readLanguageTable(std::filesystem::path(FARLINK_SOURCE_DIR) / "resources/languages/en.json");
+    const auto found = table.find(key);
+    return found == table.end() ? key : found->second;
+}
+
+// The tab in English, as a technician sees it.
+class SystemTabEnglishTest : public SystemTabWidgetTest {
+protected:
+    void SetUp() override {
+        texts = english;
+        logic = SystemTabLogic::create(english, NoxaSystemInfoDataProcessor::create(english, pool));
+        SystemTabWidgetTest::SetUp();
+    }
+    // The texts of the labels shown on the tab, upper-cased, with how often
+    // each is shown.
+    std::map<QString, int> shownLabels() const {
+        std::map<QString, int> shown;
+        for (const auto* label : tab->findChildren<QLabel*>()) {
+            if (label->isVisibleTo(tab.get()) && !label->text().isEmpty()) ++shown[label->text().toUpper()];
+        }
+        return shown;
+    }
+};
+
+TEST_F(SystemTabEnglishTest, EachPageIsTitledOnceAndEveryCategoryHasItsIcon) {
+    struct Page {
+        int64_t type;
+        const char* key;
+        const char* picture;
+    };
+    for (const Page& page : {Page{SystemInfoDataType::kDashboard, "system_options", "systemtab-dashboard.png"},
+                             Page{SystemInfoDataType::kProcesses, "system_options_1", "systemtab-processes.png"}}) {
+        show(page.type, english(page.key));
+        const QString title = QString::fromStdString(english(page.key)).toUpper();
+        EXPECT_EQ(tab->selectedOptionLabel()->text(), title);
+        EXPECT_EQ(shownLabels()[title], 1) << page.key << " is titled more than once";
+        const QLabel* icon = tab->selectedOptionImageView();
+        EXPECT_FALSE(icon->pixmap().isNull()) << page.key;
+        EXPECT_GE(icon->width(), icon->pixmap().width()) << page.key << "'s icon is cut";
+        QDir().mkpath(FARLINK_ARTEFACTS_DIR);
+        EXPECT_TRUE(tab->grab().save(QString(FARLINK_ARTEFACTS_DIR) + "/" + page.picture));
+    }
+    for (int64_t type = 0; type < SystemInfoDataType::kCount; ++type) {
+        const auto* entry = NoxaSystemInfoDataTypeConverter::entryForDataType(type);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_FALSE(NoxaSystemInfoCategoryCell::themeIcon(entry->imageName).isNull())
+            << entry->languageKey << " " << entry->imageName << " has no icon";
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -14,6 +15,8 @@
 #include <optional>
 #include <string>
 
+#include "support/LanguageTables.h"
+#include "support/UserTyping.h"
 #include "fixtures/admin/SystemCommandAgent.h"
 #include "fixtures/vault/VaultBackEnd.h"
 #include "noxautils/security/VuSecureString.h"
@@ -31,10 +34,17 @@
 #include "viewer/vaultui/YelmShowSecretNoteViewController.h"
 #include "viewer/vaultui/YelmVaultSheet.h"
 #include "viewer/widgets/ButtonStates.h"
+#include "viewer/widgets/ClickableImage.h"
 #include "viewer/widgets/NoxaButton.h"
 #include "viewer/widgets/YelmPasswordView.h"
 
 namespace {
+
+// Where the pictures go, for people to look at.
+QString artefact(const QString& name) {
+    QDir().mkpath(FARLINK_ARTEFACTS_DIR);
+    return QString(FARLINK_ARTEFACTS_DIR) + "/" + name;
+}
 
 using viewer::YelmVaultsListViewController;
 
@@ -116,23 +126,50 @@ TEST_F(VaultSheetWindowTest, TheVaultButtonOpensTheCredentialsAndShowsASelectedS
     EXPECT_NE(list->lastModifiedTextField()->text().toStdString(), "Never");
     EXPECT_TRUE(list->vaultDescriptionTextView()->toPlainText().contains("front desk"));
     QLineEdit* password = list->vaultPasswordView()->secureTextField();
-    password->setText(QString::fromStdString(kVaultPassword.substr(0, 11)));
+    farlink::test::clickAndRetype(*password, QString::fromStdString(kVaultPassword.substr(0, 11)));
     EXPECT_FALSE(list->injectButton()->isEnabled());
-    password->setText(QString::fromStdString(kVaultPassword));
+    farlink::test::clickAndRetype(*password, QString::fromStdString(kVaultPassword));
     EXPECT_TRUE(list->injectButton()->isEnabled());
-    password->setText(QString(300, 'x'));
+    farlink::test::clickAndRetype(*password, QString(300, 'x'));
     EXPECT_EQ(password->text().size(), 256);
-    password->setText(QString::fromStdString(kVaultPassword));
+    farlink::test::clickAndRetype(*password, QString::fromStdString(kVaultPassword));
 
     sheet->window()->resize(760, 460);
     const QImage picture = sheet->window()->grab().toImage();
     ASSERT_FALSE(picture.isNull());
-    const QString path = QDir::tempPath() + "/farlink-vault-sheet.png";
+    const QString path = artefact("vault-sheet.png");
     EXPECT_TRUE(picture.save(path));
 
     close(sheet);
     // The sheet's end wiped the typed password.
     EXPECT_TRUE(!list || list->vaultPasswordView()->secureTextField()->text().isEmpty());
+}
+
+TEST_F(VaultSheetWindowTest, InEnglishAsATechnicianSeesIt) {
+    startVaultSession();
+    if (HasFatalFailure()) return;
+    viewer::VuLanguage::setStrings(farlink::test::readLanguageTable(viewer::VuLanguage::languagesFolder() / "en.json"));
+    auto* button = window->mainMenu()->toolButton(viewer::YelmMainMenuViewController::kVaultCode);
+    ASSERT_NE(button, nullptr);
+    agent->send(368, noxa::bytesCopyOf("<loaded/>"));
+    ASSERT_TRUE(running([&] { return button->isEnabled(); }));
+    button->click();
+    auto* sheet = sheetShowing();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(listed(sheet, 1));
+    auto* list = sheet->list();
+    list->vaultsTreeView()->setCurrentIndex(list->treeModel()->item(0)->child(0)->child(0)->index());
+    farlink::test::clickAndType(*list->vaultPasswordView()->secureTextField(), QString::fromStdString(kVaultPassword));
+    EXPECT_TRUE(list->injectButton()->isEnabled());
+    // The keep-password choice reads as the check box it is.
+    QCheckBox box(list->cachePasswordButton()->text());
+    box.setFont(list->cachePasswordButton()->font());
+    const QSize drawn = list->cachePasswordButton()->sizeHint();
+    EXPECT_NEAR(drawn.width(), box.sizeHint().width(), 2);
+    EXPECT_NEAR(drawn.height(), box.sizeHint().height(), 2);
+    sheet->window()->resize(760, 460);
+    EXPECT_TRUE(sheet->window()->grab().save(artefact("vault-sheet-english.png")));
+    close(sheet);
 }
 
 TEST_F(VaultSheetWindowTest, MenuActionThirtySevenOpensTheNotesAndAFailedLoadIsMarked) {
@@ -261,7 +298,7 @@ protected:
         }
         ASSERT_NE(row, nullptr);
         list->vaultsTreeView()->setCurrentIndex(row->index());
-        list->vaultPasswordView()->secureTextField()->setText(QString::fromStdString(kVaultPassword));
+        farlink::test::clickAndRetype(*list->vaultPasswordView()->secureTextField(), QString::fromStdString(kVaultPassword));
         ASSERT_TRUE(list->injectButton()->isEnabled());
         list->injectButton()->click();
     }
@@ -319,7 +356,7 @@ TEST_F(VaultInsertWindowTest, WithoutTheAgentsKeyTheListShowsTheFailureAndNothin
     sheet->window()->resize(760, 460);
     const QImage picture = sheet->window()->grab().toImage();
     ASSERT_FALSE(picture.isNull());
-    EXPECT_TRUE(picture.save(QDir::tempPath() + "/farlink-vault-insert-failed.png"));
+    EXPECT_TRUE(picture.save(artefact("vault-insert-failed.png")));
     close(sheet);
 }
 
@@ -415,7 +452,7 @@ protected:
         }
         ASSERT_NE(row, nullptr);
         list->vaultsTreeView()->setCurrentIndex(row->index());
-        list->vaultPasswordView()->secureTextField()->setText(QString::fromStdString(password));
+        farlink::test::clickAndRetype(*list->vaultPasswordView()->secureTextField(), QString::fromStdString(password));
         ASSERT_TRUE(list->injectButton()->isEnabled());
         list->injectButton()->click();
     }
@@ -466,7 +503,7 @@ TEST_F(VaultNoteWindowTest, ANoteOpensInItsSheetAndClosingItLeavesTheListAsItWas
     note->window()->resize(480, 340);
     const QImage picture = note->window()->grab().toImage();
     ASSERT_FALSE(picture.isNull());
-    EXPECT_TRUE(picture.save(QDir::tempPath() + "/farlink-vault-note.png"));
+    EXPECT_TRUE(picture.save(artefact("vault-note.png")));
     // Closing the note sheet by its window is its close button.
     const QPointer<viewer::YelmShowSecretNoteViewController> second = note;
     note->window()->close();
@@ -505,7 +542,7 @@ protected:
             form->window()->resize(440, form->window()->sizeHint().height());
             const QImage image = form->window()->grab().toImage();
             ASSERT_FALSE(image.isNull());
-            EXPECT_TRUE(image.save(QDir::tempPath() + "/" + picture));
+            EXPECT_TRUE(image.save(artefact(picture)));
         }
     }
     int rowsNamed(viewer::QtYelmVaultSheet* sheet, const QString& name) {
@@ -532,29 +569,29 @@ TEST_F(VaultAddWindowTest, AnAddedCredentialAppearsAfterTheReloadAndInjects) {
     EXPECT_EQ(form->window()->parentWidget(), sheet->window());
     EXPECT_FALSE(form->doneButton()->isEnabled());
 
-    form->secretNameTextField()->setText(QString(300, 'n'));
+    farlink::test::clickAndRetype(*form->secretNameTextField(), QString(300, 'n'));
     EXPECT_EQ(form->secretNameTextField()->text().size(), 256);
-    form->secretNameTextField()->setText("Remote login");
-    form->usernameTextField()->setText("admin");
-    form->passwordTextField()->setText("a");
-    form->passwordConfirmTextField()->setText("b");
+    farlink::test::clickAndRetype(*form->secretNameTextField(), "Remote login");
+    farlink::test::clickAndRetype(*form->usernameTextField(), "admin");
+    farlink::test::clickAndRetype(*form->passwordTextField(), "a");
+    farlink::test::clickAndRetype(*form->passwordConfirmTextField(), "b");
     QLineEdit* vaultPassword = form->vaultPasswordView()->secureTextField();
-    vaultPassword->setText("wrong vault password");
+    farlink::test::clickAndRetype(*vaultPassword, "wrong vault password");
     EXPECT_FALSE(form->doneButton()->isEnabled());  // "a" and "b" differ
-    form->passwordTextField()->setText("secret=");
-    form->passwordConfirmTextField()->setText("secret=");
+    farlink::test::clickAndRetype(*form->passwordTextField(), "secret=");
+    farlink::test::clickAndRetype(*form->passwordConfirmTextField(), "secret=");
     ASSERT_TRUE(form->doneButton()->isEnabled());
-    save(sheet, "farlink-vault-add-credentials.png");
+    save(sheet, "vault-add-credentials.png");
 
     // A wrong vault password marks the field and keeps the form.
     form->doneButton()->click();
     ASSERT_TRUE(running([&] { return form->errorShown(); }));
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(vaults.pageCount(fixtures::VaultBackEnd::kSavePage), 0u);
-    save(sheet, "farlink-vault-add-credentials-wrong.png");
+    save(sheet, "vault-add-credentials-wrong.png");
 
     const QPointer<viewer::YelmAddSecretCredentialsViewController> shown = form;
-    vaultPassword->setText(QString::fromStdString(kVaultPassword));
+    farlink::test::clickAndRetype(*vaultPassword, QString::fromStdString(kVaultPassword));
     form->doneButton()->click();
     ASSERT_TRUE(running([&] { return gone(shown); }));
     EXPECT_EQ(vaults.pageCount(fixtures::VaultBackEnd::kSavePage), 1u);
@@ -586,12 +623,12 @@ TEST_F(VaultAddWindowTest, AMasterPasswordAndANoteAddedAppearInTheirListsAndCanc
     ASSERT_TRUE(listed(sheet, 1));
     auto* master = openForm<viewer::YelmAddMasterPasswordViewController>(sheet);
     ASSERT_NE(master, nullptr);
-    master->secretNameTextField()->setText("Agent master");
-    master->passwordTextField()->setText("Devpeer-Master-2");
+    farlink::test::clickAndRetype(*master->secretNameTextField(), "Agent master");
+    farlink::test::clickAndRetype(*master->passwordTextField(), "Devpeer-Master-2");
     EXPECT_FALSE(master->doneButton()->isEnabled());  // no vault password yet
-    master->vaultPasswordView()->secureTextField()->setText(QString::fromStdString(kVaultPassword));
+    farlink::test::clickAndRetype(*master->vaultPasswordView()->secureTextField(), QString::fromStdString(kVaultPassword));
     ASSERT_TRUE(master->doneButton()->isEnabled());
-    save(sheet, "farlink-vault-add-master.png");
+    save(sheet, "vault-add-master.png");
     const QPointer<viewer::YelmAddMasterPasswordViewController> masterShown = master;
     master->doneButton()->click();
     ASSERT_TRUE(running([&] { return gone(masterShown); }));
@@ -606,7 +643,7 @@ TEST_F(VaultAddWindowTest, AMasterPasswordAndANoteAddedAppearInTheirListsAndCanc
     ASSERT_TRUE(listed(sheet, 1));
     auto* note = openForm<viewer::YelmAddSecretNoteViewController>(sheet);
     ASSERT_NE(note, nullptr);
-    note->noteTextView()->setPlainText(QString(2049, 'z'));
+    farlink::test::clickAndRetype(*note->noteTextView(), QString(2049, 'z'));
     EXPECT_EQ(note->noteTextView()->toPlainText().size(), 2048);
     QPointer<viewer::YelmAddSecretNoteViewController> noteShown = note;
     note->cancelButton()->click();
@@ -616,11 +653,11 @@ TEST_F(VaultAddWindowTest, AMasterPasswordAndANoteAddedAppearInTheirListsAndCanc
     note = openForm<viewer::YelmAddSecretNoteViewController>(sheet);
     ASSERT_NE(note, nullptr);
     EXPECT_TRUE(note->noteTextView()->toPlainText().isEmpty());
-    note->secretNameTextField()->setText("Greeting");
-    note->noteTextView()->setPlainText(QString::fromUtf8("Grüße ✓"));
-    note->vaultPasswordView()->secureTextField()->setText(QString::fromStdString(kVaultPassword));
+    farlink::test::clickAndRetype(*note->secretNameTextField(), "Greeting");
+    farlink::test::clickAndRetype(*note->noteTextView(), QString::fromUtf8("Grüße ✓"));
+    farlink::test::clickAndRetype(*note->vaultPasswordView()->secureTextField(), QString::fromStdString(kVaultPassword));
     EXPECT_EQ(note->doneButton()->titleForState(viewer::kButtonStateNormal).toStdString(), "secret-vault.button.title.save");
-    save(sheet, "farlink-vault-add-note.png");
+    save(sheet, "vault-add-note.png");
     noteShown = note;
     note->doneButton()->click();
     ASSERT_TRUE(running([&] { return gone(noteShown); }));

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "support/UserTyping.h"
 #include "fixtures/FakeAgentAdminTools.h"
 #include "viewer/adminui/CommandLineFeature.h"
 #include "viewer/adminui/CommandLineViewController.h"
@@ -123,7 +126,9 @@ TEST_F(CommandLineSessionTest, TheCommandLineTabRunsAShellOnTheAgent) {
     EXPECT_TRUE(outputHas(welcome)) << page()->output()->toPlainText().toStdString();
     ASSERT_TRUE(running([&] { return page()->powerShellButton()->isEnabled(); })) << "the agent has PowerShell 7.2";
 
-    page()->input()->setText("dir");
+    // The title stands apart from the input line.
+    EXPECT_GE(page()->input()->geometry().left() - page()->prompt()->geometry().right(), 6);
+    farlink::test::clickAndType(*page()->input(), "dir");
     page()->tfCommandLineSendEnter();
     ASSERT_TRUE(outputHas("printer-log.txt"));
     EXPECT_TRUE(page()->input()->text().isEmpty());
@@ -131,7 +136,7 @@ TEST_F(CommandLineSessionTest, TheCommandLineTabRunsAShellOnTheAgent) {
     page()->powerShellButton()->click();
     ASSERT_TRUE(running([&] { return page()->prompt()->text().toStdString() == viewer::VuLanguage::get("powershell"); }));
     EXPECT_FALSE(page()->warningStrip()->isVisible()) << "PowerShell 7.2 needs no warning";
-    page()->input()->setText("dir");
+    farlink::test::clickAndType(*page()->input(), "dir");
     page()->tfCommandLineSendEnter();
     ASSERT_TRUE(outputHas("printer-log.txt\n\n\nPS C:\\Users\\Dana> "));
     EXPECT_EQ(page()->output()->toPlainText().toStdString().find('\x1b'), std::string::npos)
@@ -142,7 +147,7 @@ TEST_F(CommandLineSessionTest, TheCommandLineTabRunsAShellOnTheAgent) {
     EXPECT_EQ(RecordingSheet::proposed.rfind("command_line_output_77_", 0), 0u);
     std::filesystem::remove(exported_);
 
-    if (const char* folder = std::getenv("FARLINK_GRAB_FOLDER")) {
+    if (const char* folder = FARLINK_ARTEFACTS_DIR; QDir().mkpath(folder)) {
         window->resize(1000, 640);
         window->grab().save(QString::fromStdString(std::string(folder) + "/command-line-tab.png"));
         // The green theme, and the warning as an old PowerShell gives it.
@@ -174,7 +179,7 @@ TEST_F(CommandLineSessionTest, TheSessionMenuListsTheAgentsSessionsAndSwitches) 
     ASSERT_TRUE(running([&] { return !window->switchingSessionWarning()->isVisibleTo(window); }));
     EXPECT_EQ(host->wtsLastSelectedId(std::nullopt), 2u);
 
-    if (const char* folder = std::getenv("FARLINK_GRAB_FOLDER")) {
+    if (const char* folder = FARLINK_ARTEFACTS_DIR; QDir().mkpath(folder)) {
         host->wtsSessionSelected(1);
         ASSERT_TRUE(running([&] { return window->switchingSessionWarning()->isVisibleTo(window); }));
         window->resize(1000, 640);
