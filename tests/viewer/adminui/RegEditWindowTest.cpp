@@ -26,7 +26,7 @@
 
 #include "support/LanguageTables.h"
 #include "support/QtApplication.h"
-#include "support/UserTyping.h"
+#include "support/UserInput.h"
 #include "viewer/admin/RegistryTestSupport.h"
 #include "viewer/adminui/RegEditItemModels.h"
 #include "viewer/adminui/YelmRegEditValueController.h"

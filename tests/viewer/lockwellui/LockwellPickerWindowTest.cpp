@@ -20,7 +20,7 @@
 #include "noxautils/security/VuSecureString.h"
 #include "noxautils/strings/Base64.h"
 #include "support/LanguageTables.h"
-#include "support/UserTyping.h"
+#include "support/UserInput.h"
 #include "viewer/app/launch/QtAppPlatform.h"
 #include "viewer/appui/SessionWindowFixture.h"
 #include "viewer/vaultui/VaultSheetFeature.h"

@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QWidget>
 
-#include "support/UserTyping.h"
+#include "support/UserInput.h"
 #include "fixtures/lockwell/LockwellService.h"
 #include "viewer/app/launch/QtAppPlatform.h"
 #include "viewer/appui/SessionWindowFixture.h"

@@ -11,7 +11,7 @@
 
 #include "support/LanguageTables.h"
 #include "support/QtApplication.h"
-#include "support/UserTyping.h"
+#include "support/UserInput.h"
 #include "viewer/lockwell/LockwellTestSupport.h"
 #include "viewer/lockwellui/LockwellSignInFeature.h"
 

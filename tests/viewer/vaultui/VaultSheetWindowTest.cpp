@@ -16,7 +16,7 @@
 #include <string>
 
 #include "support/LanguageTables.h"
-#include "support/UserTyping.h"
+#include "support/UserInput.h"
 #include "fixtures/admin/SystemCommandAgent.h"
 #include "fixtures/vault/VaultBackEnd.h"
 #include "noxautils/security/VuSecureString.h"

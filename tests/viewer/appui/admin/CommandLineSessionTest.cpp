@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "support/UserTyping.h"
+#include "support/UserInput.h"
 #include "fixtures/FakeAgentAdminTools.h"
 #include "viewer/adminui/CommandLineFeature.h"
 #include "viewer/adminui/CommandLineViewController.h"
