@@ -19,10 +19,12 @@
 #include <mutex>
 #include <sstream>
 
+#include "PeerAgent.h"
 #include "PeerDesktop.h"
 #include "PeerFolder.h"
 #include "PeerSystemCommands.h"
 #include "fixtures/admin/SystemCommandAgent.h"
+#include "support/LanguageTables.h"
 #include "support/LogCapture.h"
 #include "viewer/adminui/PrivilegesElevationController.h"
 #include "viewer/adminui/RemotePrintingFeature.h"
@@ -68,8 +70,13 @@ protected:
         root = fs::temp_directory_path() / ("farlink-devpeer-test-" + std::to_string(::getpid()));
         fs::remove_all(root);
         folder = std::make_unique<devpeer::PeerFolder>(root / "remote");
+        // The English table, so that the pictures show the texts a
+        // technician reads.
+        viewer::VuLanguage::setStrings(
+            farlink::test::readLanguageTable(fs::path(FARLINK_SOURCE_DIR) / "resources/languages/en.json"));
         Session session;
-        session.login.sessionInfoExtra = "<is_linux>true</is_linux>";
+        // The agent announces itself as the development peer's does.
+        session.login = devpeer::agentLoginScript(false);
         session.login.otherPackets = [peer = peer](const viewer::VuPacket& packet) {
             std::lock_guard lock(peer->mutex);
             const auto agent = peer->agent.lock();
@@ -103,6 +110,7 @@ protected:
             peer->desktop = nullptr;
         }
         SessionWindowFixture::TearDown();
+        viewer::VuLanguage::setStrings({});
         fs::remove_all(root);
     }
 
@@ -203,7 +211,9 @@ TEST_F(DevelopmentPeerSessionTest, TheFileTabListsAndDownloadsThePeersFolder) {
     auto* tab = window->fileTransfer();
     ASSERT_TRUE(tab);
     auto* tree = tab->remoteTreeModel();
+    // The agent's one drive, and its folders below it.
     ASSERT_TRUE(running([&] { return tree->rowCount() == 1 && tree->rowCount(tree->index(0, 0)) == 4; }));
+    EXPECT_EQ(tree->index(0, 0).data().toString(), "C:\\");
     window->tabButton(ViewerController::Tab::FileTransfer)->click();
     tab->remoteTreeView()->selectionModel()->select(tree->index(0, 0), QItemSelectionModel::ClearAndSelect);
     auto* table = tab->remoteTableModel();
