@@ -118,6 +118,13 @@ public:
 
     // --- browsing -----------------------------------------------------------------
     void FillLocalFolderTree();
+    // The folders from a root of the local tree down to the home folder,
+    // each read on the way; empty when the home folder is not reachable.
+    static FTPElementList LocalStartPath(const FTPElementList& roots, const std::string& home);
+    // Opens the local tree along `path` and selects its last folder, so
+    // the local side starts there; not when a local folder is already
+    // selected.
+    void OpenLocalStartFolder(const FTPElementList& path);
     void FillRemoteFolderTree();
     void RefreshLocalTree();
     void HighlighItemOnTree(const std::shared_ptr<FTPElement>& element, VuOutlineView* view, FTPTreeView* tree);
