@@ -30,6 +30,9 @@ namespace {
 
 using noxa::ui::toQString;
 
+// The file tables' name column at its start, in pixels.
+constexpr int kNameColumnWidth = 200;
+
 // The tab's titles: bold, two points above the tab font of 13 points.
 void titleFont(QLabel* label) {
     QFont font = label->font();
@@ -239,7 +242,10 @@ QWidget* FTPViewController::buildSide(bool local) {
     table->horizontalHeader()->setSortIndicatorShown(false);
     table->verticalHeader()->hide();
     table->setShowGrid(false);
-    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // One line per item, and every column reachable: a pane narrower than
+    // its columns scrolls rather than cutting the date and attributes off.
+    table->setWordWrap(false);
+    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     table->setDragEnabled(true);
     acceptDrops(table, true);
     table->setDropIndicatorShown(true);
@@ -293,6 +299,15 @@ void FTPViewController::SetDataSource() {
     remoteTableSelection_ = new FTPSelectionModel(remoteTableModel_, tableVeto(remoteTableView_.get()), this);
     tvRemoteFiles_->setSelectionModel(remoteTableSelection_);
     tvRemoteFiles_->setTable(remoteTableView_.get());
+    for (QTableView* table : {tvLocalFiles_, tvRemoteFiles_}) {
+        // The name gets a fixed start the technician may widen; the other
+        // columns are as wide as their texts, the last one filling the rest.
+        QHeaderView* header = table->horizontalHeader();
+        header->setSectionResizeMode(QHeaderView::ResizeToContents);
+        header->setSectionResizeMode(FTPFileTableModel::Name, QHeaderView::Interactive);
+        header->resizeSection(FTPFileTableModel::Name, kNameColumnWidth);
+        header->setStretchLastSection(true);
+    }
     progressTableViewController_->SetDelegate(this);
 
     ovLocalTree_->InitWithDelegate(this);
@@ -463,7 +478,10 @@ void FTPViewController::OpenLocalStartFolder(const FTPElementList& path) {
         localTreeModel_->rowCount(at);
         ovLocalTree_->expand(at);
     }
+    // The shortcuts keep acting on the tree the technician used last.
+    const uint32_t lastTree = LastSelectedTree();
     HighlighItemOnTree(path.back(), ovLocalTree_, localFolderTree_.get());
+    setLastSelectedTree(lastTree);
 }
 
 void FTPViewController::RefreshLocalTree() { localTreeModel_->reloadAll(); }

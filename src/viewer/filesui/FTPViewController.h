@@ -117,6 +117,8 @@ public:
     const std::shared_ptr<FTPTransferQueue>& transferQueue() const { return transfers_; }
 
     // --- browsing -----------------------------------------------------------------
+    // The tab's texts in the current language.
+    void SetTranslations();
     void FillLocalFolderTree();
     // The folders from a root of the local tree down to the home folder,
     // each read on the way; empty when the home folder is not reachable.
@@ -334,7 +336,6 @@ private:
     friend class Reports;
 
     void SetDataSource();
-    void SetTranslations();
     void configureButtons();
     QWidget* buildSide(bool local);
     FTPTableView* tableOf(const VuTableView* view) const;

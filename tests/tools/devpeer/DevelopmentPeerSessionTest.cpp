@@ -70,10 +70,6 @@ protected:
         root = fs::temp_directory_path() / ("farlink-devpeer-test-" + std::to_string(::getpid()));
         fs::remove_all(root);
         folder = std::make_unique<devpeer::PeerFolder>(root / "remote");
-        // The English table, so that the pictures show the texts a
-        // technician reads.
-        viewer::VuLanguage::setStrings(
-            farlink::test::readLanguageTable(fs::path(FARLINK_SOURCE_DIR) / "resources/languages/en.json"));
         Session session;
         // The agent announces itself as the development peer's does.
         session.login = devpeer::agentLoginScript(false);
@@ -110,7 +106,6 @@ protected:
             peer->desktop = nullptr;
         }
         SessionWindowFixture::TearDown();
-        viewer::VuLanguage::setStrings({});
         fs::remove_all(root);
     }
 
@@ -210,6 +205,10 @@ TEST_F(DevelopmentPeerSessionTest, TheSecondMonitorCanBePicked) {
 TEST_F(DevelopmentPeerSessionTest, TheFileTabListsAndDownloadsThePeersFolder) {
     auto* tab = window->fileTransfer();
     ASSERT_TRUE(tab);
+    // The English texts, so that the picture shows what a technician reads.
+    viewer::VuLanguage::setStrings(
+        farlink::test::readLanguageTable(fs::path(FARLINK_SOURCE_DIR) / "resources/languages/en.json"));
+    tab->SetTranslations();
     auto* tree = tab->remoteTreeModel();
     // The agent's one drive, and its folders below it.
     ASSERT_TRUE(running([&] { return tree->rowCount() == 1 && tree->rowCount(tree->index(0, 0)) == 4; }));
@@ -249,6 +248,11 @@ TEST_F(DevelopmentPeerSessionTest, TheFileTabListsAndDownloadsThePeersFolder) {
     ASSERT_TRUE(running([&] {
         return fs::exists(downloaded) && fs::file_size(downloaded) == fs::file_size(root / "remote" / "Logs" / "printer.log") &&
                same(downloaded, root / "remote" / "Logs" / "printer.log");
+    }));
+    // The local side shows the file once the transfer is done.
+    auto* localTable = tab->localTableModel();
+    ASSERT_TRUE(running([&] {
+        return localTable->rowCount() == 1 && localTable->index(0, 0).data().toString() == "printer.log";
     }));
     grab("devpeer-files.png");
 }

@@ -225,6 +225,8 @@ TEST_F(FileTabTest, TheLocalSideOpensAtTheHomeFolder) {
     ASSERT_TRUE(at.isValid());
     EXPECT_TRUE(fresh->localTreeView()->selectionModel()->isSelected(at));
     EXPECT_TRUE(fresh->localTreeView()->isExpanded(at.parent()));
+    // No tree counts as the technician's choice yet.
+    EXPECT_EQ(fresh->LastSelectedTree(), 0u);
     fresh.reset();
     main->drain();
 }
