@@ -351,7 +351,7 @@ int main(int argc, char* argv[]) {
     const fixtures::FakeAgentSystemInfo systemInfo;
     // The remote computer is a Windows one, so that the registry, the
     // command line and every system-information category can be tried; the
-    // served folder keeps this machine's paths.
+    // served folder is its drive C:.
     // The agent's desktop and its files; the folder lives in the run folder.
     std::string pattern = (fs::temp_directory_path() / "farlink-devpeer-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {

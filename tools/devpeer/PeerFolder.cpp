@@ -35,7 +35,12 @@ void makeTree(const fs::path& root) {
 
 }  // namespace
 
-PeerFolder::PeerFolder(fs::path root) : root_(std::move(root)), files_(root_.string()) { makeTree(root_); }
+// The peer's agent is a Windows one (its session information marks no other
+// system), so the viewer asks for its files in Windows paths below "C:\".
+PeerFolder::PeerFolder(fs::path root)
+    : root_(std::move(root)), files_(root_.string(), fixtures::RemoteFileSystem::PathStyle::Windows) {
+    makeTree(root_);
+}
 
 bool PeerFolder::handles(uint32_t type) {
     return (type >= 4 && type <= 7) || type == 321 || (type >= 16 && type <= 18) || (type >= 32 && type <= 34);

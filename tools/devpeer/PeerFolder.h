@@ -11,8 +11,9 @@ namespace devpeer {
 
 // The development agent's file system: a small folder tree made for the
 // run (documents, pictures, a project and a log large enough to take a few
-// blocks), served as a Linux agent serves its files to the file-transfer
-// tab: listings, downloads, uploads, renames, moves and deletions.
+// blocks), served as a Windows agent serves its files to the file-transfer
+// tab, as its drive "C:\": listings, downloads, uploads, renames, moves and
+// deletions.
 //
 // Threads: `answer` may be called from any thread (the agent's network
 // thread); one request is answered at a time.

@@ -182,8 +182,9 @@ void NoxaConsoleAppController::startThreads() {
         launchedApplicationsController_ = services_.launchedApplications(userData_, weak_from_this());
     }
     std::weak_ptr<NoxaConsoleAppController> weak = weak_from_this();
+    sessionsSeen_.clear();
     checkSessionsToRemoveTimer_ = main.every(kSessionsCheckInterval, [weak] {
-        noxa::log::info("Session to be removed");
+        if (const auto self = weak.lock()) self->logRemovedSessions();
         platform::MainQueue::shared().async([weak] {
             if (const auto self = weak.lock()) {
                 self->notifyObserverWithBlock([](auto& observer) { observer.sessionListUpdated(); });
@@ -191,6 +192,17 @@ void NoxaConsoleAppController::startThreads() {
         });
     });
     sessionsStatusTimer_ = main.every(kSessionStatusInterval, [] {});
+}
+
+void NoxaConsoleAppController::logRemovedSessions() {
+    // The check runs every few seconds while sessions stand: only a session
+    // that has gone since the last check is worth a line.
+    std::vector<LaunchRequest> current = activeConnections();
+    for (const auto& seen : sessionsSeen_) {
+        if (std::find(current.begin(), current.end(), seen) == current.end())
+            noxa::log::info("Session to be removed");
+    }
+    sessionsSeen_ = std::move(current);
 }
 
 void NoxaConsoleAppController::stopThreads() {

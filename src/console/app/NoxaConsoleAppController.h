@@ -158,6 +158,7 @@ private:
     std::shared_ptr<VuComServerComm> newCall(const std::string& tag);
     void startThreads();
     void stopThreads();
+    void logRemovedSessions();
     void doLogoutTimerPerform();
     void askQuestion(const char* title, const char* message, std::function<void()> onYes,
                      std::function<void()> onNo = nullptr);
@@ -185,6 +186,9 @@ private:
     std::shared_ptr<LaunchedApplications> launchedApplicationsController_;
     platform::Timer sessionsStatusTimer_;
     platform::Timer checkSessionsToRemoveTimer_;
+    // The launched sessions at the last check, so that each removal is
+    // logged once.
+    std::vector<LaunchRequest> sessionsSeen_;
     platform::Timer clockTimer_;
     // Present from the countdown's start until it is cancelled, also after
     // it fired, so that no second countdown starts before that.

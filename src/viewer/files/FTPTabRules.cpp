@@ -213,6 +213,29 @@ std::optional<int64_t> FTPTabRules::rowAtOffset(int64_t rows, double rowHeight, 
     return static_cast<int64_t>(row);
 }
 
+std::optional<FTPTabRules::LocalStart> FTPTabRules::localStart(const FTPElementList& roots, const std::string& home) {
+    const fs::path target = fs::path(home).lexically_normal();
+    if (!target.is_absolute()) return std::nullopt;
+    std::optional<LocalStart> best;
+    size_t bestDepth = 0;
+    for (const auto& root : roots) {
+        if (!root) continue;
+        const fs::path base = fs::path(root->Path()).lexically_normal();
+        if (!base.is_absolute()) continue;
+        const fs::path below = target.lexically_relative(base);
+        if (below.empty() || *below.begin() == "..") continue;
+        const size_t depth = static_cast<size_t>(std::distance(base.begin(), base.end()));
+        if (best && depth <= bestDepth) continue;
+        LocalStart start{root, {}};
+        for (const auto& part : below) {
+            if (part != "." && !part.empty()) start.steps.push_back(part.string());
+        }
+        best = std::move(start);
+        bestDepth = depth;
+    }
+    return best;
+}
+
 // --- overwrite --------------------------------------------------------------------------------
 
 int32_t FTPOverwritePolicy::actionForCell(int cell) {

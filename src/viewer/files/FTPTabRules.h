@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "viewer/files/FTPElement.h"
 #include "viewer/files/FTPQueueElement.h"
@@ -132,6 +133,17 @@ public:
     // (rows of `rowHeight` pixels from the top); none past the last row, or
     // above the first.
     static std::optional<int64_t> rowAtOffset(int64_t rows, double rowHeight, double y);
+
+    // --- the local side's first folder -----------------------------------------
+    // Where the local side opens: the home folder, reached from the root
+    // whose path holds it most closely, through the named folders below
+    // that root (none when the root is the home folder itself).
+    struct LocalStart {
+        std::shared_ptr<FTPElement> root;
+        std::vector<std::string> steps;
+    };
+    // Nothing when `home` is not an absolute path or no root holds it.
+    static std::optional<LocalStart> localStart(const FTPElementList& roots, const std::string& home);
 };
 
 // The choice of the overwrite panel and how long it holds: until the

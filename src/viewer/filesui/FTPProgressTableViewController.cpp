@@ -13,6 +13,9 @@ namespace viewer {
 
 namespace {
 
+// The local and remote folder columns at their start, in pixels.
+constexpr int kFolderColumnWidth = 220;
+
 constexpr int kButton = 18;
 constexpr int kGap = 4;
 
@@ -102,7 +105,18 @@ FTPProgressTableViewController::FTPProgressTableViewController(TextLookup lookup
     view_->setItemDelegate(cells_);
     view_->setSelectionBehavior(QAbstractItemView::SelectRows);
     view_->verticalHeader()->hide();
-    view_->horizontalHeader()->setStretchLastSection(true);
+    // One line per transfer: the short columns as wide as their texts, the
+    // two folders cut in the middle, where a long path matters least, and
+    // the progress bar filling the rest.
+    view_->setWordWrap(false);
+    view_->setTextElideMode(Qt::ElideMiddle);
+    QHeaderView* header = view_->horizontalHeader();
+    for (const int column : {FTPProgressTableModel::Name, FTPProgressTableModel::Type, FTPProgressTableModel::Size,
+                             FTPProgressTableModel::State})
+        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    for (const int column : {FTPProgressTableModel::Local, FTPProgressTableModel::Remote})
+        header->resizeSection(column, kFolderColumnWidth);
+    header->setStretchLastSection(true);
 }
 
 FTPProgressTableViewController::~FTPProgressTableViewController() = default;

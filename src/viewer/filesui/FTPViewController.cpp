@@ -1,5 +1,7 @@
 #include "viewer/filesui/FTPViewController.h"
 
+#include <algorithm>
+
 #include <QAbstractItemDelegate>
 #include <QFont>
 #include <QHBoxLayout>
@@ -15,7 +17,9 @@
 #include "noxautils/log/Log.h"
 #include "noxautils/uiqt/QtText.h"
 #include "platform/MainQueue.h"
+#include "platform/Paths.h"
 #include "viewer/files/FTPClickRules.h"
+#include "viewer/files/FTPTabRules.h"
 #include "viewer/filesui/FTPFileTableModel.h"
 #include "viewer/filesui/FTPFolderTreeModel.h"
 #include "viewer/filesui/FTPTransferPanels.h"
@@ -25,6 +29,9 @@ namespace viewer {
 namespace {
 
 using noxa::ui::toQString;
+
+// The file tables' name column at its start, in pixels.
+constexpr int kNameColumnWidth = 200;
 
 // The tab's titles: bold, two points above the tab font of 13 points.
 void titleFont(QLabel* label) {
@@ -235,7 +242,10 @@ QWidget* FTPViewController::buildSide(bool local) {
     table->horizontalHeader()->setSortIndicatorShown(false);
     table->verticalHeader()->hide();
     table->setShowGrid(false);
-    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // One line per item, and every column reachable: a pane narrower than
+    // its columns scrolls rather than cutting the date and attributes off.
+    table->setWordWrap(false);
+    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     table->setDragEnabled(true);
     acceptDrops(table, true);
     table->setDropIndicatorShown(true);
@@ -289,6 +299,15 @@ void FTPViewController::SetDataSource() {
     remoteTableSelection_ = new FTPSelectionModel(remoteTableModel_, tableVeto(remoteTableView_.get()), this);
     tvRemoteFiles_->setSelectionModel(remoteTableSelection_);
     tvRemoteFiles_->setTable(remoteTableView_.get());
+    for (QTableView* table : {tvLocalFiles_, tvRemoteFiles_}) {
+        // The name gets a fixed start the technician may widen; the other
+        // columns are as wide as their texts, the last one filling the rest.
+        QHeaderView* header = table->horizontalHeader();
+        header->setSectionResizeMode(QHeaderView::ResizeToContents);
+        header->setSectionResizeMode(FTPFileTableModel::Name, QHeaderView::Interactive);
+        header->resizeSection(FTPFileTableModel::Name, kNameColumnWidth);
+        header->setStretchLastSection(true);
+    }
     progressTableViewController_->SetDelegate(this);
 
     ovLocalTree_->InitWithDelegate(this);
@@ -416,15 +435,53 @@ void FTPViewController::FillLocalFolderTree() {
             drive->setSubfolders(FTPModel::GetFoldersAtPath(path));
             drive->setFiles(FTPModel::GetFilesAtPath(path));
         }
+        auto startPath = LocalStartPath(drives, platform::Paths::home().string());
         if (const auto self = reports.lock())
-            self->onMain([drives = std::move(drives)](FTPViewController& tab) {
+            self->onMain([drives = std::move(drives), startPath = std::move(startPath)](FTPViewController& tab) {
                 tab.localFolderTree_->SetTreeType(FTPTreeView::kLocal);
                 tab.localFolderTree_->SetSource(drives);
                 tab.localFolderTree_->setDelegate(&tab);
                 tab.localTreeModel_->reloadAll();
                 noxa::log::info("Local tree loaded");
+                tab.OpenLocalStartFolder(startPath);
             });
     });
+}
+
+FTPElementList FTPViewController::LocalStartPath(const FTPElementList& roots, const std::string& home) {
+    const auto start = FTPTabRules::localStart(roots, home);
+    if (!start) return {};
+    // Each folder on the way is read so that the next one can be found in
+    // it; a folder that cannot be read ends the way where it is.
+    FTPElementList path{start->root};
+    for (const auto& name : start->steps) {
+        const auto& folder = path.back();
+        if (folder != start->root) folder->setSubfolders(FTPModel::GetFoldersAtPath(folder->Path()));
+        const auto subfolders = folder->subfolders().value_or(FTPElementList{});
+        const auto next = std::find_if(subfolders.begin(), subfolders.end(),
+                                       [&](const auto& sub) { return sub && sub->Name() == name; });
+        if (next == subfolders.end()) return {};
+        path.push_back(*next);
+    }
+    return path;
+}
+
+void FTPViewController::OpenLocalStartFolder(const FTPElementList& path) {
+    if (path.empty() || !ovLocalTree_) return;
+    // A folder the technician chose while the disk was read stays chosen.
+    if (localFolderTree_->GetLastSelectedLocalTreeElement()) return;
+    for (size_t i = 0; i + 1 < path.size(); ++i) {
+        // Its rows are made before the view opens it, so the next folder
+        // has a row to be found by.
+        const QModelIndex at = localTreeModel_->indexOf(path[i]);
+        if (!at.isValid()) return;
+        localTreeModel_->rowCount(at);
+        ovLocalTree_->expand(at);
+    }
+    // The shortcuts keep acting on the tree the technician used last.
+    const uint32_t lastTree = LastSelectedTree();
+    HighlighItemOnTree(path.back(), ovLocalTree_, localFolderTree_.get());
+    setLastSelectedTree(lastTree);
 }
 
 void FTPViewController::RefreshLocalTree() { localTreeModel_->reloadAll(); }

@@ -117,7 +117,16 @@ public:
     const std::shared_ptr<FTPTransferQueue>& transferQueue() const { return transfers_; }
 
     // --- browsing -----------------------------------------------------------------
+    // The tab's texts in the current language.
+    void SetTranslations();
     void FillLocalFolderTree();
+    // The folders from a root of the local tree down to the home folder,
+    // each read on the way; empty when the home folder is not reachable.
+    static FTPElementList LocalStartPath(const FTPElementList& roots, const std::string& home);
+    // Opens the local tree along `path` and selects its last folder, so
+    // the local side starts there; not when a local folder is already
+    // selected.
+    void OpenLocalStartFolder(const FTPElementList& path);
     void FillRemoteFolderTree();
     void RefreshLocalTree();
     void HighlighItemOnTree(const std::shared_ptr<FTPElement>& element, VuOutlineView* view, FTPTreeView* tree);
@@ -327,7 +336,6 @@ private:
     friend class Reports;
 
     void SetDataSource();
-    void SetTranslations();
     void configureButtons();
     QWidget* buildSide(bool local);
     FTPTableView* tableOf(const VuTableView* view) const;

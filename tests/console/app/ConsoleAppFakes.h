@@ -85,6 +85,15 @@ struct FakeRequests : ::console::RequestsController {
     int cancels = 0;
 };
 
+// The viewers launched for the sign-in, as the test sets them.
+struct FakeLaunched : ::console::LaunchedApplications {
+    void launchApplicationWithRequest(const ::console::LaunchRequest& request) override { active.push_back(request); }
+    void closeApplicationsWithRequests(const std::vector<::console::LaunchRequest>&) override {}
+    std::vector<::console::LaunchRequest> activeConnections() override { return active; }
+    ::console::LaunchRequest selectedViewer() override { return nullptr; }
+    std::vector<::console::LaunchRequest> active;
+};
+
 // A signed-in technician with every page: history, inbox, online
 // technicians, switcher and chat.
 inline std::shared_ptr<::console::UserData> fixtureUserData() {
@@ -130,6 +139,7 @@ protected:
             requests.push_back(std::make_shared<FakeRequests>());
             return requests.back();
         };
+        services.launchedApplications = [this](auto, auto) { return launched; };
         services.webServiceURL = kTechURL;
         services.settings = &settings;
         services.logsFolder = folder / "logs";
@@ -159,6 +169,7 @@ protected:
     int mainWindowsMade = 0;
     std::shared_ptr<FakeAlerts> alerts = std::make_shared<FakeAlerts>();
     std::vector<std::shared_ptr<FakeRequests>> requests;
+    std::shared_ptr<FakeLaunched> launched = std::make_shared<FakeLaunched>();
     std::shared_ptr<NoxaConsoleAppController> controller;
 };
 

@@ -2,11 +2,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "ConsoleAppFakes.h"
 #include "console/common/NoxaLanguage.h"
 #include "noxautils/strings/Base64.h"
+#include "support/LogCapture.h"
 
 namespace test::console {
 namespace {
@@ -32,6 +34,31 @@ TEST_F(ControllerTest, SignInShowsTheMainWindowAndStartsOneKeepAliveAndFeed) {
     mainWindow->sessionUpdates = 0;
     advance(NoxaConsoleAppController::kSessionsCheckInterval);
     EXPECT_EQ(mainWindow->sessionUpdates, 1);
+}
+
+TEST_F(ControllerTest, SessionRemovalIsLoggedOncePerSessionThatGoes) {
+    signIn();
+    const auto first = std::make_shared<::console::ConnectToPcRequest>();
+    const auto second = std::make_shared<::console::ConnectToPcRequest>();
+    launched->active = {first, second};
+    LogCapture log;
+    const auto removals = [&] {
+        const auto lines = log.lines();
+        return std::count(lines.begin(), lines.end(), "Session to be removed");
+    };
+    mainWindow->sessionUpdates = 0;
+    // Standing sessions: the list is looked at each tick, nothing is removed.
+    for (int tick = 0; tick < 3; ++tick) advance(NoxaConsoleAppController::kSessionsCheckInterval);
+    EXPECT_EQ(removals(), 0);
+    EXPECT_EQ(mainWindow->sessionUpdates, 3);
+    // One session ends: one line, not one per later tick.
+    launched->active = {second};
+    for (int tick = 0; tick < 3; ++tick) advance(NoxaConsoleAppController::kSessionsCheckInterval);
+    EXPECT_EQ(removals(), 1);
+    // Both remaining and a new one: the one that went is logged.
+    launched->active = {std::make_shared<::console::ConnectToPcRequest>()};
+    advance(NoxaConsoleAppController::kSessionsCheckInterval);
+    EXPECT_EQ(removals(), 2);
 }
 
 TEST_F(ControllerTest, LogoutPostsTheLogoutCallAndShowsSignInAgain) {

@@ -19,10 +19,12 @@
 #include <mutex>
 #include <sstream>
 
+#include "PeerAgent.h"
 #include "PeerDesktop.h"
 #include "PeerFolder.h"
 #include "PeerSystemCommands.h"
 #include "fixtures/admin/SystemCommandAgent.h"
+#include "support/LanguageTables.h"
 #include "support/LogCapture.h"
 #include "viewer/adminui/PrivilegesElevationController.h"
 #include "viewer/adminui/RemotePrintingFeature.h"
@@ -69,7 +71,8 @@ protected:
         fs::remove_all(root);
         folder = std::make_unique<devpeer::PeerFolder>(root / "remote");
         Session session;
-        session.login.sessionInfoExtra = "<is_linux>true</is_linux>";
+        // The agent announces itself as the development peer's does.
+        session.login = devpeer::agentLoginScript(false);
         session.login.otherPackets = [peer = peer](const viewer::VuPacket& packet) {
             std::lock_guard lock(peer->mutex);
             const auto agent = peer->agent.lock();
@@ -202,8 +205,14 @@ TEST_F(DevelopmentPeerSessionTest, TheSecondMonitorCanBePicked) {
 TEST_F(DevelopmentPeerSessionTest, TheFileTabListsAndDownloadsThePeersFolder) {
     auto* tab = window->fileTransfer();
     ASSERT_TRUE(tab);
+    // The English texts, so that the picture shows what a technician reads.
+    viewer::VuLanguage::setStrings(
+        farlink::test::readLanguageTable(fs::path(FARLINK_SOURCE_DIR) / "resources/languages/en.json"));
+    tab->SetTranslations();
     auto* tree = tab->remoteTreeModel();
+    // The agent's one drive, and its folders below it.
     ASSERT_TRUE(running([&] { return tree->rowCount() == 1 && tree->rowCount(tree->index(0, 0)) == 4; }));
+    EXPECT_EQ(tree->index(0, 0).data().toString(), "C:\\");
     window->tabButton(ViewerController::Tab::FileTransfer)->click();
     tab->remoteTreeView()->selectionModel()->select(tree->index(0, 0), QItemSelectionModel::ClearAndSelect);
     auto* table = tab->remoteTableModel();
@@ -239,6 +248,11 @@ TEST_F(DevelopmentPeerSessionTest, TheFileTabListsAndDownloadsThePeersFolder) {
     ASSERT_TRUE(running([&] {
         return fs::exists(downloaded) && fs::file_size(downloaded) == fs::file_size(root / "remote" / "Logs" / "printer.log") &&
                same(downloaded, root / "remote" / "Logs" / "printer.log");
+    }));
+    // The local side shows the file once the transfer is done.
+    auto* localTable = tab->localTableModel();
+    ASSERT_TRUE(running([&] {
+        return localTable->rowCount() == 1 && localTable->index(0, 0).data().toString() == "printer.log";
     }));
     grab("devpeer-files.png");
 }

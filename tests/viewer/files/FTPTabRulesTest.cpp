@@ -60,6 +60,45 @@ TEST(FTPTabRules, DeletionConfirmations) {
     EXPECT_EQ(FTPTabRules::queueRemoval(queued).text(lookup), "remove_from_queue_warning:notes.txt");
 }
 
+TEST(FTPTabRules, LocalSideOpensAtTheHomeFolder) {
+    const auto volume = [](const std::string& name, const std::string& path) {
+        auto drive = FTPElement::CreateDriveElement(name, {});
+        drive->setPath(path);
+        return drive;
+    };
+    // The tree's roots as the tab makes them: the desktop, "/" and mounts.
+    const FTPElementList roots{volume("Desktop", "/home/dana/Desktop"), volume("/", "/"), volume("data", "/data"),
+                               volume("home", "/home")};
+    struct Case {
+        std::string home;
+        std::string root;  // empty: no start
+        std::vector<std::string> steps;
+    };
+    const Case cases[] = {
+        {"/home/dana", "/home", {"dana"}},            // the closest root, not "/"
+        {"/home/dana/", "/home", {"dana"}},
+        {"/srv/users/dana", "/", {"srv", "users", "dana"}},
+        {"/data", "/data", {}},                         // a root itself
+        {"/database/dana", "/", {"database", "dana"}},  // a name that only starts like a root
+        {"/", "/", {}},
+        {"", "", {}},
+        {"relative/dana", "", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.home);
+        const auto start = FTPTabRules::localStart(roots, c.home);
+        if (c.root.empty()) {
+            EXPECT_FALSE(start);
+            continue;
+        }
+        ASSERT_TRUE(start);
+        EXPECT_EQ(start->root->Path(), c.root);
+        EXPECT_EQ(start->steps, c.steps);
+    }
+    // Without a volume that holds it there is nowhere to open.
+    EXPECT_FALSE(FTPTabRules::localStart({volume("data", "/data")}, "/home/dana"));
+}
+
 TEST(FTPTabRules, ShortcutSides) {
     using Side = FTPTabRules::Side;
     EXPECT_EQ(FTPTabRules::tableSide(kLocalTableView), Side::Local);

@@ -201,6 +201,36 @@ TEST_F(FileTabTest, ListsTheRemoteRootAndItsFolder) {
     EXPECT_EQ(agent->sentOfType(4), 1u);
 }
 
+TEST_F(FileTabTest, TheLocalSideOpensAtTheHomeFolder) {
+    const char* previous = std::getenv("HOME");
+    const std::string savedHome = previous ? previous : "";
+    ::setenv("HOME", (base / "local").c_str(), 1);
+    auto otherAgent = std::make_shared<LoopbackAgent>((base / "remote").string());
+    auto fresh = std::make_unique<FTPViewController>([](const std::string& key) { return key; });
+    fresh->setHost(&host);
+    fresh->resize(1200, 800);
+    fresh->show();
+    fresh->InitializeDataSource(otherAgent, *otherAgent, 2, false);
+    const bool opened = pump([&] {
+        return rowNames(fresh->localTableModel()) == std::vector<std::string>{"sub", "up.txt"};
+    });
+    if (previous) ::setenv("HOME", savedHome.c_str(), 1);
+    else ::unsetenv("HOME");
+    ASSERT_TRUE(opened);
+    // The home folder is the tree's selection, its way down opened.
+    const auto chosen = fresh->localFolderTree().GetLastSelectedLocalTreeElement();
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(chosen->Path(), (base / "local").string());
+    const QModelIndex at = fresh->localTreeModel()->indexOf(chosen);
+    ASSERT_TRUE(at.isValid());
+    EXPECT_TRUE(fresh->localTreeView()->selectionModel()->isSelected(at));
+    EXPECT_TRUE(fresh->localTreeView()->isExpanded(at.parent()));
+    // No tree counts as the technician's choice yet.
+    EXPECT_EQ(fresh->LastSelectedTree(), 0u);
+    fresh.reset();
+    main->drain();
+}
+
 TEST(FTPFileTableDates, FarDatesShowTheirWholeYear) {
     using namespace std::chrono;
     const QString first = FTPFileTableModel::dateText(noxa::FileDate(sys_days(year(1601) / 1 / 1) + hours(12)));
