@@ -372,6 +372,9 @@ int main(int argc, char* argv[]) {
     // mark and the lookup of an accepted request's session, whose customer
     // the agent then speaks as.
     const auto requestQueue = std::make_shared<devpeer::PeerRequestQueue>(std::chrono::system_clock::now, kServerUID);
+    // The agent names itself as the computer of the request it serves, as
+    // the session window's title and bottom bar show it.
+    login.computerName = [requestQueue] { return requestQueue->agentIdentity().computerName; };
     login.otherPackets = [&agent = *agent, &systemInfo, &registry, &adminTools, &desktop, &folder, &main = *main,
                           &remoteAudio, requestQueue](const viewer::VuPacket& packet) {
         for (const auto& [type, body] : systemInfo.answer(packet.type, packet.data)) agent.send(type, body);
