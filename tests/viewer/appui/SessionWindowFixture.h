@@ -136,13 +136,17 @@ protected:
         return running([&] { return window->pages()->currentWidget() == page; });
     }
     // Saves a picture of the widget in the test program's pictures folder,
-    // to look at.
+    // to look at; a program without one keeps none.
     static void savePicture(QWidget* widget, const std::string& name) {
         ASSERT_NE(widget, nullptr);
+#ifdef FARLINK_ARTEFACTS_DIR
         QApplication::processEvents();
         const QString folder = QStringLiteral(FARLINK_ARTEFACTS_DIR);
         QDir().mkpath(folder);
         EXPECT_TRUE(widget->grab().save(folder + "/" + QString::fromStdString(name) + ".png")) << name;
+#else
+        (void)name;
+#endif
     }
     // Clicks the open alert's button of that language key.
     void answerAlert(const std::string& key) {

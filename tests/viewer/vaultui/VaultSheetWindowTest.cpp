@@ -77,6 +77,15 @@ protected:
     viewer::QtYelmVaultSheet* sheetShowing() {
         return running([&] { return feature->sheet() != nullptr; }) ? feature->sheet() : nullptr;
     }
+    // Opens the credentials from the main menu's vault button.
+    viewer::QtYelmVaultSheet* openFromVaultButton() {
+        auto* button = window->mainMenu()->toolButton(viewer::YelmMainMenuViewController::kVaultCode);
+        if (button == nullptr) return nullptr;
+        agent->send(368, noxa::bytesCopyOf("<loaded/>"));
+        if (!running([&] { return button->isEnabled(); })) return nullptr;
+        button->click();
+        return sheetShowing();
+    }
     // The tree once it shows the vaults (root row, its vaults).
     bool listed(viewer::QtYelmVaultSheet* sheet, int vaultsShown) {
         return running([&] {
@@ -149,12 +158,7 @@ TEST_F(VaultSheetWindowTest, InEnglishAsATechnicianSeesIt) {
     startVaultSession();
     if (HasFatalFailure()) return;
     viewer::VuLanguage::setStrings(farlink::test::readLanguageTable(viewer::VuLanguage::languagesFolder() / "en.json"));
-    auto* button = window->mainMenu()->toolButton(viewer::YelmMainMenuViewController::kVaultCode);
-    ASSERT_NE(button, nullptr);
-    agent->send(368, noxa::bytesCopyOf("<loaded/>"));
-    ASSERT_TRUE(running([&] { return button->isEnabled(); }));
-    button->click();
-    auto* sheet = sheetShowing();
+    auto* sheet = openFromVaultButton();
     ASSERT_NE(sheet, nullptr);
     ASSERT_TRUE(listed(sheet, 1));
     auto* list = sheet->list();
@@ -277,15 +281,6 @@ std::string injectionKeyInformation() {
 
 class VaultInsertWindowTest : public VaultSheetWindowTest {
 protected:
-    // Opens the credentials from the main menu's vault button.
-    viewer::QtYelmVaultSheet* openFromVaultButton() {
-        auto* button = window->mainMenu()->toolButton(viewer::YelmMainMenuViewController::kVaultCode);
-        if (button == nullptr) return nullptr;
-        agent->send(368, noxa::bytesCopyOf("<loaded/>"));
-        if (!running([&] { return button->isEnabled(); })) return nullptr;
-        button->click();
-        return sheetShowing();
-    }
     // Selects the sample credential, types the vault password and presses
     // the action button.
     void insertSample(viewer::QtYelmVaultSheet* sheet) {
