@@ -399,7 +399,10 @@ void NoxaRequestsListController::onFlagedButtonForRowData(const std::shared_ptr<
 void NoxaRequestsListController::showRequestMenuForComputer(const std::shared_ptr<VornRequestData>& request,
                                                             QPoint global) {
     if (!request) return;
+    if (rowMenu_) rowMenu_->deleteLater();
     auto* menu = new NoxaPopUpMenu(this);
+    menu->setParent(this);
+    rowMenu_ = menu;
     // The same words as the request's buttons.
     for (const auto& item : RequestsListModel::menuForRequest(*request)) {
         menu->addItemWithTitle(qtext(item.title), true, item.tag);

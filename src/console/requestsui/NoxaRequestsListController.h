@@ -18,6 +18,7 @@ class QStandardItemModel;
 namespace console {
 
 class NoxaButton;
+class NoxaPopUpMenu;
 class NoxaQueueSessionPopup;
 class NoxaRequestsController;
 class NoxaTableView;
@@ -111,6 +112,9 @@ private:
     NoxaButton* rejectButton_ = nullptr;
     NoxaButton* transferButton_ = nullptr;
     QPointer<NoxaQueueSessionPopup> transferPopup_;
+    // The row menu last opened: a menu closed by a click outside it chooses
+    // nothing, so it is let go when the next one opens or with the list.
+    QPointer<NoxaPopUpMenu> rowMenu_;
 };
 
 }  // namespace console

@@ -150,7 +150,7 @@ TEST_F(PeerRemoteAudioSessionTest, TheTechnicianHearsTheToneAndSwitchesTheEndpoi
     ASSERT_NE(selector, nullptr);
     ASSERT_TRUE(running([&] { return selector->table()->count() == 2; }));
     EXPECT_EQ(selector->table()->item(0)->text().toStdString(),
-              "Speakers (Realtek Audio)(" + viewer::VuLanguage::get("Selected") + ", " + viewer::VuLanguage::get("Default") + ")");
+              "Speakers (Realtek Audio) (" + viewer::VuLanguage::get("Selected") + ", " + viewer::VuLanguage::get("Default") + ")");
     EXPECT_EQ(selector->table()->item(1)->text().toStdString(), "Kopfhörer – Büro");
     {
         selector->adjustSize();
