@@ -64,9 +64,11 @@ PeerRequestQueue::PeerRequestQueue(Now now, std::string serverId, std::string se
 
 void PeerRequestQueue::rotate() {
     std::lock_guard lock(mutex_);
+    const auto now = now_();
+    std::erase_if(requests_, [&](const Request& request) { return now - request.created >= kLongestWait; });
+    if (requests_.size() >= kMostWaiting) return;
     const uint64_t id = nextId_++;
-    requests_.push_back(newRequest(id, static_cast<int>((id - 1) % 3) + 1, now_()));
-    if (!requests_.empty()) requests_.erase(requests_.begin());
+    requests_.push_back(newRequest(id, static_cast<int>((id - 1) % 3) + 1, now));
 }
 
 void PeerRequestQueue::setLookupServers(std::string serversElement) {
@@ -110,6 +112,7 @@ std::string PeerRequestQueue::acceptAnswer(const std::string& id) {
     const Request launched = *request;
     std::erase_if(accepted_, [&](const Request& earlier) { return earlier.id == launched.id; });
     accepted_.push_back(launched);
+    std::erase_if(requests_, [&](const Request& waiting) { return waiting.id == launched.id; });
     return std::string(kQueueOk) + requestElement("requestKey", "devpeer-request-key-" + id) +
            requestElement("serverid", serverId_) + requestElement("suid", serverUID_) +
            requestElement("customername", launched.customerName) +

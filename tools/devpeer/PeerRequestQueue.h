@@ -13,9 +13,11 @@
 namespace devpeer {
 
 // The development back end's queue of support requests: three at start (an
-// urgent one, one transferred to the technician, one paused), a new one
-// each `rotate` with the oldest dropped, as the requests poll ("0x00000010")
-// lists them with their waiting times; the urgent mark ("0x00000044") is
+// urgent one, one transferred to the technician, one paused), topped up by
+// `rotate` to at most five, as the requests poll ("0x00000010") lists them
+// with their waiting times. A request leaves when it is accepted or when it
+// has waited a quarter of an hour, never from under a technician who is
+// still reading it; the urgent mark ("0x00000044") is
 // kept per request. Each request is one customer at one computer
 // (`PeerIdentity`): its details ("0x00000012"), the accept answer
 // ("0x00000042", a launch of this peer's agent) and the viewer's lookup of
@@ -52,9 +54,12 @@ public:
     std::optional<fixtures::ScriptedAnswer> respond(const fixtures::ReceivedRequest& request);
     // The poll's answer as it stands.
     std::string requestListAnswer() const;
-    // One new request; the oldest leaves (an accepted one is still found by
-    // the lookup).
+    // Requests that have waited `kLongestWait` leave; a new one comes while
+    // fewer than `kMostWaiting` wait. (An accepted request has already
+    // left the queue; the lookup still finds it.)
     void rotate();
+    static constexpr size_t kMostWaiting = 5;
+    static constexpr std::chrono::minutes kLongestWait{15};
     std::vector<Request> requests() const;
     // The "servers" element of the lookup answer (where the agent is).
     void setLookupServers(std::string serversElement);

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "../../console/backend/BackendTest.h"
 #include "PeerIdentities.h"
@@ -176,7 +177,9 @@ TEST_F(AcceptedRequestSessionTest, ADeviceSessionAfterAnAcceptedRequestSpeaksAsT
     ASSERT_TRUE(queue.respond(lookupOf(std::to_string(chosen.id))));
     ASSERT_EQ(queue.agentIdentity().customerName, chosen.customerName);
 
-    queue.rotate();  // request 1 leaves the queue
+    clock->advance(std::chrono::minutes(7));
+    queue.rotate();  // request 1 has waited a quarter of an hour and leaves
+    ASSERT_EQ(queue.requests().front().id, 2u);
     const auto answer = queue.respond(lookupOf("1"));
     ASSERT_TRUE(answer);
     EXPECT_EQ(queue.agentIdentity().customerName, devpeer::kAgentComputer.customerName);
@@ -189,6 +192,38 @@ TEST_F(AcceptedRequestSessionTest, ADeviceSessionAfterAnAcceptedRequestSpeaksAsT
     EXPECT_EQ(customer.customerName, devpeer::kAgentComputer.customerName);
     EXPECT_EQ(customer.computerName, devpeer::kAgentComputer.computerName);
     EXPECT_EQ(customer.requestID, "1");
+}
+
+// A technician reading a request keeps it: the queue tops up to five and
+// lets a request go only when it is accepted or has waited a quarter of an
+// hour, so an accept after a minute's reading still finds it.
+TEST_F(AcceptedRequestSessionTest, ARequestStaysUntilAcceptedOrWaitedAQuarterOfAnHour) {
+    const auto ids = [&] {
+        std::vector<uint64_t> waiting;
+        for (const auto& request : queue.requests()) waiting.push_back(request.id);
+        return waiting;
+    };
+    ASSERT_EQ(ids(), (std::vector<uint64_t>{1, 2, 3}));
+    for (int tick = 0; tick < 4; ++tick) {
+        clock->advance(std::chrono::seconds(30));
+        queue.rotate();
+    }
+    EXPECT_EQ(ids(), (std::vector<uint64_t>{1, 2, 3, 4, 5}));
+
+    // The oldest, read for two minutes, is still there to accept.
+    controller->acceptRequest("1");
+    ASSERT_TRUE(runUntil([&] { return !host->launches.empty() || !host->alerts.empty(); }));
+    ASSERT_EQ(host->launches.size(), 1u) << (host->alerts.empty() ? "" : host->alerts[0]);
+    // Accepted, it leaves the queue; the next tick brings a new one.
+    EXPECT_EQ(ids(), (std::vector<uint64_t>{2, 3, 4, 5}));
+    clock->advance(std::chrono::seconds(30));
+    queue.rotate();
+    EXPECT_EQ(ids(), (std::vector<uint64_t>{2, 3, 4, 5, 6}));
+
+    // Request 2 came six minutes before the start: it leaves at fifteen.
+    clock->advance(std::chrono::minutes(7));
+    queue.rotate();
+    EXPECT_EQ(ids(), (std::vector<uint64_t>{3, 4, 5, 6, 7}));
 }
 
 }  // namespace
