@@ -105,7 +105,8 @@ private:
 // ("customer" is the request form's "customer number" label).
 inline constexpr const char* kUnnamedPeerKey = "chat_peer_customer";
 
-// A rectangle on the desktop, in pixels.
+// A rectangle on the desktop, in pixels; signed, as screens may lie left of
+// or above the primary one (the remote image's `FrameRect` is unsigned).
 struct Frame {
     int32_t x = 0;
     int32_t y = 0;
