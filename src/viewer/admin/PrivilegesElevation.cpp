@@ -1,5 +1,7 @@
 #include "viewer/admin/PrivilegesElevation.h"
 
+#include <utility>
+
 #include "noxautils/log/Log.h"
 #include "noxautils/security/SecretBytes.h"
 #include "noxautils/strings/TextEncoding.h"
@@ -36,22 +38,30 @@ bool PrivilegesElevation::RequestElevationWithCredentials(std::string_view usern
         noxa::log::info("PrivilegesElevation::RequestElevationWithCredentials - No session to send on");
         return false;
     }
-    std::string text = SystemCommandRecord::adminAccountText(username, password);
     // The record would carry no text for characters outside the code page.
-    auto encoded = noxa::encodeText(text, noxa::TextEncoding::WindowsCP1252);
-    const bool representable = encoded.has_value();
-    if (encoded) noxa::SecretBytes(std::move(*encoded)).clear();
-    if (!representable) {
-        wipeText(text);
+    if (unrepresentableField(username, password) != AccountField::None) {
         noxa::log::error("PrivilegesElevation::RequestElevationWithCredentials - The account holds characters that "
                          "Windows-1252 cannot represent; nothing sent");
         return false;
     }
+    std::string text = SystemCommandRecord::adminAccountText(username, password);
     noxa::Bytes record = SystemCommandRecord::extended(SystemCommandRecord::kRequestAdminWithAccount, text);
     wipeText(text);
     connection->sendPacketWithType(SystemCommandRecord::kPacketType, std::move(record));
     noxa::log::info("PrivilegesElevation::RequestElevationWithCredentials - Request sent");
     return true;
+}
+
+PrivilegesElevation::AccountField PrivilegesElevation::unrepresentableField(std::string_view username,
+                                                                           std::string_view password) {
+    for (const auto& [field, text] : {std::pair{AccountField::UserName, username},
+                                      std::pair{AccountField::Password, password}}) {
+        auto encoded = noxa::encodeText(text, noxa::TextEncoding::WindowsCP1252);
+        if (!encoded) return field;
+        // The password's encoded copy is wiped.
+        noxa::SecretBytes(std::move(*encoded)).clear();
+    }
+    return AccountField::None;
 }
 
 bool PrivilegesElevation::canConfirm(bool technicianProvides, std::string_view username, std::string_view password) {

@@ -28,6 +28,11 @@ public:
     // is never logged; the copies made here are wiped after the send.
     bool RequestElevationWithCredentials(std::string_view username, std::string_view password) const;
 
+    // The first of the account's texts that Windows-1252 cannot represent,
+    // which the technician is told of before anything is sent.
+    enum class AccountField { None, UserName, Password };
+    static AccountField unrepresentableField(std::string_view username, std::string_view password);
+
     // Whether a request can be confirmed: always for the remote user's
     // credentials; with the technician's only when both texts have content
     // (not blank).

@@ -342,47 +342,37 @@ std::string YelmRegistryEditService::multiStringFromBytes(noxa::ByteView bytes) 
         strings.pop_back();  // what follows the last zero unit
         if (!strings.empty() && strings.back().empty()) strings.pop_back();  // the list's own end
     }
-    // One line per string. A change folds each pair of line feeds into one
-    // (so that a pasted CR LF ends a line once); a run of n line feeds is
-    // written as 2n - 1, which that folding turns back into n.
+    // One line per string, each ending in a line feed: an empty string is
+    // an empty line, so what is shown is what the value holds.
     std::string lines;
-    size_t feeds = 0;
-    const auto flushFeeds = [&] {
-        if (feeds > 0) lines.append(2 * feeds - 1, '\n');
-        feeds = 0;
-    };
     for (const auto line : strings) {
-        if (!line.empty()) {
-            flushFeeds();
-            lines += line;
-        }
-        ++feeds;
+        lines += line;
+        lines += '\n';
     }
-    flushFeeds();
     return lines;
 }
 
 noxa::Bytes YelmRegistryEditService::multiStringBytes(std::string_view text) {
-    // No lines: the empty list, a lone terminating zero unit.
-    if (text.empty()) return noxa::Bytes{0, 0};
-    std::string lines(text);
-    for (char& c : lines) {
-        if (c == '\r') c = '\n';
-    }
-    // Each pair of line feeds becomes one, in one pass from the left.
-    std::string folded;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        folded += lines[i];
-        if (lines[i] == '\n' && i + 1 < lines.size() && lines[i + 1] == '\n') ++i;
+    // Line ends typed or pasted in another system's form (CR LF, a lone CR)
+    // end one line each, as a line feed does.
+    std::string lines;
+    lines.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r') {
+            lines += text[i];
+            continue;
+        }
+        lines += '\n';
+        if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
     }
     // A final line feed ends the last line; it starts no empty string.
-    if (folded.back() == '\n') folded.pop_back();
+    if (!lines.empty() && lines.back() == '\n') lines.pop_back();
     noxa::Bytes bytes;
     size_t start = 0;
     while (true) {
-        const size_t end = folded.find('\n', start);
+        const size_t end = lines.find('\n', start);
         const std::string_view line =
-            std::string_view(folded).substr(start, end == std::string::npos ? std::string::npos : end - start);
+            std::string_view(lines).substr(start, end == std::string::npos ? std::string::npos : end - start);
         const auto units = noxa::encodeText(line, TextEncoding::UTF16LittleEndian).value_or(noxa::Bytes{});
         bytes.insert(bytes.end(), units.begin(), units.end());
         bytes.insert(bytes.end(), {0, 0});
@@ -395,6 +385,8 @@ noxa::Bytes YelmRegistryEditService::multiStringBytes(std::string_view text) {
 
 std::string YelmRegistryEditService::changeData(uint32_t requestType, const std::string& data) {
     if (requestType == kChangeMultiString) {
+        // No text is no data at all, as the agent sends an empty value.
+        if (data.empty()) return std::string();
         return noxa::base64Encode(multiStringBytes(data), noxa::Base64Padding::Equals);
     }
     if (requestType == kChangeBinary) {

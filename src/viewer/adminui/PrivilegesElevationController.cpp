@@ -16,6 +16,7 @@
 #include "noxautils/log/Log.h"
 #include "noxautils/security/SecretBytes.h"
 #include "viewer/widgets/NoxaButton.h"
+#include "viewer/widgets/VuDialog.h"
 #include "viewer/widgets/YelmTextEncodingFormatter.h"
 
 namespace viewer {
@@ -230,6 +231,14 @@ void PrivilegesElevationController::okBtnClick() {
         // Without both texts there is no request, and so no restart to
         // wait for: the dialog stays.
         if (!PrivilegesElevation::canConfirm(true, secretText(username), secretText(password))) return;
+        // An account picked from a vault or the password manager may hold
+        // characters the fields refuse when typed: the technician is told
+        // which text cannot go, and the dialog stays for another choice.
+        const auto field = PrivilegesElevation::unrepresentableField(secretText(username), secretText(password));
+        if (field != PrivilegesElevation::AccountField::None) {
+            showUnrepresentable(field);
+            return;
+        }
         privilegesElevation_.RequestElevationWithCredentials(secretText(username), secretText(password));
     } else {
         return;
@@ -238,6 +247,14 @@ void PrivilegesElevationController::okBtnClick() {
     if (setup_.onRequestSent) setup_.onRequestSent();
     dismissView();
     handling_ = false;
+}
+
+void PrivilegesElevationController::showUnrepresentable(PrivilegesElevation::AccountField field) {
+    const auto text = [this](const std::string& key) { return translate_ ? translate_(key) : key; };
+    VuDialog::ShowDialogOneButton(text(field == PrivilegesElevation::AccountField::UserName
+                                           ? "request_admin_privileges_username_unsupported"
+                                           : "request_admin_privileges_password_unsupported"),
+                                  std::nullopt, text("ok"), window_, nullptr);
 }
 
 void PrivilegesElevationController::cancelBtnClick() {

@@ -79,6 +79,7 @@ private:
     void onSelectionStatusChange(bool technicianProvides);
     void cleanupForm();
     void updateOkButton();
+    void showUnrepresentable(PrivilegesElevation::AccountField field);
 
     const PrivilegesElevationSetup setup_;
     const Translate translate_;

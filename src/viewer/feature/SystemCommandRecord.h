@@ -11,7 +11,6 @@
 #include "noxautils/security/SecretBytes.h"
 #include "noxautils/security/VuCRC32.h"
 #include "noxautils/strings/TextEncoding.h"
-#include "noxautils/strings/TextUtils.h"
 
 namespace viewer {
 
@@ -82,18 +81,19 @@ struct SystemCommandRecord {
         return record;
     }
 
-    // The text of the administrator-rights request with an account: the
-    // agent reads it as XML, so markup in the account's texts stays text.
-    // The text is built in one buffer, reserved up front, so that the
-    // password leaves no copy behind in a freed temporary: the caller wipes
-    // the one result.
+    // The text of the administrator-rights request with an account. The
+    // agent reads the user name and password exactly as they stand between
+    // the tags: they go in as typed, with no escaping and no trimming, or
+    // it would try another account than the technician gave. The text is
+    // built in one buffer, reserved up front, so that the password leaves
+    // no copy behind in a freed temporary: the caller wipes the one result.
     static std::string adminAccountText(std::string_view username, std::string_view password) {
         std::string text;
-        text.reserve(kAdminAccountMarkupSize + kLongestEscape * (username.size() + password.size()));
+        text.reserve(kAdminAccountMarkupSize + username.size() + password.size());
         text += "<USERNAME>";
-        appendXmlEscaped(text, username);
+        text += username;
         text += "</USERNAME><PASSWORD>";
-        appendXmlEscaped(text, password);
+        text += password;
         text += "</PASSWORD>";
         return text;
     }
@@ -120,20 +120,6 @@ struct SystemCommandRecord {
     }
 
 private:
-    // `noxa::xmlSimpleEscape`, appended in place.
-    static constexpr size_t kLongestEscape = 6;
-    static void appendXmlEscaped(std::string& out, std::string_view text) {
-        for (const char c : text) {
-            switch (c) {
-                case '&': out += "&amp;"; break;
-                case '"': out += "&quot;"; break;
-                case '\'': out += "&#x27;"; break;
-                case '>': out += "&gt;"; break;
-                case '<': out += "&lt;"; break;
-                default: out += c;
-            }
-        }
-    }
     static void seal(noxa::Bytes& record) {
         noxa::storeLE32(record.data() + kChecksumOffset, 0);
         noxa::storeLE32(record.data() + kChecksumOffset, noxa::VuCRC32::CRC32(record));

@@ -28,8 +28,8 @@ TEST(PrivilegesElevationTest, RecordsAsTheAgentReadsThem) {
     ASSERT_TRUE(elevation.RequestElevationWithoutCredentials());
     // Five and eight characters, the 42 of the markup: 55 on the wire.
     ASSERT_TRUE(elevation.RequestElevationWithCredentials("admin", "s3cret!x"));
-    // Markup in the account stays text for the agent's XML reader.
-    ASSERT_TRUE(elevation.RequestElevationWithCredentials("Jörg", "a<b&c"));
+    // The agent reads the account exactly as it stands between the tags.
+    ASSERT_TRUE(elevation.RequestElevationWithCredentials("Jörg<x>", "a<b&c\"d'"));
     ASSERT_EQ(session->sent.size(), 3u);
     for (const auto& [type, body] : session->sent) EXPECT_EQ(type, 8u);
 
@@ -47,11 +47,13 @@ TEST(PrivilegesElevationTest, RecordsAsTheAgentReadsThem) {
     EXPECT_EQ(account->length, 55u);
     EXPECT_EQ(account->text, "<USERNAME>admin</USERNAME><PASSWORD>s3cret!x</PASSWORD>");
 
-    const auto escaped = fixtures::readSystemCommand(session->sent[2].second);
-    ASSERT_TRUE(escaped);
+    // The agent's reader checks the length field and the checksum.
+    const auto unescaped = fixtures::readSystemCommand(session->sent[2].second);
+    ASSERT_TRUE(unescaped);
     // "ö" is one byte in Windows-1252: the length counts bytes.
-    EXPECT_EQ(escaped->length, 4u + 12u + 42u);
-    EXPECT_EQ(escaped->text, "<USERNAME>Jörg</USERNAME><PASSWORD>a&lt;b&amp;c</PASSWORD>");
+    EXPECT_EQ(unescaped->length, 7u + 8u + 42u);
+    EXPECT_EQ(session->sent[2].second.size(), 16u + 7u + 8u + 42u);
+    EXPECT_EQ(unescaped->text, "<USERNAME>Jörg<x></USERNAME><PASSWORD>a<b&c\"d'</PASSWORD>");
 
     // A flipped bit is caught by the agent's checksum.
     auto damaged = session->sent[1].second;
@@ -61,6 +63,7 @@ TEST(PrivilegesElevationTest, RecordsAsTheAgentReadsThem) {
     for (const auto& line : log.lines()) {
         EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
         EXPECT_EQ(line.find("a<b&c"), std::string::npos) << line;
+        EXPECT_EQ(line.find("a&lt;b"), std::string::npos) << line;
     }
 }
 
@@ -71,6 +74,10 @@ TEST(PrivilegesElevationTest, SendsNothingItCannotSendRight) {
     EXPECT_FALSE(elevation.RequestElevationWithCredentials("admin", "pass\xC5\x82"));
     EXPECT_FALSE(elevation.RequestElevationWithCredentials("\xE4\xB8\xAD", "password"));
     EXPECT_TRUE(session->sent.empty());
+    using Field = PrivilegesElevation::AccountField;
+    EXPECT_EQ(PrivilegesElevation::unrepresentableField("admin", "pass\xC5\x82"), Field::Password);
+    EXPECT_EQ(PrivilegesElevation::unrepresentableField("\xE4\xB8\xAD", "\xE4\xB8\xAD"), Field::UserName);
+    EXPECT_EQ(PrivilegesElevation::unrepresentableField("Jörg", "€<&>"), Field::None);
 
     std::weak_ptr<PacketSender> gone;
     {

@@ -68,8 +68,9 @@ TEST(RegistryServiceTest, EachOperationSendsItsHeaderAndText) {
                                                                softwareFoo()); },
          102, key + "<valuename>M</valuename><valuedata>" + base64(bytesOf({0x61, 0, 0, 0, 0x62, 0, 0, 0, 0, 0})) +
                   "</valuedata>"},
+        // No text goes as no data, the form in which the agent sends it.
         {"empty multi-string", [](Service& s) { s.modifyValue("", "M", Service::kChangeMultiString, softwareFoo()); },
-         102, key + "<valuename>M</valuename><valuedata>" + base64(bytesOf({0, 0})) + "</valuedata>"},
+         102, key + "<valuename>M</valuename><valuedata></valuedata>"},
         {"root key", [](Service& s) { s.loadKeys(YelmRegistryKey::createWithRootKey("HKU", "", {})); }, 16,
          "<rootkey>HKU</rootkey><keyname></keyname>"},
     };
@@ -324,8 +325,13 @@ TEST(RegistryServiceTest, MultiStringsAreUtf16LinesBothWays) {
     EXPECT_EQ(Service::multiStringFromBytes(bytesOf({0x61, 0, 0x62, 0, 0, 0, 0x63, 0, 0, 0, 0, 0})), "ab\nc\n");
     // Odd data: read as one byte per character.
     EXPECT_EQ(Service::multiStringFromBytes(bytesOf({0x61, 0, 0x62, 0, 0, 0, 0x63})), "ab\nc");
+    // Each line is a string: three line feeds between two texts hold two
+    // empty strings; CR LF and a lone CR end a line as a line feed does.
     EXPECT_EQ(Service::multiStringBytes("a\n\n\nb"),
-              bytesOf({0x61, 0, 0, 0, 0, 0, 0x62, 0, 0, 0, 0, 0})) << "three line feeds: a, an empty string, b";
+              bytesOf({0x61, 0, 0, 0, 0, 0, 0, 0, 0x62, 0, 0, 0, 0, 0})) << "a, two empty strings, b";
+    EXPECT_EQ(Service::multiStringBytes("a\r\n\r\nb\rc\r\n"),
+              bytesOf({0x61, 0, 0, 0, 0, 0, 0x62, 0, 0, 0, 0x63, 0, 0, 0, 0, 0}))
+        << "typed on another system: a, an empty string, b, c";
 
     // Beyond Latin-1: through the answer, the shown text and back.
     const std::string lines = "Grüße\nПривет\n日本\n";
@@ -344,29 +350,42 @@ TEST(RegistryServiceTest, MultiStringsAreUtf16LinesBothWays) {
     }
 }
 
-TEST(RegistryServiceTest, AMultiStringSavedUnchangedKeepsItsBytes) {
+TEST(RegistryServiceTest, AMultiStringShowsItsStringsAndSavedUnchangedKeepsItsBytes) {
     using Strings = std::vector<std::string>;
-    const std::vector<Strings> lists = {
-        {},        {""},           {"a"},           {"a", "b"},      {"a", ""},         {"a", "", ""},
-        {"", "a"}, {"a", "", "b"}, {"", ""},        {"x", "", "", "y", ""}, {"Grüße", "日本"},
+    struct Case {
+        Strings strings;
+        std::string shown;
     };
-    for (const auto& list : lists) {
-        const auto wire = fixtures::SimulatedRegistry::multiStringBytes(list);
+    const std::vector<Case> cases = {
+        {{"alpha", "beta", "", "gamma delta"}, "alpha\nbeta\n\ngamma delta\n"},
+        {{"a", ""}, "a\n\n"},
+        {{"a", "", ""}, "a\n\n\n"},
+        {{"", "a"}, "\na\n"},
+        {{""}, "\n"},
+        {{"", ""}, "\n\n"},
+        {{"x", "", "", "y", ""}, "x\n\n\ny\n\n"},
+        {{"a", "b"}, "a\nb\n"},
+        {{"Grüße", "日本"}, "Grüße\n日本\n"},
+    };
+    for (const auto& c : cases) {
+        const auto wire = fixtures::SimulatedRegistry::multiStringBytes(c.strings);
         const RegEditNode node = nodeOf("<r><retcode>1</retcode><rootkey>HKLM</rootkey><values><v><n>M</n><d>" +
                                         base64(wire) + "</d><t>ms</t></v></values></r>");
         ASSERT_EQ(node->values.size(), 1u);
         const std::string& shown = node->values[0].data;
+        EXPECT_EQ(shown, c.shown) << "one line per string";
         const auto sent = Service::changeData(Service::kChangeMultiString, shown);
         EXPECT_EQ(noxa::base64Decode(sent, noxa::Base64Padding::Equals), wire)
-            << list.size() << " strings, shown as '" << shown << "'";
+            << c.strings.size() << " strings, shown as '" << shown << "'";
     }
-    // Each string is one line ending in a line feed; an empty one reads as
-    // the line feeds that a change writes as one empty string.
-    EXPECT_EQ(Service::multiStringFromBytes(fixtures::SimulatedRegistry::multiStringBytes({"a", "b"})), "a\nb\n");
-    EXPECT_EQ(Service::multiStringFromBytes(fixtures::SimulatedRegistry::multiStringBytes({"a", "", "b"})),
-              "a\n\n\nb\n");
-    EXPECT_EQ(Service::multiStringFromBytes({}), "");
-    EXPECT_EQ(Service::multiStringBytes(""), bytesOf({0, 0})) << "no text: the empty list";
+    // A value without strings comes as no data, reads as no text and is
+    // saved as no data again; the bare end of a list reads as no text too.
+    const RegEditNode empty = nodeOf(
+        "<r><retcode>1</retcode><rootkey>HKLM</rootkey><values><v><n>M</n><d></d><t>ms</t></v></values></r>");
+    ASSERT_EQ(empty->values.size(), 1u);
+    EXPECT_EQ(empty->values[0].data, "");
+    EXPECT_EQ(Service::changeData(Service::kChangeMultiString, empty->values[0].data), "");
+    EXPECT_EQ(Service::multiStringFromBytes(bytesOf({0, 0})), "");
 }
 
 TEST(RegistryServiceTest, EveryByteOfBinaryDataSurvivesDisplayEditorAndRequest) {

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMainWindow>
 #include <QPointer>
 #include <QRadioButton>
@@ -19,6 +20,7 @@
 #include "support/LogCapture.h"
 #include "support/QtApplication.h"
 #include "support/RecordingSender.h"
+#include "support/UserInput.h"
 #include "viewer/adminui/PrivilegesElevationController.h"
 #include "viewer/widgets/NoxaButton.h"
 
@@ -72,13 +74,8 @@ protected:
         }
         return commands;
     }
-    void type(QLineEdit* field, const QString& text) {
-        field->setFocus();
-        for (const QChar c : text) {
-            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(field, &press);
-        }
-    }
+    // A click into the field, then the keys, as the technician types.
+    void type(QLineEdit* field, const QString& text) { farlink::test::clickAndType(*field, text); }
     bool fieldsEnabled() const {
         return held->usernameTextView->isEnabled() && held->passwordTextView->isEnabled() &&
                held->vaultsButton->isEnabled() && held->lockwellButton->isEnabled();
@@ -196,6 +193,46 @@ TEST_F(ElevationWindowTest, CancelSendsNothingAndClears) {
         EXPECT_FALSE(dialog->isVisible());
         EXPECT_TRUE(username->text().isEmpty());
         EXPECT_TRUE(password->text().isEmpty());
+    }
+}
+
+TEST_F(ElevationWindowTest, TheAccountReachesTheAgentAsTyped) {
+    held->techProvideCredentialsRadio->click();
+    // Markup characters and blanks are part of real accounts: nothing is
+    // escaped or trimmed.
+    type(held->usernameTextView, QString::fromUtf8("ad<min> "));
+    type(held->passwordTextView, QString::fromUtf8("p&w\"'<ö>"));
+    held->okBtn->click();
+    const auto commands = received();
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ(commands[0].command, 7u);
+    EXPECT_EQ(commands[0].text, "<USERNAME>ad<min> </USERNAME><PASSWORD>p&w\"'<ö></PASSWORD>");
+    // One byte a character in Windows-1252, "ö" too.
+    EXPECT_EQ(commands[0].length, 42u + 8u + 8u);
+}
+
+TEST_F(ElevationWindowTest, APickedAccountTheAgentCannotReadIsNamedAndNotSent) {
+    dropOnReport = false;
+    held->techProvideCredentialsRadio->click();
+    struct Case {
+        const char* username;
+        const char* password;
+        const char* message;
+    };
+    for (const Case& c : {Case{"admin", "pass\xC5\x82", "T:request_admin_privileges_password_unsupported"},
+                          Case{"\xE4\xB8\xAD", "password", "T:request_admin_privileges_username_unsupported"}}) {
+        SCOPED_TRACE(c.message);
+        // As the vault or the password manager fills the fields.
+        held->setUsername(c.username, c.password);
+        held->okBtn->click();
+        EXPECT_TRUE(session->sent.empty());
+        EXPECT_TRUE(reports.empty()) << "no restart to wait for";
+        EXPECT_TRUE(dialog->isVisible());
+        auto* alert = dialog->findChild<QMessageBox*>();
+        ASSERT_NE(alert, nullptr);
+        EXPECT_TRUE(alert->isVisible());
+        EXPECT_EQ(alert->text().toStdString(), c.message);
+        delete alert;
     }
 }
 

@@ -30,6 +30,8 @@
 #include "viewer/admin/RegistryTestSupport.h"
 #include "viewer/adminui/RegEditItemModels.h"
 #include "viewer/adminui/YelmRegEditValueController.h"
+#include "viewer/admin/YelmRegistryEditService.h"
+#include "noxautils/strings/Base64.h"
 #include "viewer/adminui/YelmRegEditViewController.h"
 #include "viewer/widgets/YelmTextEncodingFormatter.h"
 
@@ -311,6 +313,34 @@ TEST(RegEditValueEditorTest, TheBinaryEditorWritesItsBytesBack) {
     EXPECT_FALSE(editor->isVisible());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(shown.isNull());
+}
+
+TEST(RegEditValueEditorTest, AMultiStringEditorShowsEachStringOnItsLineAndGivesTheSameBytesBack) {
+    farlink::test::qtApplication();
+    // "alpha", "beta", an empty string and "gamma delta", as the agent
+    // sends them: UTF-16LE strings, each ending in a zero unit, and one
+    // more zero unit ending the list.
+    noxa::Bytes wire;
+    for (const std::string text : {"alpha", "beta", "", "gamma delta"}) {
+        for (const char c : text) wire.insert(wire.end(), {static_cast<uint8_t>(c), 0});
+        wire.insert(wire.end(), {0, 0});
+    }
+    wire.insert(wire.end(), {0, 0});
+    const std::string shown = YelmRegistryEditService::multiStringFromBytes(wire);
+    const auto kind = *YelmRegEditValuesScenario::editorFor(REG_MULTI_SZ);
+    auto* editor = static_cast<YelmRegEditStringValueController*>(
+        YelmRegEditValueController::createWithValue({"Greetings", shown, REG_MULTI_SZ}, kind, nullptr));
+    auto task = editor->perform();
+    editor->show();
+    QApplication::processEvents();
+    EXPECT_EQ(editor->valueTextView()->toPlainText(), "alpha\nbeta\n\ngamma delta\n") << "one line a string";
+    // OK without a change writes back the bytes read.
+    editor->apply();
+    ASSERT_TRUE(task.ended());
+    const auto sent = YelmRegistryEditService::changeData(YelmRegistryEditService::kChangeMultiString,
+                                                          *task.outcome()->value);
+    EXPECT_EQ(noxa::base64Decode(sent, noxa::Base64Padding::Equals), wire);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 }  // namespace

@@ -75,9 +75,10 @@ TEST(SystemCommandRecord, EveryCodeTheWindowSendsHasItsRecord) {
     EXPECT_EQ(on.size(), 25u);
     EXPECT_EQ(test::toHex(off), test::toHex(test::fromHex(kTurnOffRecord)));
     EXPECT_EQ(test::toHex(on), test::toHex(test::fromHex(kTurnOnRecord)));
-    // The account of an administrator-rights request cannot add elements.
-    EXPECT_EQ(SystemCommandRecord::adminAccountText("ad<min>", "p&w\"'"),
-              "<USERNAME>ad&lt;min&gt;</USERNAME><PASSWORD>p&amp;w&quot;&#x27;</PASSWORD>");
+    // The account of an administrator-rights request goes as typed: the
+    // agent reads the text between the tags as it stands.
+    EXPECT_EQ(SystemCommandRecord::adminAccountText("ad<min> ", " p&w\"'"),
+              "<USERNAME>ad<min> </USERNAME><PASSWORD> p&w\"'</PASSWORD>");
     // The hub's extended record is built by the same code.
     EXPECT_EQ(test::toHex(SystemCommandRecord::extended(16, "")), "1000000000000000a64126d300000000");
 }
