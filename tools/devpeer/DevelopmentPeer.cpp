@@ -546,6 +546,15 @@ int main(int argc, char* argv[]) {
         main->runUntil(news, 1h);
         if (ended == viewer || ended < 0) break;
         if (gStopSignal != 0) {
+            // A viewer in a session with the agent is told that the session
+            // ended at the remote computer, as when its user closes the
+            // session applet, so that it stops reconnecting to a peer that
+            // is gone; it is not the peer's own child in console mode.
+            if (agent->viewerConnected()) {
+                say("ending the agent's session with the viewer");
+                agent->endSessionAsAppletClosed();
+                main->runUntil([&] { return !agent->viewerConnected(); }, 3s);
+            }
             waitpid(viewer, &status, 0);
             break;
         }

@@ -247,6 +247,9 @@ struct TcpSocket::State : StoppableSocket, std::enable_shared_from_this<TcpSocke
 
     std::deque<WriteRequest> writes;
     bool writing = false;
+    // Set by `disconnectAfterWriting`: the socket closes once the writes
+    // queued before it have gone out.
+    bool closeAfterWrites = false;
     OperationClock writeClock;
 
     SocketCalls calls;

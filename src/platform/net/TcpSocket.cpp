@@ -73,7 +73,7 @@ void TcpSocket::State::queueRead(ReadRequest request) {
 }
 
 void TcpSocket::State::queueWrite(WriteRequest request) {
-    if (phase == Phase::Closed) return;
+    if (phase == Phase::Closed || closeAfterWrites) return;
     writes.push_back(std::move(request));
     pumpWrites();
 }
@@ -168,7 +168,11 @@ void TcpSocket::State::startReceiving() {
 }
 
 void TcpSocket::State::pumpWrites() {
-    if (phase != Phase::Connected || writing || writes.empty()) return;
+    if (phase != Phase::Connected || writing) return;
+    if (writes.empty()) {
+        if (closeAfterWrites) close({}, true);
+        return;
+    }
     WriteRequest& current = writes.front();
     if (!writeClock.running && current.timeout) armOperation(writeClock, SocketOperation::Write, *current.timeout);
     writing = true;
@@ -323,6 +327,15 @@ void TcpSocket::write(std::vector<uint8_t> data, std::optional<Duration> timeout
 
 void TcpSocket::disconnect() {
     onNetworkThread([](State& state) { state.close({}, true); });
+}
+
+void TcpSocket::disconnectAfterWriting() {
+    onNetworkThread([](State& state) {
+        state.closeAfterWrites = true;
+        // Before the connection is made, the close waits for it and the
+        // writes queued until then.
+        state.pumpWrites();
+    });
 }
 
 bool TcpSocket::setNoDelay(bool on) {

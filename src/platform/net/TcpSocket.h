@@ -75,6 +75,11 @@ public:
     // Closes now; pending reads and writes are dropped and the close notice
     // follows with `SocketErrorKind::None`.
     void disconnect();
+    // Closes once every write queued before this call has gone out whole
+    // (at once when none is pending); reads are dropped then, and the close
+    // notice follows with `SocketErrorKind::None`. A write queued after
+    // this call is not sent.
+    void disconnectAfterWriting();
     // Switches Nagle's algorithm off (TCP no-delay on) or back on. False
     // when the socket is not connected or the system refused.
     bool setNoDelay(bool on);

@@ -147,6 +147,43 @@ TEST_F(TcpSocketTest, CloseNoticesTellWhoClosedAndComeOnce) {
     EXPECT_FALSE(client->isConnected());
 }
 
+TEST_F(TcpSocketTest, DisconnectAfterWritingSendsWhatWasQueuedFirst) {
+    connectPair();
+    // A large write cannot go out in one piece: the close waits for all of
+    // it, and for the write queued behind it.
+    const std::vector<uint8_t> large(8 << 20, 'x');
+    client->write(large, std::nullopt, 1);
+    client->write(bytes("last"), std::nullopt, 2);
+    client->disconnectAfterWriting();
+    client->write(bytes("late"), std::nullopt, 3);
+    size_t received = 0;
+    std::string tail;
+    serverEvents->onRead = [&](TcpSocket& socket, const std::vector<uint8_t>& data, int64_t) {
+        received += data.size();
+        tail = (tail + text(data)).substr(std::max<size_t>(tail.size() + data.size(), 4) - 4);
+        socket.read(std::nullopt, 0);
+    };
+    server->read(std::nullopt, 0);
+    ASSERT_TRUE(serverEvents->log.waitFor("close closed-by-peer", 1, 20s));
+    network->sync([] {});
+    EXPECT_EQ(received, large.size() + 4);
+    EXPECT_EQ(tail, "last");
+    std::vector<std::string> whole;
+    for (const auto& line : clientEvents->log.lines()) {
+        if (line.rfind("partial", 0) != 0) whole.push_back(line);
+    }
+    EXPECT_EQ(whole, (std::vector<std::string>{"connect", "write 1 8388608", "write 2 4", "close none"}));
+
+    // With nothing queued it closes at once.
+    auto idleEvents = std::make_shared<TcpRecorder>();
+    auto idle = TcpSocket::create(*network, idleEvents);
+    ASSERT_TRUE(idle->connect("127.0.0.1", listener->localPort(), 2s));
+    ASSERT_TRUE(idleEvents->log.waitFor("connect"));
+    idle->disconnectAfterWriting();
+    ASSERT_TRUE(idleEvents->log.waitFor("close none"));
+    idle.reset();
+}
+
 TEST_F(TcpSocketTest, DroppingASocketClosesItWithoutANotice) {
     connectPair();
     server->readExactly(1, std::nullopt, 0);

@@ -138,6 +138,31 @@ std::string cutTileText(const viewer::NoxaDashboardView& tile) {
     return {};
 }
 
+TEST_F(ChatWindowTest, AnAgentWhoseUserClosedTheAppletEndsTheSessionWithoutReconnecting) {
+    startChatSession();
+    if (HasFatalFailure()) return;
+    // As the development peer ends its session when it stops: the viewer
+    // reads the agent's message before the agent closes.
+    agent->endSessionAsAppletClosed();
+    ASSERT_TRUE(main->runUntil(
+        [&] { return controller->viewer()->disconnectReason().reason == viewer::ConnectionEndedDef::kAppletClosed; },
+        std::chrono::seconds(20)));
+    ASSERT_TRUE(showing(window->reconnectPage()));
+    EXPECT_EQ(window->reconnectText()->text().toStdString(), "applet_session_closed");
+    EXPECT_EQ(window->reconnectButton()->text(), "shutdown_session");
+    // No countdown to a new connection: the overlay waits for its button.
+    const size_t requests = server.requests().size();
+    for (int second = 0; second < 30; ++second) {
+        clock->advance(std::chrono::seconds(1));
+        main->drain();
+    }
+    EXPECT_EQ(window->pages()->currentWidget(), window->reconnectPage());
+    EXPECT_EQ(window->reconnectText()->text().toStdString(), "applet_session_closed");
+    EXPECT_EQ(server.requests().size(), requests) << "no new connection is looked up";
+    window->reconnectButton()->click();
+    ASSERT_TRUE(running([&] { return terminated > 0; }));
+}
+
 TEST_F(ChatWindowTest, QuickInfoTilesShowEveryLineWholeWideAndNarrow) {
     Session session;
     session.login.otherPackets = [this](const viewer::VuPacket& packet) {

@@ -267,6 +267,8 @@ public:
     void SaveMasterPasswd(std::optional<std::string> password) override;
     void SaveRemoteCredentials(std::optional<std::string> user, std::optional<std::string> password) override;
     void setDisconnectReason(ConnectionEndedDef reason) override;
+    // What the end of the connection will be taken for, as recorded so far.
+    ConnectionEndedDef disconnectReason() const { return disconnectReason_.get(); }
     void HandleTooManySessionsStatus() override;
     void HandleSessionDeclinedByUser() override;
     void HandleUnableToAlertUser() override;
