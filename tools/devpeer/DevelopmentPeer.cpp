@@ -60,6 +60,7 @@
 #include "fixtures/vault/VaultBackEnd.h"
 #include "noxautils/strings/Base64.h"
 #include "PeerAgent.h"
+#include "PeerRunFolder.h"
 #include "PeerDesktop.h"
 #include "PeerFolder.h"
 #include "PeerChat.h"
@@ -316,6 +317,11 @@ void answerChat(fixtures::FakeAgent& agent, platform::MainQueue& main, const vie
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    if (argc >= 3 && std::string(argv[1]) == devpeer::PeerRunFolder::kJanitorArgument) {
+        std::vector<pid_t> programs;
+        for (int i = 3; i < argc; ++i) programs.push_back(static_cast<pid_t>(std::strtol(argv[i], nullptr, 10)));
+        return devpeer::PeerRunFolder::runJanitor(argv[2], programs);
+    }
     const bool consoleMode = argc == 4 && std::string(argv[1]) == "--console";
     if (argc != 2 && !consoleMode) {
         std::fprintf(stderr, "usage: %s <path of farlink-viewer>\n       %s --console <path of farlink-console> "
@@ -353,12 +359,11 @@ int main(int argc, char* argv[]) {
     // command line and every system-information category can be tried; the
     // served folder is its drive C:.
     // The agent's desktop and its files; the folder lives in the run folder.
-    std::string pattern = (fs::temp_directory_path() / "farlink-devpeer-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
+    const fs::path runFolder = devpeer::PeerRunFolder::make();
+    if (runFolder.empty()) {
         say("could not make a run folder");
         return 1;
     }
-    const fs::path runFolder = pattern;
     devpeer::PeerDesktop desktop(agent);
     devpeer::PeerFolder folder(runFolder / "remote");
     // The registry tab's keys and values: a small registry in memory that
@@ -594,8 +599,15 @@ int main(int argc, char* argv[]) {
     agent->setPacketHandler({});
     network->sync([] {});
     main->drain();
-    std::error_code ignored;
-    fs::remove_all(runFolder, ignored);
+    // A viewer the console started may still be open (its session ended);
+    // the folder goes again once it has closed.
+    const auto programs = devpeer::PeerRunFolder::programsOfRun(runFolder / "farlink.conf");
+    std::error_code noProgram;
+    const fs::path self = fs::read_symlink("/proc/self/exe", noProgram);
+    if (!programs.empty()) {
+        say("removing the run folder now and again once the programs still open in it have ended");
+    }
+    devpeer::PeerRunFolder::removeWhenEnded(runFolder, programs, self.string());
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 1;
     const std::string ended = consoleMode ? "the console" : "the viewer";
     say(gStopSignal != 0 ? "stopped, and " + ended + " with it" : ended + " ended with status " + std::to_string(code));
