@@ -175,6 +175,9 @@ TEST_F(DevicesTabPeerTest, DeviceActionsChangeThePeersTree) {
     edit->saveAction();
     settleAndRefresh();
     EXPECT_EQ(device("Family-Desktop")->CustomerName, "Samira");
+    // The sheet saves the four customer texts together; the others stay.
+    EXPECT_EQ(device("Family-Desktop")->CustomerEmail, "sam@example.com");
+    EXPECT_EQ(device("Family-Desktop")->CustomerDescription, "Family computer in the study");
     EXPECT_TRUE(runUntil([&] { return alert() != nullptr; }));
     alert()->buttonAction(0);
 
