@@ -369,7 +369,7 @@ TEST_F(DeviceActionsWindowTest, ClosingTheChatWindowCallsCloseChatWithTheEscaped
     answered("0x00000700", [&] { tab.computerMenuChosen(device("U1"), 7); },
              "<chat_url>https://" + kTechHost + "/chat/page?d=U1</chat_url><token>t k&amp;1</token>");
     ASSERT_EQ(host.chats.size(), 1u);
-    EXPECT_EQ(host.chats[0].title, "Accounts");
+    EXPECT_EQ(host.chats[0].title, "Chat with Accounts");
     EXPECT_EQ(host.chats[0].url, "https://" + kTechHost + "/chat/page?d=U1");
     techServer.addResponder([](const fixtures::ReceivedRequest& request) -> std::optional<fixtures::ScriptedAnswer> {
         if (!request.target.starts_with("/chat/closeChat")) return std::nullopt;

@@ -228,7 +228,7 @@ TEST_F(DevicesTabPeerTest, AddWakeRestartTicketAndChat) {
     tab.computerMenuChosen(device("DEVPEER-PC"), int(console::DeviceMenuAction::chat));
     ASSERT_TRUE(runUntil([&] { return host.chats.size() == 1; }));
     EXPECT_EQ(host.chats[0].url, "https://" + kTechHost + "/chat/page?device=UID-1");
-    EXPECT_EQ(host.chats[0].title, "DEVPEER-PC");
+    EXPECT_EQ(host.chats[0].title, "Chat with DEVPEER-PC");
     host.chats[0].willClose();
     const auto closed = [&] {
         for (const auto& request : techServer.requests()) {
