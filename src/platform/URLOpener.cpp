@@ -15,25 +15,43 @@ Locked<URLOpener::Opener>& installedOpener() {
 
 void URLOpener::install(Opener opener) { installedOpener().set(std::move(opener)); }
 
-bool URLOpener::open(const std::string& url) {
+bool URLOpener::open(const std::string& url, NotOpened notOpened) {
     const auto opener = installedOpener().get();
-    if (!opener) return false;
-    opener(url);
+    if (!opener) {
+        if (notOpened) notOpened();
+        return false;
+    }
+    opener(url, std::move(notOpened));
     return true;
 }
 
 RecordingURLOpener::RecordingURLOpener() {
-    URLOpener::install([state = state_](const std::string& url) {
-        std::lock_guard lock(state->mutex);
-        state->opened.push_back(url);
+    URLOpener::install([state = state_](const std::string& url, URLOpener::NotOpened notOpened) {
+        bool refuse = false;
+        {
+            std::lock_guard lock(state->mutex);
+            refuse = state->refuse;
+            (refuse ? state->refused : state->opened).push_back(url);
+        }
+        if (refuse && notOpened) notOpened();
     });
 }
 
 RecordingURLOpener::~RecordingURLOpener() { URLOpener::install(nullptr); }
 
+void RecordingURLOpener::refuseAll(bool refuse) {
+    std::lock_guard lock(state_->mutex);
+    state_->refuse = refuse;
+}
+
 std::vector<std::string> RecordingURLOpener::opened() const {
     std::lock_guard lock(state_->mutex);
     return state_->opened;
+}
+
+std::vector<std::string> RecordingURLOpener::refused() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->refused;
 }
 
 }  // namespace platform

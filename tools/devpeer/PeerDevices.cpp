@@ -24,8 +24,9 @@ std::string element(const std::string& name, const std::string& text) {
 std::string deviceXml(const PeerDevices::Device& device) {
     return "<srv>" + element("id", device.id) + element("n", device.name) + element("uid", device.uid) +
            element("st", device.online ? "1" : "0") + (device.limited ? element("lc", "1") : std::string()) +
-           element("cn", device.customer) + element("sv", "12.4.1") + element("ls", "2026-12-14 09:12:00") +
-           "</srv>";
+           element("cn", device.customer) + element("cem", device.customerEmail) +
+           element("cnr", device.customerNumber) + element("de", device.description) + element("cd", device.network) +
+           element("sv", "12.4.1") + element("ls", "2026-12-14 09:12:00") + element("la", device.lastAccess) + "</srv>";
 }
 
 }  // namespace
@@ -34,12 +35,19 @@ PeerDevices::PeerDevices(std::string host, std::string agentServerId, std::strin
     : host_(std::move(host)), agentServerId_(std::move(agentServerId)), agentUid_(std::move(agentUid)) {
     groups_ = {{"11", "Office", "10"}, {"12", "Home", "10"}};
     devices_ = {
-        {"1", agentUid_, kAgentComputer.computerName, "11", true, false, kAgentComputer.customerName},
-        {"2", kFlickeringDevice, "Reception-PC", "11", true, false, "Front desk"},
-        {"3", "UID-ACCOUNTS", "Accounts-Laptop", "11", false, false, "Alex Accounts"},
-        {"4", "UID-KIOSK", "Warehouse-Kiosk", "11", true, true, ""},
-        {"5", "UID-FAMILY", "Family-Desktop", "12", true, false, "Sam"},
-        {"6", "UID-MEDIA", "Media-Server", "12", false, false, ""},
+        {"1", agentUid_, kAgentComputer.computerName, "11", true, false, kAgentComputer.customerName,
+         kAgentComputer.customerEmail, "C-1001", "The development agent's computer", kAgentComputer.computerDomain,
+         "2026-12-13 16:40:00"},
+        {"2", kFlickeringDevice, "Reception-PC", "11", true, false, "Front desk", "frontdesk@example.com", "C-1002",
+         "Reception desk, ground floor", "OFFICE", "2026-12-11 10:05:00"},
+        {"3", "UID-ACCOUNTS", "Accounts-Laptop", "11", false, false, "Alex Accounts", "alex@example.com", "C-1003",
+         "Finance laptop", "OFFICE", "2026-12-02 14:30:00"},
+        {"4", "UID-KIOSK", "Warehouse-Kiosk", "11", true, true, "Warehouse team", "warehouse@example.com", "C-1004",
+         "Stock kiosk by the loading bay", "WAREHOUSE", "2026-11-27 07:55:00"},
+        {"5", "UID-FAMILY", "Family-Desktop", "12", true, false, "Sam", "sam@example.com", "C-2001",
+         "Family computer in the study", "HOME", "2026-12-12 19:20:00"},
+        {"6", "UID-MEDIA", "Media-Server", "12", false, false, "Sam", "sam@example.com", "C-2002",
+         "Media server under the stairs", "HOME", "2026-11-30 21:10:00"},
     };
 }
 
@@ -124,7 +132,12 @@ std::optional<std::string> PeerDevices::action(const std::string& code, const Fi
     } else if (code == "0x00000103") {
         if (Device* found = device(uid)) found->group = parentField("groupid");
     } else if (code == "0x00000110") {
-        if (Device* found = device(uid)) found->customer = field("customer_name");
+        if (Device* found = device(uid)) {
+            found->customer = field("customer_name");
+            found->customerEmail = field("customer_email");
+            found->customerNumber = field("customer_number");
+            found->description = field("computer_descr");
+        }
     } else if (code == "0x0000010A") {
         return kOk + element("pin_number", "482 913") + element("install_link", "https://" + host_ + "/install/482913") +
                element("mailto_subject", "Your support installer") +

@@ -13,7 +13,8 @@ namespace devpeer {
 
 // The development back end's device tree: groups "Office" and "Home" under
 // the root, six devices online, offline and with a limited connection, the
-// development agent's own among them. The list request ("0x00000102")
+// development agent's own among them, each with its customer, network,
+// description and dates, so that a device's details are all filled. The list request ("0x00000102")
 // answers a full list with a hash, or, when the console's hash is the
 // current one, the differences since, which take a device offline and back
 // every few polls. The device and group actions change the tree; connecting
@@ -32,10 +33,13 @@ public:
     // page; other requests go on to the next responder.
     std::optional<fixtures::ScriptedAnswer> respond(const fixtures::ReceivedRequest& request);
 
+    // A device with the facts a real one carries: its customer, network
+    // (domain), agent's last contact and a technician's last access
+    // ("yyyy-MM-dd HH:mm:ss" in GMT).
     struct Device {
         std::string id, uid, name, group;
         bool online = true, limited = false;
-        std::string customer;
+        std::string customer, customerEmail, customerNumber, description, network, lastAccess;
     };
     struct Group {
         std::string id, name, parent;

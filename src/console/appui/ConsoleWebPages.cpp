@@ -10,7 +10,9 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
 
+#include <functional>
 #include <set>
 #include <utility>
 #include <QWebEnginePage>
@@ -20,6 +22,7 @@
 #include "console/app/TabPlan.h"
 #include "console/appui/NoxaApplicationsViewController.h"
 #include "console/appui/NoxaWebTabController.h"
+#include "console/widgets/NoxaAlertRules.h"
 #include "console/widgets/NoxaWebWindow.h"
 
 namespace console {
@@ -74,18 +77,36 @@ private:
     std::function<void()> willClose_;
 };
 
-void presentChatWindow(const std::string& url, const std::string& title, std::function<void()> willClose) {
+}  // namespace
+
+void presentChatWindow(const std::string& url, const std::string& title, QWidget* over,
+                       std::function<void()> willClose) {
     auto chat = std::make_shared<ChatWindowDelegate>(std::move(willClose));
     chat->window = new NoxaWebWindow;
     chat->window->setParent(QCoreApplication::instance());
     chat->window->setDelegate(chat);
     ChatWindowDelegate::openChats().insert(chat);
+    // The chat keeps the title it is given: a page without one of its own
+    // would show its address, token and all.
+    chat->window->setFollowsPageTitle(false);
     chat->window->setBaseUrl(url);
-    chat->window->window()->setWindowTitle(QString::fromStdString(title));
-    chat->window->window()->show();
+    QWidget* shown = chat->window->window();
+    shown->setWindowTitle(QString::fromStdString(title));
+    if (over) {
+        // Over the console's window, as its alerts sit, and kept in front
+        // of it.
+        const QRect frame = over->frameGeometry();
+        const auto origin = windowOriginAgainst({double(frame.x()), double(frame.y()), double(frame.width()),
+                                                 double(frame.height())},
+                                                {double(shown->width()), double(shown->height())});
+        if (origin) shown->move(QPointF(origin->x, origin->y).toPoint());
+        shown->winId();
+        if (shown->windowHandle() && over->windowHandle()) {
+            shown->windowHandle()->setTransientParent(over->windowHandle());
+        }
+    }
+    shown->show();
 }
-
-}  // namespace
 
 std::unique_ptr<QWidget> webEnginePageView(const std::string& address, bool historyPage) {
     auto holder = std::make_unique<QWidget>();
@@ -99,7 +120,7 @@ std::unique_ptr<QWidget> webEnginePageView(const std::string& address, bool hist
 }
 
 void presentAppSwitcher(NoxaMainWindowController& owner, QWidget* button) {
-    auto switcher = NoxaApplicationsViewController::create(owner.appController().sessionData());
+    auto switcher = NoxaApplicationsViewController::create(owner.appController().sessionData(), owner.window());
     const QPoint point = button->mapToGlobal(QPoint(button->width(), button->height()));
     switcher->presentAtPoint(point, QSize(0, owner.window()->frameGeometry().height()));
 }

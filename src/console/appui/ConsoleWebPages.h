@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -21,5 +22,11 @@ std::unique_ptr<QWidget> webEnginePageView(const std::string& address, bool hist
 
 // The switcher's popover under `button`, as tall as the main window.
 void presentAppSwitcher(NoxaMainWindowController& owner, QWidget* button);
+
+// A chat page in the kit's web window titled `title`, over the window
+// `over` (none: where the desktop puts it); `willClose` runs once when it
+// is about to close.
+void presentChatWindow(const std::string& url, const std::string& title, QWidget* over,
+                       std::function<void()> willClose);
 
 }  // namespace console

@@ -8,8 +8,8 @@
 #include "console/common/NoxaLanguage.h"
 #include "console/signin/UserData.h"
 #include "console/widgets/NoxaPopoverController.h"
+#include "console/widgets/UnopenedAlert.h"
 #include "noxautils/log/Log.h"
-#include "platform/URLOpener.h"
 
 namespace console {
 
@@ -38,12 +38,12 @@ constexpr const char* kContentHeightScript = "Math.ceil(document.documentElement
 }  // namespace
 
 std::shared_ptr<NoxaApplicationsViewController> NoxaApplicationsViewController::create(
-    std::shared_ptr<UserData> userData) {
-    return std::make_shared<NoxaApplicationsViewController>(std::move(userData));
+    std::shared_ptr<UserData> userData, QWidget* owner) {
+    return std::make_shared<NoxaApplicationsViewController>(std::move(userData), owner);
 }
 
-NoxaApplicationsViewController::NoxaApplicationsViewController(std::shared_ptr<UserData> userData)
-    : userData_(std::move(userData)) {}
+NoxaApplicationsViewController::NoxaApplicationsViewController(std::shared_ptr<UserData> userData, QWidget* owner)
+    : userData_(std::move(userData)), owner_(owner) {}
 
 NoxaApplicationsViewController::~NoxaApplicationsViewController() = default;
 
@@ -104,7 +104,7 @@ bool NoxaApplicationsViewController::decideNavigation(const QUrl& url) {
     const std::string address = withoutFragment(url.toString(QUrl::FullyEncoded).toStdString());
     // A link chosen in the switcher may carry a token in its query.
     noxa::log::info("Opening URL in default browser: {}", schemeHostAndPath(address));
-    if (isWebAddress(address)) platform::URLOpener::open(address);
+    if (isWebAddress(address)) openOnDesktop(DesktopItem::page, address, unopenedAlertOver(owner_));
     if (const auto popover = popupWindow_.lock()) popover->close();
     return false;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPoint>
+#include <QPointer>
 #include <QSize>
 #include <QWebEnginePage>
 
@@ -19,13 +20,16 @@ struct UserData;
 // The application switcher: the back end's switcher page in a popover under
 // the title bar's button. The page and its own redirects load inside; once
 // it has loaded, every link chosen in it opens in the browser and closes
-// the popover.
+// the popover; a link that no browser takes is told in an alert over the
+// window the switcher belongs to.
 //
 // Threads: main thread only.
 class NoxaApplicationsViewController : public std::enable_shared_from_this<NoxaApplicationsViewController> {
 public:
-    static std::shared_ptr<NoxaApplicationsViewController> create(std::shared_ptr<UserData> userData);
-    explicit NoxaApplicationsViewController(std::shared_ptr<UserData> userData);
+    // `owner` is the window the switcher opens from.
+    static std::shared_ptr<NoxaApplicationsViewController> create(std::shared_ptr<UserData> userData,
+                                                                  QWidget* owner = nullptr);
+    NoxaApplicationsViewController(std::shared_ptr<UserData> userData, QWidget* owner);
     ~NoxaApplicationsViewController();
 
     // Shows the switcher with its right edge at `point`, `size` asked for
@@ -48,6 +52,7 @@ public:
 
 private:
     std::shared_ptr<UserData> userData_;
+    QPointer<QWidget> owner_;
     AppSwitcherNavigation navigation_;
     std::weak_ptr<NoxaPopoverController> popupWindow_;
     QWebEngineView* webView_ = nullptr;

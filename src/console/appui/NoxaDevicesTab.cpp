@@ -74,7 +74,7 @@ void NoxaDevicesTab::closeApplicationsWithRequests(const std::vector<LaunchReque
 
 void NoxaDevicesTab::presentChatWindow(const std::string& url, const std::string& title,
                                        std::function<void()> willClose) {
-    if (chatWindows_) chatWindows_(url, title, std::move(willClose));
+    if (chatWindows_) chatWindows_(url, title, view()->window(), std::move(willClose));
     else DevicesTabHost::presentChatWindow(url, title, std::move(willClose));
 }
 

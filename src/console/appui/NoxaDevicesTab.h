@@ -18,9 +18,9 @@ class NoxaConsoleAppController;
 // Threads: main thread only.
 class NoxaDevicesTab final : public NoxaMainViewTabController, public DevicesTabHost {
 public:
-    // What shows a chat page in a web window (the program's web engine);
-    // none leaves chats unopened.
-    using ChatWindows = std::function<void(const std::string& url, const std::string& title,
+    // What shows a chat page in a web window (the program's web engine)
+    // over the window `over`; none leaves chats unopened.
+    using ChatWindows = std::function<void(const std::string& url, const std::string& title, QWidget* over,
                                            std::function<void()> willClose)>;
 
     explicit NoxaDevicesTab(ChatWindows chatWindows = nullptr);

@@ -1,13 +1,11 @@
 #include "console/appui/NoxaRequestsTab.h"
 
-#include <QDesktopServices>
-#include <QUrl>
-
 #include "console/app/NoxaConsoleAppController.h"
 #include "console/app/RequestsControllerLink.h"
 #include "console/appui/NoxaMainWindowController.h"
 #include "console/requestsui/NoxaRequestTabView.h"
 #include "console/signin/SignInBrowser.h"
+#include "console/widgets/UnopenedAlert.h"
 #include "noxautils/endpoints/NoxaEndpointsManager.h"
 #include "noxautils/log/Log.h"
 #include "platform/UserDefaults.h"
@@ -53,9 +51,10 @@ std::string NoxaRequestsTab::webServiceURL() {
 
 void NoxaRequestsTab::openAddress(const std::string& url) {
     if (url.starts_with("mailto:")) {
-        if (!QDesktopServices::openUrl(QUrl(QString::fromStdString(url)))) {
-            noxa::log::error("Failed to launch mail to -> the mail program did not start");
-        }
+        openOnDesktop(DesktopItem::mailMessage, url, [tell = unopenedAlertOver(view())](const UnopenedNotice& notice) {
+            noxa::log::error("Failed to launch mail to -> no mail program took the message");
+            tell(notice);
+        });
         return;
     }
     openInBrowser(url);

@@ -1,6 +1,5 @@
 #include "console/appui/NoxaSettingsViewController.h"
 
-#include <QDesktopServices>
 #include <QGridLayout>
 #include <QLabel>
 #include <QScrollArea>
@@ -19,6 +18,7 @@
 #include "console/widgets/NoxaCheckBox.h"
 #include "console/widgets/NoxaLabel.h"
 #include "console/widgets/NoxaPopUpButton.h"
+#include "console/widgets/UnopenedAlert.h"
 
 namespace console {
 
@@ -47,15 +47,19 @@ NoxaSettingsViewController::NoxaSettingsViewController(ConfigIniManager& setting
         };
     }
     if (!actions_.configureVideoUploader) actions_.configureVideoUploader = presentUploaderSettings;
+    // What the desktop does not open is told over the tab's window.
     if (!actions_.showFolder) {
-        actions_.showFolder = [](const std::string& folder) {
-            QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder)));
+        actions_.showFolder = [this](const std::string& folder) {
+            const QUrl address = QUrl::fromLocalFile(QString::fromStdString(folder));
+            openOnDesktop(DesktopItem::logFolder, address.toString(QUrl::FullyEncoded).toStdString(),
+                          unopenedAlertOver(view()), folder);
         };
     }
     if (!actions_.changePassword) {
         actions_.changePassword = [this] {
-            settings_.username([](std::optional<std::string> name) {
-                NoxaResetPasswordHelper::resetPasswordForEmail(name.value_or(std::string()));
+            settings_.username([tell = unopenedAlertOver(view())](std::optional<std::string> name) {
+                NoxaResetPasswordHelper::resetPasswordForEmail(name.value_or(std::string()),
+                                                               tellingUnopened(DesktopItem::passwordPage, {}, tell));
             });
         };
     }

@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "console/common/ConfigIniManager.h"
+#include "console/common/NoxaLanguage.h"
 #include "noxautils/log/Log.h"
 #include "noxautils/strings/TextUtils.h"
 #include "platform/UserDefaults.h"
@@ -208,6 +209,11 @@ std::optional<std::string> chatCloseURL(const std::string& chatUrl, const std::s
     if (!origin) return std::nullopt;
     return origin->first + "://" + origin->second + "/chat/closeChat?token=" +
            noxa::stringByAddingPercentEncodingForRFC3986(token);
+}
+
+std::string chatWindowTitle(const std::string& deviceName) {
+    if (deviceName.empty()) return NoxaLocalizedString("devices_chat");
+    return replacingToken(NoxaLocalizedString("devices_chat_title"), "#computer#", deviceName);
 }
 
 }  // namespace console

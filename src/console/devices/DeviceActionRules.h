@@ -123,5 +123,9 @@ void skipWakeWarning(platform::UserDefaults& defaults);
 // other kind of address.
 bool chatPageAllowed(const std::string& url);
 std::optional<std::string> chatCloseURL(const std::string& chatUrl, const std::string& token);
+// The chat window's title: the chat with the device by name, or the plain
+// word for a device without one. Never the page's address, which carries
+// the chat's token.
+std::string chatWindowTitle(const std::string& deviceName);
 
 }  // namespace console

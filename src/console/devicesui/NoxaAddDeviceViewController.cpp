@@ -20,9 +20,9 @@
 #include "console/widgets/NoxaDatePicker.h"
 #include "console/widgets/NoxaPopUpButton.h"
 #include "console/widgets/NoxaTextField.h"
+#include "console/widgets/UnopenedAlert.h"
 #include "noxautils/log/Log.h"
 #include "noxautils/uiqt/IconSource.h"
-#include "platform/URLOpener.h"
 
 namespace console {
 
@@ -239,7 +239,11 @@ NoxaAddDeviceResultsViewController::NoxaAddDeviceResultsViewController(std::stri
 }
 
 void NoxaAddDeviceResultsViewController::sendEmailButtonPressed() {
-    if (!platform::URLOpener::open(installMailLink(emailSubject_, emailBody_))) noxa::log::error("Can't open email");
+    openOnDesktop(DesktopItem::mailMessage, installMailLink(emailSubject_, emailBody_),
+                  [tell = unopenedAlertOver(this)](const UnopenedNotice& notice) {
+                      noxa::log::error("Can't open email");
+                      tell(notice);
+                  });
 }
 
 void NoxaAddDeviceResultsViewController::copyTextToClipboard(const std::string& text) {

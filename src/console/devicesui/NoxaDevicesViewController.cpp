@@ -35,6 +35,8 @@ namespace {
 
 constexpr int kErrorAlertType = 3;
 constexpr int kStatusSide = 18;
+// The group tree's width, and the search field's above it.
+constexpr int kTreeWidth = 240;
 
 QString text(const std::string& key) { return QString::fromStdString(NoxaLocalizedString(key)); }
 QString qstr(const std::string& value) { return QString::fromStdString(value); }
@@ -140,11 +142,14 @@ std::unique_ptr<QWidget> NoxaDevicesViewController::loadView() {
     view->onShow = [this] { viewWillAppear(); };
     view->onHide = [this] { viewWillDisappear(); };
     auto* outer = new QVBoxLayout(view.get());
+    // The search field over the tree, the check box and the buttons across
+    // the top: the row below leaves the table the room its columns need
+    // beside the details panel.
+    auto* toolbar = new QHBoxLayout;
+    outer->addLayout(toolbar);
     auto* row = new QHBoxLayout;
     outer->addLayout(row, 1);
 
-    // The tree with the search field above and the buttons below.
-    auto* left = new QVBoxLayout;
     searchTextField_ = new NoxaTextField;
     searchTextField_->setPlaceholderText(text("devices_search"));
     const QIcon searchIcon = QIcon::fromTheme(QStringLiteral("edit-find-symbolic"));
@@ -152,7 +157,8 @@ std::unique_ptr<QWidget> NoxaDevicesViewController::loadView() {
     searchTextField_->setEnableClearButton(true);
     QObject::connect(searchTextField_, &QLineEdit::textChanged, guard_.get(),
                      [this](const QString& value) { controlTextDidChange(value); });
-    left->addWidget(searchTextField_);
+    searchTextField_->setFixedWidth(kTreeWidth);
+    toolbar->addWidget(searchTextField_);
     groupsOutlineView_ = new NoxaOutlineView;
     groupsModel_ = new QStandardItemModel(groupsOutlineView_);
     groupsOutlineView_->setModel(groupsModel_);
@@ -184,25 +190,9 @@ std::unique_ptr<QWidget> NoxaDevicesViewController::loadView() {
         groupsOutlineView_->setCurrentIndex(index);
         showGroupMenuForRow(row, groupsOutlineView_->viewport()->mapToGlobal(point));
     });
-    left->addWidget(groupsOutlineView_, 1);
-    auto* actions = new QHBoxLayout;
-    auto* addDeviceButton = new NoxaButton(text("devices_add_device"));
-    auto* addGroupButton = new NoxaButton(text("devices_add_group"));
-    QObject::connect(addDeviceButton, &QAbstractButton::clicked, guard_.get(), [this] { addDeviceAction(); });
-    QObject::connect(addGroupButton, &QAbstractButton::clicked, guard_.get(), [this] { newGroupAction(); });
-    auto* refreshButton = new NoxaButton(text("refresh"));
-    refreshButton->setIsSecondary(true);
-    QObject::connect(refreshButton, &QAbstractButton::clicked, guard_.get(), [this] { refreshAction(); });
-    for (auto* button : {addDeviceButton, addGroupButton, refreshButton}) actions->addWidget(button);
-    actions->addStretch(1);
-    left->addLayout(actions);
-    auto* leftHolder = new QWidget;
-    leftHolder->setLayout(left);
-    leftHolder->setFixedWidth(280);
-    row->addWidget(leftHolder);
+    groupsOutlineView_->setFixedWidth(kTreeWidth);
+    row->addWidget(groupsOutlineView_);
 
-    // The table with its check box, or the empty view.
-    auto* middle = new QVBoxLayout;
     hideOfflineCheckbox_ = new NoxaCheckBox(text("devices_hide_offline"));
     hideOfflineCheckbox_->setChecked(host_.settings().hideOfflineServers());
     state_.setHideOffline(hideOfflineCheckbox_->isChecked());
@@ -210,7 +200,18 @@ std::unique_ptr<QWidget> NoxaDevicesViewController::loadView() {
         state_.setHideOffline(on);
         hideOfflineDevicesAction();
     });
-    middle->addWidget(hideOfflineCheckbox_);
+    toolbar->addWidget(hideOfflineCheckbox_);
+    toolbar->addStretch(1);
+    auto* addDeviceButton = new NoxaButton(text("devices_add_device"));
+    auto* addGroupButton = new NoxaButton(text("devices_add_group"));
+    QObject::connect(addDeviceButton, &QAbstractButton::clicked, guard_.get(), [this] { addDeviceAction(); });
+    QObject::connect(addGroupButton, &QAbstractButton::clicked, guard_.get(), [this] { newGroupAction(); });
+    auto* refreshButton = new NoxaButton(text("refresh"));
+    refreshButton->setIsSecondary(true);
+    QObject::connect(refreshButton, &QAbstractButton::clicked, guard_.get(), [this] { refreshAction(); });
+    for (auto* button : {addDeviceButton, addGroupButton, refreshButton}) toolbar->addWidget(button);
+
+    // The table, or the empty view.
     tableStack_ = new QStackedWidget;
     computersTableView_ = new NoxaTableView;
     computersModelView_ = new QStandardItemModel(0, int(std::size(kDeviceColumnIds)), computersTableView_);
@@ -223,12 +224,12 @@ std::unique_ptr<QWidget> NoxaDevicesViewController::loadView() {
     computersTableView_->setSelectionBehavior(QAbstractItemView::SelectRows);
     computersTableView_->setSelectionMode(QAbstractItemView::SingleSelection);
     computersTableView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    computersTableView_->horizontalHeader()->setStretchLastSection(true);
-    computersTableView_->horizontalHeader()->setSectionsClickable(true);
-    computersTableView_->setColumnWidth(0, 56);
-    computersTableView_->setColumnWidth(1, 160);
-    computersTableView_->setColumnWidth(2, 110);
-    computersTableView_->setColumnWidth(3, 110);
+    // Each column as wide as its title and texts; the name takes the rest.
+    auto* header = computersTableView_->horizontalHeader();
+    header->setStretchLastSection(false);
+    header->setSectionsClickable(true);
+    header->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(int(DeviceColumn::name), QHeaderView::Stretch);
     // A right click leaves the table's selection as it is.
     computersTableView_->didRightClickTableRow = [this](int row, int, QPoint point) {
         if (row < 0 || size_t(row) >= state_.computers().size()) return;
@@ -249,12 +250,11 @@ std::unique_ptr<QWidget> NoxaDevicesViewController::loadView() {
     empty->setAlignment(Qt::AlignCenter);
     noComputersView_ = empty;
     tableStack_->addWidget(empty);
-    middle->addWidget(tableStack_, 1);
-    row->addLayout(middle, 1);
+    row->addWidget(tableStack_, 1);
 
     // The details panel, shown while a device is selected.
     computerDetailsView_ = new QWidget;
-    computerDetailsView_->setFixedWidth(320);
+    computerDetailsView_->setFixedWidth(300);
     auto* detailsLayout = new QVBoxLayout(computerDetailsView_);
     detailsLayout->setContentsMargins(0, 0, 0, 0);
     deviceDetailsVC_ = new NoxaDeviceDetailsViewController(this, [this](noxa::WallTime date) { return dateText(date); });

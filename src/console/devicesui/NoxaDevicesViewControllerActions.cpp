@@ -326,7 +326,7 @@ void NoxaDevicesViewController::newChatRequestForURL(const std::string& url, con
         noxa::log::error("NoxaDevicesViewController - refused a chat page that is no web page");
         return;
     }
-    host_.presentChatWindow(url, serverName, [guard = QPointer<QObject>(guard_.get()), this, closeURL = *closeURL] {
+    host_.presentChatWindow(url, chatWindowTitle(serverName), [guard = QPointer<QObject>(guard_.get()), this, closeURL = *closeURL] {
         if (guard) chatWindowWillClose(closeURL);
     });
 }

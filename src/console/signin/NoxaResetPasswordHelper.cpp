@@ -19,8 +19,9 @@ std::string NoxaResetPasswordHelper::resetPasswordURLForEmail(const std::string&
     return url + fragment;
 }
 
-void NoxaResetPasswordHelper::resetPasswordForEmail(const std::string& email) {
-    openInBrowser(resetPasswordURLForEmail(email));
+void NoxaResetPasswordHelper::resetPasswordForEmail(const std::string& email,
+                                                    platform::URLOpener::NotOpened notOpened) {
+    openInBrowser(resetPasswordURLForEmail(email), std::move(notOpened));
 }
 
 }  // namespace console

@@ -39,12 +39,12 @@ bool isBrowsableAddress(std::string_view url) {
     return !host.empty() && host.front() != ':';
 }
 
-bool openInBrowser(const std::string& url) {
+bool openInBrowser(const std::string& url, platform::URLOpener::NotOpened notOpened) {
     if (!isBrowsableAddress(url)) {
         noxa::log::error("Refusing to open an address that is not a web address ({} characters)", url.size());
         return false;
     }
-    return platform::URLOpener::open(url);
+    return platform::URLOpener::open(url, std::move(notOpened));
 }
 
 std::string substitute(std::string format, std::string_view placeholder, std::string_view value) {

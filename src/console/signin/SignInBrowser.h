@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/URLOpener.h"
+
 namespace console {
 
 // True for an absolute http or https address with a host and without
@@ -12,8 +14,9 @@ bool isBrowsableAddress(std::string_view url);
 
 // Opens a web address in the desktop's browser through the process's URL
 // opener; anything else is refused and logged without the address, which
-// may hold a token. Answers whether it was handed over.
-bool openInBrowser(const std::string& url);
+// may hold a token. Answers whether it was handed over; `notOpened` runs
+// when no browser takes it.
+bool openInBrowser(const std::string& url, platform::URLOpener::NotOpened notOpened = nullptr);
 
 // Replaces every `placeholder` in `format` with `value`, as plain text: a
 // language text used as a format never reaches printf.

@@ -1,5 +1,8 @@
 #include "console/widgets/NoxaTableView.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QApplication>
 #include <QMouseEvent>
 #include <QStyleOptionButton>
@@ -187,7 +190,26 @@ NoxaTableHeaderView::NoxaTableHeaderView(QWidget* parent) : QHeaderView(Qt::Hori
 
 void NoxaTableHeaderView::setIcon(int section, const QIcon& icon, QSize naturalSize) {
     icons_[section] = {icon, naturalSize};
+    // A column sized to its contents makes room for the icon, or gives it
+    // back.
+    resizeSections();
     viewport()->update();
+}
+
+QSize NoxaTableHeaderView::sectionSizeFromContents(int logicalIndex) const {
+    QSize size = QHeaderView::sectionSizeFromContents(logicalIndex);
+    const QString text = model() ? model()->headerData(logicalIndex, orientation()).toString() : QString();
+    const auto found = icons_.find(logicalIndex);
+    if (found == icons_.end() || text.isEmpty()) return size;
+    const QSize natural = found->second.second;
+    if (natural.width() <= 0 || natural.height() <= 0) return size;
+    // As paintSection lays it out in a section wide enough: the icon at the
+    // header's height, then the text, with its gaps.
+    const HeaderRect frame{0, 0, double(QWIDGETSIZE_MAX), double(size.height())};
+    const HeaderLayout layout = tableHeaderLayout(frame, natural.width(), natural.height(), true);
+    const int needed = int(std::ceil(layout.text.x)) + fontMetrics().horizontalAdvance(text) + 5;
+    size.setWidth(std::max(size.width(), needed));
+    return size;
 }
 
 void NoxaTableHeaderView::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {

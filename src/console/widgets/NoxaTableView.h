@@ -106,6 +106,8 @@ public:
 
 protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+    // Room for the icon beside the text.
+    QSize sectionSizeFromContents(int logicalIndex) const override;
 
 private:
     std::map<int, std::pair<QIcon, QSize>> icons_;

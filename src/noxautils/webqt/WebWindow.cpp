@@ -23,6 +23,17 @@ std::string loggable(const QUrl& url) {
         .toStdString();
 }
 
+// A page without a title of its own reports its address as one.
+bool isPageAddress(const QString& title, const QUrl& url) {
+    for (const QUrl& form : {url, url.adjusted(QUrl::RemoveScheme)}) {
+        for (QString text : {form.toString(), form.toString(QUrl::FullyEncoded)}) {
+            if (text.startsWith(QStringLiteral("//"))) text.remove(0, 2);
+            if (title == text) return true;
+        }
+    }
+    return false;
+}
+
 using ui::WebNavigationPolicy;
 
 }  // namespace
@@ -121,12 +132,18 @@ void WebWindow::didCommit() {
         return;
     }
     const QString title = webView_->title();
-    // A page without a title yet shows its address as the title.
     const QUrl url = webView_->url();
-    const std::string logged = title == url.toString() || title == url.toString(QUrl::FullyEncoded)
-                                   ? loggable(url)
-                                   : title.toStdString();
+    const std::string logged = isPageAddress(title, url) ? loggable(url) : title.toStdString();
     noxa::log::info("{}::didCommit - Navigating did commit. Title: {}", logName_, logged);
+    takePageTitle();
+}
+
+void WebWindow::takePageTitle() {
+    if (!followsPageTitle_) return;
+    const QString title = webView_->title();
+    // The address is no title, and it may carry a token: the window keeps
+    // the title it has.
+    if (title.isEmpty() || isPageAddress(title, webView_->url())) return;
     window_->setWindowTitle(title);
 }
 
@@ -137,7 +154,7 @@ void WebWindow::didFinish(bool ok) {
     }
     noxa::log::info("{}::didFinish - Navigating did Finish Navigation", logName_);
     if (const auto delegate = delegate_.lock()) delegate->webWindowSuccessToNavigate(*this, text(webView_->url()));
-    window_->setWindowTitle(webView_->title());
+    takePageTitle();
 }
 
 }  // namespace noxa

@@ -40,7 +40,8 @@ private:
 // A window that shows one web page, shared by both programs. Links the
 // user clicks open in the browser (web addresses only), a link to the
 // fragment "close" closes the window, and the page's progress goes to the
-// delegate. The window is made when first asked for, and the page loads
+// delegate. The window takes the page's title, unless the caller keeps its
+// own; a page without a title never puts its address there. The window is made when first asked for, and the page loads
 // then, or at once when the address is set later. Log lines name the
 // program's own class (`logName`) and carry addresses without their query
 // and fragment, which may hold tokens.
@@ -65,6 +66,9 @@ public:
     std::weak_ptr<WebWindowDelegate> delegate() const { return delegate_; }
     void setDelegate(std::weak_ptr<WebWindowDelegate> delegate) { delegate_ = std::move(delegate); }
     QWebEngineView* webView() const { return webView_; }
+    // Whether the window takes the page's title (the default), or keeps the
+    // one its caller gave it.
+    void setFollowsPageTitle(bool follows) { followsPageTitle_ = follows; }
 
     // Where a navigation the page asks for goes; false keeps it out of the
     // window.
@@ -79,6 +83,7 @@ private:
     void windowWillClose();
     void didCommit();
     void didFinish(bool ok);
+    void takePageTitle();
 
     std::string logName_;
     std::string baseUrl_;
@@ -86,6 +91,7 @@ private:
     std::weak_ptr<WebWindowDelegate> delegate_;
     std::unique_ptr<QWidget> window_;
     QWebEngineView* webView_ = nullptr;
+    bool followsPageTitle_ = true;
 };
 
 }  // namespace noxa

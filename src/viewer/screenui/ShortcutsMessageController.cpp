@@ -1,45 +1,14 @@
 #include "viewer/screenui/ShortcutsMessageController.h"
 
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QPointer>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 
+#include "platform/qt/DesktopURLOpener.h"
 #include "viewer/widgets/DialogRules.h"
 #include "viewer/widgets/VuDialog.h"
 
 namespace viewer {
-
-namespace {
-
-// Hands the address to the desktop's opener, xdg-open, whose exit status
-// tells whether a browser took it (it starts fine and then fails when the
-// desktop has none); without xdg-open, to the toolkit's own opener.
-void openInBrowser(const QUrl& url, std::function<void()> notOpened) {
-    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
-    if (opener.isEmpty()) {
-        if (!QDesktopServices::openUrl(url)) notOpened();
-        return;
-    }
-    auto* process = new QProcess;
-    process->setProcessChannelMode(QProcess::ForwardedChannels);
-    process->setStandardInputFile(QProcess::nullDevice());
-    QObject::connect(process, &QProcess::finished, process,
-                     [process, notOpened](int code, QProcess::ExitStatus status) {
-                         if (status == QProcess::NormalExit && code != 0) notOpened();
-                         process->deleteLater();
-                     });
-    QObject::connect(process, &QProcess::errorOccurred, process, [process, notOpened](QProcess::ProcessError error) {
-        if (error != QProcess::FailedToStart) return;
-        notOpened();
-        process->deleteLater();
-    });
-    process->start(opener, {url.toString(QUrl::FullyEncoded)});
-}
-
-}  // namespace
 
 ShortcutsMessageController::ShortcutsMessageController(const std::string& shortcutsHelpPageURL, Services services,
                                                        QWidget* parent)
@@ -109,7 +78,7 @@ void ShortcutsMessageController::openShortcutsPage() {
     if (services_.openUrl) {
         services_.openUrl(url, std::move(notOpened));
     } else {
-        openInBrowser(url, std::move(notOpened));
+        platform::openOnDesktop(url, std::move(notOpened));
     }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QUrl>
 
 #include <cstdlib>
 #include <filesystem>
@@ -17,8 +18,10 @@
 #include "platform/MainQueue.h"
 #include "platform/Paths.h"
 #include "platform/SecretStore.h"
+#include "platform/URLOpener.h"
 #include "platform/UserDefaults.h"
 #include "support/QtApplication.h"
+#include "ShownAlerts.h"
 
 namespace console {
 namespace {
@@ -43,12 +46,16 @@ protected:
         platform::MainQueue::install(nullptr);
     }
 
-    std::unique_ptr<NoxaSettingsViewController> makeTab() {
+    // `onDesktop`: the log folder and the password page open through the
+    // desktop, as in the program.
+    std::unique_ptr<NoxaSettingsViewController> makeTab(bool onDesktop = false) {
         NoxaSettingsViewController::Actions actions;
         actions.applyLanguage = [this] { ++languageApplied; };
         actions.configureVideoUploader = [this](QWidget*) { ++uploaderOpened; };
-        actions.showFolder = [this](const std::string& folder) { shownFolder = folder; };
-        actions.changePassword = [] {};
+        if (!onDesktop) {
+            actions.showFolder = [this](const std::string& folder) { shownFolder = folder; };
+            actions.changePassword = [] {};
+        }
         auto tab = std::make_unique<NoxaSettingsViewController>(settings, actions);
         tab->view()->resize(640, 620);
         return tab;
@@ -147,6 +154,49 @@ TEST_F(SettingsTabTest, ChecksAndListsWriteTheStore) {
 
     QDir().mkpath(QStringLiteral(FARLINK_GALLERY_DIR));
     tab->view()->grab().save(QStringLiteral(FARLINK_GALLERY_DIR) + "/settings-tab.png");
+}
+
+// Show logs and Change password need the desktop's file manager and
+// browser. Where the desktop has none for them, an alert over the tab says
+// what could not be opened and why, once for each click.
+TEST_F(SettingsTabTest, WhatTheDesktopDoesNotOpenIsToldOncePerClick) {
+    platform::RecordingURLOpener desktop;
+    desktop.refuseAll();
+    auto tab = makeTab(true);
+    tab->view()->show();
+    const std::string folder = ConfigIniManager::fullLogsPath().string();
+
+    tab->showLogsButton->click();
+    main->drain();
+    auto shown = shownAlerts();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0].contains("The log folder cannot be opened")) << shown[0].join('|').toStdString();
+    EXPECT_TRUE(shown[0].join('|').contains("No file manager on this computer took the folder"));
+    EXPECT_TRUE(shown[0].join('|').contains(QString::fromStdString(folder))) << "where to look by hand";
+    const QUrl address = QUrl::fromLocalFile(QString::fromStdString(folder));
+    EXPECT_EQ(desktop.refused(), std::vector<std::string>{address.toString(QUrl::FullyEncoded).toStdString()});
+    QDir().mkpath(QStringLiteral(FARLINK_GALLERY_DIR));
+    EXPECT_TRUE(shownAlert()->grab().save(QStringLiteral(FARLINK_GALLERY_DIR) + "/settings-log-folder-not-opened.png"));
+    closeAlerts();
+
+    tab->changePasswordButton->click();
+    main->drain();
+    shown = shownAlerts();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0].contains("The password page cannot be opened")) << shown[0].join('|').toStdString();
+    EXPECT_TRUE(shown[0].join('|').contains("No web browser on this computer took its address."));
+    EXPECT_FALSE(shown[0].join('|').contains("recover_password")) << "no address on the screen";
+    ASSERT_EQ(desktop.refused().size(), 2u);
+    EXPECT_NE(desktop.refused()[1].find("/sso/recover_password.php?email="), std::string::npos);
+    closeAlerts();
+
+    // A desktop that takes them tells nothing.
+    desktop.refuseAll(false);
+    tab->showLogsButton->click();
+    tab->changePasswordButton->click();
+    main->drain();
+    EXPECT_TRUE(shownAlerts().empty());
+    EXPECT_EQ(desktop.opened().size(), 2u);
 }
 
 TEST(SettingsTabRules, LanguageSelectionTakesTheLastMatchingCode) {

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QLabel>
 #include <QQuickWidget>
 #include <QUrl>
 #include <QWebEnginePage>
@@ -20,6 +21,7 @@
 
 #include "console/appui/NoxaApplicationsViewController.h"
 #include "console/signin/UserData.h"
+#include "console/widgets/NoxaAlert.h"
 #include "console/widgets/NoxaPopoverController.h"
 #include "fixtures/https/HttpsTestServer.h"
 #include "platform/URLOpener.h"
@@ -42,6 +44,38 @@ TEST(AppSwitcherLog, ChosenLinksAreLoggedWithoutQueryOrCredentials) {
         EXPECT_EQ(line.find("SECRET-7"), std::string::npos) << line;
         EXPECT_EQ(line.find("pw-91"), std::string::npos) << line;
     }
+}
+
+// A link that no browser takes is told in an alert over the window the
+// switcher opened from, once, without its address (which may carry a
+// token).
+TEST(AppSwitcherLinks, ALinkNoBrowserTakesIsTold) {
+    farlink::test::qtApplication();
+    platform::RecordingURLOpener desktop;
+    desktop.refuseAll();
+    QWidget console;
+    console.resize(800, 500);
+    console.show();
+    auto switcher = console::NoxaApplicationsViewController::create(nullptr, &console);
+    switcher->navigationFinished(true);
+    const std::string link = "https://apps.example.com/open/billing?token=SECRET-7";
+    EXPECT_FALSE(switcher->decideNavigation(QUrl(QString::fromStdString(link))));
+    EXPECT_EQ(desktop.refused(), std::vector<std::string>{link});
+    std::vector<console::NoxaAlert*> shown;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* alert = dynamic_cast<console::NoxaAlert*>(widget); alert && alert->isVisible()) shown.push_back(alert);
+    }
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0]->parentWidget(), &console);
+    QStringList texts;
+    for (auto* label : shown[0]->findChildren<QLabel*>()) texts << label->text();
+    EXPECT_TRUE(texts.contains("The page cannot be opened")) << texts.join('|').toStdString();
+    EXPECT_TRUE(texts.contains("No web browser on this computer took its address."));
+    EXPECT_FALSE(texts.join('|').contains("SECRET-7"));
+    QDir().mkpath(QStringLiteral(FARLINK_ARTEFACTS_DIR));
+    EXPECT_TRUE(shown[0]->grab().save(QStringLiteral(FARLINK_ARTEFACTS_DIR "/app-switcher-link-not-opened.png")));
+    shown[0]->buttonAction(0);
+    QApplication::processEvents();
 }
 
 // Runs the event loop until `done` holds, for at most ten seconds.

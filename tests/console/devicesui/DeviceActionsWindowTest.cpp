@@ -310,7 +310,22 @@ TEST_F(DeviceActionsWindowTest, AddingADeviceSendsTheFormAndShowsThePinAndLink) 
     results->emailButton()->click();
     ASSERT_EQ(opener.opened().size(), 1u);
     EXPECT_EQ(opener.opened()[0], "mailto:?subject=Install&body=Get%20it%0Ahere");
+    EXPECT_EQ(alert(), nullptr);
     save(*results, "add-device-results.png");
+
+    // Without a mail program the technician is told, once for the click;
+    // the PIN and link stay on the sheet to copy.
+    opener.refuseAll();
+    results->emailButton()->click();
+    ASSERT_NE(alert(), nullptr);
+    EXPECT_TRUE(alertMessage().contains("The e-mail cannot be written")) << alertMessage().toStdString();
+    EXPECT_TRUE(alertMessage().contains("No e-mail program on this computer took the message."));
+    EXPECT_EQ(opener.refused().size(), 1u);
+    save(*alert(), "add-device-mail-not-opened.png");
+    alert()->buttonAction(0);
+    QApplication::processEvents();
+    EXPECT_EQ(alert(), nullptr);
+    EXPECT_NE(sheet<console::NoxaAddDeviceResultsViewController>(), nullptr);
 }
 
 TEST_F(DeviceActionsWindowTest, WakeOnLanAsksForAHostRemembersItAndReportsSuccess) {
@@ -369,7 +384,7 @@ TEST_F(DeviceActionsWindowTest, ClosingTheChatWindowCallsCloseChatWithTheEscaped
     answered("0x00000700", [&] { tab.computerMenuChosen(device("U1"), 7); },
              "<chat_url>https://" + kTechHost + "/chat/page?d=U1</chat_url><token>t k&amp;1</token>");
     ASSERT_EQ(host.chats.size(), 1u);
-    EXPECT_EQ(host.chats[0].title, "Accounts");
+    EXPECT_EQ(host.chats[0].title, "Chat with Accounts");
     EXPECT_EQ(host.chats[0].url, "https://" + kTechHost + "/chat/page?d=U1");
     techServer.addResponder([](const fixtures::ReceivedRequest& request) -> std::optional<fixtures::ScriptedAnswer> {
         if (!request.target.starts_with("/chat/closeChat")) return std::nullopt;

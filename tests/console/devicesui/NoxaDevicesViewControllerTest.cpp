@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTreeView>
@@ -101,9 +102,17 @@ TEST_F(DevicesTabWindowTest, TreeTableSearchAndDetails) {
     const auto status = tab.computersTableView()->model()->index(0, 0).data(Qt::DecorationRole);
     EXPECT_FALSE(status.value<QPixmap>().isNull());
 
-    // Sorting by agent version puts 10.0.0 after 9.9.9.
+    // Sorting by agent version puts 10.0.0 after 9.9.9. The column widens
+    // for its sort indicator, so that its title stays whole.
+    auto* header = tab.computersTableView()->horizontalHeader();
+    const int unsortedWidth = header->sectionSize(2);
     tab.didClickTableColumn(2);
     EXPECT_EQ(tableNames(tab), (QStringList{"Home-PC", "Reception", "Accounts"}));
+    const QString title = header->model()->headerData(2, Qt::Horizontal).toString();
+    EXPECT_GT(header->sectionSize(2), unsortedWidth);
+    // A square indicator as high as the header, then the title, 5 points
+    // around each.
+    EXPECT_GE(header->sectionSize(2), header->height() + 15 + header->fontMetrics().horizontalAdvance(title));
     tab.didClickTableColumn(2);
     EXPECT_EQ(tableNames(tab), (QStringList{"Accounts", "Reception", "Home-PC"}));
 

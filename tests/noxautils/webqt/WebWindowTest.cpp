@@ -121,6 +121,29 @@ TEST_F(WebWindowTest, LogsAddressesWithoutTheirQueryOrFragment) {
     for (const auto& line : capture.lines()) EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
 }
 
+// A chat page's address carries its token: a page without a title of its
+// own leaves the window the title its caller gave it, and a caller may keep
+// its title whatever the page's.
+TEST_F(WebWindowTest, ThePagesAddressIsNeverTheTitle) {
+    server.setDefaultAnswer(fixtures::answer("<html><body><h2>Chat</h2></body></html>"));
+    const std::string address = page("/chat/page?device=U1&token=s3cret");
+    window->window()->setWindowTitle("Chat with Reception");
+    window->setBaseUrl(address);
+    window->window()->show();
+    ASSERT_TRUE(pumping([&] { return delegate->has("success " + address); }));
+    // What the engine calls such a page.
+    EXPECT_TRUE(window->webView()->title().contains("/chat/page?device=U1")) << window->webView()->title().toStdString();
+    EXPECT_EQ(window->window()->windowTitle().toStdString(), "Chat with Reception");
+
+    server.setDefaultAnswer(fixtures::answer(kPage));
+    window->setFollowsPageTitle(false);
+    delegate->events.clear();
+    window->navigateTo(page("/survey"));
+    ASSERT_TRUE(pumping([&] { return delegate->has("success " + page("/survey")); }));
+    EXPECT_EQ(window->webView()->title(), "Survey");
+    EXPECT_EQ(window->window()->windowTitle().toStdString(), "Chat with Reception");
+}
+
 TEST_F(WebWindowTest, ReportsRedirectsAndFailures) {
     server.enqueue(fixtures::redirectTo(page("/thanks/submit")));
     server.setDefaultAnswer(fixtures::answer(kPage));

@@ -175,6 +175,9 @@ TEST_F(DevicesTabPeerTest, DeviceActionsChangeThePeersTree) {
     edit->saveAction();
     settleAndRefresh();
     EXPECT_EQ(device("Family-Desktop")->CustomerName, "Samira");
+    // The sheet saves the four customer texts together; the others stay.
+    EXPECT_EQ(device("Family-Desktop")->CustomerEmail, "sam@example.com");
+    EXPECT_EQ(device("Family-Desktop")->CustomerDescription, "Family computer in the study");
     EXPECT_TRUE(runUntil([&] { return alert() != nullptr; }));
     alert()->buttonAction(0);
 
@@ -225,7 +228,7 @@ TEST_F(DevicesTabPeerTest, AddWakeRestartTicketAndChat) {
     tab.computerMenuChosen(device("DEVPEER-PC"), int(console::DeviceMenuAction::chat));
     ASSERT_TRUE(runUntil([&] { return host.chats.size() == 1; }));
     EXPECT_EQ(host.chats[0].url, "https://" + kTechHost + "/chat/page?device=UID-1");
-    EXPECT_EQ(host.chats[0].title, "DEVPEER-PC");
+    EXPECT_EQ(host.chats[0].title, "Chat with DEVPEER-PC");
     host.chats[0].willClose();
     const auto closed = [&] {
         for (const auto& request : techServer.requests()) {

@@ -75,6 +75,20 @@ TEST_F(PeerDevicesTest, TheTreeItsPollsAndItsActions) {
     EXPECT_EQ(deviceNamed(*model, "DEVPEER-PC")->status(), 1);
     EXPECT_EQ(deviceNamed(*model, "Accounts-Laptop")->status(), 0);
     EXPECT_EQ(deviceNamed(*model, "Warehouse-Kiosk")->status(), 2);
+    // Every device carries what a real one does, so its details panel has
+    // no empty row.
+    for (const auto& device : model->root()->allServers()) {
+        SCOPED_TRACE(device->name.value_or("(no name)"));
+        EXPECT_TRUE(device->LastSeen.has_value());
+        EXPECT_TRUE(device->LastAccess.has_value());
+        for (const auto* fact : {&device->DomainName, &device->ServerVersion, &device->CustomerName,
+                                 &device->CustomerNumber, &device->CustomerEmail, &device->CustomerDescription}) {
+            EXPECT_FALSE(fact->value_or("").empty());
+        }
+    }
+    const auto agent = deviceNamed(*model, "DEVPEER-PC");
+    EXPECT_EQ(agent->CustomerEmail, "dana@example.com");
+    EXPECT_EQ(agent->DomainName, "DEVPEER");
 
     // With the current hash the polls bring differences: every third one
     // takes the reception's computer offline, the next third back.
