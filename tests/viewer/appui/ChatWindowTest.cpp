@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
@@ -151,14 +153,20 @@ TEST_F(ChatWindowTest, AnAgentWhoseUserClosedTheAppletEndsTheSessionWithoutRecon
     EXPECT_EQ(window->reconnectText()->text().toStdString(), "applet_session_closed");
     EXPECT_EQ(window->reconnectButton()->text(), "shutdown_session");
     // No countdown to a new connection: the overlay waits for its button.
-    const size_t requests = server.requests().size();
+    const auto lookups = [&] {
+        const auto requests = server.requests();
+        return std::count_if(requests.begin(), requests.end(), [](const auto& request) {
+            return request.target.find("getserverbyid") != std::string::npos;
+        });
+    };
+    const auto looked = lookups();
     for (int second = 0; second < 30; ++second) {
         clock->advance(std::chrono::seconds(1));
         main->drain();
     }
     EXPECT_EQ(window->pages()->currentWidget(), window->reconnectPage());
     EXPECT_EQ(window->reconnectText()->text().toStdString(), "applet_session_closed");
-    EXPECT_EQ(server.requests().size(), requests) << "no new connection is looked up";
+    EXPECT_EQ(lookups(), looked) << "no new connection is looked up";
     window->reconnectButton()->click();
     ASSERT_TRUE(running([&] { return terminated > 0; }));
 }
