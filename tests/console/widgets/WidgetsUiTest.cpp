@@ -75,6 +75,37 @@ TEST_F(KitWidgetTest, DisabledButtonKeepsQtsFlagButRefusesMouseAndFocus) {
               QFontMetrics(button.font()).horizontalAdvance("Save") + 12 + static_cast<int>(kButtonExtraWidth));
 }
 
+TEST_F(KitWidgetTest, AButtonThatQtDisablesLooksDisabled) {
+    // However a caller or a parent disables it, in each of the three looks.
+    auto* holder = new QWidget(window.get());
+    holder->setGeometry(0, 0, 200, 60);
+    NoxaButton button("OK", holder);
+    button.setGeometry(10, 10, 120, 30);
+    window->show();
+    // The fill as drawn, left of the title.
+    const auto drawnFill = [&] { return button.grab().toImage().pixelColor(4, button.height() / 2).name(); };
+    const auto kitFill = [&](UiState state) {
+        return button.lookColor(button.colors().at(state).backgroundColor)->name();
+    };
+    for (const char* look : {"primary", "secondary", "borderless"}) {
+        SCOPED_TRACE(look);
+        button.setIsSecondary(std::string(look) == "secondary");
+        button.setIsBorderless(std::string(look) == "borderless");
+        const NoxaControlColorSet disabled = button.colors().at(UiState::disabled);
+        button.setEnabled(false);
+        EXPECT_EQ(button.currentLook().text, disabled.textColor);
+        EXPECT_EQ(button.currentLook().background, disabled.backgroundColor);
+        if (std::string(look) == "primary") EXPECT_EQ(drawnFill(), kitFill(UiState::disabled));
+        button.setEnabled(true);
+        EXPECT_EQ(button.currentLook().text, button.colors().at(UiState::normal).textColor);
+        if (std::string(look) == "primary") EXPECT_EQ(drawnFill(), kitFill(UiState::normal));
+        holder->setEnabled(false);
+        EXPECT_EQ(button.currentLook().text, disabled.textColor);
+        holder->setEnabled(true);
+        EXPECT_EQ(button.currentLook().text, button.colors().at(UiState::normal).textColor);
+    }
+}
+
 TEST_F(KitWidgetTest, ButtonWhoseActionDeletesItSurvivesTheRelease) {
     auto* button = new NoxaButton("Close", window.get());
     QPointer<NoxaButton> watch(button);
