@@ -81,6 +81,14 @@ protected:
         std::filesystem::remove(defaults.file());
     }
     console::NoxaSSOLoginViewController& view() { return *window->contentViewController(); }
+    // The sign-on started and answered with two accounts: the chooser.
+    console::NoxaSelectRegionViewController* chooserOfTwoAccounts() {
+        view().loginButton()->click();
+        view().presenter()->ssoLoginHandleLoginAccountOptions(
+            *sso, {{"a@x.com", std::nullopt, "Acme Support", "lt-a", "eu", "Europe"},
+                   {"b@x.com", std::nullopt, "Beta Desk", "lt-b", "us", "United States"}});
+        return view().accountChooser();
+    }
 
     std::shared_ptr<platform::HeadlessMainQueue> main = std::make_shared<platform::HeadlessMainQueue>();
     platform::UserDefaults defaults{std::filesystem::temp_directory_path() /
@@ -112,11 +120,7 @@ TEST_F(SignInWindowTest, IdleThenWaitingForTheBrowserThenIdleAgain) {
 }
 
 TEST_F(SignInWindowTest, ChooserListsTheAccountsAndSignsInWithTheChosenOne) {
-    view().loginButton()->click();
-    view().presenter()->ssoLoginHandleLoginAccountOptions(
-        *sso, {{"a@x.com", std::nullopt, "Acme Support", "lt-a", "eu", "Europe"},
-               {"b@x.com", std::nullopt, "Beta Desk", "lt-b", "us", "United States"}});
-    console::NoxaSelectRegionViewController* chooser = view().accountChooser();
+    console::NoxaSelectRegionViewController* chooser = chooserOfTwoAccounts();
     ASSERT_NE(chooser, nullptr);
     ASSERT_NE(chooser->sheet(), nullptr);
     QAbstractItemModel* rows = chooser->outlineView()->model();
@@ -138,11 +142,7 @@ TEST_F(SignInWindowTest, ChooserListsTheAccountsAndSignsInWithTheChosenOne) {
 }
 
 TEST_F(SignInWindowTest, TheChooserOpensWithNothingChosenAndReturnTakesTheSelectedRow) {
-    view().loginButton()->click();
-    view().presenter()->ssoLoginHandleLoginAccountOptions(
-        *sso, {{"a@x.com", std::nullopt, "Acme Support", "lt-a", "eu", "Europe"},
-               {"b@x.com", std::nullopt, "Beta Desk", "lt-b", "us", "United States"}});
-    console::NoxaSelectRegionViewController* chooser = view().accountChooser();
+    console::NoxaSelectRegionViewController* chooser = chooserOfTwoAccounts();
     ASSERT_NE(chooser, nullptr);
     ASSERT_NE(chooser->sheet(), nullptr);
     // The sheet in front with the list focused, as the technician meets it.
