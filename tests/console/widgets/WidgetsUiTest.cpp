@@ -316,6 +316,29 @@ TEST_F(KitWidgetTest, PopoverClosesOnceWhenAnotherWindowTakesTheFocus) {
     EXPECT_EQ(completions, 1);
 }
 
+TEST_F(KitWidgetTest, PopoverInsideAWindowStaysInItAndClosesOnAClickElsewhere) {
+    auto* content = new QWidget;
+    content->setFixedSize(300, 200);
+    auto* inside = new QWidget(content);
+    inside->setGeometry(10, 10, 50, 50);
+    window->show();
+    auto popover = NoxaPopoverController::initWithView(content, window.get());
+    int completions = 0;
+    // Right-aligned at a point 250 above the window's bottom edge: moved up
+    // to lie inside, as a window does on its screen.
+    popover->presentWindowOnPosition(window->mapToGlobal(QPoint(350, 250)), true,
+                                     [&](NoxaPopoverController&) { ++completions; });
+    QWidget* shown = popover->window();
+    EXPECT_EQ(shown->parentWidget(), window.get());
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_EQ(shown->geometry(), QRect(50, 100, 300, 200));
+    click(*inside);
+    EXPECT_TRUE(popover->isShown()) << "a click inside keeps it";
+    click(*window, Qt::LeftButton, QPoint(390, 5));
+    EXPECT_FALSE(popover->isShown());
+    EXPECT_EQ(completions, 1);
+}
+
 TEST_F(KitWidgetTest, BadgeSizeAndIconsFromTheTheme) {
     NoxaBadgeView badge(window.get());
     QFont font = badge.badgeFont();
