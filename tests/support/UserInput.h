@@ -18,18 +18,14 @@
 
 namespace farlink::test {
 
-// A left click in the middle of `widget`, delivered to the widget under
-// that point (a scroll area's viewport for a text view) and marked as
-// coming from the window system: only such a click moves the focus, as a
-// real one does.
-inline void clickOn(QWidget& widget) {
-    auto* area = qobject_cast<QAbstractScrollArea*>(&widget);
-    QWidget& surface = area ? *area->viewport() : widget;
-    const QPoint middle(surface.width() / 2, surface.height() / 2);
-    QWidget* target = surface.childAt(middle);
+// A left click at `point` of `surface`, delivered to the widget under that
+// point and marked as coming from the window system: only such a click
+// moves the focus, as a real one does.
+inline void clickAt(QWidget& surface, QPoint point) {
+    QWidget* target = surface.childAt(point);
     if (!target) target = &surface;
-    const QPointF local = target->mapFrom(&surface, middle);
-    const QPointF global = surface.mapToGlobal(QPointF(middle));
+    const QPointF local = target->mapFrom(&surface, point);
+    const QPointF global = surface.mapToGlobal(QPointF(point));
     QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QSpontaneKeyEvent::setSpontaneous(&press);
     QApplication::instance()->notify(target, &press);
@@ -39,12 +35,22 @@ inline void clickOn(QWidget& widget) {
     QApplication::processEvents();
 }
 
+// A left click in the middle of `widget` (of a scroll area's viewport for a
+// text view).
+inline void clickOn(QWidget& widget) {
+    auto* area = qobject_cast<QAbstractScrollArea*>(&widget);
+    QWidget& surface = area ? *area->viewport() : widget;
+    clickAt(surface, QPoint(surface.width() / 2, surface.height() / 2));
+}
+
 // One key press and release carrying `character`. Printable ASCII gets its
-// key code, as a keyboard sends it; other letters come as the text of a key
-// without a code, as an input method sends them.
+// key code, as a keyboard sends it, and "\r" is the Return key; other
+// letters come as the text of a key without a code, as an input method
+// sends them.
 inline void typeCharacter(QWidget& focused, QChar character) {
     const ushort code = character.unicode();
-    const int key = code >= 0x20 && code < 0x7f ? QChar(code).toUpper().unicode() : int(Qt::Key_unknown);
+    int key = code >= 0x20 && code < 0x7f ? QChar(code).toUpper().unicode() : int(Qt::Key_unknown);
+    if (character == QLatin1Char('\r')) key = Qt::Key_Return;
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(character));
     QApplication::sendEvent(&focused, &press);
     QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(character));

@@ -122,7 +122,7 @@ std::unique_ptr<QWidget> webEnginePageView(const std::string& address, bool hist
 void presentAppSwitcher(NoxaMainWindowController& owner, QWidget* button) {
     auto switcher = NoxaApplicationsViewController::create(owner.appController().sessionData(), owner.window());
     const QPoint point = button->mapToGlobal(QPoint(button->width(), button->height()));
-    switcher->presentAtPoint(point, QSize(0, owner.window()->frameGeometry().height()));
+    switcher->presentAtPoint(point, QSize(0, owner.window()->frameGeometry().height()), owner.window());
 }
 
 namespace {

@@ -3,11 +3,13 @@
 #include <QSizePolicy>
 #include <QVariant>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <QWebEngineView>
 
 #include "console/common/NoxaLanguage.h"
 #include "console/signin/UserData.h"
 #include "console/widgets/NoxaPopoverController.h"
+#include "console/widgets/NoxaPopoverView.h"
 #include "console/widgets/UnopenedAlert.h"
 #include "noxautils/log/Log.h"
 
@@ -35,6 +37,12 @@ private:
 // of the view.
 constexpr const char* kContentHeightScript = "Math.ceil(document.documentElement.getBoundingClientRect().height)";
 
+// The page's room in a popover of `size`: inside its border.
+QSize pageSize(const SwitcherSize& size) {
+    const int borders = 2 * NoxaPopoverView::kBorderWidth;
+    return {size.width - borders, size.height - borders};
+}
+
 }  // namespace
 
 std::shared_ptr<NoxaApplicationsViewController> NoxaApplicationsViewController::create(
@@ -47,25 +55,33 @@ NoxaApplicationsViewController::NoxaApplicationsViewController(std::shared_ptr<U
 
 NoxaApplicationsViewController::~NoxaApplicationsViewController() = default;
 
-void NoxaApplicationsViewController::presentAtPoint(QPoint point, QSize size) {
+void NoxaApplicationsViewController::presentAtPoint(QPoint point, QSize size, QWidget* host) {
     noxa::log::info("Presenting AppSwitch...");
     initialSize_ = size;
-    webView_ = new QWebEngineView;
+    // The page on the popover's own surface, inside its border; a page
+    // without a background of its own shows the surface's.
+    auto* surface = new NoxaPopoverView(host ? host->window() : nullptr);
+    auto* frame = new QVBoxLayout(surface);
+    const int border = NoxaPopoverView::kBorderWidth;
+    frame->setContentsMargins(border, border, border, border);
+    webView_ = new QWebEngineView(surface);
     webView_->setPage(new SwitcherPage(weak_from_this(), webView_));
+    webView_->page()->setBackgroundColor(surface->backgroundColor());
+    frame->addWidget(webView_);
     // The view keeps its room while the page loads hidden, so that the
     // popover is a box of the switcher's width from the start.
     QSizePolicy keepRoom = webView_->sizePolicy();
     keepRoom.setRetainSizeWhenHidden(true);
     webView_->setSizePolicy(keepRoom);
     const SwitcherSize loading = switcherPopoverSize(size.width(), size.height(), std::nullopt);
-    webView_->setFixedSize(loading.width, loading.height);
+    webView_->setFixedSize(pageSize(loading));
     std::weak_ptr<NoxaApplicationsViewController> weak = weak_from_this();
     QObject::connect(webView_->page(), &QWebEnginePage::loadFinished, webView_, [weak](bool ok) {
         if (const auto self = weak.lock()) self->navigationFinished(ok);
     });
     // The page shows once it has loaded.
     webView_->setVisible(false);
-    auto popover = NoxaPopoverController::initWithView(webView_);
+    auto popover = NoxaPopoverController::initWithView(surface, host);
     popupWindow_ = popover;
     openAppSwitch();
     // The popover keeps its controller alive while it is shown.
@@ -89,12 +105,14 @@ void NoxaApplicationsViewController::openAppSwitch() {
 void NoxaApplicationsViewController::updateInitialSize(int contentHeight) {
     const auto popover = popupWindow_.lock();
     if (!popover || !popover->window() || !webView_ || !initialSize_.isValid()) return;
-    const SwitcherSize fitted = switcherPopoverSize(initialSize_.width(), initialSize_.height(), contentHeight);
+    const int borders = 2 * NoxaPopoverView::kBorderWidth;
+    const SwitcherSize fitted =
+        switcherPopoverSize(initialSize_.width(), initialSize_.height(), contentHeight + borders);
     // The popover's right edge stays where it was presented.
     QWidget* window = popover->window();
     const int right = window->x() + window->width();
-    webView_->setFixedSize(fitted.width, fitted.height);
-    window->adjustSize();
+    webView_->setFixedSize(pageSize(fitted));
+    window->resize(fitted.width, fitted.height);
     window->move(right - window->width(), window->y());
     initialSize_ = QSize();
 }

@@ -34,8 +34,11 @@ public:
 
     // Shows the switcher with its right edge at `point`, `size` asked for
     // once (a width of 0 keeps the switcher's own; the height is the most
-    // the entries may take).
-    void presentAtPoint(QPoint point, QSize size);
+    // the entries may take). With a `host` it lies inside the host's window,
+    // on the kit's popover surface: the page draws through the toolkit's
+    // accelerated path, which a window of its own could not show over a
+    // main window that draws that way.
+    void presentAtPoint(QPoint point, QSize size, QWidget* host = nullptr);
     void openAppSwitch();
     // Once the page has laid out its entries (`contentHeight` pixels tall):
     // the popover takes the asked size, as tall as the entries and no

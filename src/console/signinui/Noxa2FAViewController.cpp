@@ -54,6 +54,8 @@ Noxa2FAViewController::Noxa2FAViewController(Noxa2FAPresenter::Inputs inputs, Pr
     connect(resetCodeButton_, &QAbstractButton::clicked, this, [this] { resetCodeAction(); });
     connect(cancelButton_, &QAbstractButton::clicked, this, [this] { cancelAction(); });
     connect(loginButton_, &QAbstractButton::clicked, this, [this] { loginAction(); });
+    // Return in the field sends the code, as the login button does.
+    connect(authCodeTextField_, &QLineEdit::returnPressed, this, [this] { loginAction(); });
     setDefaultControl(authCodeTextField_);
     resize(kCodeSheetSize);
 }

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QListView>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
@@ -10,6 +11,7 @@
 #include "console/signin/SignInBrowser.h"
 #include "console/widgets/NoxaButton.h"
 #include "console/widgets/NoxaLabel.h"
+#include "console/widgets/NoxaTableView.h"
 
 namespace console {
 
@@ -36,6 +38,9 @@ NoxaSelectRegionViewController::NoxaSelectRegionViewController(QWidget* parent) 
     outlineView_ = new QListView(this);
     model_ = new QStandardItemModel(this);
     outlineView_->setModel(model_);
+    // The kit's rows: only a selected row is marked, so the row that the
+    // keyboard would move from does not look chosen.
+    outlineView_->setItemDelegate(new NoxaTableTextCellDelegate(outlineView_));
     outlineView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     outlineView_->setSelectionMode(QAbstractItemView::SingleSelection);
     outlineView_->setMinimumHeight(120);
@@ -86,6 +91,15 @@ void NoxaSelectRegionViewController::okAction() {
     const NoxaLoginAccountOption chosen = loginOptions_[row];
     if (onSuccess_) onSuccess_(chosen);
     dismissFromParentVC();
+}
+
+void NoxaSelectRegionViewController::keyPressEvent(QKeyEvent* event) {
+    // The list passes Return on; without a selection it does nothing.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        okAction();
+        return;
+    }
+    NoxaViewController::keyPressEvent(event);
 }
 
 void NoxaSelectRegionViewController::cancelAction() {

@@ -16,7 +16,7 @@ class NoxaLabel;
 
 // The sheet in which the technician picks one of the accounts the web
 // sign-in offered: a flat list of "label (region)" rows, OK enabled only
-// while a row is selected.
+// while a row is selected; Return chooses the selected row as OK does.
 //
 // Threads: main thread only.
 class NoxaSelectRegionViewController : public NoxaViewController {
@@ -34,6 +34,9 @@ public:
     NoxaButton* okButton() const { return okButton_; }
     NoxaButton* cancelButton() const { return cancelButton_; }
     NoxaLabel* selectAccountLabel() const { return selectAccountLabel_; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void selectionChanged();

@@ -55,11 +55,15 @@ void NoxaBaseButton::stateChanged() {
 
 void NoxaBaseButton::applyLook() {
     appearance_ = appearanceOf(*this);
-    if (auto look = buttonLook(colors_, machine_.currentState(), underlinedOnHover_, imageNames_, checkValue())) {
+    if (auto look = buttonLook(colors_, shownState(), underlinedOnHover_, imageNames_, checkValue())) {
         look_ = std::move(*look);
     }
     updateGeometry();
     update();
+}
+
+NoxaControlState NoxaBaseButton::shownState() const {
+    return isEnabled() ? machine_.currentState() : NoxaControlState::disabled;
 }
 
 void NoxaBaseButton::paintFrame(QPainter& painter) const {
@@ -110,7 +114,11 @@ void NoxaBaseButton::mouseReleaseEvent(QMouseEvent* event) {
 
 void NoxaBaseButton::changeEvent(QEvent* event) {
     QAbstractButton::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange) applyLook();
+    // Qt's enabled flag changes with the button's own call or its parent's.
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange ||
+        event->type() == QEvent::EnabledChange) {
+        applyLook();
+    }
 }
 
 void NoxaBaseButton::checkStateSet() {

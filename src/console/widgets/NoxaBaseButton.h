@@ -17,7 +17,8 @@ namespace console {
 //
 // A disabled kit button keeps Qt's enabled flag on and is disabled in its
 // own state: it refuses focus and lets the mouse through to what lies
-// behind it.
+// behind it. A button that Qt disables (by its own flag or a disabled
+// parent) takes no input either, and looks disabled as well.
 //
 // Threads: main thread only.
 class NoxaBaseButton : public QAbstractButton {
@@ -48,9 +49,12 @@ public:
     std::optional<QColor> lookColor(const std::optional<KitColor>& color) const;
 
 protected:
-    // Lays the button out again: the current state's colours, resolved for
+    // Lays the button out again: the shown state's colours, resolved for
     // the current palette. A state without colours keeps the previous look.
     void applyLook();
+    // The state the button shows: disabled while Qt disables it, else its
+    // own state.
+    NoxaControlState shownState() const;
 
     // Fill and border in the look's colours with the button's radius.
     void paintFrame(QPainter& painter) const;

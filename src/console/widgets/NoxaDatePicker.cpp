@@ -76,7 +76,7 @@ void NoxaDatePickerButton::setDimmed(bool dimmed) {
 void NoxaDatePickerButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const auto set = colors().find(currentState());
+    const auto set = colors().find(shownState());
     const auto& look = set != colors().end() ? set->second : colors().at(NoxaControlState::normal);
     const QRectF bounds = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     painter.setBrush(lookColor(look.backgroundColor).value_or(Qt::white));

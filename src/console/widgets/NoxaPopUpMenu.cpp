@@ -4,7 +4,6 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
-#include <QPainterPath>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "console/widgets/KitAppearance.h"
+#include "console/widgets/NoxaPopoverView.h"
 #include "console/widgets/PopUpRules.h"
 #include "console/widgets/PopoverPlacement.h"
 
@@ -23,26 +23,13 @@ namespace console {
 namespace {
 
 constexpr int kPopUpRowPadding = 5;
-constexpr double kPopUpListRadius = 3;
 
-// The list window: the main background inside a thin rounded border.
-class PopUpListWindow : public QWidget {
+// The list window: a popover surface of its own.
+class PopUpListWindow : public NoxaPopoverView {
 public:
-    PopUpListWindow() : QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint) {
+    PopUpListWindow() : NoxaPopoverView(nullptr, Qt::Popup | Qt::FramelessWindowHint) {
         setAttribute(Qt::WA_DeleteOnClose);
         setAttribute(Qt::WA_TranslucentBackground);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing, true);
-        const Appearance appearance = appearanceOf(*this);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kPopUpListRadius, kPopUpListRadius);
-        painter.fillPath(path, namedColor("background_main", appearance, palette().color(QPalette::Base)));
-        painter.setPen(QPen(namedColor("popup_button_items_border", appearance, palette().color(QPalette::Mid)), 1));
-        painter.drawPath(path);
     }
 };
 
@@ -115,7 +102,8 @@ void NoxaPopUpMenu::presentMenuFromPoint(QPoint point, bool alignLeft, double wi
     // A click outside closes and deletes the list on its own.
     QObject::connect(window, &QObject::destroyed, this, [this] { rows_.clear(); });
     auto* frame = new QVBoxLayout(window);
-    frame->setContentsMargins(1, 1, 1, 1);
+    const int border = NoxaPopoverView::kBorderWidth;
+    frame->setContentsMargins(border, border, border, border);
     auto* scroll = new QScrollArea(window);
     scrollArea_ = scroll;
     scroll->setFrameShape(QFrame::NoFrame);
@@ -148,7 +136,7 @@ void NoxaPopUpMenu::presentMenuFromPoint(QPoint point, bool alignLeft, double wi
     }
     scroll->setWidget(stack);
     // The list's width and height, inside the one-point border.
-    window->setFixedSize(listWidth + 2, scroll->height() + 2);
+    window->setFixedSize(listWidth + 2 * border, scroll->height() + 2 * border);
 
     QPoint topLeft = alignLeft ? point : point - QPoint(window->width(), 0);
     std::vector<ScreenFrames> screens;

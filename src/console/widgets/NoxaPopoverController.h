@@ -16,6 +16,13 @@ namespace console {
 // while shown; its completion runs once, when it closes. A closed popover is
 // not shown again: callers make a new one each time.
 //
+// A popover may also lie inside a window of the program, over its content:
+// for a view that draws through the toolkit's accelerated path (a web
+// page), which a second window cannot show on an X11 desktop while the
+// program's main window draws that way (it shows nothing of its own, black
+// or see-through). It is then kept inside that window and also closes on a
+// click elsewhere in it.
+//
 // Threads: main thread only.
 class NoxaPopoverController : public QObject, public std::enable_shared_from_this<NoxaPopoverController> {
 public:
@@ -23,6 +30,8 @@ public:
 
     // A popover whose window shows `view` (the window takes it over).
     static std::shared_ptr<NoxaPopoverController> initWithView(QWidget* view);
+    // A popover that shows `view` inside the window of `host`.
+    static std::shared_ptr<NoxaPopoverController> initWithView(QWidget* view, QWidget* host);
     ~NoxaPopoverController() override;
 
     // Shows the window at `point` (its right edge there when
@@ -34,6 +43,7 @@ public:
     QPoint allignToScreenWithTopLeft(QPoint topLeft) const;
     void close();
 
+    // The popover's own window, or its view inside the host's window.
     QWidget* window() const { return window_.data(); }
     bool isShown() const { return strongSelf_ != nullptr; }
 
@@ -42,8 +52,13 @@ protected:
 
 private:
     NoxaPopoverController() = default;
+    // A popover whose `frame` (a window, or a view in the host's) holds `view`.
+    static std::shared_ptr<NoxaPopoverController> showing(QWidget* frame, QWidget* view);
     void focusMoved(QWindow* now);
     void windowClosing();
+    // `topLeft` (in the popover's own coordinates: the screen's, or the
+    // host window's) corrected to keep it inside.
+    QPoint keptInside(QPoint topLeft) const;
 
     QPointer<QWidget> window_;
     Completion completion_;

@@ -22,7 +22,6 @@ noxa::ui::Rect plainRect(const QRect& r) { return {double(r.x()), double(r.y()),
 }  // namespace
 
 NoxaTabButtonBase::NoxaTabButtonBase(QWidget* parent) : QWidget(parent) {
-    normalColor_ = palette().color(QPalette::WindowText);
     selectedBackgroundColor_ = palette().color(QPalette::HighlightedText);
     setCursor(Qt::PointingHandCursor);
 }
@@ -51,6 +50,12 @@ void NoxaTabButtonBase::setSelectedBackgroundColor(const QColor& color) {
     selectedBackgroundColor_ = color;
     update();
 }
+QColor NoxaTabButtonBase::normalColor() const {
+    // Taken when asked: a button is made before it joins its window, whose
+    // palette may be another than the program's.
+    return normalColor_.isValid() ? normalColor_ : palette().color(QPalette::WindowText);
+}
+
 void NoxaTabButtonBase::setNormalColor(const QColor& color) {
     normalColor_ = color;
     update();
@@ -77,6 +82,13 @@ void NoxaTabButtonBase::mouseReleaseEvent(QMouseEvent* event) {
     QTimer::singleShot(0, this, [this] {
         if (onClick_) onClick_(*this);
     });
+}
+
+void NoxaTabButtonBase::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // Placed in a window, or the window's look changed: the colours that
+    // follow the palette are drawn anew.
+    if (event->type() == QEvent::PaletteChange) propertiesChanged();
 }
 
 NoxaTabButton::NoxaTabButton(QWidget* parent) : NoxaTabButtonBase(parent) {

@@ -40,7 +40,10 @@ public:
     void setBackgroundColor(const QColor& color);
     QColor selectedBackgroundColor() const { return selectedBackgroundColor_; }
     void setSelectedBackgroundColor(const QColor& color);
-    QColor normalColor() const { return normalColor_; }
+    // The title colour when not selected: the one set, else the text colour
+    // of the palette the button has now, so that it follows the window it
+    // is placed in and that window's light or dark look.
+    QColor normalColor() const;
     void setNormalColor(const QColor& color);
     QColor selectedColor() const { return selectedColor_; }
     void setSelectedColor(const QColor& color);
@@ -53,6 +56,7 @@ protected:
     virtual void propertiesChanged() { update(); }
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     int64_t tag_ = 0;
@@ -62,7 +66,7 @@ private:
     int64_t badge_ = 0;
     QColor backgroundColor_;
     QColor selectedBackgroundColor_;
-    QColor normalColor_;
+    QColor normalColor_;  // none: the palette's text colour
     QColor selectedColor_;
     std::function<void(NoxaTabButtonBase&)> onClick_;
 };

@@ -8,6 +8,8 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QHash>
+#include <QLabel>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTreeView>
@@ -28,6 +30,8 @@
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
 #include "console/widgets/KitAppearance.h"
+#include "../widgets/KitPalettes.h"
+#include "support/Contrast.h"
 #include "support/QtApplication.h"
 #include "support/UserInput.h"
 
@@ -52,10 +56,12 @@ const std::string kWindowList =
 class DevicesTabWindowTest : public BackendTest {
 protected:
     DevicesTabWindowTest() { farlink::test::qtApplication(); }
-    std::unique_ptr<QWidget> open(NoxaDevicesViewController& tab) {
+    // The console's own look, as its main window gives it, unless another
+    // is asked for.
+    std::unique_ptr<QWidget> open(NoxaDevicesViewController& tab,
+                                  const QPalette& look = console::consoleDarkPalette()) {
         auto view = tab.loadView();
-        // The console's own look, as its main window gives it.
-        view->setPalette(console::consoleDarkPalette());
+        view->setPalette(look);
         view->resize(1100, 560);
         view->show();
         EXPECT_TRUE(runUntil([&] { return tab.computersModel()->root() != nullptr; }));
@@ -92,6 +98,71 @@ protected:
 
     RecordingDevicesTabHost host{userData, "devices-tab-test.json"};
 };
+
+// The strongest contrast of a drawn pixel against the colour that fills
+// most of `area`: the text on its background.
+double inkContrast(const QImage& area) {
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < area.height(); ++y) {
+        for (int x = 0; x < area.width(); ++x) ++counts[area.pixel(x, y)];
+    }
+    QRgb background = 0;
+    int most = 0;
+    for (auto count = counts.cbegin(); count != counts.cend(); ++count) {
+        if (count.value() > most) std::tie(background, most) = std::pair(count.key(), count.value());
+    }
+    const auto rgb = [](QRgb c) { return farlink::test::Rgb{qRed(c) / 255.0, qGreen(c) / 255.0, qBlue(c) / 255.0}; };
+    double best = 1;
+    for (auto count = counts.cbegin(); count != counts.cend(); ++count) {
+        best = std::max(best, farlink::test::contrastRatio(rgb(count.key()), rgb(background)));
+    }
+    return best;
+}
+
+// The launched-sessions bar in the console's dark look and in a light one.
+struct BarLook {
+    const char* name;
+    QPalette palette;
+};
+void PrintTo(const BarLook& look, std::ostream* out) { *out << look.name; }
+
+class LaunchedSessionsBarLookTest : public DevicesTabWindowTest, public testing::WithParamInterface<BarLook> {};
+
+TEST_P(LaunchedSessionsBarLookTest, NamesReadWhetherTheConsoleOrAViewerIsActive) {
+    const auto& [look, palette] = GetParam();
+    service.enqueue("0x00000102", answer(kWindowList));
+    NoxaDevicesViewController tab(host);
+    const auto view = open(tab, palette);
+    const auto front = session("81", "DEVPEER", "DEVPEER-PC");
+    host.active = {front, session("82", "OFFICE", "Accounts")};
+    // A viewer is in front, then the console is (no viewer active).
+    for (const auto& selected : {front, LaunchRequest()}) {
+        host.selected = selected;
+        tab.sessionListUpdated();
+        QApplication::processEvents();
+        const auto buttons = tab.barButtons();
+        ASSERT_EQ(buttons.size(), 2u);
+        EXPECT_EQ(buttons[0]->selected(), selected != nullptr);
+        // What the technician sees: the bar as drawn in the window.
+        const QImage drawn = view->grab().toImage();
+        for (auto* button : buttons) {
+            for (QLabel* name : {button->titleView(), button->subtitleView()}) {
+                // The name's own width: the label may reach the border.
+                const QSize text(name->fontMetrics().horizontalAdvance(name->text()), name->height());
+                const QRect where(name->mapTo(view.get(), QPoint(0, 0)), text.boundedTo(name->size()));
+                EXPECT_GE(inkContrast(drawn.copy(where)), 4.5)
+                    << look << ", " << (button->selected() ? "selected " : "") << name->text().toStdString();
+            }
+        }
+        save(*view, std::string("devices-tab-sessions-") + look + (selected ? "-viewer-active" : "-console-active") +
+                        ".png");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, LaunchedSessionsBarLookTest,
+                         testing::Values(BarLook{"dark", console::consoleDarkPalette()},
+                                         BarLook{"light", farlink::test::lightKitPalette()}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DevicesTabWindowTest, TreeTableSearchAndDetails) {
     service.enqueue("0x00000102", answer(kWindowList));

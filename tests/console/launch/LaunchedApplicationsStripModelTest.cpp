@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 
 #include "console/launch/LaunchedApplicationsStripModel.h"
+#include "support/Contrast.h"
 
 using console::LaunchedApplicationsStripModel;
 using console::LaunchedApplicationState;
@@ -25,16 +25,8 @@ std::vector<std::string> shown(const LaunchedApplicationsStripModel& strip) {
     return ids;
 }
 
-// The contrast ratio of two colours as readability guides measure it,
-// from 1 (the same) to 21 (black on white).
 double contrast(const noxa::ui::Color& a, const noxa::ui::Color& b) {
-    const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
-    const auto luminance = [&](const noxa::ui::Color& c) {
-        return 0.2126 * channel(c.red) + 0.7152 * channel(c.green) + 0.0722 * channel(c.blue);
-    };
-    const double lighter = std::max(luminance(a), luminance(b));
-    const double darker = std::min(luminance(a), luminance(b));
-    return (lighter + 0.05) / (darker + 0.05);
+    return farlink::test::contrastRatio({a.red, a.green, a.blue}, {b.red, b.green, b.blue});
 }
 
 }  // namespace

@@ -141,8 +141,8 @@ TEST_F(PasswordWindowTest, TwoFactorSheetThenTheChooser) {
     sheet->loginButton()->click();
     EXPECT_EQ(sent.size(), 1u);
     EXPECT_TRUE(sheet->grab().save(passwordGallery() + "/password-two-factor.png"));
-    farlink::test::clickAndType(*sheet->authCodeTextField(), QStringLiteral("456"));
-    sheet->loginButton()->click();
+    // Return in the field sends the code as the button does.
+    farlink::test::clickAndType(*sheet->authCodeTextField(), QStringLiteral("456\r"));
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[1].code, "123456");
 

@@ -27,6 +27,7 @@
 #include "platform/URLOpener.h"
 #include "platform/UserDefaults.h"
 #include "support/QtApplication.h"
+#include "support/UserInput.h"
 
 namespace {
 
@@ -80,6 +81,14 @@ protected:
         std::filesystem::remove(defaults.file());
     }
     console::NoxaSSOLoginViewController& view() { return *window->contentViewController(); }
+    // The sign-on started and answered with two accounts: the chooser.
+    console::NoxaSelectRegionViewController* chooserOfTwoAccounts() {
+        view().loginButton()->click();
+        view().presenter()->ssoLoginHandleLoginAccountOptions(
+            *sso, {{"a@x.com", std::nullopt, "Acme Support", "lt-a", "eu", "Europe"},
+                   {"b@x.com", std::nullopt, "Beta Desk", "lt-b", "us", "United States"}});
+        return view().accountChooser();
+    }
 
     std::shared_ptr<platform::HeadlessMainQueue> main = std::make_shared<platform::HeadlessMainQueue>();
     platform::UserDefaults defaults{std::filesystem::temp_directory_path() /
@@ -111,11 +120,7 @@ TEST_F(SignInWindowTest, IdleThenWaitingForTheBrowserThenIdleAgain) {
 }
 
 TEST_F(SignInWindowTest, ChooserListsTheAccountsAndSignsInWithTheChosenOne) {
-    view().loginButton()->click();
-    view().presenter()->ssoLoginHandleLoginAccountOptions(
-        *sso, {{"a@x.com", std::nullopt, "Acme Support", "lt-a", "eu", "Europe"},
-               {"b@x.com", std::nullopt, "Beta Desk", "lt-b", "us", "United States"}});
-    console::NoxaSelectRegionViewController* chooser = view().accountChooser();
+    console::NoxaSelectRegionViewController* chooser = chooserOfTwoAccounts();
     ASSERT_NE(chooser, nullptr);
     ASSERT_NE(chooser->sheet(), nullptr);
     QAbstractItemModel* rows = chooser->outlineView()->model();
@@ -127,12 +132,53 @@ TEST_F(SignInWindowTest, ChooserListsTheAccountsAndSignsInWithTheChosenOne) {
 
     chooser->outlineView()->selectionModel()->select(rows->index(1, 0), QItemSelectionModel::ClearAndSelect);
     EXPECT_TRUE(chooser->okButton()->isEnabled());
-    EXPECT_TRUE(chooser->grab().save(galleryFolder() + "/signin-chooser.png"));
     chooser->outlineView()->selectionModel()->clearSelection();
     EXPECT_FALSE(chooser->okButton()->isEnabled());
     chooser->outlineView()->selectionModel()->select(rows->index(1, 0), QItemSelectionModel::ClearAndSelect);
 
     chooser->okButton()->click();
+    main->drain();
+    EXPECT_EQ(loginsFor, std::vector<std::string>{"b@x.com"});
+}
+
+TEST_F(SignInWindowTest, TheChooserOpensWithNothingChosenAndReturnTakesTheSelectedRow) {
+    console::NoxaSelectRegionViewController* chooser = chooserOfTwoAccounts();
+    ASSERT_NE(chooser, nullptr);
+    ASSERT_NE(chooser->sheet(), nullptr);
+    // The sheet in front with the list focused, as the technician meets it.
+    QApplication::setActiveWindow(chooser->sheet());
+    QApplication::processEvents();
+    QListView* list = chooser->outlineView();
+    ASSERT_EQ(QApplication::focusWidget(), list);
+    console::NoxaButton* ok = chooser->okButton();
+    // What the sheet shows: OK in its disabled colours, and the row the
+    // keyboard stands on drawn as any other unchosen row.
+    const auto okFill = [&] { return ok->grab().toImage().pixelColor(4, ok->height() / 2).name(); };
+    const auto kitFill = [&](console::NoxaControlState state) {
+        return ok->lookColor(ok->colors().at(state).backgroundColor)->name();
+    };
+    const auto rowEdge = [&](int row) {
+        const QRect rect = list->visualRect(list->model()->index(row, 0));
+        return list->viewport()->grab().toImage().copy(rect.x(), rect.y(), 2, rect.height() - 1);
+    };
+    EXPECT_EQ(okFill(), kitFill(console::NoxaControlState::disabled));
+    EXPECT_TRUE(rowEdge(0) == rowEdge(1)) << "the first row is outlined";
+    EXPECT_TRUE(chooser->grab().save(galleryFolder() + "/signin-chooser-opened.png"));
+
+    const auto pressReturn = [] {
+        farlink::test::typeCharacter(*QApplication::focusWidget(), QLatin1Char('\r'));
+        QApplication::processEvents();
+    };
+    pressReturn();
+    main->drain();
+    EXPECT_TRUE(loginsFor.empty());
+    EXPECT_EQ(view().accountChooser(), chooser);
+
+    farlink::test::clickAt(*list->viewport(), list->visualRect(list->model()->index(1, 0)).center());
+    EXPECT_EQ(okFill(), kitFill(console::NoxaControlState::normal));
+    EXPECT_FALSE(rowEdge(1) == rowEdge(0)) << "the chosen row is not marked";
+    EXPECT_TRUE(chooser->grab().save(galleryFolder() + "/signin-chooser.png"));
+    pressReturn();
     main->drain();
     EXPECT_EQ(loginsFor, std::vector<std::string>{"b@x.com"});
 }

@@ -75,6 +75,37 @@ TEST_F(KitWidgetTest, DisabledButtonKeepsQtsFlagButRefusesMouseAndFocus) {
               QFontMetrics(button.font()).horizontalAdvance("Save") + 12 + static_cast<int>(kButtonExtraWidth));
 }
 
+TEST_F(KitWidgetTest, AButtonThatQtDisablesLooksDisabled) {
+    // However a caller or a parent disables it, in each of the three looks.
+    auto* holder = new QWidget(window.get());
+    holder->setGeometry(0, 0, 200, 60);
+    NoxaButton button("OK", holder);
+    button.setGeometry(10, 10, 120, 30);
+    window->show();
+    // The fill as drawn, left of the title.
+    const auto drawnFill = [&] { return button.grab().toImage().pixelColor(4, button.height() / 2).name(); };
+    const auto kitFill = [&](UiState state) {
+        return button.lookColor(button.colors().at(state).backgroundColor)->name();
+    };
+    for (const char* look : {"primary", "secondary", "borderless"}) {
+        SCOPED_TRACE(look);
+        button.setIsSecondary(std::string(look) == "secondary");
+        button.setIsBorderless(std::string(look) == "borderless");
+        const NoxaControlColorSet disabled = button.colors().at(UiState::disabled);
+        button.setEnabled(false);
+        EXPECT_EQ(button.currentLook().text, disabled.textColor);
+        EXPECT_EQ(button.currentLook().background, disabled.backgroundColor);
+        if (std::string(look) == "primary") EXPECT_EQ(drawnFill(), kitFill(UiState::disabled));
+        button.setEnabled(true);
+        EXPECT_EQ(button.currentLook().text, button.colors().at(UiState::normal).textColor);
+        if (std::string(look) == "primary") EXPECT_EQ(drawnFill(), kitFill(UiState::normal));
+        holder->setEnabled(false);
+        EXPECT_EQ(button.currentLook().text, disabled.textColor);
+        holder->setEnabled(true);
+        EXPECT_EQ(button.currentLook().text, button.colors().at(UiState::normal).textColor);
+    }
+}
+
 TEST_F(KitWidgetTest, ButtonWhoseActionDeletesItSurvivesTheRelease) {
     auto* button = new NoxaButton("Close", window.get());
     QPointer<NoxaButton> watch(button);
@@ -282,6 +313,29 @@ TEST_F(KitWidgetTest, PopoverClosesOnceWhenAnotherWindowTakesTheFocus) {
     window->windowHandle()->requestActivate();
     EXPECT_TRUE(farlink::test::pumpUntil([&] { return completions > 0; }));
     EXPECT_TRUE(farlink::test::pumpUntil([&] { return watch.expired() && popoverWindow.isNull(); }));
+    EXPECT_EQ(completions, 1);
+}
+
+TEST_F(KitWidgetTest, PopoverInsideAWindowStaysInItAndClosesOnAClickElsewhere) {
+    auto* content = new QWidget;
+    content->setFixedSize(300, 200);
+    auto* inside = new QWidget(content);
+    inside->setGeometry(10, 10, 50, 50);
+    window->show();
+    auto popover = NoxaPopoverController::initWithView(content, window.get());
+    int completions = 0;
+    // Right-aligned at a point 250 above the window's bottom edge: moved up
+    // to lie inside, as a window does on its screen.
+    popover->presentWindowOnPosition(window->mapToGlobal(QPoint(350, 250)), true,
+                                     [&](NoxaPopoverController&) { ++completions; });
+    QWidget* shown = popover->window();
+    EXPECT_EQ(shown->parentWidget(), window.get());
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_EQ(shown->geometry(), QRect(50, 100, 300, 200));
+    click(*inside);
+    EXPECT_TRUE(popover->isShown()) << "a click inside keeps it";
+    click(*window, Qt::LeftButton, QPoint(390, 5));
+    EXPECT_FALSE(popover->isShown());
     EXPECT_EQ(completions, 1);
 }
 
