@@ -39,6 +39,7 @@
 #include "viewer/app/sessionwindow/SessionPageParts.h"
 #include "viewer/app/config/VuLanguage.h"
 #include "viewer/widgets/ClickableImage.h"
+#include "viewer/widgets/ElidingLabel.h"
 #include "viewer/widgets/NoxaColor.h"
 #include "viewer/widgets/NoxaProgressIndicatorView.h"
 #include "viewer/connection/VuConnection.h"
@@ -329,10 +330,10 @@ QWidget* ViewerWindow::buildSessionPage() {
     // The strip around the bar shares its dark colour.
     bottomBar_->setAutoFillBackground(true);
     bottomBar_->setPalette(noxaBottomBar_->palette());
-    computerLabel_ = new QLabel(bottomBar_);
-    computerLabel_->setStyleSheet("QLabel { color: white; padding: 0 8px; }");
-    // A long name is cut rather than widening the window.
-    computerLabel_->setMinimumWidth(1);
+    computerLabel_ = new ElidingLabel(bottomBar_);
+    computerLabel_->setStyleSheet("QLabel { color: white; }");
+    computerLabel_->setContentsMargins(8, 0, 8, 0);
+    // A long name ends in an ellipsis rather than widening the window.
     bottom->addWidget(computerLabel_);
     bottom->addStretch();
     // A file dragged over the session window may end on the recording
@@ -430,7 +431,7 @@ void ViewerWindow::setLoadingText(const std::string& value) { loadingLabel_->set
 
 void ViewerWindow::setComputerName(const std::string& name) {
     setWindowTitle(toQString(name) + " - farlink-viewer");
-    computerLabel_->setText(toQString(name));
+    computerLabel_->setFullText(toQString(name));
 }
 
 void ViewerWindow::showLoading() {
