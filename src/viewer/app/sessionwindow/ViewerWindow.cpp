@@ -28,6 +28,7 @@
 
 #include "noxautils/files/Bundle.h"
 #include "noxautils/log/Log.h"
+#include "noxautils/uiqt/AlertIcons.h"
 #include "noxautils/uiqt/QtText.h"
 #include "noxautils/uiqt/UiExtensions.h"
 #include "viewer/app/dialogs/AddMyPCsNameController.h"
@@ -533,7 +534,9 @@ void ViewerWindow::setSwitchingSessionWarningVisible(bool visible) { switchingSe
 
 void ViewerWindow::showAlert(const ViewerController::Alert& alert, std::function<void(int64_t)> onEnd) {
     endAlert();
-    auto* box = new QMessageBox(QMessageBox::Warning, windowTitle(), toQString(alert.message), QMessageBox::NoButton, this);
+    auto* box =
+        new QMessageBox(QMessageBox::NoIcon, windowTitle(), toQString(alert.message), QMessageBox::NoButton, this);
+    noxa::ui::setAlertIcon(*box, noxa::ui::alertIcon(noxa::ui::AlertStyle::warning, alert.imageName, alert.warns));
     box->setInformativeText(toQString(alert.informativeText));
     box->setStyleSheet("QMessageBox { background-color: #F5F8FB; }");
     std::vector<QAbstractButton*> buttons;
