@@ -363,7 +363,9 @@ void ConsoleWindow::showSessions(const std::vector<ConsoleSessionsBarCollectionV
 void ConsoleWindow::showAlert(const ConsoleAlert& alert, std::function<void(int button)> done) {
     QStringList buttons;
     for (const auto& title : alert.buttons) buttons << qText(title);
-    const NoxaAlertType type = alert.icon == "ErrorIcon.png" ? kNoxaAlertError : kNoxaAlertWarning;
+    // The classic window's alerts have the warning style and name their
+    // picture.
+    const NoxaAlertType type = kitAlertType(noxa::ui::alertIcon(noxa::ui::AlertStyle::warning, alert.icon));
     currentAlert_ = NoxaAlert::showAlertWithType(type, qText(alert.message), qText(alert.details), buttons,
                                                  std::move(done), this);
 }

@@ -110,6 +110,9 @@ struct ClassicAlert {
     std::string message;
     std::string informative;
     std::vector<std::string> buttons;
+    // The alert picture it names ("ErrorIcon.png"); none: the program's
+    // own icon.
+    std::string icon;
 };
 
 class ClassicAlertPresenter {

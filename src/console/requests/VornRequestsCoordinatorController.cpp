@@ -6,6 +6,13 @@
 
 namespace console {
 
+namespace {
+
+// The picture of the failures' alerts.
+constexpr const char* kErrorPicture = "ErrorIcon.png";
+
+}  // namespace
+
 std::shared_ptr<VornRequestsCoordinatorController> VornRequestsCoordinatorController::initWithListViewController(
     std::shared_ptr<VornRequestListPane> listViewController, std::shared_ptr<VornRequestDetailsPane> detailsViewController,
     std::shared_ptr<VornTechSessionsPane> techSessionsViewController,
@@ -187,7 +194,8 @@ void VornRequestsCoordinatorController::requestDetailsCommunicationControllerDid
         }
         alerts_->showAlert({NoxaLocalizedString("we_were_unable_to_cancel_this_request"),
                             NoxaLocalizedString("we-were-unable-to-cancel-this-request-please-check"),
-                            {NoxaLocalizedString("ok")}},
+                            {NoxaLocalizedString("ok")},
+                            kErrorPicture},
                            nullptr);
     } else if (const auto* transfer = dynamic_cast<const VornTransferRequestCommunicationRoutine*>(routine.get())) {
         didTransfer(*transfer);
@@ -301,7 +309,7 @@ void VornRequestsCoordinatorController::requestDetailsCommunicationControllerDid
 
 ClassicAlert VornRequestsCoordinatorController::defaultFailureAlert() {
     return {NoxaLocalizedString("error_"), NoxaLocalizedString("an_error_occurred_while_transferring_your_request"),
-            {NoxaLocalizedString("ok")}};
+            {NoxaLocalizedString("ok")}, kErrorPicture};
 }
 
 }  // namespace console

@@ -12,9 +12,10 @@ namespace console {
 void ClassicSheetAlerts::showAlert(const ClassicAlert& alert, std::function<void(int button)> completion) {
     QStringList buttons;
     for (const auto& title : alert.buttons) buttons << QString::fromStdString(title);
-    // Warning style, as every alert of the request panes.
-    NoxaSheetAlert::showAlertWithType(
-        2, QString::fromStdString(alert.message), QString::fromStdString(alert.informative), buttons,
+    // Warning style, as every alert of the request panes, with the picture
+    // each names.
+    NoxaSheetAlert::showAlertWithImage(
+        alert.icon, QString::fromStdString(alert.message), QString::fromStdString(alert.informative), buttons,
         window_ ? window_->window() : nullptr, [completion = std::move(completion)](int response) {
             if (completion) completion(response - NoxaSheetAlert::kAlertFirstButtonReturn);
         });

@@ -174,8 +174,9 @@ void VornRequestDetailsViewController::btnCancelClick() {
     const bool allowed = delegate_ && delegate_->requestDetailsViewControllerCanDecline();
     QWidget* window = mainView_ ? mainView_->window() : nullptr;
     if (!allowed) {
-        NoxaSheetAlert::showAlertWithType(2, detailsText("error_"), detailsText("cancel_sessions_not_allowed"), {detailsText("ok")}, window,
-                                          nullptr);
+        // It names no picture: the program's icon.
+        NoxaSheetAlert::showAlertWithImage({}, detailsText("error_"), detailsText("cancel_sessions_not_allowed"),
+                                           {detailsText("ok")}, window, nullptr);
         return;
     }
     std::weak_ptr<bool> alive = alive_;

@@ -338,10 +338,9 @@ void LoginWindow::showAlert(int type, const std::string& title, const std::strin
 
 void LoginWindow::showBackEndMessage(const std::string& text, const std::vector<std::string>& buttons,
                                      AlertHandler handler) {
-    QMessageBox* alert = NoxaSheetAlert::alertWithType(LoginController::kAlertWarning, classicWindowText("error_"),
-                                                       classicQt(text), alertButtonTitles(buttons), this);
-    alert->setIcon(QMessageBox::Critical);
-    NoxaSheetAlert::beginSheet(alert, std::move(handler));
+    // The back end's own message names the error picture.
+    NoxaSheetAlert::showAlertWithType(LoginController::kAlertError, classicWindowText("error_"), classicQt(text),
+                                      alertButtonTitles(buttons), this, std::move(handler));
 }
 
 TwoFactorController* LoginWindow::twoFactorAuthenticationController() {

@@ -27,7 +27,7 @@ constexpr int kAlertButtonsViewHeight = 54;
 
 NoxaAlert::NoxaAlert(NoxaAlertType type, const QString& titleText, const QString& message,
                      const QStringList& buttonTitles, Completion completion, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), completion_(std::move(completion)) {
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), type_(type), completion_(std::move(completion)) {
     setWindowModality(Qt::ApplicationModal);
     setFixedWidth(kAlertWidth);
     setAutoFillBackground(true);

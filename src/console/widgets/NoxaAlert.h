@@ -39,6 +39,7 @@ public:
     // then calls the completion once.
     void buttonAction(int tag);
 
+    NoxaAlertType type() const { return type_; }
     const QList<NoxaButton*>& buttons() const { return buttons_; }
     QWidget* buttonsView() const { return buttonsView_; }
 
@@ -49,6 +50,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    NoxaAlertType type_;
     QList<NoxaButton*> buttons_;
     QWidget* buttonsView_ = nullptr;
     Completion completion_;

@@ -27,6 +27,21 @@ const AlertTypeLook* alertTypeLook(NoxaAlertType type) {
 
 }  // namespace
 
+NoxaAlertType kitAlertType(noxa::ui::AlertIcon icon) {
+    switch (icon) {
+        case noxa::ui::AlertIcon::information:
+            return kNoxaAlertInformation;
+        case noxa::ui::AlertIcon::error:
+            return kNoxaAlertError;
+        case noxa::ui::AlertIcon::caution:
+            return kNoxaAlertWarning;
+        case noxa::ui::AlertIcon::question:
+        case noxa::ui::AlertIcon::application:
+            break;
+    }
+    return kNoxaAlertPlain;
+}
+
 std::optional<std::string_view> alertColorName(NoxaAlertType type) {
     if (const auto* look = alertTypeLook(type)) return look->color;
     return std::nullopt;

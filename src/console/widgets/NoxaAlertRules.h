@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/widgets/ButtonCellGeometry.h"
+#include "noxautils/ui/AlertIcon.h"
 #include "noxautils/ui/Geometry.h"
 
 namespace console {
@@ -18,6 +19,12 @@ inline constexpr NoxaAlertType kNoxaAlertInformation = 0;
 inline constexpr NoxaAlertType kNoxaAlertSuccess = 1;
 inline constexpr NoxaAlertType kNoxaAlertWarning = 2;
 inline constexpr NoxaAlertType kNoxaAlertError = 3;
+
+// The kit alert's type that shows `icon`: information, error or warning;
+// a type without colour or icon for the program's icon and the question
+// mark, which the kit has not.
+NoxaAlertType kitAlertType(noxa::ui::AlertIcon icon);
+inline constexpr NoxaAlertType kNoxaAlertPlain = -1;
 
 // The catalogue colour of the icon and the top separator; none outside 0..3.
 std::optional<std::string_view> alertColorName(NoxaAlertType type);

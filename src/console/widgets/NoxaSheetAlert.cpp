@@ -7,23 +7,23 @@
 
 #include "console/widgets/NoxaAlertRules.h"
 #include "console/widgets/VuColor.h"
+#include "noxautils/uiqt/AlertIcons.h"
 #include "noxautils/uiqt/UiExtensions.h"
 
 namespace console {
 
 namespace {
 
-QMessageBox::Icon sheetIconNamed(std::string_view name) {
-    if (name == "InformationIcon") return QMessageBox::Information;
-    if (name == "ErrorIcon") return QMessageBox::Critical;
-    if (name == "WarningIcon") return QMessageBox::Warning;
-    return QMessageBox::NoIcon;
+// Sheet alerts have the platform's warning style: the picture they name,
+// else the program's icon.
+noxa::ui::AlertIcon sheetIconNamed(std::string_view name) {
+    return noxa::ui::alertIcon(noxa::ui::AlertStyle::warning, name);
 }
 
-QMessageBox* newSheetAlert(QMessageBox::Icon icon, const QString& messageText, const QString& informativeText,
+QMessageBox* newSheetAlert(noxa::ui::AlertIcon icon, const QString& messageText, const QString& informativeText,
                            const QStringList& buttonTitles, QWidget* parent) {
     auto* alert = new QMessageBox(parent);
-    alert->setIcon(icon);
+    noxa::ui::setAlertIcon(*alert, icon);
     alert->setText(messageText);
     if (!informativeText.isEmpty()) alert->setInformativeText(informativeText);
     // One role for all keeps the buttons in the caller's order.
@@ -45,9 +45,16 @@ namespace NoxaSheetAlert {
 
 QMessageBox* alertWithType(int type, const QString& messageText, const QString& informativeText,
                            const QStringList& buttonTitles, QWidget* parent) {
-    const auto iconName = sheetAlertIconName(type);
-    return newSheetAlert(iconName ? sheetIconNamed(*iconName) : QMessageBox::NoIcon, messageText, informativeText,
+    return newSheetAlert(sheetIconNamed(sheetAlertIconName(type).value_or("")), messageText, informativeText,
                          buttonTitles, parent);
+}
+
+QMessageBox* showAlertWithImage(std::string_view imageName, const QString& messageText,
+                                const QString& informativeText, const QStringList& buttonTitles, QWidget* window,
+                                ResponseHandler handler) {
+    QMessageBox* alert = newSheetAlert(sheetIconNamed(imageName), messageText, informativeText, buttonTitles, window);
+    beginSheet(alert, std::move(handler));
+    return alert;
 }
 
 void beginSheet(QMessageBox* alert, ResponseHandler handler) {
@@ -74,7 +81,7 @@ QMessageBox* showAlertWithType(int type, const QString& messageText, const QStri
 QMessageBox* VuDialog::showDialogOneButton(const QString& messageText, const QString& informativeText,
                                            const QString& buttonText, QWidget* window,
                                            NoxaSheetAlert::ResponseHandler handler) {
-    QMessageBox* alert = newSheetAlert(QMessageBox::Critical, messageText, informativeText, {buttonText}, window);
+    QMessageBox* alert = newSheetAlert(sheetIconNamed("ErrorIcon"), messageText, informativeText, {buttonText}, window);
     NoxaSheetAlert::beginSheet(alert, std::move(handler));
     return alert;
 }
@@ -83,7 +90,8 @@ QMessageBox* VuDialog::showDialogTwoButton(const QString& messageText, const QSt
                                            const QString& firstButtonText, const QString& secondButtonText,
                                            QWidget* window, NoxaSheetAlert::ResponseHandler handler) {
     QMessageBox* alert =
-        newSheetAlert(QMessageBox::Warning, messageText, informativeText, {firstButtonText, secondButtonText}, window);
+        newSheetAlert(sheetIconNamed("WarningIcon"), messageText, informativeText, {firstButtonText, secondButtonText},
+                      window);
     NoxaSheetAlert::beginSheet(alert, std::move(handler));
     return alert;
 }

@@ -4,12 +4,14 @@
 #include <QStringList>
 
 #include <functional>
+#include <string_view>
 
 namespace console {
 
-// Sheet alerts: window-modal message boxes over a window, with an icon by
-// type (0 information, 1 error, 2 warning, any other none), the light kit
-// background and the buttons in list order, the first the default.
+// Sheet alerts: window-modal message boxes of the plain warning style over
+// a window, with an icon by type (0 information, 1 error, 2 warning, any
+// other the program's own), the light kit background and the buttons in
+// list order, the first the default.
 //
 // Threads: main thread only.
 namespace NoxaSheetAlert {
@@ -26,6 +28,12 @@ QMessageBox* alertWithType(int type, const QString& messageText, const QString& 
 // pressed button's response once. The alert deletes itself afterwards.
 QMessageBox* showAlertWithType(int type, const QString& messageText, const QString& informativeText,
                                const QStringList& buttonTitles, QWidget* window, ResponseHandler handler);
+
+// As `showAlertWithType`, with the icon of the picture named (for example
+// "ErrorIcon.png"); no picture, or another, gives the program's icon.
+QMessageBox* showAlertWithImage(std::string_view imageName, const QString& messageText,
+                                const QString& informativeText, const QStringList& buttonTitles, QWidget* window,
+                                ResponseHandler handler);
 
 // Opens `alert` over its parent and reports the pressed button's response.
 void beginSheet(QMessageBox* alert, ResponseHandler handler);

@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "noxautils/log/Log.h"
+#include "noxautils/uiqt/AlertIcons.h"
 #include "noxautils/uiqt/QtText.h"
 #include "viewer/admin/YelmRegEditSources.h"
 
@@ -130,8 +131,9 @@ YelmRegEditIntegerValueController::YelmRegEditIntegerValueController(const YelmR
     connect(field_, &QLineEdit::returnPressed, this, [this] { apply(); });
     field_->setValidator(new RegEditNumberValidator(scenario_, this));
     askTruncate = [this](const std::string& message) {
-        QMessageBox box(QMessageBox::Warning, tr("RegEdit Warning"), tr("RegEdit Warning"),
+        QMessageBox box(QMessageBox::NoIcon, tr("RegEdit Warning"), tr("RegEdit Warning"),
                         QMessageBox::Ok | QMessageBox::Cancel, this);
+        noxa::ui::setAlertIcon(box, noxa::ui::alertIcon(noxa::ui::AlertStyle::warning, {}, /*warns=*/true));
         box.setInformativeText(toQString(message));
         return box.exec() == QMessageBox::Ok;
     };

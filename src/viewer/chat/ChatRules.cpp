@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "noxautils/strings/TextUtils.h"
+#include "noxautils/ui/Layout.h"
 
 namespace viewer::chat_rules {
 
@@ -98,19 +99,18 @@ void MiniChatState::willClose() {
 }
 
 Frame miniChatFrame(const Frame& window, const Frame& screen, int32_t width, int32_t height) {
-    // The room the window's menu, top and bottom bars keep, and the gap at
-    // its right edge.
-    constexpr int32_t kTop = 64;
-    constexpr int32_t kBottom = 44;
-    constexpr int32_t kRight = 12;
     Frame frame;
-    frame.width = std::max<int32_t>(0, std::min(width, window.width - 2 * kRight));
-    frame.height = std::max<int32_t>(0, std::min(height, window.height - kTop - kBottom));
-    frame.x = window.x + window.width - kRight - frame.width;
-    frame.y = window.y + window.height - kBottom - frame.height;
-    // On the screen, the left and top edges first where it is too small.
-    frame.x = std::max(screen.x, std::min(frame.x, screen.x + screen.width - frame.width));
-    frame.y = std::max(screen.y, std::min(frame.y, screen.y + screen.height - frame.height));
+    frame.width = std::max<int32_t>(0, std::min(width, screen.width));
+    frame.height = std::max<int32_t>(0, std::min(height, screen.height));
+    // The side is chosen by the window's distance from the screen's left
+    // edge, so the screen's own left edge counts as 0.
+    const noxa::ui::Rect beside = noxa::ui::alignNextTo(
+        {double(window.x - screen.x), double(window.y), double(window.width), double(window.height)},
+        {0, 0, double(frame.width), double(frame.height)}, double(screen.width));
+    // Whole on the screen: where the side has no room, it lies over the
+    // window at that side's edge.
+    frame.x = std::clamp(screen.x + int32_t(beside.x), screen.x, screen.x + screen.width - frame.width);
+    frame.y = std::clamp(int32_t(beside.y), screen.y, screen.y + screen.height - frame.height);
     return frame;
 }
 

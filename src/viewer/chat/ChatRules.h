@@ -115,11 +115,12 @@ struct Frame {
     bool operator==(const Frame&) const = default;
 };
 
-// The mini chat's frame over the session window `window`: in its lower
-// right corner, clear of the window's top and bottom bars, no larger than
-// the window leaves room for, and moved onto `screen` where the window
-// reaches past it, so that the whole mini chat (its send button too) can
-// be seen. `width` and `height` are the size it asks for.
+// The mini chat's frame beside the session window `window`, its top level
+// with the window's: right of the window when the window's left edge lies
+// within 200 of `screen`'s left edge, else left of it. It is kept whole on
+// `screen`, so that its send button can be seen: where that side has no
+// room it lies over the window at the side's edge. `width` and `height`
+// are the size it asks for, kept unless the screen is smaller.
 Frame miniChatFrame(const Frame& window, const Frame& screen, int32_t width, int32_t height);
 
 // The e-mail the request details may be saved with: not blank and valid

@@ -9,6 +9,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include "noxautils/uiqt/AlertIcons.h"
+
 namespace viewer {
 
 namespace {
@@ -96,11 +98,12 @@ void QtYelmFileTransferPresenter::closeProgress() {
 
 void QtYelmFileTransferPresenter::askReplace(const std::string& name,
                                              std::function<void(ReplaceAnswer, bool applyToAll)> answer) {
-    auto* box = new QMessageBox(QMessageBox::Warning, text("File transfer"),
+    auto* box = new QMessageBox(QMessageBox::NoIcon, text("File transfer"),
                                 text("An item named") + " \"" + QString::fromStdString(name) + "\" " +
                                     text("already exists in this location. Do you want to replace it with the one "
                                          "you're transfering?"),
                                 QMessageBox::NoButton, window_.get());
+    noxa::ui::setAlertIcon(*box, noxa::ui::alertIcon(noxa::ui::AlertStyle::warning));
     auto* replace = box->addButton(text("Replace"), QMessageBox::AcceptRole);
     auto* skip = box->addButton(text("Skip"), QMessageBox::RejectRole);
     box->addButton(text("Cancel"), QMessageBox::DestructiveRole);
@@ -126,8 +129,9 @@ void QtYelmFileTransferPresenter::askReplace(const std::string& name,
 }
 
 void QtYelmFileTransferPresenter::showPasteError(const std::string& description, std::function<void()> closed) {
-    auto* box = new QMessageBox(QMessageBox::Critical, text("The error was occured during transfer"),
+    auto* box = new QMessageBox(QMessageBox::NoIcon, text("The error was occured during transfer"),
                                 text("The error was occured during transfer"), QMessageBox::NoButton, window_.get());
+    noxa::ui::setAlertIcon(*box, noxa::ui::alertIcon(noxa::ui::AlertStyle::critical));
     box->setInformativeText(QString::fromStdString(description));
     box->addButton(text("Ok"), QMessageBox::AcceptRole);
     box->setWindowModality(Qt::WindowModal);
@@ -140,8 +144,9 @@ void QtYelmFileTransferPresenter::showPasteError(const std::string& description,
 
 void QtYelmFileTransferPresenter::showUploadError(const std::string& description) {
     QWidget* parent = sessionWindow_ ? sessionWindow_() : nullptr;
-    auto* box = new QMessageBox(QMessageBox::Critical, text("The error was occured during transfer"),
+    auto* box = new QMessageBox(QMessageBox::NoIcon, text("The error was occured during transfer"),
                                 text("The error was occured during transfer"), QMessageBox::NoButton, parent);
+    noxa::ui::setAlertIcon(*box, noxa::ui::alertIcon(noxa::ui::AlertStyle::critical));
     box->setInformativeText(QString::fromStdString(description));
     box->addButton(text("Ok"), QMessageBox::AcceptRole);
     box->setWindowModality(Qt::WindowModal);

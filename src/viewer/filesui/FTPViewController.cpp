@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "noxautils/log/Log.h"
+#include "noxautils/uiqt/AlertIcons.h"
 #include "noxautils/uiqt/QtText.h"
 #include "platform/MainQueue.h"
 #include "platform/Paths.h"
@@ -776,9 +777,10 @@ void FTPViewController::ShowAlert(const FTPAlert& alert) {
     if (message.empty()) return;
     // One at a time: a second message meanwhile is dropped.
     if (dialog_) return;
-    auto* box = new QMessageBox(QMessageBox::Warning, toQString(text(alert.titleKey)),
+    auto* box = new QMessageBox(QMessageBox::NoIcon, toQString(text(alert.titleKey)),
                                 toQString(replaced(message, "#filename#", alert.fileName)), QMessageBox::NoButton,
                                 window());
+    noxa::ui::setAlertIcon(*box, noxa::ui::alertIcon(noxa::ui::AlertStyle::warning));
     box->addButton(toQString(alert.buttonIsLiteral ? alert.buttonKey : text(alert.buttonKey)), QMessageBox::AcceptRole);
     box->setAttribute(Qt::WA_DeleteOnClose);
     dialog_ = box;

@@ -91,10 +91,12 @@ void FTPViewController::selectAllRows(VuTableView* view) {
 
 QMessageBox* FTPViewController::confirm(const std::string& message, std::function<void()> onYes) {
     QPointer<FTPViewController> self(this);
-    auto* box = VuDialog::ShowDialogTwoButton(text("event_warning"), message, text("yes"), text("no"), window(),
-                                              [self, onYes = std::move(onYes)](int64_t response) {
-                                                  if (self && response == kFirstButton && onYes) onYes();
-                                              });
+    auto* box = VuDialog::ShowDialogTwoButton(
+        text("event_warning"), message, text("yes"), text("no"), window(),
+        [self, onYes = std::move(onYes)](int64_t response) {
+            if (self && response == kFirstButton && onYes) onYes();
+        },
+        /*warns=*/true);
     confirmation_ = box;
     return box;
 }
@@ -458,7 +460,8 @@ uint64_t FTPViewController::startTransfer(const std::shared_ptr<FTPTransferOpera
                 if (!self) return;
                 self->transferConfirmationInProgress_ = false;
                 if (response == kFirstButton && transfer) transfer();
-            });
+            },
+            /*warns=*/true);
         if (!tab.confirmation_) tab.transferConfirmationInProgress_ = false;
     });
     return kStartAccepted;

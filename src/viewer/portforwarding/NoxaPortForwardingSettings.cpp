@@ -10,9 +10,15 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+#include "noxautils/uiqt/AlertIcons.h"
 #include "viewer/widgets/NoxaPopupTextField.h"
 
 namespace viewer {
+
+using noxa::ui::AlertIcon;
+using noxa::ui::AlertStyle;
+using noxa::ui::alertIcon;
+using noxa::ui::setAlertIcon;
 
 namespace {
 
@@ -117,7 +123,7 @@ QPushButton* NoxaPortForwardingSettings::infoButton(const char* key) {
     button->setProperty("Noxa_ignoreBatchTranslation", true);
     button->setAutoDefault(false);
     connect(button, &QPushButton::clicked, this,
-            [this, key] { showMessage(language_, key, QMessageBox::Information, this); });
+            [this, key] { showMessage(language_, key, alertIcon(AlertStyle::informational), this); });
     return button;
 }
 
@@ -155,14 +161,15 @@ void NoxaPortForwardingSettings::updateFields() {
 void NoxaPortForwardingSettings::onOk() {
     const auto outcome = fields().readInto(*settingItem_);
     if (outcome.error) {
-        showMessage(language_, *outcome.error, QMessageBox::Critical, this);
+        showMessage(language_, *outcome.error, alertIcon(AlertStyle::critical), this);
         return;
     }
     // The warnings stay over the list once the editor is gone.
     QWidget* listWindow = parentWidget();
     delegate_.forwardingSettingsWindowComplete(*this);
     accept();
-    showMessages(language_, outcome.warnings, QMessageBox::Warning, listWindow);
+    // Warning-style alerts whose texts warn.
+    showMessages(language_, outcome.warnings, alertIcon(AlertStyle::warning, {}, /*warns=*/true), listWindow);
 }
 
 void NoxaPortForwardingSettings::onClose() { reject(); }
@@ -189,11 +196,12 @@ void NoxaPortForwardingSettings::onSelectFolder() {
 }
 
 QMessageBox* NoxaPortForwardingSettings::showMessage(const WindowLanguage& language, const std::string& key,
-                                                     QMessageBox::Icon style, QWidget* window) {
+                                                     AlertIcon icon, QWidget* window) {
     QString message = QString::fromStdString(language.get(key));
     message.replace("#viewer#", QString::fromStdString(language.appName));
-    auto* box = new QMessageBox(style, QString::fromStdString(language.appName), message, QMessageBox::NoButton,
-                                window);
+    auto* box = new QMessageBox(QMessageBox::NoIcon, QString::fromStdString(language.appName), message,
+                                QMessageBox::NoButton, window);
+    setAlertIcon(*box, icon);
     box->addButton(QString::fromStdString(language.get("BT_OK")), QMessageBox::AcceptRole);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
@@ -202,13 +210,13 @@ QMessageBox* NoxaPortForwardingSettings::showMessage(const WindowLanguage& langu
 }
 
 void NoxaPortForwardingSettings::showMessages(const WindowLanguage& language, std::vector<std::string> keys,
-                                              QMessageBox::Icon style, QWidget* window) {
+                                              AlertIcon icon, QWidget* window) {
     if (keys.empty()) return;
     const std::string first = keys.front();
     keys.erase(keys.begin());
-    QMessageBox* box = showMessage(language, first, style, window);
-    connect(box, &QMessageBox::finished, window, [language, keys = std::move(keys), style, window] {
-        showMessages(language, keys, style, window);
+    QMessageBox* box = showMessage(language, first, icon, window);
+    connect(box, &QMessageBox::finished, window, [language, keys = std::move(keys), icon, window] {
+        showMessages(language, keys, icon, window);
     });
 }
 

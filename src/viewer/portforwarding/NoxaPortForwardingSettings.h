@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "noxautils/ui/AlertIcon.h"
 #include "viewer/portforwarding/PortForwardingFields.h"
 #include "viewer/portforwarding/PortForwardingListModel.h"
 #include "viewer/widgets/NoxaPopowerWindowConttoller.h"
@@ -63,15 +64,15 @@ public:
     PortForwardingFields fields() const;
     void updateFields();
 
-    // A message of the given style over `window`, from a language key.
-    static QMessageBox* showMessage(const WindowLanguage& language, const std::string& key, QMessageBox::Icon style,
+    // A message with `icon` over `window`, from a language key.
+    static QMessageBox* showMessage(const WindowLanguage& language, const std::string& key, noxa::ui::AlertIcon icon,
                                     QWidget* window);
 
 private:
     void buildWindow();
     QPushButton* infoButton(const char* key);
     // Shows the messages one after another over `window`.
-    static void showMessages(const WindowLanguage& language, std::vector<std::string> keys, QMessageBox::Icon style,
+    static void showMessages(const WindowLanguage& language, std::vector<std::string> keys, noxa::ui::AlertIcon icon,
                              QWidget* window);
     void reject() override;
 

@@ -43,7 +43,7 @@ void RemoteAudioFeature::showCannotPlayNotice() const {
     const auto notice = RemoteAudioOutputCheck::notice();
     const auto text = [this](const std::string& key) { return services_.language ? services_.language(key) : key; };
     VuDialog::ShowDialogOneButton(text(notice.message), text(notice.informative), text(notice.button),
-                                  services_.window ? services_.window() : nullptr, nullptr);
+                                  services_.window ? services_.window() : nullptr, nullptr, /*warns=*/true);
 }
 
 std::vector<SessionMenuEntry> RemoteAudioFeature::menuEntries() const {

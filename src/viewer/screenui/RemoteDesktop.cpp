@@ -16,6 +16,7 @@
 #include <system_error>
 
 #include "noxautils/log/Log.h"
+#include "noxautils/uiqt/AlertIcons.h"
 #include "platform/MainQueue.h"
 #include "viewer/screenui/RemoteDesktopImageView.h"
 
@@ -295,7 +296,11 @@ void RemoteDesktop::ShowAlertBox(bool success, const std::string& message) {
     auto* alert = new QMessageBox(window());
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setWindowModality(Qt::WindowModal);
-    alert->setIcon(success ? QMessageBox::Information : QMessageBox::Warning);
+    // An informational alert with the information picture on success, a
+    // warning-style one with the error picture otherwise.
+    using noxa::ui::AlertStyle;
+    noxa::ui::setAlertIcon(*alert, success ? noxa::ui::alertIcon(AlertStyle::informational, "IconInformation.png")
+                                           : noxa::ui::alertIcon(AlertStyle::warning, "IconErro.png"));
     alert->setText(QString::fromStdString(text(success ? "success" : "event_error")));
     alert->setInformativeText(QString::fromStdString(message));
     alert->addButton(QString::fromStdString(text("ok")), QMessageBox::AcceptRole);

@@ -13,12 +13,14 @@
 
 #include <tuple>
 
+#include "noxautils/uiqt/AlertIcons.h"
 #include "noxautils/uiqt/QtText.h"
 #include "noxautils/uiqt/UiExtensions.h"
 #include "viewer/sysinfo/NoxaSystemInfoDataTypeConverter.h"
 #include "viewer/sysinfoui/NoxaSystemInfoCategoryCell.h"
 #include "viewer/sysinfoui/SystemInfoTabStyle.h"
 #include "viewer/sysinfoui/NoxaSystemInfoTableView.h"
+#include "viewer/widgets/DialogRules.h"
 #include "viewer/widgets/NoxaColor.h"
 #include "viewer/widgets/NoxaProgressIndicatorView.h"
 
@@ -230,7 +232,10 @@ void NoxaSystemInfoViewController::hideAuditButton() { auditButton_->hide(); }
 
 void NoxaSystemInfoViewController::showWarning(const std::string& title, const std::string& message,
                                                const std::string& button) {
-    auto* box = new QMessageBox(QMessageBox::Warning, noxa::ui::toQString(title), noxa::ui::toQString(message), QMessageBox::NoButton, this);
+    auto* box = new QMessageBox(QMessageBox::NoIcon, noxa::ui::toQString(title), noxa::ui::toQString(message),
+                                QMessageBox::NoButton, this);
+    // The "Warning" one-button dialog: a message that warns.
+    noxa::ui::setAlertIcon(*box, noxa::ui::alertIcon(noxa::ui::AlertStyle::warning, kDialogPicture, true));
     box->addButton(noxa::ui::toQString(button), QMessageBox::AcceptRole);
     box->setWindowModality(Qt::WindowModal);
     box->setAttribute(Qt::WA_DeleteOnClose);
@@ -376,7 +381,8 @@ int64_t NoxaSystemInfoViewController::selectedRow(size_t table) {
 }
 
 void NoxaSystemInfoViewController::confirmEndProcess() {
-    auto* box = new QMessageBox(QMessageBox::Warning, QString(), text("end_process"), QMessageBox::NoButton, this);
+    auto* box = new QMessageBox(QMessageBox::NoIcon, QString(), text("end_process"), QMessageBox::NoButton, this);
+    noxa::ui::setAlertIcon(*box, noxa::ui::alertIcon(noxa::ui::AlertStyle::warning));
     box->setObjectName("endProcessConfirmation");
     box->setInformativeText(text("end_process_confirm"));
     QPushButton* yes = box->addButton(text("yes"), QMessageBox::AcceptRole);

@@ -13,6 +13,7 @@
 #include <chrono>
 
 #include "noxautils/log/Log.h"
+#include "noxautils/uiqt/AlertIcons.h"
 #include "platform/MainQueue.h"
 #include "viewer/media/VoipCall.h"
 #include "viewer/voip/VoIPEngine.h"
@@ -235,11 +236,12 @@ void VoIPViewController::showCallSetupFailure() {
             std::string value = self->language_ ? self->language_(key) : std::string();
             return QString::fromStdString(value.empty() || value == key ? english : value);
         };
-        auto* box = new QMessageBox(QMessageBox::Warning, text("voip_call", "Voice call"),
+        auto* box = new QMessageBox(QMessageBox::NoIcon, text("voip_call", "Voice call"),
                                     text("voip_call_audio_failed",
                                          "The voice call could not use the microphone or the speaker, so it was ended."),
                                     QMessageBox::NoButton, self->viewerWindow_);
         box->setObjectName(QStringLiteral("VoIPSetupFailure"));
+        noxa::ui::setAlertIcon(*box, noxa::ui::alertIcon(noxa::ui::AlertStyle::warning));
         box->addButton(text("ok", "OK"), QMessageBox::AcceptRole);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->open();

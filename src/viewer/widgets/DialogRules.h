@@ -8,6 +8,10 @@
 
 namespace viewer {
 
+// The picture the viewer's one- and two-button dialogs name for every
+// message (`VuDialog`).
+inline constexpr const char* kDialogPicture = "IconQuestion.png";
+
 // Answers of the alert sheets: the first and second button.
 inline constexpr int64_t kAlertFirstButtonReturn = 1000;
 inline constexpr int64_t kAlertSecondButtonReturn = 1001;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "noxautils/log/Log.h"
+#include "noxautils/uiqt/AlertIcons.h"
 #include "noxautils/uiqt/QtText.h"
 #include "noxautils/uiqt/UiExtensions.h"
 #include "platform/Locked.h"
@@ -36,12 +37,20 @@ std::string translate(const std::string& key) {
 
 using noxa::ui::toQString;
 
+// The session error dialog's picture.
+constexpr const char* kSessionErrorPicture = "btn-warning";
+
+noxa::ui::AlertIcon dialogIcon(bool warns) {
+    return noxa::ui::alertIcon(noxa::ui::AlertStyle::warning, kDialogPicture, warns);
+}
+
 // Builds the alert and begins it as a sheet on `window`; the completion
 // gets 1000 + the index of the button pressed.
 QMessageBox* beginSheet(const std::string& message, const std::optional<std::string>& informative,
-                        const std::vector<std::string>& buttons, QMessageBox::Icon icon, QWidget* window,
+                        const std::vector<std::string>& buttons, noxa::ui::AlertIcon icon, QWidget* window,
                         VuDialog::Completion completion) {
-    auto* alert = new QMessageBox(icon, QString(), toQString(message), QMessageBox::NoButton, window);
+    auto* alert = new QMessageBox(QMessageBox::NoIcon, QString(), toQString(message), QMessageBox::NoButton, window);
+    noxa::ui::setAlertIcon(*alert, icon);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     if (alertShowsInformativeText(informative)) alert->setInformativeText(toQString(*informative));
     QPalette palette = alert->palette();
@@ -75,9 +84,10 @@ QMessageBox* beginSheet(const std::string& message, const std::optional<std::str
 void VuDialog::installTextLookup(TextLookup lookup) { textLookup().set(std::move(lookup)); }
 
 QMessageBox* VuDialog::ShowDialogOneButton(const std::string& message, const std::optional<std::string>& informative,
-                                           const std::string& button, QWidget* window, Completion completion) {
+                                           const std::string& button, QWidget* window, Completion completion,
+                                           bool warns) {
     try {
-        return beginSheet(message, informative, {button}, QMessageBox::Question, window, std::move(completion));
+        return beginSheet(message, informative, {button}, dialogIcon(warns), window, std::move(completion));
     } catch (const std::exception& exception) {
         noxa::log::info("VuDialog::ShowDialogOneButton - Error: {}", exception.what());
         return nullptr;
@@ -86,10 +96,9 @@ QMessageBox* VuDialog::ShowDialogOneButton(const std::string& message, const std
 
 QMessageBox* VuDialog::ShowDialogTwoButton(const std::string& message, const std::optional<std::string>& informative,
                                            const std::string& button1, const std::string& button2, QWidget* window,
-                                           Completion completion) {
+                                           Completion completion, bool warns) {
     try {
-        return beginSheet(message, informative, {button1, button2}, QMessageBox::Question, window,
-                          std::move(completion));
+        return beginSheet(message, informative, {button1, button2}, dialogIcon(warns), window, std::move(completion));
     } catch (const std::exception& exception) {
         noxa::log::info("VuDialog::ShowDialogTwoButton - Error: {}", exception.what());
         return nullptr;
@@ -109,7 +118,9 @@ QMessageBox* VuDialog::ShowDialog(const SessionErrorTexts* error, QWidget* windo
             }
             if (closeOnClick && closeSession) closeSession();
         };
-        return beginSheet(plan.message(), std::nullopt, titles, QMessageBox::Warning, window, std::move(answer));
+        return beginSheet(plan.message(), std::nullopt, titles,
+                          noxa::ui::alertIcon(noxa::ui::AlertStyle::warning, kSessionErrorPicture), window,
+                          std::move(answer));
     } catch (const std::exception& exception) {
         noxa::log::info("VuDialog::ShowDialog - Exception: {}", exception.what());
         return nullptr;

@@ -30,11 +30,14 @@ public:
     // desktop's browser when none is installed.
     static void installTextLookup(TextLookup lookup);
 
+    // The dialogs name the question mark; a message that `warns` carries
+    // the caution sign instead.
     static QMessageBox* ShowDialogOneButton(const std::string& message, const std::optional<std::string>& informative,
-                                            const std::string& button, QWidget* window, Completion completion);
+                                            const std::string& button, QWidget* window, Completion completion,
+                                            bool warns = false);
     static QMessageBox* ShowDialogTwoButton(const std::string& message, const std::optional<std::string>& informative,
                                             const std::string& button1, const std::string& button2, QWidget* window,
-                                            Completion completion);
+                                            Completion completion, bool warns = false);
     // Nothing without an error record. `closeSession` is asked to end the
     // session after the answer when `closeOnClick` is set.
     static QMessageBox* ShowDialog(const SessionErrorTexts* error, QWidget* window, std::function<void()> closeSession,

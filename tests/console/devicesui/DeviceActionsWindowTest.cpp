@@ -217,8 +217,10 @@ TEST_F(DeviceActionsWindowTest, TheEditSheetSendsOnlyWhatChanged) {
     EXPECT_EQ(params.at("groupid"), "10");
     EXPECT_EQ(service.calls("0x00000110").back().params.at("customer_number"), "8");
     EXPECT_TRUE(service.calls("0x0000010E").empty());
-    // The details' notice.
+    // The details' notice, with the information icon.
     EXPECT_TRUE(runUntil([&] { return alertMessage().contains("customer details were saved"); })) << alertMessage().toStdString();
+    EXPECT_EQ(alert()->type(), console::kNoxaAlertInformation);
+    save(*alert(), "customer-details-saved.png");
 }
 
 // The add-device sheet paints its own panel: on a desktop without a

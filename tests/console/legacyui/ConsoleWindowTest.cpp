@@ -222,8 +222,10 @@ TEST_F(ConsoleWindowTest, TheWindowSurvivesAKeepAliveLogoutOrder) {
     EXPECT_TRUE(window->closedByController());
     EXPECT_FALSE(window->isVisible());
     EXPECT_TRUE(window->controller().timeToDie());
-    // The remote-logout notice was shown over the window.
+    // The remote-logout notice was shown over the window, with the
+    // information picture it names.
     ASSERT_NE(window->currentAlert(), nullptr);
+    EXPECT_EQ(window->currentAlert()->type(), ::console::kNoxaAlertInformation);
     window->currentAlert()->buttonAction(0);
     QCoreApplication::processEvents();
     window.reset();
@@ -235,6 +237,9 @@ TEST_F(ConsoleWindowTest, TheCloseButtonOnlyAsksAndTheMenuShowsTheSettings) {
     EXPECT_FALSE(window->close());
     EXPECT_TRUE(window->isVisible());
     ASSERT_NE(window->currentAlert(), nullptr);
+    // The question names the information picture: no caution sign.
+    EXPECT_EQ(window->currentAlert()->type(), ::console::kNoxaAlertInformation);
+    save(*window->currentAlert(), "console-quit-question.png");
     window->currentAlert()->buttonAction(1);
     QCoreApplication::processEvents();
     EXPECT_TRUE(window->isVisible());

@@ -292,6 +292,7 @@ TEST_F(CoordinatorTest, RefusedTransferShowsTheBackEndsChoiceAndClosesTheWindow)
     ASSERT_EQ(alerts->shown.size(), 1u);
     const auto& [alert, completion] = alerts->shown[0];
     EXPECT_EQ(alert.informative, "Busy");
+    EXPECT_EQ(alert.icon, "ErrorIcon.png");
     EXPECT_EQ(alert.buttons, (std::vector<std::string>{NoxaLocalizedString("yes"), NoxaLocalizedString("no")}));
     ASSERT_TRUE(completion);
     completion(0);
@@ -341,6 +342,7 @@ TEST_F(CoordinatorTest, DestinationsFailureKeepsTheDefaultTextAndThePoll) {
     ASSERT_EQ(alerts->shown.size(), 1u);
     EXPECT_EQ(alerts->shown[0].first.informative,
               NoxaLocalizedString("an_error_occurred_while_transferring_your_request"));
+    EXPECT_EQ(alerts->shown[0].first.icon, "ErrorIcon.png");
     alerts->shown[0].second(0);
     EXPECT_TRUE(console->events.empty());
 }

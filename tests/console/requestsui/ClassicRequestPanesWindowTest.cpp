@@ -268,8 +268,12 @@ TEST_F(ClassicRequestPanesWindowTest, RejectAsksFirstAndNeedsThePermission) {
         }
         QApplication::processEvents();
     };
-    // "No" keeps the pane and sends nothing.
+    // "No" keeps the pane and sends nothing. The question names the
+    // information picture.
     details->mainView()->btnCancel->click();
+    QApplication::processEvents();
+    ASSERT_NE(openAlert(), nullptr);
+    EXPECT_EQ(openAlert()->icon(), QMessageBox::Information);
     press(QString::fromStdString(NoxaLocalizedString("no")));
     main->drain();
     EXPECT_TRUE(service.calls("0x00000043").empty());
@@ -290,6 +294,9 @@ TEST_F(ClassicRequestPanesWindowTest, RejectAsksFirstAndNeedsThePermission) {
     ASSERT_NE(openAlert(), nullptr);
     EXPECT_EQ(openAlert()->informativeText(),
               QString::fromStdString(NoxaLocalizedString("cancel_sessions_not_allowed")));
+    // It names no picture: the program's icon, no caution sign.
+    EXPECT_EQ(openAlert()->icon(), QMessageBox::NoIcon);
+    EXPECT_FALSE(openAlert()->iconPixmap().isNull());
     openAlert()->done(0);
     main->drain();
     EXPECT_EQ(service.calls("0x00000043").size(), 1u);

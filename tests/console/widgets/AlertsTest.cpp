@@ -25,6 +25,16 @@ TEST(AlertRules, TypesZeroToThreeHaveColourAndIconOthersNone) {
     EXPECT_FALSE(sheetAlertIconName(3));
 }
 
+TEST(AlertRules, TheKitAlertShowsTheDecidedIconByItsType) {
+    using noxa::ui::AlertIcon;
+    EXPECT_EQ(kitAlertType(AlertIcon::information), kNoxaAlertInformation);
+    EXPECT_EQ(kitAlertType(AlertIcon::error), kNoxaAlertError);
+    EXPECT_EQ(kitAlertType(AlertIcon::caution), kNoxaAlertWarning);
+    // The kit has neither the program's icon nor a question mark.
+    EXPECT_FALSE(alertIconName(kitAlertType(AlertIcon::application)));
+    EXPECT_FALSE(alertIconName(kitAlertType(AlertIcon::question)));
+}
+
 TEST(AlertRules, ButtonRowStandsRightAlignedWithTagsInListOrder) {
     const std::vector<double> widths{100, 30};
     const auto row = alertButtonRow(400, widths);

@@ -121,8 +121,33 @@ TEST_F(AlertWidgetTest, SheetAlertAnswersThePressedButtonsResponse) {
     QPointer<QMessageBox> one = VuDialog::showDialogOneButton("Request taken", "", "OK", &window, nullptr);
     EXPECT_EQ(one->icon(), QMessageBox::Critical);
     EXPECT_TRUE(one->informativeText().isEmpty());
-    EXPECT_EQ(NoxaSheetAlert::alertWithType(7, "m", "i", {"OK"}, one)->icon(), QMessageBox::NoIcon);
+    QMessageBox* plain = NoxaSheetAlert::alertWithType(7, "m", "i", {"OK"}, one);
+    EXPECT_EQ(plain->icon(), QMessageBox::NoIcon);
+    EXPECT_FALSE(plain->iconPixmap().isNull()) << "the program's icon";
     one->buttons()[0]->click();
+}
+
+TEST_F(AlertWidgetTest, SheetAlertsShowThePictureTheyNameElseTheProgramsIcon) {
+    QMainWindow window;
+    window.show();
+    struct Case {
+        const char* picture;
+        QMessageBox::Icon expected;
+    };
+    // The warning style brings no caution sign of its own.
+    const Case cases[] = {
+        {"InformationIcon.png", QMessageBox::Information},
+        {"ErrorIcon.png", QMessageBox::Critical},
+        {"WarningIcon", QMessageBox::Warning},
+        {"", QMessageBox::NoIcon},
+    };
+    for (const auto& c : cases) {
+        QPointer<QMessageBox> alert =
+            NoxaSheetAlert::showAlertWithImage(c.picture, "Customer details", "Saved.", {"OK"}, &window, nullptr);
+        EXPECT_EQ(alert->icon(), c.expected) << c.picture;
+        if (c.expected == QMessageBox::NoIcon) EXPECT_FALSE(alert->iconPixmap().isNull()) << "the program's icon";
+        alert->buttons()[0]->click();
+    }
 }
 
 TEST_F(AlertWidgetTest, GalleryOfAlertsAndASheet) {

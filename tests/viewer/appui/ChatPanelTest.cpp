@@ -149,7 +149,7 @@ TEST_F(ChatPanelTest, AMessageWindows1252CannotHoldIsNotSentAndSaysSo) {
         << conversation.toStdString();
 }
 
-TEST_F(ChatPanelTest, TheMiniChatSitsOverTheWindowAndNeverOpensInFlavourTwo) {
+TEST_F(ChatPanelTest, TheMiniChatSitsBesideTheWindowAndNeverOpensInFlavourTwo) {
     for (const int x : {150, 200}) {
         SCOPED_TRACE(x);
         makePanel(0);
@@ -169,6 +169,10 @@ TEST_F(ChatPanelTest, TheMiniChatSitsOverTheWindowAndNeverOpensInFlavourTwo) {
             {screen.x(), screen.y(), screen.width(), screen.height()}, 300 + decoration.width(),
             360 + decoration.height());
         EXPECT_EQ(viewer::chat_rules::Frame({mini.x(), mini.y(), mini.width(), mini.height()}), expected);
+        // At 150 right of the window; at 200 at its left, where the screen
+        // has no room beside it.
+        if (x == 150) EXPECT_EQ(mini.left(), frame.right() + 1);
+        if (x == 200) EXPECT_LT(mini.left(), frame.left());
         // Closed by hand: it stays closed when the technician switches tabs.
         panel->miniChat()->close();
         panel->OpenMiniChat();

@@ -216,19 +216,23 @@ TEST_F(ChatWindowTest, ALineFromTheRemoteSideBringsUpTheMiniChatOnAnotherTab) {
     EXPECT_FALSE(panel->miniChat()->isVisible());
 }
 
-TEST_F(ChatWindowTest, TheMiniChatLiesWholeOverTheSessionWindowAndGoesWithTheSession) {
+TEST_F(ChatWindowTest, TheMiniChatLiesWholeBesideTheSessionWindowAndGoesWithTheSession) {
     startChatSession();
     if (HasFatalFailure()) return;
     const QRect screen = window->screen()->availableGeometry();
-    // A window at the screen's left edge, as wide as the screen lets it.
-    window->setGeometry(screen.x(), screen.y() + 40, screen.width() - 100, screen.height() - 80);
+    // A window at the screen's left edge with room at its right.
+    window->setGeometry(screen.x(), screen.y() + 40, screen.width() - 500, screen.height() - 80);
     controller->selectTab(viewer::ViewerController::Tab::RemoteDesktop);
     panel->HandleMiniChatClick();
     QWidget* mini = panel->miniChat();
     ASSERT_TRUE(mini->isVisible());
     main->drain();
-    EXPECT_TRUE(window->frameGeometry().contains(mini->frameGeometry())) << "over the session window";
-    EXPECT_TRUE(screen.contains(mini->frameGeometry())) << "on the screen";
+    const QRect session = window->frameGeometry();
+    const QRect chat = mini->frameGeometry();
+    EXPECT_FALSE(session.intersects(chat)) << "it leaves the picture, the file list and the System page free";
+    EXPECT_EQ(chat.left(), session.right() + 1) << "right of the window";
+    EXPECT_EQ(chat.top(), session.top()) << "level with its top";
+    EXPECT_TRUE(screen.contains(chat)) << "on the screen";
     const auto buttons = mini->findChildren<QPushButton*>();
     ASSERT_EQ(buttons.size(), 1);
     QPushButton* send = buttons.front();

@@ -1,7 +1,8 @@
 // Pictures of the session window as the technician meets it, in English,
 // saved for looking at: the start notice, the connected window, full
 // screen, the chat tab and the mini chat, the remote-audio notice, the
-// question before the end and the reconnect page after the agent dropped.
+// saved request details, the question before the end and the reconnect
+// page after the agent dropped.
 
 #include <gtest/gtest.h>
 
@@ -17,10 +18,10 @@
 #include "viewer/app/launch/QtAppPlatform.h"
 #include "viewer/appui/SessionWindowFixture.h"
 #include "viewer/chatui/ChatWindowFeature.h"
+#include "viewer/remoteaudioui/RemoteAudioFeature.h"
 #include "viewer/sysinfoui/BriefSystemInfoFeature.h"
 #include "viewer/widgets/NoxaButton.h"
 #include "viewer/widgets/NoxaCustomMessageController.h"
-#include "viewer/widgets/VuDialog.h"
 
 namespace {
 
@@ -61,20 +62,36 @@ TEST_F(SessionGalleryTest, TheSessionWindowAsTheTechnicianSeesIt) {
     chatTab->click();
     main->drain();
     savePicture(window, "session-window-chat-tab");
+    // A line from the remote user waits: leaving the chat tab brings the
+    // mini chat up.
+    panel->HandleNewChatMsg("Hello, the printer prints blank pages.", 1, "Dana");
+    main->drain();
     controller->selectTab(ViewerController::Tab::RemoteDesktop);
-    panel->HandleMiniChatClick();
-    ASSERT_TRUE(panel->miniChat()->isVisible());
+    ASSERT_TRUE(running([&] { return panel->miniChat()->isVisible(); }));
     savePicture(panel->miniChat(), "chat-floating");
+    // Beside the session window, as they lie on the screen.
+    saveDesktopPicture({window, panel->miniChat()}, "chat-floating-beside-the-window");
     panel->HandleMiniChatClick();
 
     // The remote-audio notice, as the feature puts it up.
-    QMessageBox* audio = viewer::VuDialog::ShowDialogOneButton(
-        viewer::VuLanguage::get("event_warning"), viewer::VuLanguage::get("REMOTE_AUDIO_NO_OUTPUT"),
-        viewer::VuLanguage::get("ok"), window, nullptr);
-    ASSERT_NE(audio, nullptr);
+    viewer::RemoteAudioFeature remoteAudio(
+        {.window = [this] { return static_cast<QWidget*>(window); },
+         .language = [](const std::string& key) { return viewer::VuLanguage::get(key); }});
+    remoteAudio.showCannotPlayNotice();
     main->drain();
+    QMessageBox* audio = nullptr;
+    for (QMessageBox* box : window->findChildren<QMessageBox*>()) {
+        if (box->isVisible()) audio = box;
+    }
+    ASSERT_NE(audio, nullptr);
     savePicture(audio, "remote-audio-notice");
     audio->close();
+
+    // The request details were saved.
+    controller->handleSaveCustomerDetailsResult(true);
+    ASSERT_TRUE(running([&] { return window->openAlert() != nullptr; }));
+    savePicture(window->openAlert(), "request-details-saved");
+    window->endAlert();
 
     // The question before the end.
     controller->showCloseSessionAlert();

@@ -11,12 +11,15 @@
 #include <QApplication>
 #include <QDir>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPixmap>
 #include <QStackedWidget>
 
 #include <cctype>
 #include <cstdint>
 #include <chrono>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -145,6 +148,26 @@ protected:
         QDir().mkpath(folder);
         EXPECT_TRUE(widget->grab().save(folder + "/" + QString::fromStdString(name) + ".png")) << name;
 #else
+        (void)name;
+#endif
+    }
+    // Saves one picture of top-level windows as they lie on the desktop,
+    // each at its place within the rectangle that holds them all.
+    static void saveDesktopPicture(std::initializer_list<QWidget*> windows, const std::string& name) {
+#ifdef FARLINK_ARTEFACTS_DIR
+        QApplication::processEvents();
+        QRect all;
+        for (QWidget* shown : windows) all = all.united(shown->frameGeometry());
+        QPixmap desktop(all.size());
+        desktop.fill(Qt::darkGray);
+        QPainter painter(&desktop);
+        for (QWidget* shown : windows) painter.drawPixmap(shown->geometry().topLeft() - all.topLeft(), shown->grab());
+        painter.end();
+        const QString folder = QStringLiteral(FARLINK_ARTEFACTS_DIR);
+        QDir().mkpath(folder);
+        EXPECT_TRUE(desktop.save(folder + "/" + QString::fromStdString(name) + ".png")) << name;
+#else
+        (void)windows;
         (void)name;
 #endif
     }

@@ -2,11 +2,14 @@
 // row, an image in every visible tool slot, the fitted picture in the
 // middle of its view, the bottom bar whole, and a window that may be as
 // narrow as 800 pixels. With FARLINK_SCREENSHOT_DIR set, each size's
-// picture is saved there for a person to look at.
+// picture is saved there for a person to look at. The computer's name
+// beside the bottom bar is whole at the default size and ends in an
+// ellipsis at the smallest.
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QTabBar>
@@ -20,6 +23,7 @@
 #include "support/LanguageTables.h"
 #include "viewer/app/sessionwindow/NoxaBottomBarViewController.h"
 #include "viewer/appui/SessionWindowFixture.h"
+#include "viewer/widgets/ElidingLabel.h"
 #include "viewer/screenui/RemoteDesktop.h"
 #include "viewer/sessionmenu/YelmMainMenuRules.h"
 #include "viewer/sessionmenuui/YelmMainMenuViewController.h"
@@ -30,7 +34,7 @@ namespace {
 using viewer::ViewerController;
 using viewer::YelmMainMenuViewController;
 
-class SessionWindowLayoutTest : public SessionWindowFixture, public testing::WithParamInterface<QSize> {
+class SessionWindowSizeTest : public SessionWindowFixture {
 protected:
     // A 16:9 picture from the agent, shown fitted.
     bool agentShowsAPicture() {
@@ -53,6 +57,8 @@ protected:
         QCoreApplication::processEvents();
     }
 };
+
+class SessionWindowLayoutTest : public SessionWindowSizeTest, public testing::WithParamInterface<QSize> {};
 
 TEST_P(SessionWindowLayoutTest, OneTabRowToolImagesACentredPictureAndTheWholeBottomBar) {
     startSession(Session{});
@@ -138,6 +144,40 @@ TEST_P(SessionWindowLayoutTest, OneTabRowToolImagesACentredPictureAndTheWholeBot
     EXPECT_TRUE(window->rect().contains(bottomFrame)) << bottomFrame.x() << "," << bottomFrame.y() << " "
                                                       << bottomFrame.width() << "x" << bottomFrame.height();
     EXPECT_EQ(bottom->height(), viewer::NoxaBottomBarViewController::kBarHeight);
+}
+
+// The remote computer's name beside the bottom bar: whole at the window's
+// default size; at its smallest the part that has room, ended with an
+// ellipsis, never cut off at the edge.
+TEST_F(SessionWindowSizeTest, TheComputersNameIsWholeOrEndsInAnEllipsis) {
+    Session session;
+    session.login.computerName = [] { return std::string("DEVPEER-PC"); };
+    // The English texts, as the technician reads them.
+    session.texts = farlink::test::readLanguageTable(viewer::VuLanguage::languagesFolder() / "en.json");
+    startSession(session);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(showing(window->sessionPage()));
+    QLabel* name = window->computerLabel();
+    ASSERT_NE(name, nullptr);
+    const QString whole = QStringLiteral("DEVPEER-PC");
+    ASSERT_TRUE(running([&] { return name->text() == whole || name->text().endsWith(QChar(0x2026)); }));
+    const auto shownWithinItsRoom = [&] {
+        return name->fontMetrics().horizontalAdvance(name->text()) <= name->contentsRect().width();
+    };
+
+    resizeTo(QSize(1024, 700));
+    EXPECT_EQ(name->text(), whole) << "the default size";
+    EXPECT_TRUE(shownWithinItsRoom());
+    savePicture(window, "bottom-bar-default-size");
+
+    resizeTo(window->minimumSizeHint());
+    const QString shown = name->text();
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(whole.startsWith(shown.chopped(1))) << shown.toStdString();
+    EXPECT_LE(window->width(), 800) << "two windows side by side on a 1920 pixel screen";
+    EXPECT_TRUE(shownWithinItsRoom()) << shown.toStdString();
+    EXPECT_TRUE(name->isVisible());
+    savePicture(window, "bottom-bar-minimum-size");
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowSizes, SessionWindowLayoutTest, testing::Values(QSize(1920, 1080), QSize(800, 600)),

@@ -86,28 +86,32 @@ TEST(ChatRulesTest, MiniChat) {
     EXPECT_FALSE(never.open().show);
 }
 
-TEST(ChatRulesTest, TheMiniChatLiesOverTheSessionWindowAndOnTheScreen) {
+TEST(ChatRulesTest, TheMiniChatLiesBesideTheSessionWindowAndOnTheScreen) {
     using rules::Frame;
-    const Frame screen{0, 0, 1920, 1080};
     struct Case {
         const char* name;
         Frame window;
         Frame expected;
+        Frame screen = {0, 0, 1920, 1080};
+        int32_t width = 300;
     };
     const Case cases[] = {
-        // The lower right corner, clear of the bottom bar.
-        {"left of the screen", {0, 0, 1024, 768}, {712, 364, 300, 360}},
-        {"in the middle", {400, 100, 1024, 768}, {1112, 464, 300, 360}},
-        // A window that fills the screen keeps it inside the screen too.
-        {"full screen", {0, 0, 1920, 1080}, {1608, 676, 300, 360}},
-        // A small window shrinks it to the room it has.
-        {"small window", {100, 100, 280, 300}, {112, 164, 256, 192}},
-        // A window reaching past the screen's right and bottom edges: the
-        // chat is moved back onto the screen.
-        {"past the edge", {1500, 800, 1024, 768}, {1620, 720, 300, 360}},
+        // Right of a window near the screen's left side, left of any other,
+        // level with its top.
+        {"left edge at 150: right of it", {150, 100, 800, 600}, {950, 100, 300, 360}},
+        {"left edge at 400: left of it", {400, 100, 800, 600}, {100, 100, 300, 360}},
+        {"left edge at 200: left of it", {200, 0, 800, 600}, {0, 0, 200, 360}, {0, 0, 1920, 1080}, 200},
+        // No room on its side: over the window at that side's edge.
+        {"no room on the left", {250, 100, 1000, 600}, {0, 100, 300, 360}},
+        {"full screen", {0, 0, 1920, 1080}, {1620, 0, 300, 360}},
+        // Whole on the screen, its send button too.
+        {"past the bottom", {400, 900, 800, 600}, {100, 720, 300, 360}},
+        {"above the top", {400, -50, 800, 600}, {100, 0, 300, 360}},
+        {"second screen", {2000, 50, 800, 600}, {2800, 50, 300, 360}, {1920, 0, 1920, 1080}},
+        {"small screen", {0, 0, 200, 200}, {0, 0, 300, 300}, {0, 0, 300, 300}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(rules::miniChatFrame(c.window, screen, 300, 360), c.expected) << c.name;
+        EXPECT_EQ(rules::miniChatFrame(c.window, c.screen, c.width, 360), c.expected) << c.name;
     }
 }
 

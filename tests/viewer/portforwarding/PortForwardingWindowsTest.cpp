@@ -135,7 +135,8 @@ TEST_F(PortForwardingWindows, EditorRejectsBadFieldsWithTheirMessageAndStaysOpen
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->text(), "Farlink needs a port or a range");
     EXPECT_EQ(box->windowTitle(), "Farlink");
-    EXPECT_EQ(box->icon(), QMessageBox::Critical);
+    // The critical style: the caution sign.
+    EXPECT_EQ(box->icon(), QMessageBox::Warning);
     EXPECT_EQ(box->buttons().front()->text(), "Okay");
     dismissMessage(editor);
 
@@ -232,7 +233,9 @@ TEST_F(PortForwardingWindows, ExplanationButtonsShowTheirText) {
     click(list->editor(), "TUNNEL_ENABLED_EXPLANATION");
     QMessageBox* box = shownMessage(list->editor());
     ASSERT_NE(box, nullptr);
-    EXPECT_EQ(box->icon(), QMessageBox::Information);
+    // An informational message names no picture: the program's icon.
+    EXPECT_EQ(box->icon(), QMessageBox::NoIcon);
+    EXPECT_FALSE(box->iconPixmap().isNull());
     EXPECT_EQ(dismissMessage(list->editor()), "Farlink listens only for enabled tunnels");
 }
 

@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QPushButton>
 
+#include "noxautils/uiqt/AlertIcons.h"
+
 namespace viewer {
 
 namespace {
@@ -14,8 +16,9 @@ constexpr int64_t kFirstButton = 1000;
 
 QMessageBox* showWarningSheet(QWidget* window, const std::string& message, const std::string& informativeText,
                               const std::vector<std::string>& buttons, std::function<void(int64_t)> onEnd) {
-    auto* box = new QMessageBox(QMessageBox::Warning, window ? window->windowTitle() : QString(),
+    auto* box = new QMessageBox(QMessageBox::NoIcon, window ? window->windowTitle() : QString(),
                                 QString::fromStdString(message), QMessageBox::NoButton, window);
+    noxa::ui::setAlertIcon(*box, noxa::ui::alertIcon(noxa::ui::AlertStyle::warning));
     if (!informativeText.empty()) box->setInformativeText(QString::fromStdString(informativeText));
     box->setStyleSheet("QMessageBox { background-color: #F5F8FB; }");
     std::vector<QAbstractButton*> added;

@@ -12,6 +12,7 @@
 #include <spdlog/spdlog.h>
 
 #include "noxautils/config/Configuration.h"
+#include "noxautils/uiqt/AlertIcons.h"
 #include "platform/MainQueue.h"
 #include "viewer/adminui/CommandLineFeature.h"
 #include "viewer/adminui/PrivilegesElevationController.h"
@@ -262,8 +263,9 @@ std::shared_ptr<VaultSheetFeature> QtAppPlatform::makeVaultFeature() {
 
 void QtAppPlatform::showAlert(const std::string& buttonTitle, const std::string& message,
                               const std::string& informativeText, std::function<void(int64_t)> onEnd) {
-    auto* box = new QMessageBox(QMessageBox::Warning, QApplication::applicationName(), QString::fromStdString(message),
+    auto* box = new QMessageBox(QMessageBox::NoIcon, QApplication::applicationName(), QString::fromStdString(message),
                                 QMessageBox::NoButton);
+    noxa::ui::setAlertIcon(*box, noxa::ui::alertIcon(noxa::ui::AlertStyle::warning));
     box->setInformativeText(QString::fromStdString(informativeText));
     QPushButton* button = box->addButton(QString::fromStdString(buttonTitle), QMessageBox::AcceptRole);
     box->setDefaultButton(button);

@@ -111,7 +111,8 @@ void InactivityTimeoutController::HandleSaveCurrentValueAsDefault() {
                                   text("no"), mainWindow_, [guarded](int64_t response) {
                                       if (!guarded || response != kInactivityFirstButton) return;
                                       if (auto* delegate = guarded->delegate_) delegate->onDidSaveAsDefaultSelected();
-                                  });
+                                  },
+                                  /*warns=*/true);
 }
 
 }  // namespace viewer

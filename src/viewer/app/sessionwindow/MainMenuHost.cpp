@@ -395,7 +395,8 @@ void MainMenuHost::wtsSessionSelected(uint32_t chosen) {
                 {.message = VuLanguage::get("event_warning"),
                  .informativeText = VuLanguage::get("wts_disconnected_session_warning"),
                  .buttons = {VuLanguage::get("yes"), VuLanguage::get("no")},
-                 .imageName = {}},
+                 .imageName = kDialogPicture,
+                 .warns = true},
                 [weak = std::weak_ptr<WTSController>(sessions), sessionId](int64_t code) {
                     const auto held = weak.lock();
                     if (held && code == ViewerController::kFirstButton) held->LogoutSessionByID(sessionId);

@@ -39,6 +39,7 @@
 #include "viewer/screen/AdvancedOptionsModel.h"
 #include "viewer/screen/RemoteDesktopModel.h"
 #include "viewer/screen/ShareScreenSession.h"
+#include "viewer/widgets/DialogRules.h"
 
 namespace viewer {
 
@@ -51,15 +52,17 @@ class SessionWindowView {
 public:
     using Tab = SessionWindowRules::Tab;
 
-    // A sheet over the window.
+    // A sheet over the window, of the plain warning style.
     struct Alert {
         std::string message;
         std::string informativeText;
         // Titles, first to last; the first answers `kFirstButton`.
         std::vector<std::string> buttons;
-        // An image of the application's resources; none for the warning
-        // image.
+        // The alert picture it names (`noxa::ui::alertIcon`); none: the
+        // program's own icon.
         std::string imageName;
+        // The message warns: the caution sign, over a question mark too.
+        bool warns = false;
     };
 
     // What the reconnect overlay shows for one reason.

@@ -93,7 +93,8 @@ void ViewerController::showRestartShutdownAlert(int64_t index) {
     const bool encrypted = session && session->agent()->serverHasEncryptedDisk;
     const std::string text =
         SystemCommandRules::restartAlertText(message, encrypted, VuLanguage::get("encryted_disk_warning"));
-    presentAlert(Alert{VuLanguage::get("event_warning"), text, {VuLanguage::get("yes"), VuLanguage::get("no")}, {}},
+    presentAlert(Alert{VuLanguage::get("event_warning"), text, {VuLanguage::get("yes"), VuLanguage::get("no")},
+                       kDialogPicture},
                  [weak = weak_from_this(), code = entry.code](int64_t answer) {
                      const auto self = weak.lock();
                      if (!self || answer != kFirstButton) return;
@@ -354,7 +355,7 @@ void ViewerController::saveCustomerDetailsWithModel(const RequestDetailsModel& m
         presentAlert(Alert{.message = VuLanguage::get("save_viewer_details_failed"),
                            .informativeText = "",
                            .buttons = {VuLanguage::get("ok")},
-                           .imageName = ""},
+                           .imageName = kDialogPicture},
                      nullptr);
     }
 }
@@ -364,7 +365,7 @@ void ViewerController::handleSaveCustomerDetailsResult(bool saved) {
     presentAlert(Alert{.message = VuLanguage::get("saved_viewer_details"),
                        .informativeText = "",
                        .buttons = {VuLanguage::get("ok")},
-                       .imageName = ""},
+                       .imageName = kDialogPicture},
                  nullptr);
 }
 

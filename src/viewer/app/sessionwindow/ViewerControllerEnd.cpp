@@ -211,7 +211,7 @@ void ViewerController::endSessionWithoutAsking() {
 
 void ViewerController::askToCancelPendingTransfers() {
     presentAlert(Alert{VuLanguage::get("event_warning"), VuLanguage::get("cancel_ftp_pending_warning"),
-                       {VuLanguage::get("yes"), VuLanguage::get("no")}, {}},
+                       {VuLanguage::get("yes"), VuLanguage::get("no")}, kDialogPicture},
                  [weak = weak_from_this()](int64_t code) {
                      const auto self = weak.lock();
                      // "No" keeps the session and its transfers running.
@@ -226,7 +226,7 @@ void ViewerController::disconnectSession() {
     log::info("ViewerController::disconnectSession - Called...");
     if (!view_) return;
     presentAlert(Alert{VuLanguage::get("are_you_sure"), VuLanguage::get("disconnect_confirm"),
-                       {VuLanguage::get("yes"), VuLanguage::get("no")}, "IconQuestion.png"},
+                       {VuLanguage::get("yes"), VuLanguage::get("no")}, kDialogPicture},
                  [weak = weak_from_this()](int64_t code) {
                      const auto self = weak.lock();
                      if (!self || code != kFirstButton) return;

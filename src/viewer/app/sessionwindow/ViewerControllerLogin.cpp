@@ -47,7 +47,11 @@ void ViewerController::presentAlert(const Alert& alert, std::function<void(int64
     // A new sheet replaces the open one without its handler: a replaced
     // one-button dialog must not keep later ones out.
     oneButtonDialogShowing_ = false;
-    view_->showAlert(alert, std::move(onEnd));
+    // A sheet headed "Warning" is a message that warns, whatever picture
+    // its dialog names.
+    Alert shown = alert;
+    shown.warns = shown.warns || alert.message == VuLanguage::get("event_warning");
+    view_->showAlert(shown, std::move(onEnd));
 }
 
 void ViewerController::dismissAlert() {
@@ -59,7 +63,7 @@ void ViewerController::dismissAlert() {
 void ViewerController::DisplayAlertBox(const std::string& message, const std::string& informativeText,
                                        const std::string& buttonTitle, std::function<void(int64_t)> completion) {
     if (message.empty() || informativeText.empty()) return;
-    onMain([alert = Alert{message, informativeText, {buttonTitle}, {}},
+    onMain([alert = Alert{message, informativeText, {buttonTitle}, kDialogPicture},
             completion = std::move(completion)](ViewerController& self) mutable {
         self.presentAlert(alert, std::move(completion));
     });
@@ -68,7 +72,8 @@ void ViewerController::DisplayAlertBox(const std::string& message, const std::st
 void ViewerController::DisplayModalWindowWithOneButton(const std::string& title, const std::string& text,
                                                        const std::string& buttonTitle, std::function<void()> onClick) {
     if (oneButtonDialogShowing_) return;
-    onMain([alert = Alert{title, text, {buttonTitle}, {}}, onClick = std::move(onClick)](ViewerController& self) {
+    onMain([alert = Alert{title, text, {buttonTitle}, kDialogPicture},
+            onClick = std::move(onClick)](ViewerController& self) {
         if (!self.view_ || self.oneButtonDialogShowing_) return;
         self.view_->show(true);
         self.presentAlert(alert, [weak = self.weak_from_this(), onClick](int64_t code) {

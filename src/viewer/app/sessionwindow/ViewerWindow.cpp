@@ -28,6 +28,7 @@
 
 #include "noxautils/files/Bundle.h"
 #include "noxautils/log/Log.h"
+#include "noxautils/uiqt/AlertIcons.h"
 #include "noxautils/uiqt/QtText.h"
 #include "noxautils/uiqt/UiExtensions.h"
 #include "viewer/app/dialogs/AddMyPCsNameController.h"
@@ -39,6 +40,7 @@
 #include "viewer/app/sessionwindow/SessionPageParts.h"
 #include "viewer/app/config/VuLanguage.h"
 #include "viewer/widgets/ClickableImage.h"
+#include "viewer/widgets/ElidingLabel.h"
 #include "viewer/widgets/NoxaColor.h"
 #include "viewer/widgets/NoxaProgressIndicatorView.h"
 #include "viewer/connection/VuConnection.h"
@@ -329,10 +331,10 @@ QWidget* ViewerWindow::buildSessionPage() {
     // The strip around the bar shares its dark colour.
     bottomBar_->setAutoFillBackground(true);
     bottomBar_->setPalette(noxaBottomBar_->palette());
-    computerLabel_ = new QLabel(bottomBar_);
-    computerLabel_->setStyleSheet("QLabel { color: white; padding: 0 8px; }");
-    // A long name is cut rather than widening the window.
-    computerLabel_->setMinimumWidth(1);
+    computerLabel_ = new ElidingLabel(bottomBar_);
+    computerLabel_->setStyleSheet("QLabel { color: white; }");
+    computerLabel_->setContentsMargins(8, 0, 8, 0);
+    // A long name ends in an ellipsis rather than widening the window.
     bottom->addWidget(computerLabel_);
     bottom->addStretch();
     // A file dragged over the session window may end on the recording
@@ -430,7 +432,7 @@ void ViewerWindow::setLoadingText(const std::string& value) { loadingLabel_->set
 
 void ViewerWindow::setComputerName(const std::string& name) {
     setWindowTitle(toQString(name) + " - farlink-viewer");
-    computerLabel_->setText(toQString(name));
+    computerLabel_->setFullText(toQString(name));
 }
 
 void ViewerWindow::showLoading() {
@@ -532,7 +534,9 @@ void ViewerWindow::setSwitchingSessionWarningVisible(bool visible) { switchingSe
 
 void ViewerWindow::showAlert(const ViewerController::Alert& alert, std::function<void(int64_t)> onEnd) {
     endAlert();
-    auto* box = new QMessageBox(QMessageBox::Warning, windowTitle(), toQString(alert.message), QMessageBox::NoButton, this);
+    auto* box =
+        new QMessageBox(QMessageBox::NoIcon, windowTitle(), toQString(alert.message), QMessageBox::NoButton, this);
+    noxa::ui::setAlertIcon(*box, noxa::ui::alertIcon(noxa::ui::AlertStyle::warning, alert.imageName, alert.warns));
     box->setInformativeText(toQString(alert.informativeText));
     box->setStyleSheet("QMessageBox { background-color: #F5F8FB; }");
     std::vector<QAbstractButton*> buttons;

@@ -43,6 +43,7 @@ class QTabWidget;
 namespace viewer {
 
 class AdvancedOptionsWindowController;
+class ElidingLabel;
 class FTPViewController;
 class MappingWindowsWarningController;
 class MonitorsViewController;
@@ -266,6 +267,8 @@ public:
     // The bar under the tabs, the computer menu and the naming sheet of
     // "add to my computers", each once made.
     NoxaBottomBarViewController* bottomBar() const { return noxaBottomBar_; }
+    // The remote computer's name beside the bottom bar.
+    ElidingLabel* computerLabel() const { return computerLabel_; }
     ComputerMenuController* computerMenu() const { return computerMenu_.get(); }
     AddMyPCsNameController* addMyPCsName() const { return addMyPCsName_; }
     // The port-forwarding list last opened, while it is open.
@@ -348,7 +351,7 @@ private:
     // Set while our own toggle changes the window's state: its will-step
     // is reported already.
     bool fullScreenAnnounced_ = false;
-    QLabel* computerLabel_ = nullptr;
+    ElidingLabel* computerLabel_ = nullptr;
     QLabel* captureLostWarning_ = nullptr;
     QLabel* switchingSessionWarning_ = nullptr;
     QWidget* reconnectPage_ = nullptr;
