@@ -254,7 +254,7 @@ void PrivilegesElevationController::showUnrepresentable(PrivilegesElevation::Acc
     VuDialog::ShowDialogOneButton(text(field == PrivilegesElevation::AccountField::UserName
                                            ? "request_admin_privileges_username_unsupported"
                                            : "request_admin_privileges_password_unsupported"),
-                                  std::nullopt, text("ok"), window_, nullptr);
+                                  std::nullopt, text("ok"), window_, nullptr, /*warns=*/true);
 }
 
 void PrivilegesElevationController::cancelBtnClick() {
