@@ -56,6 +56,10 @@ std::vector<pid_t> PeerRunFolder::programsOfRun(const fs::path& settingsFile) {
         if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
         const pid_t pid = static_cast<pid_t>(std::strtol(name.c_str(), nullptr, 10));
         if (pid == ::getpid()) continue;
+        // The web engine's helper processes write nothing in the folder,
+        // and a console ended by a signal may leave them behind.
+        std::error_code noLink;
+        if (fs::read_symlink(entry.path() / "exe", noLink).filename() == "QtWebEngineProcess") continue;
         // Another user's processes cannot be read: they are not ours.
         std::ifstream environment(entry.path() / "environ", std::ios::binary);
         if (!environment) continue;

@@ -31,8 +31,9 @@ public:
     // else.
     static bool isRunFolder(const std::filesystem::path& folder);
 
-    // The processes of this user, other than this one, whose environment
-    // names the run's settings file (FARLINK_CONFIG=<file>).
+    // The processes of this user, other than this one and the web engine's
+    // helpers, whose environment names the run's settings file
+    // (FARLINK_CONFIG=<file>).
     static std::vector<pid_t> programsOfRun(const std::filesystem::path& settingsFile);
 
     // Removes `folder` now and, when `programs` are still running, starts
