@@ -298,6 +298,11 @@ TEST_F(NoxaLoggerTest, AFailedCompressionKeepsTheFileAndIsRetriedAfter900Seconds
     // whoever runs the test.
     const fs::path blocker = file("temp-SteerwellViewer_2026_01_31.log.gz");
     fs::create_directory(blocker);
+    // The start's own scan and roll check run first, as they do hours
+    // before a midnight: moved there in one step, the clock would fire them
+    // with the roll, and a scan that came after the failure would compress
+    // at once.
+    advance(NoxaLogFileManager::kFirstScanDelay);
     advanceTo(local(2026, 2, 1));
     ASSERT_TRUE(waitFor([&] { return !fs::exists(blocker) && !manager_->isCompressing(); }));
     EXPECT_TRUE(fs::exists(file("SteerwellViewer_2026_01_31.log")));
