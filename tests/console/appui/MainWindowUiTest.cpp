@@ -54,6 +54,7 @@ protected:
                      return nullptr;
                  },
                  [](int64_t tag) { return ::console::makeWebTab(tag, pagelessView); },
+                 nullptr,
                  nullptr});
             return window;
         };

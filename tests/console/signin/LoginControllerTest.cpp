@@ -603,8 +603,9 @@ TEST_F(LoginControllerTest, RecoveryAnswersShowTheirOutcome) {
         ASSERT_EQ(window.alerts.size(), 1u);
         EXPECT_EQ(window.alerts[0].message, c.alertText);
         EXPECT_EQ(window.alerts[0].backEndMessage, c.backEnd);
-        if (!c.backEnd)
+        if (!c.backEnd) {
             EXPECT_EQ(window.alerts[0].title, controllerText("MIVO_CONSOLE_TEXT_LOGIN_FORM_LBL_FORGOT_PASSWD"));
+        }
         window.answer(c.press);
         EXPECT_EQ(opened.opened(), c.opened);
     }

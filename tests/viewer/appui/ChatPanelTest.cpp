@@ -171,8 +171,12 @@ TEST_F(ChatPanelTest, TheMiniChatSitsBesideTheWindowAndNeverOpensInFlavourTwo) {
         EXPECT_EQ(viewer::chat_rules::Frame({mini.x(), mini.y(), mini.width(), mini.height()}), expected);
         // At 150 right of the window; at 200 at its left, where the screen
         // has no room beside it.
-        if (x == 150) EXPECT_EQ(mini.left(), frame.right() + 1);
-        if (x == 200) EXPECT_LT(mini.left(), frame.left());
+        if (x == 150) {
+            EXPECT_EQ(mini.left(), frame.right() + 1);
+        }
+        if (x == 200) {
+            EXPECT_LT(mini.left(), frame.left());
+        }
         // Closed by hand: it stays closed when the technician switches tabs.
         panel->miniChat()->close();
         panel->OpenMiniChat();

@@ -37,8 +37,11 @@ TEST_F(SessionAlertIconsTest, EachAlertCarriesTheIconItsMessageCallsFor) {
     if (HasFatalFailure()) return;
     ASSERT_TRUE(showing(window->sessionPage()));
     viewer::RemoteAudioFeature remoteAudio(
-        {.window = [this] { return static_cast<QWidget*>(window); },
-         .language = [](const std::string& key) { return viewer::VuLanguage::get(key); }});
+        {.session = nullptr,
+         .missingCaptureDriver = nullptr,
+         .window = [this] { return static_cast<QWidget*>(window); },
+         .language = [](const std::string& key) { return viewer::VuLanguage::get(key); },
+         .helpAddress = nullptr});
 
     struct Case {
         const char* alert;

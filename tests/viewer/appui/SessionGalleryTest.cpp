@@ -75,8 +75,11 @@ TEST_F(SessionGalleryTest, TheSessionWindowAsTheTechnicianSeesIt) {
 
     // The remote-audio notice, as the feature puts it up.
     viewer::RemoteAudioFeature remoteAudio(
-        {.window = [this] { return static_cast<QWidget*>(window); },
-         .language = [](const std::string& key) { return viewer::VuLanguage::get(key); }});
+        {.session = nullptr,
+         .missingCaptureDriver = nullptr,
+         .window = [this] { return static_cast<QWidget*>(window); },
+         .language = [](const std::string& key) { return viewer::VuLanguage::get(key); },
+         .helpAddress = nullptr});
     remoteAudio.showCannotPlayNotice();
     main->drain();
     QMessageBox* audio = nullptr;

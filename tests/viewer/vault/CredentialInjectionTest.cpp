@@ -105,13 +105,17 @@ TEST(CredentialInjectionTest, SealsForTheAgentOrFillsTheOpenFormAndRefusesWhatIt
         } else {
             EXPECT_TRUE(targets.filled.empty());
         }
-        if (c.status == InjectionStatus::NoKey) EXPECT_TRUE(log.contains("Missing secret key."));
+        if (c.status == InjectionStatus::NoKey) {
+            EXPECT_TRUE(log.contains("Missing secret key."));
+        }
         // Neither text, in any of its forms, reaches the log.
         for (const auto& line : log.lines()) {
             for (const std::string& secret : {c.username, c.password, std::string("YWI"), std::string("cHc")}) {
                 EXPECT_EQ(line.find(secret), std::string::npos) << line;
             }
-            if (!targets.sent.empty()) EXPECT_EQ(line.find(targets.sent[0].data.substr(0, 16)), std::string::npos);
+            if (!targets.sent.empty()) {
+                EXPECT_EQ(line.find(targets.sent[0].data.substr(0, 16)), std::string::npos);
+            }
         }
     }
 }
