@@ -11,7 +11,6 @@
 #include <string>
 
 #include "viewer/appui/SessionWindowFixture.h"
-#include "viewer/remoteaudioui/RemoteAudioFeature.h"
 
 namespace {
 
@@ -36,12 +35,7 @@ TEST_F(SessionAlertIconsTest, EachAlertCarriesTheIconItsMessageCallsFor) {
     startSession(Session{});
     if (HasFatalFailure()) return;
     ASSERT_TRUE(showing(window->sessionPage()));
-    viewer::RemoteAudioFeature remoteAudio(
-        {.session = nullptr,
-         .missingCaptureDriver = nullptr,
-         .window = [this] { return static_cast<QWidget*>(window); },
-         .language = [](const std::string& key) { return viewer::VuLanguage::get(key); },
-         .helpAddress = nullptr});
+    viewer::RemoteAudioFeature remoteAudio(remoteAudioNotices());
 
     struct Case {
         const char* alert;

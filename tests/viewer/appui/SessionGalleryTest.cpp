@@ -18,7 +18,6 @@
 #include "viewer/app/launch/QtAppPlatform.h"
 #include "viewer/appui/SessionWindowFixture.h"
 #include "viewer/chatui/ChatWindowFeature.h"
-#include "viewer/remoteaudioui/RemoteAudioFeature.h"
 #include "viewer/sysinfoui/BriefSystemInfoFeature.h"
 #include "viewer/widgets/NoxaButton.h"
 #include "viewer/widgets/NoxaCustomMessageController.h"
@@ -74,12 +73,7 @@ TEST_F(SessionGalleryTest, TheSessionWindowAsTheTechnicianSeesIt) {
     panel->HandleMiniChatClick();
 
     // The remote-audio notice, as the feature puts it up.
-    viewer::RemoteAudioFeature remoteAudio(
-        {.session = nullptr,
-         .missingCaptureDriver = nullptr,
-         .window = [this] { return static_cast<QWidget*>(window); },
-         .language = [](const std::string& key) { return viewer::VuLanguage::get(key); },
-         .helpAddress = nullptr});
+    viewer::RemoteAudioFeature remoteAudio(remoteAudioNotices());
     remoteAudio.showCannotPlayNotice();
     main->drain();
     QMessageBox* audio = nullptr;

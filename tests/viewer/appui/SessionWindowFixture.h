@@ -33,6 +33,7 @@
 #include "viewer/app/ViewerTestSupport.h"
 #include "viewer/app/sessionwindow/ViewerWindow.h"
 #include "viewer/app/config/VuLanguage.h"
+#include "viewer/remoteaudioui/RemoteAudioFeature.h"
 
 namespace viewertest {
 
@@ -182,6 +183,15 @@ protected:
             }
         }
         FAIL() << "no button " << key;
+    }
+    // The remote-audio feature's services for its notices over this window,
+    // in the window's language, without a remote audio of its own.
+    viewer::RemoteAudioFeature::Services remoteAudioNotices() {
+        return {.session = nullptr,
+                .missingCaptureDriver = nullptr,
+                .window = [this] { return static_cast<QWidget*>(window); },
+                .language = [](const std::string& key) { return viewer::VuLanguage::get(key); },
+                .helpAddress = nullptr};
     }
     bool agentReceived(uint32_t type, size_t count) {
         return running([&] { return agent->receivedOfType(type).size() >= count; });
